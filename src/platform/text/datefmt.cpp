@@ -1,0 +1,108 @@
+#include "datefmt.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace vm::text {
+
+DateStyle dateStyle(const QString &code)
+{
+    const QString c = code.trimmed();
+    if (c == QLatin1String("1"))
+        return {DateOrder::MDY, QLatin1Char('/'), false};
+    if (c == QLatin1String("2"))
+        return {DateOrder::YMD, QLatin1Char('/'), false};
+    if (c == QLatin1String("3"))
+        return {DateOrder::DMY, QLatin1Char('/'), false};
+    return {DateOrder::YMD, QLatin1Char('.'), true};
+}
+
+QString formatDate(const QDate &d, const QString &code)
+{
+    if (!d.isValid())
+        return {};
+    const DateStyle st = dateStyle(code);
+    const QString y = st.roc ? QStringLiteral("%1").arg(rocYear(d.year()), 3, 10, QLatin1Char('0'))
+                             : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    const QString m = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
+    const QString dd = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+    const QChar s = st.separator;
+    switch (st.order) {
+    case DateOrder::MDY: return m + s + dd + s + y;
+    case DateOrder::DMY: return dd + s + m + s + y;
+    case DateOrder::YMD: break;
+    }
+    return y + s + m + s + dd;
+}
+
+QDate parseDate(const QString &text, const QString &code, bool *ok)
+{
+    auto fail = [&]() {
+        if (ok)
+            *ok = false;
+        return QDate();
+    };
+    const QString t = text.trimmed();
+    if (ok)
+        *ok = true;
+    if (t.isEmpty())
+        return {};
+    const DateStyle st = dateStyle(code);
+    QStringList parts;
+    static const QRegularExpression sep(QStringLiteral("[./-]"));
+    if (t.contains(sep)) {
+        parts = t.split(sep);
+        if (parts.size() != 3)
+            return fail();
+    } else {
+        static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+        if (!digits.match(t).hasMatch())
+            return fail();
+        const int n = int(t.size());
+        if (st.order == DateOrder::YMD) {
+            if (n < 5 || n > 8)
+                return fail();
+            parts = {t.left(n - 4), t.mid(n - 4, 2), t.right(2)};
+        } else {
+            if (n < 5 || n > 8)
+                return fail();
+            parts = {t.left(2), t.mid(2, 2), t.mid(4)};
+        }
+    }
+    int y = 0, m = 0, d = 0;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    QString ys;
+    switch (st.order) {
+    case DateOrder::YMD: ys = parts[0]; m = parts[1].toInt(&ok2); d = parts[2].toInt(&ok3); break;
+    case DateOrder::MDY: m = parts[0].toInt(&ok2); d = parts[1].toInt(&ok3); ys = parts[2]; break;
+    case DateOrder::DMY: d = parts[0].toInt(&ok3); m = parts[1].toInt(&ok2); ys = parts[2]; break;
+    }
+    y = ys.toInt(&ok1);
+    if (!ok1 || !ok2 || !ok3 || ys.size() > 4)
+        return fail();
+    if (st.roc) {
+        if (y <= 0)
+            return fail();
+        y += 1911;
+    } else if (ys.size() != 4) {
+        return fail();
+    }
+    const QDate out(y, m, d);
+    if (!out.isValid())
+        return fail();
+    return out;
+}
+
+QString toIso(const QDate &d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+QDate fromIso(const QString &iso)
+{
+    if (iso.trimmed().isEmpty())
+        return {};
+    return QDate::fromString(iso.trimmed(), Qt::ISODate);
+}
+
+} // namespace vm::text
