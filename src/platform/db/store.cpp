@@ -1,6 +1,7 @@
 #include "platform/db/store.h"
 
 #include "platform/db/buildprograms.h"
+#include "platform/db/collation.h"
 #include "platform/db/values.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,11 @@ QSqlDatabase Store::connection(const QString &name)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
     if (!db.open()) {
         m_lastError = db.lastError().text();
+        return db;
+    }
+    if (!installBig5Collation(db)) {
+        m_lastError = QStringLiteral("the Big5 collation cannot be installed");
+        db.close();
         return db;
     }
     if (!configure(db)) {
@@ -283,7 +289,8 @@ QString createTableSql(const TableDef &t)
     QStringList cols;
     cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
     for (const FieldDef &f : t.fields)
-        cols << quoteName(f.name.toLower()) + QLatin1Char(' ') + sqliteColumnType(f);
+        cols << quoteName(f.name.toLower()) + QLatin1Char(' ') + sqliteColumnType(f)
+                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString());
     return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
 }
 

@@ -2,6 +2,7 @@
 // changes nothing; writes are checked; write transactions lock and nest.
 
 #include "platform/db/buildprograms.h"
+#include "platform/db/collation.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void ordinaryTagsAllowDuplicates();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
+    void textSortsInBig5Order();
 };
 
 void tst_store::registryHoldsEveryTable()
@@ -383,6 +385,40 @@ void tst_store::nestedTransactionIsSavepoint()
     q.exec("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY _id)");
     q.next();
     QCOMPARE(q.value(0).toString(), QStringLiteral("kept,inner kept"));
+}
+
+void tst_store::textSortsInBig5Order()
+{
+    // Unicode order would be 一 丁 七 乙 李 林 王 陳; the stored files sort by Big5 code.
+    const QStringList big5Order = {"1", "A", "Ab", "一", "乙", "丁", "七", "王", "李", "林", "陳"};
+    for (int i = 0; i + 1 < big5Order.size(); ++i)
+        QVERIFY2(compareBig5(big5Order[i], big5Order[i + 1]) < 0, qPrintable(big5Order[i]));
+    QCOMPARE(compareBig5("王", "王"), 0);
+
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &ctm = *SchemaRegistry::instance().table("ctm");
+    QString msg;
+    QStringList shuffled = big5Order;
+    std::reverse(shuffled.begin(), shuffled.end());
+    for (const QString &n : shuffled)
+        QVERIFY(insertRow(db, ctm, {{"ctmno", n}, {"ctmname", n}}, &msg) > 0);
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT ctmno FROM ctm ORDER BY ctmno"));
+    QStringList got;
+    while (q.next())
+        got << q.value(0).toString();
+    QCOMPARE(got, big5Order);
+    // A seek from a start value runs through the unique tag in the same order.
+    QVERIFY(q.prepare("SELECT ctmno FROM ctm WHERE ctmno >= ? ORDER BY ctmno LIMIT 2"));
+    q.addBindValue("丁");
+    QVERIFY(q.exec());
+    got.clear();
+    while (q.next())
+        got << q.value(0).toString();
+    QCOMPARE(got, (QStringList{"丁", "七"}));
 }
 
 QTEST_GUILESS_MAIN(tst_store)
