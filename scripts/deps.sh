@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
-  libsqlite3-dev libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libopencc-dev libshp-dev
+  libsqlite3-dev libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libminizip-dev libopencc-dev libshp-dev
   libbenchmark-dev
   fonts-noto-cjk poppler-utils xdg-utils socat
   postgresql

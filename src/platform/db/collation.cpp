@@ -1,0 +1,120 @@
+#include "platform/db/collation.h"
+
+#include <QSqlDriver>
+#include <QStringEncoder>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <vector>
+
+namespace vm::db {
+
+namespace {
+
+// Sort key of every code point of the Basic Multilingual Plane: the code point itself for ASCII,
+// the two-byte Big5 code (0x8140 and above) for a Big5 character, and 0x10000 + code point for
+// one Big5 lacks.
+const std::vector<quint32> &keyTable()
+{
+    static std::vector<quint32> table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        table.resize(0x10000);
+        QStringEncoder enc("Big5", QStringConverter::Flag::Stateless);
+        for (quint32 cp = 0; cp < 0x10000; ++cp) {
+            if (cp < 0x80) {
+                table[cp] = cp;
+                continue;
+            }
+            table[cp] = 0x10000 + cp;
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue;
+            const QChar ch{char16_t(cp)};
+            const QByteArray b = enc.encode(QStringView(&ch, 1));
+            if (b.size() == 2)
+                table[cp] = (quint32(quint8(b[0])) << 8) | quint8(b[1]);
+            enc.resetState();
+        }
+    });
+    return table;
+}
+
+inline quint32 keyOf(char32_t cp, const std::vector<quint32> &t)
+{
+    return cp < 0x10000 ? t[cp] : 0x10000 + cp;
+}
+
+// Next code point of UTF-8 text; malformed bytes are taken one by one.
+inline char32_t nextUtf8(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char c = *p++;
+    if (c < 0x80)
+        return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    if (extra == 0 || end - p < extra)
+        return 0xDC00 + c;   // sorts with the characters Big5 lacks
+    for (int i = 0; i < extra; ++i)
+        cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+template<typename NextA, typename NextB>
+int compareWith(NextA nextA, NextB nextB)
+{
+    const std::vector<quint32> &t = keyTable();
+    int tie = 0;   // first difference of two characters with one Big5 code
+    for (;;) {
+        char32_t a = 0, b = 0;
+        const bool hasA = nextA(a);
+        const bool hasB = nextB(b);
+        if (!hasA || !hasB) {
+            if (hasA != hasB)
+                return hasA ? 1 : -1;
+            return tie;
+        }
+        if (a == b)
+            continue;
+        const quint32 ka = keyOf(a, t), kb = keyOf(b, t);
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+        if (tie == 0)
+            tie = a < b ? -1 : 1;
+    }
+}
+
+int sqliteCompare(void *, int lenA, const void *a, int lenB, const void *b)
+{
+    const auto *pa = static_cast<const unsigned char *>(a), *ea = pa + lenA;
+    const auto *pb = static_cast<const unsigned char *>(b), *eb = pb + lenB;
+    return compareWith(
+        [&](char32_t &c) { if (pa >= ea) return false; c = nextUtf8(pa, ea); return true; },
+        [&](char32_t &c) { if (pb >= eb) return false; c = nextUtf8(pb, eb); return true; });
+}
+
+} // namespace
+
+int compareBig5(const QString &a, const QString &b)
+{
+    const QList<uint> ua = a.toUcs4(), ub = b.toUcs4();
+    qsizetype ia = 0, ib = 0;
+    return compareWith(
+        [&](char32_t &c) { if (ia >= ua.size()) return false; c = ua[ia++]; return true; },
+        [&](char32_t &c) { if (ib >= ub.size()) return false; c = ub[ib++]; return true; });
+}
+
+bool installBig5Collation(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
+    if (!handle)
+        return false;
+    keyTable();
+    return sqlite3_create_collation(handle, kBig5Collation, SQLITE_UTF8, nullptr, &sqliteCompare) == SQLITE_OK;
+}
+
+} // namespace vm::db

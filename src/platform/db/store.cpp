@@ -1,0 +1,436 @@
+#include "platform/db/store.h"
+
+#include "platform/db/buildprograms.h"
+#include "platform/db/collation.h"
+#include "platform/db/values.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+#include <atomic>
+
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
+#endif
+
+namespace vm::db {
+
+namespace {
+
+Store *g_current = nullptr;
+
+// Connections opened per store and thread, to close them again.
+thread_local QHash<QString, QStringList> t_connections;
+// Write-transaction depth per connection name (connections are per thread).
+thread_local QHash<QString, int> t_txDepth;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("vm::db::Store", text);
+}
+
+// Network file systems on which SQLite's shared-memory WAL index must not be used.
+bool onNetworkFileSystem(const QString &folder)
+{
+#if defined(Q_OS_LINUX)
+    struct statfs fs {};
+    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:         // NFS
+    case 0x517BUL:         // SMB
+    case 0xFF534D42UL:     // CIFS
+    case 0xFE534D42UL:     // SMB2
+    case 0x65735546UL:     // FUSE (sshfs and the like)
+    case 0x01021997UL:     // 9p
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
+
+int nativeCode(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : -1;
+}
+
+} // namespace
+
+// --- Store -----------------------------------------------------------------------------------
+
+QString Store::fileIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("vmerp.db"));
+}
+
+Store::Store(const QString &filePath)
+    : m_path(QFileInfo(filePath).absoluteFilePath())
+    , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Store::~Store()
+{
+    closeConnections();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+Store *Store::current() { return g_current; }
+void Store::setCurrent(Store *store) { g_current = store; }
+
+bool Store::configure(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    const QStringList pragmas = {
+        m_wal ? QStringLiteral("PRAGMA journal_mode=WAL") : QStringLiteral("PRAGMA journal_mode=DELETE"),
+        QStringLiteral("PRAGMA synchronous=FULL"),
+        QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs),
+        QStringLiteral("PRAGMA foreign_keys=OFF"),
+    };
+    for (const QString &p : pragmas) {
+        if (!q.exec(p)) {
+            m_lastError = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QSqlDatabase Store::connection(const QString &name)
+{
+    const QString connName = QStringLiteral("vmstore:%1:%2:%3")
+                                 .arg(m_id, name)
+                                 .arg(quintptr(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(connName)) {
+        QSqlDatabase db = QSqlDatabase::database(connName, false);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(connName) ? QSqlDatabase::database(connName, false)
+                                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+    if (!t_connections[m_id].contains(connName))
+        t_connections[m_id] << connName;
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
+    if (!db.open()) {
+        m_lastError = db.lastError().text();
+        return db;
+    }
+    if (!installBig5Collation(db)) {
+        m_lastError = QStringLiteral("the Big5 collation cannot be installed");
+        db.close();
+        return db;
+    }
+    if (!configure(db)) {
+        db.close();
+        return db;
+    }
+    return db;
+}
+
+void Store::closeConnections()
+{
+    const QStringList names = t_connections.take(m_id);
+    for (const QString &n : names) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(n, false);
+            if (db.isOpen())
+                db.close();
+        }
+        t_txDepth.remove(n);
+        QSqlDatabase::removeDatabase(n);
+    }
+}
+
+bool Store::open(QString *error, const StatusFn &status)
+{
+    auto fail = [&](const QString &text) {
+        m_lastError = text;
+        if (error)
+            *error = text;
+        m_open = false;
+        return false;
+    };
+    m_created = false;
+    const QFileInfo fi(m_path);
+    if (!QDir().mkpath(fi.absolutePath()))
+        return fail(tr("W無法建立資料夾(%1)").arg(fi.absolutePath()));
+    m_wal = !onNetworkFileSystem(fi.absolutePath());
+
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
+
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+    const int version = q.value(0).toInt();
+    q.finish();
+    if (version == 0) {
+        // A new store: every database at once, in one transaction, so a store is either whole
+        // or empty.
+        WriteTransaction tx(db);
+        if (!tx.isActive())
+            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+        QString why;
+        for (const QString &database : buildDatabaseNames()) {
+            if (!buildDatabase(db, database, status, &why))
+                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+        }
+        if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
+            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
+        if (!tx.commit())
+            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+        m_created = true;
+    }
+    m_open = true;
+    return true;
+}
+
+// --- WriteTransaction ----------------------------------------------------------------------------
+
+WriteTransaction::WriteTransaction(const QSqlDatabase &db)
+    : m_db(db)
+{
+    if (!m_db.isOpen()) {
+        m_error = QSqlError(QString(), QStringLiteral("connection not open"), QSqlError::ConnectionError);
+        return;
+    }
+    int &depth = t_txDepth[m_db.connectionName()];
+    QSqlQuery q(m_db);
+    if (depth > 0) {
+        static std::atomic<int> serial{0};
+        const QString sp = QStringLiteral("vm_sp%1").arg(++serial);
+        if (!q.exec(QStringLiteral("SAVEPOINT %1").arg(sp))) {
+            m_error = q.lastError();
+            return;
+        }
+        m_savepoint = sp;
+    } else if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        m_error = q.lastError();
+        m_busy = isBusyError(m_error);
+        return;
+    }
+    ++depth;
+    m_active = true;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool WriteTransaction::commit()
+{
+    if (!m_active)
+        return false;
+    QSqlQuery q(m_db);
+    const QString sql = isNested() ? QStringLiteral("RELEASE %1").arg(m_savepoint) : QStringLiteral("COMMIT");
+    if (!q.exec(sql)) {
+        m_error = q.lastError();
+        rollback();
+        return false;
+    }
+    m_active = false;
+    --t_txDepth[m_db.connectionName()];
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    QSqlQuery q(m_db);
+    if (isNested()) {
+        q.exec(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
+        q.exec(QStringLiteral("RELEASE %1").arg(m_savepoint));
+    } else {
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    m_active = false;
+    --t_txDepth[m_db.connectionName()];
+}
+
+bool WriteTransaction::activeOn(const QSqlDatabase &db)
+{
+    return t_txDepth.value(db.connectionName()) > 0;
+}
+
+// --- DDL ------------------------------------------------------------------------------------------
+
+QString quoteName(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString indexName(const TableDef &t, const IndexDef &ix)
+{
+    return t.name.toLower() + QLatin1String("__") + ix.tag.toLower();
+}
+
+QString createTableSql(const TableDef &t)
+{
+    QStringList cols;
+    cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
+    for (const FieldDef &f : t.fields)
+        cols << quoteName(f.name.toLower()) + QLatin1Char(' ') + sqliteColumnType(f)
+                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString());
+    return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
+}
+
+QStringList createIndexSql(const TableDef &t)
+{
+    QStringList out;
+    for (const IndexDef &ix : t.indexes) {
+        QStringList cols;
+        for (const QString &f : ix.fields)
+            cols << quoteName(f.toLower());
+        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(indexName(t, ix)),
+                        quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
+    }
+    return out;
+}
+
+// --- checked writes -------------------------------------------------------------------------------
+
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message)
+{
+    QString why;
+    if (fits(f, value, &why))
+        return true;
+    if (message)
+        *message = tr("W資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why);
+    return false;
+}
+
+namespace {
+
+bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *cols, QVariantList *stored,
+                 QString *message)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const FieldDef *f = t.field(it.key());
+        if (!f) {
+            if (message)
+                *message = tr("W欄位不存在:%1.%2").arg(t.name, it.key());
+            return false;
+        }
+        if (!checkValue(t, *f, it.value(), message))
+            return false;
+        *cols << f->name.toLower();
+        *stored << toStorage(*f, it.value());
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message)
+{
+    QStringList cols;
+    QVariantList stored;
+    if (!bindChecked(t, values, &cols, &stored, message))
+        return -1;
+    QString sql;
+    if (cols.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(t.name.toLower()));
+    } else {
+        QStringList quoted, marks;
+        for (const QString &c : cols) {
+            quoted << quoteName(c);
+            marks << QStringLiteral("?");
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteName(t.name.toLower()), quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    }
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : stored)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        if (message)
+            *message = writeErrorText(&t, q.lastError());
+        return -1;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message)
+{
+    QStringList cols;
+    QVariantList stored;
+    if (!bindChecked(t, values, &cols, &stored, message))
+        return false;
+    if (cols.isEmpty())
+        return true;
+    QStringList sets;
+    for (const QString &c : cols)
+        sets << quoteName(c) + QStringLiteral(" = ?");
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_id\" = ?").arg(quoteName(t.name.toLower()), sets.join(QLatin1String(", "))));
+    for (const QVariant &v : stored)
+        q.addBindValue(v);
+    q.addBindValue(id);
+    if (!q.exec()) {
+        if (message)
+            *message = writeErrorText(&t, q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool isBusyError(const QSqlError &e)
+{
+    const int code = nativeCode(e);
+    if (code >= 0)
+        return (code & 0xff) == 5 || (code & 0xff) == 6;   // SQLITE_BUSY, SQLITE_LOCKED
+    const QString text = e.databaseText();
+    return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+bool isUniqueError(const QSqlError &e)
+{
+    const int code = nativeCode(e);
+    if (code == 2067 || code == 1555)   // SQLITE_CONSTRAINT_UNIQUE, SQLITE_CONSTRAINT_PRIMARYKEY
+        return true;
+    return e.databaseText().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
+        || e.nativeErrorCode() == QLatin1String("23505");   // PostgreSQL unique_violation
+}
+
+QString writeErrorText(const TableDef *t, const QSqlError &e)
+{
+    if (isUniqueError(e)) {
+        // SQLite names the columns: "UNIQUE constraint failed: orsalc.salcno".
+        QString key;
+        const QString text = e.databaseText();
+        const int at = text.indexOf(QLatin1String("failed:"));
+        if (at >= 0)
+            key = text.mid(at + 7).trimmed();
+        else if (t)
+            key = t->name;
+        return tr("W此編號已存在檔內,無法存檔(%1)").arg(key);
+    }
+    if (isBusyError(e))
+        return tr("S目前檔案被鎖定,請重試");
+    return tr("W資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text());
+}
+
+} // namespace vm::db

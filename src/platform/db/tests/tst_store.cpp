@@ -1,0 +1,425 @@
+// The store built from the registry: a new site gets every table, field and tag; reopening
+// changes nothing; writes are checked; write transactions lock and nest.
+
+#include "platform/db/buildprograms.h"
+#include "platform/db/collation.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/decimal.h"
+#include "schema/schema.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vm::db;
+using vm::text::Decimal;
+
+class tst_store : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { vm::schema::registerAll(); }
+    void registryHoldsEveryTable();
+    void newSiteGetsEveryFieldAndTag();
+    void reopeningChangesNothing();
+    void buildProgramStatusTexts();
+    void rebuildEmptiesOnlyItsDatabase();
+    void valuesRoundTripWithoutNulls();
+    void widthRefusedNamingField_data();
+    void widthRefusedNamingField();
+    void documentKeysAreUnique_data();
+    void documentKeysAreUnique();
+    void ordinaryTagsAllowDuplicates();
+    void writeLockExcludesSecondConnection();
+    void nestedTransactionIsSavepoint();
+    void textSortsInBig5Order();
+};
+
+void tst_store::registryHoldsEveryTable()
+{
+    const SchemaRegistry &reg = SchemaRegistry::instance();
+    const QHash<QString, int> perDb = {{"OR", 34}, {"CR", 5}, {"ST", 8}, {"GA", 1}, {"TAX", 7}};
+    int tags = 0;
+    for (auto it = perDb.constBegin(); it != perDb.constEnd(); ++it)
+        QCOMPARE(reg.tables(it.key()).size(), it.value());
+    for (const TableDef *t : reg.tables()) {
+        tags += t->indexes.size();
+        QSet<QString> names;
+        for (const FieldDef &f : t->fields)
+            QVERIFY2(!names.contains(f.name), qPrintable(t->name + "." + f.name));
+        for (const IndexDef &ix : t->indexes)
+            for (const QString &f : ix.fields)
+                QVERIFY2(t->hasField(f), qPrintable(t->name + " tag " + ix.tag));
+    }
+    // 54 tables of the five databases and the settlement's period counter.
+    QCOMPARE(reg.tables().size(), 55);
+    QVERIFY(reg.table("chiseqno"));
+    QCOMPARE(tags, 49);
+    // Tables whose field counts are stated.
+    const QHash<QString, int> counts = {{"ctm", 111}, {"svevent", 103}, {"goods", 123}, {"ctmrec", 32},
+                                        {"ctmritem", 12}, {"wkmsg", 22}, {"usermark", 17}, {"useritem", 18},
+                                        {"company", 20}, {"seqno", 19}, {"ctmcitem", 8}, {"addr", 6}};
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        QCOMPARE(reg.table(it.key())->fields.size(), it.value());
+    // Spot checks of order and types.
+    const TableDef *sv = reg.table("svevent");
+    const QStringList svNames = sv->fieldNames();
+    const int ck01 = svNames.indexOf("ck01");
+    QCOMPARE(svNames.at(ck01 - 1), QStringLiteral("oktime"));
+    QCOMPARE(svNames.at(ck01 + 41), QStringLiteral("ck42"));
+    QCOMPARE(svNames.at(ck01 + 42), QStringLiteral("note1"));
+    QCOMPARE(sv->fields.last().name, QStringLiteral("supno"));
+    const FieldDef *tax = reg.table("orcashin")->field("tax");
+    QCOMPARE(tax->type, FieldType::Numeric);
+    QCOMPARE(tax->width, 14);
+    QCOMPARE(tax->decimals, 2);
+    QCOMPARE(reg.table("useritem")->field("ok9")->type, FieldType::Logical);
+    QVERIFY(reg.table("usermark")->field("logid")->width >= 100);
+}
+
+static QStringList columnsOf(QSqlDatabase db, const QString &table)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+    while (q.next())
+        out << q.value(0).toString() + ' ' + q.value(1).toString() + (q.value(2).toBool() ? " NN" : "");
+    return out;
+}
+
+static QStringList indexesOf(QSqlDatabase db, const QString &table)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list('%1') WHERE origin = 'c' ORDER BY name").arg(table));
+    while (q.next()) {
+        QStringList cols;
+        QSqlQuery c(db);
+        c.exec(QStringLiteral("SELECT name FROM pragma_index_info('%1') ORDER BY seqno").arg(q.value(0).toString()));
+        while (c.next())
+            cols << c.value(0).toString();
+        out << q.value(0).toString() + (q.value(1).toBool() ? " U " : " ") + cols.join(',');
+    }
+    return out;
+}
+
+void tst_store::newSiteGetsEveryFieldAndTag()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.filePath("data")));
+    QString error;
+    QVERIFY2(store.open(&error), qPrintable(error));
+    QVERIFY(store.wasCreated());
+    QVERIFY(QFile::exists(site.filePath("data/vmerp.db")));
+    QSqlDatabase db = store.connection();
+
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND sql LIKE '%STRICT'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 55);
+
+    for (const TableDef *t : SchemaRegistry::instance().tables()) {
+        QStringList expected{"_id INTEGER"};
+        for (const FieldDef &f : t->fields)
+            expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
+        QCOMPARE(columnsOf(db, t->name), expected);
+        QStringList tags;
+        for (const IndexDef &ix : t->indexes)
+            tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
+        tags.sort();
+        QCOMPARE(indexesOf(db, t->name), tags);
+    }
+    QVERIFY(q.exec("PRAGMA journal_mode"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("wal"));
+    QVERIFY(q.exec("PRAGMA synchronous"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);   // FULL
+}
+
+void tst_store::reopeningChangesNothing()
+{
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    QString schemaBefore;
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QSqlDatabase db = store.connection();
+        QString msg;
+        QVERIFY(insertRow(db, *SchemaRegistry::instance().table("ckind"), {{"line_no", 1}, {"ckindno", "VIP"}}, &msg) > 0);
+        QSqlQuery q(db);
+        q.exec("SELECT group_concat(sql, ';') FROM sqlite_schema");
+        q.next();
+        schemaBefore = q.value(0).toString();
+    }
+    Store again(path);
+    QStringList status;
+    QVERIFY(again.open(nullptr, [&](const QString &s) { status << s; }));
+    QVERIFY(!again.wasCreated());
+    QVERIFY(status.isEmpty());
+    QSqlQuery q(again.connection());
+    q.exec("SELECT group_concat(sql, ';') FROM sqlite_schema");
+    q.next();
+    QCOMPARE(q.value(0).toString(), schemaBefore);
+    q.exec("SELECT ckindno FROM ckind");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("VIP"));
+}
+
+void tst_store::buildProgramStatusTexts()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QStringList status;
+    QVERIFY(store.open(nullptr, [&](const QString &s) { status << s; }));
+    // The message database in creation order, then its views once the views are declared.
+    const int at = status.indexOf("Creating table CRWKSEQNO...");
+    QVERIFY(at > 0);
+    QCOMPARE(status.at(at - 1), QStringLiteral("Creating database..."));
+    QCOMPARE(status.mid(at, 5), (QStringList{"Creating table CRWKSEQNO...", "Creating table CRSEQNO...",
+                                             "Creating table WKMSG...", "Creating table SVESEQNO...",
+                                             "Creating table SVEVENT..."}));
+    QCOMPARE(status.first(), QStringLiteral("Creating database..."));
+    QCOMPARE(status.at(1), QStringLiteral("Creating table CKIND..."));
+    QCOMPARE(status.count("Finished."), 5);
+    QCOMPARE(status.last(), QStringLiteral("Finished."));
+}
+
+void tst_store::rebuildEmptiesOnlyItsDatabase()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const SchemaRegistry &reg = SchemaRegistry::instance();
+    QString msg;
+    QVERIFY(insertRow(db, *reg.table("wkmsg"), {{"tradeno", "T1"}}, &msg) > 0);
+    QVERIFY(insertRow(db, *reg.table("sales"), {{"salesno", "S1"}}, &msg) > 0);
+    QVERIFY(_indexcr(db));
+    QSqlQuery q(db);
+    q.exec("SELECT (SELECT count(*) FROM wkmsg), (SELECT count(*) FROM sales)");
+    q.next();
+    QCOMPARE(q.value(0).toInt(), 0);
+    QCOMPARE(q.value(1).toInt(), 1);
+}
+
+void tst_store::valuesRoundTripWithoutNulls()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &stay = *SchemaRegistry::instance().table("stay");
+    QString msg;
+    const qint64 id = insertRow(db, stay, {{"stayno", "S00001"}, {"hprice", QVariant::fromValue(Decimal::fromString("1234.5678"))},
+                                           {"stdate", QDate(2024, 1, 31)}}, &msg);
+    QVERIFY2(id > 0, qPrintable(msg));
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT * FROM stay WHERE _id = %1").arg(id));
+    QVERIFY(q.next());
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        QVERIFY2(!r.isNull(i), qPrintable(r.fieldName(i)));
+    QCOMPARE(r.value("hprice").toLongLong(), 12345678LL);
+    QCOMPARE(r.value("stdate").toString(), QStringLiteral("2024-01-31"));
+    QCOMPARE(r.value("enddate").toString(), QString());
+    QCOMPARE(fromStorage(*stay.field("hprice"), r.value("hprice")).value<Decimal>().toString(4), QStringLiteral("1234.5678"));
+    // STRICT refuses a value of the wrong kind written past the checked path.
+    QVERIFY(!q.exec("UPDATE stay SET hprice = 'abc'"));
+    QVERIFY(!q.exec("UPDATE stay SET stayno = NULL"));
+}
+
+void tst_store::widthRefusedNamingField_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("ascii at width") << "orsalc" << "salcno" << QVariant("123456789012345") << true;
+    QTest::newRow("ascii over width") << "orsalc" << "salcno" << QVariant("1234567890123456") << false;
+    QTest::newRow("chinese counts two bytes") << "sales" << "salesname" << QVariant("王小明大同") << true;
+    QTest::newRow("chinese over by one byte") << "sales" << "salesname" << QVariant("王小明大同A") << false;
+    QTest::newRow("trailing blanks do not count") << "sales" << "salesname" << QVariant("王小明大同   ") << true;
+    QTest::newRow("N(5,1) largest") << "rstitem" << "line_no" << QVariant("999.9") << true;
+    QTest::newRow("N(5,1) too large") << "rstitem" << "line_no" << QVariant("1000") << false;
+    QTest::newRow("N(10,4) tax of a booking") << "orsalc" << "tax" << QVariant("100000") << false;
+    QTest::newRow("N(14,4) tax of a stay") << "stay" << "tax" << QVariant("100000") << true;
+}
+
+void tst_store::widthRefusedNamingField()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, fits);
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &t = *SchemaRegistry::instance().table(table);
+    QString msg;
+    const qint64 id = insertRow(db, t, {{field, value}}, &msg);
+    QCOMPARE(id > 0, fits);
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+    q.next();
+    QCOMPARE(q.value(0).toInt(), fits ? 1 : 0);
+    if (!fits) {
+        QVERIFY2(msg.startsWith('W') && msg.contains(table + "." + field), qPrintable(msg));
+        // An update is refused the same way; the stored row keeps its value.
+        const qint64 ok = insertRow(db, t, {}, &msg);
+        QVERIFY(ok > 0);
+        QVERIFY(!updateRow(db, t, ok, {{field, value}}, &msg));
+        QVERIFY(msg.contains(table + "." + field));
+    }
+    QVERIFY(insertRow(db, t, {{"nosuchfield", 1}}, &msg) < 0);
+    QVERIFY(msg.contains("nosuchfield"));
+}
+
+void tst_store::documentKeysAreUnique_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("customer") << "ctm" << "ctmno";
+    QTest::newRow("booking") << "orsalc" << "salcno";
+    QTest::newRow("stay") << "stay" << "stayno";
+    QTest::newRow("deposit") << "orprepay" << "orpno";
+    QTest::newRow("refund") << "revoke" << "rvkno";
+    QTest::newRow("settlement") << "orcashin" << "cashino";
+    QTest::newRow("voucher") << "cash" << "tradeno";
+    QTest::newRow("message") << "svevent" << "tradeno";
+    QTest::newRow("to-do") << "wkmsg" << "tradeno";
+    QTest::newRow("issued invoice") << "id_recp" << "recpno";
+}
+
+void tst_store::documentKeysAreUnique()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &t = *SchemaRegistry::instance().table(table);
+    QString msg;
+    QVERIFY(insertRow(db, t, {{field, "A00001"}}, &msg) > 0);
+    // Trailing blanks are not part of a key.
+    QCOMPARE(insertRow(db, t, {{field, "A00001  "}}, &msg), -1);
+    QVERIFY2(msg.startsWith("W此編號已存在檔內") && msg.contains(table + "." + field), qPrintable(msg));
+    // Once the first row is deleted the number is free again.
+    QSqlQuery q(db);
+    QVERIFY(q.exec(QStringLiteral("DELETE FROM %1").arg(table)));
+    QVERIFY(insertRow(db, t, {{field, "A00001"}}, &msg) > 0);
+}
+
+void tst_store::ordinaryTagsAllowDuplicates()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    QString msg;
+    for (const char *table : {"housetype", "goods", "sales", "costi"}) {
+        const TableDef &t = *SchemaRegistry::instance().table(table);
+        const QString key = t.indexes.first().fields.first();
+        QVERIFY(insertRow(db, t, {{key, "K1"}}, &msg) > 0);
+        QVERIFY2(insertRow(db, t, {{key, "K1"}}, &msg) > 0, table);
+    }
+}
+
+void tst_store::writeLockExcludesSecondConnection()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    store.setBusyTimeout(100);
+    QVERIFY(store.open());
+    QSqlDatabase a = store.connection("a");
+    QSqlDatabase b = store.connection("b");
+    QVERIFY(a.connectionName() != b.connectionName());
+    {
+        WriteTransaction ta(a);
+        QVERIFY(ta.isActive());
+        WriteTransaction tb(b);
+        QVERIFY(!tb.isActive());
+        QVERIFY(tb.isBusy());
+        // Readers are not blocked by the writer.
+        QSqlQuery r(b);
+        QVERIFY(r.exec("SELECT count(*) FROM seqno"));
+    }
+    WriteTransaction tb(b);
+    QVERIFY(tb.isActive());
+    QVERIFY(tb.commit());
+}
+
+void tst_store::nestedTransactionIsSavepoint()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &t = *SchemaRegistry::instance().table("kind");
+    QString msg;
+    {
+        WriteTransaction outer(db);
+        QVERIFY(outer.isActive() && !outer.isNested());
+        QVERIFY(WriteTransaction::activeOn(db));
+        insertRow(db, t, {{"kindno", "kept"}}, &msg);
+        {
+            WriteTransaction inner(db);
+            QVERIFY(inner.isActive() && inner.isNested());
+            insertRow(db, t, {{"kindno", "undone"}}, &msg);
+        }   // rolled back to the savepoint
+        {
+            WriteTransaction inner(db);
+            insertRow(db, t, {{"kindno", "inner kept"}}, &msg);
+            QVERIFY(inner.commit());
+        }
+        QVERIFY(outer.commit());
+    }
+    QVERIFY(!WriteTransaction::activeOn(db));
+    QSqlQuery q(db);
+    q.exec("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY _id)");
+    q.next();
+    QCOMPARE(q.value(0).toString(), QStringLiteral("kept,inner kept"));
+}
+
+void tst_store::textSortsInBig5Order()
+{
+    // Unicode order would be 一 丁 七 乙 李 林 王 陳; the stored files sort by Big5 code.
+    const QStringList big5Order = {"1", "A", "Ab", "一", "乙", "丁", "七", "王", "李", "林", "陳"};
+    for (int i = 0; i + 1 < big5Order.size(); ++i)
+        QVERIFY2(compareBig5(big5Order[i], big5Order[i + 1]) < 0, qPrintable(big5Order[i]));
+    QCOMPARE(compareBig5("王", "王"), 0);
+
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    const TableDef &ctm = *SchemaRegistry::instance().table("ctm");
+    QString msg;
+    QStringList shuffled = big5Order;
+    std::reverse(shuffled.begin(), shuffled.end());
+    for (const QString &n : shuffled)
+        QVERIFY(insertRow(db, ctm, {{"ctmno", n}, {"ctmname", n}}, &msg) > 0);
+    QSqlQuery q(db);
+    QVERIFY(q.exec("SELECT ctmno FROM ctm ORDER BY ctmno"));
+    QStringList got;
+    while (q.next())
+        got << q.value(0).toString();
+    QCOMPARE(got, big5Order);
+    // A seek from a start value runs through the unique tag in the same order.
+    QVERIFY(q.prepare("SELECT ctmno FROM ctm WHERE ctmno >= ? ORDER BY ctmno LIMIT 2"));
+    q.addBindValue("丁");
+    QVERIFY(q.exec());
+    got.clear();
+    while (q.next())
+        got << q.value(0).toString();
+    QCOMPARE(got, (QStringList{"丁", "七"}));
+}
+
+QTEST_GUILESS_MAIN(tst_store)
+#include "tst_store.moc"

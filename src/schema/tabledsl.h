@@ -1,0 +1,51 @@
+#pragma once
+// Shorthand for declaring the tables as data (used by the tables_*.cpp files only).
+
+#include "platform/db/schema.h"
+
+#include <initializer_list>
+
+namespace vm::schema {
+
+inline vm::db::FieldDef C(const char *name, int width) { return {QLatin1String(name), vm::db::FieldType::Char, width, 0}; }
+inline vm::db::FieldDef N(const char *name, int width, int decimals) { return {QLatin1String(name), vm::db::FieldType::Numeric, width, decimals}; }
+inline vm::db::FieldDef D(const char *name) { return {QLatin1String(name), vm::db::FieldType::Date, 8, 0}; }
+inline vm::db::FieldDef M(const char *name) { return {QLatin1String(name), vm::db::FieldType::Memo, 0, 0}; }
+inline vm::db::FieldDef I(const char *name) { return {QLatin1String(name), vm::db::FieldType::Integer, 4, 0}; }
+inline vm::db::FieldDef L(const char *name) { return {QLatin1String(name), vm::db::FieldType::Logical, 1, 0}; }
+
+inline vm::db::IndexDef tag(const char *name, std::initializer_list<const char *> fields, const char *keyText, bool unique = false)
+{
+    vm::db::IndexDef ix;
+    ix.tag = QLatin1String(name);
+    for (const char *f : fields)
+        ix.fields << QLatin1String(f);
+    ix.keyText = QLatin1String(keyText);
+    ix.unique = unique;
+    return ix;
+}
+
+// A tag whose key is unique among the stored rows.
+inline vm::db::IndexDef unique(const char *name, std::initializer_list<const char *> fields, const char *keyText)
+{
+    return tag(name, fields, keyText, true);
+}
+
+inline vm::db::TableDef table(const char *database, const char *name, QList<vm::db::FieldDef> fields,
+                              QList<vm::db::IndexDef> indexes)
+{
+    vm::db::TableDef t;
+    t.database = QLatin1String(database);
+    t.name = QLatin1String(name);
+    t.fields = std::move(fields);
+    t.indexes = std::move(indexes);
+    return t;
+}
+
+void registerTablesOr(vm::db::SchemaRegistry &reg);
+void registerTablesCr(vm::db::SchemaRegistry &reg);
+void registerTablesSt(vm::db::SchemaRegistry &reg);
+void registerTablesGa(vm::db::SchemaRegistry &reg);
+void registerTablesTax(vm::db::SchemaRegistry &reg);
+
+} // namespace vm::schema
