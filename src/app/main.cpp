@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QScreen>
 
 #include <memory>
 
@@ -44,6 +45,9 @@ int main(int argc, char *argv[])
         window = std::make_unique<vm::MainWindow>();
         window->dress(caption);
         vm::FormFactory::instance().setMainArea(window->area());
+        // Maximised also where no window manager does it.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            window->setGeometry(screen->availableGeometry());
         window->showMaximized();
     };
     w.login = [] { return vm::showForm(QStringLiteral("getpass")) == QLatin1String(vm::kLoginOk); };

@@ -299,6 +299,12 @@ StartupEnd runStartup(const StartupWindows &w)
         return StartupEnd::EndedByInit;
     // The operating-system gate of the desktop platform has no meaning here.
     declareRunVariables();
+    if (init.firstStart && app()._xoldverno.isEmpty()) {
+        // A new site's settings come with the program: its store is built new, so there is no
+        // older structure to update.
+        app()._xoldverno = app()._xverno;
+        writeSettings();
+    }
     if (convertProgramCode())
         return StartupEnd::ProgramConverted;
     buildSearchPath();

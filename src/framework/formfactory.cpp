@@ -65,7 +65,7 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
     stdforms *form = it->second();
     if (!form)
         return result;
-    registerOpenForm(name.trimmed(), form);
+    FormRegistry::instance().registerForm(name.trimmed(), form);
     result.ok = true;
 
     if (form->isModalWindow()) {

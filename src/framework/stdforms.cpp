@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/changelog.h"
 #include "common/msgbox.h"
+#include "common/rights.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "platform/script/sitescript.h"
@@ -130,7 +131,8 @@ void stdforms::form1Init()
         setAutoFillBackground(true);
     }
     runSiteScript();
-    insertlog(windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
+    // A window without a caption still logs an (empty) caption, never a missing value.
+    insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
               QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("DBF"));
     place();
 }
@@ -353,6 +355,9 @@ void stdforms::release()
     if (m_released)
         return;
     m_released = true;
+    // From now on the name refers to no open form, even before the widget is gone.
+    if (FormRegistry::instance().object(m_openedName) == this)
+        FormRegistry::instance().registerForm(m_openedName, nullptr);
     Q_EMIT released(pkeyvalue);
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,6 +24,9 @@ void registerShellForms()
     f.registerForm(QStringLiteral("vmtool"), [] { return new vmtool; });
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
+    registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});
+    registerSetting({QStringLiteral("login_user_id"), QStringLiteral("1"), 335, 10, QString()});
+    registerSetting({QStringLiteral("login_password"), QStringLiteral("1"), 345, 15, QString()});
     registerSetting({QStringLiteral("login_password_hash"), QStringLiteral("j"), 401, 100, QString()});
     setTechnicianConsole([] { showForm(QStringLiteral("vmtool")); });
 }
