@@ -173,7 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("hidden");
         const QString blanks(10, QLatin1Char(' '));
         QTest::newRow("menu cell, login on") << "1" << QVariantList{2, 1} << "1011111111"
-                                             << "1011111111" << "02" << "01" << QStringList{"newbtn"};
+                                             << "1011111111" << "02" << "01"
+                                             << QStringList{"newbtn", "prtbtn"};
         QTest::newRow("menu cell, login off") << "0" << QVariantList{2, 1} << "1011111111" << blanks
                                               << "02" << "01" << QStringList{};
         QTest::newRow("no arguments") << "1" << QVariantList{} << "1011111111" << "1111111111" << ""
