@@ -36,7 +36,7 @@ private:
     fgetkey *m_mainkey = nullptr;
     bgetkey *m_bkey = nullptr;
     QLineEdit *m_other = nullptr;
-    void makeForm(int mode);
+    bool makeForm(int mode);
 };
 
 void tst_keyinputs::initTestCase()
@@ -67,7 +67,7 @@ void tst_keyinputs::cleanup()
     m_form = nullptr;
 }
 
-void tst_keyinputs::makeForm(int mode)
+bool tst_keyinputs::makeForm(int mode)
 {
     m_form = new TestForm([this](TestForm *f) {
         m_mainkey = f->add(new fgetkey, "fgetkey1");
@@ -82,8 +82,10 @@ void tst_keyinputs::makeForm(int mode)
         }
         m_mainkey->pmainkey = true;
     });
-    QVERIFY(m_form->showUp());
+    if (!m_form->showUp())
+        return false;
     m_form->setPcondflag(mode);
+    return true;
 }
 
 void tst_keyinputs::leaving_data()
@@ -123,7 +125,7 @@ void tst_keyinputs::leaving()
     QFETCH(QString, message);
     setSetting("lookup_by_query", byQuery.isEmpty() ? QStringLiteral(" ") : byQuery);
     setSetting("english_ui", english ? "!" : "0");
-    makeForm(mode);
+    QVERIFY(makeForm(mode));
 
     QLineEdit *box = input == "main" ? m_mainkey->Text1() : input == "f" ? m_fkey->Text1() : m_bkey;
     if (exitcond)
@@ -149,7 +151,7 @@ void tst_keyinputs::leaving()
 
 void tst_keyinputs::pickedWithF2()
 {
-    makeForm(3);
+    QVERIFY(makeForm(3));
     QLineEdit *box = m_fkey->Text1();
     box->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), box);
@@ -184,7 +186,7 @@ void tst_keyinputs::pickedWithF2()
 
 void tst_keyinputs::cancelledLookup()
 {
-    makeForm(3);
+    QVERIFY(makeForm(3));
     QLineEdit *box = m_bkey;
     box->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), box);
@@ -200,7 +202,7 @@ void tst_keyinputs::cancelledLookup()
 
 void tst_keyinputs::entryFollowsMode()
 {
-    makeForm(3);
+    QVERIFY(makeForm(3));
     // The document key cannot be entered while editing; the other key input can.
     QTest::mouseClick(m_mainkey->Text1(), Qt::LeftButton);
     QTRY_VERIFY(QApplication::focusWidget() != m_mainkey->Text1());
@@ -224,7 +226,7 @@ void tst_keyinputs::entryFollowsMode()
 void tst_keyinputs::upperCase()
 {
     setSetting("uppercase_key_input", "1");
-    makeForm(3);
+    QVERIFY(makeForm(3));
     QLineEdit *box = m_fkey->Text1();
     box->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), box);
