@@ -134,6 +134,14 @@ inline void onNextModal(const std::function<void(QWidget *)> &action)
     QTimer::singleShot(0, [attempt] { if (*attempt) (*attempt)(); });
 }
 
+// Types text as keys into w (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
+                            QString(c), Qt::NoModifier);
+}
+
 // A seek view over a whole table from the start value on, ordered by key, when the registry
 // has none of that name yet.
 inline void ensureSeekView(const QString &name, const QString &table, const QString &key)
