@@ -1,0 +1,907 @@
+#include "bufferedview.h"
+
+#include "platform/db/seekfetch.h"
+#include "platform/db/values.h"
+#include "platform/text/decimal.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace vm::db {
+
+namespace {
+
+const QString kId = QStringLiteral("_id");
+
+QString quoted(const QString &ident)
+{
+    return QLatin1Char('"') + ident + QLatin1Char('"');
+}
+
+QString rtrimmed(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
+// Values of one field compared the way the store compares them.
+bool sameValue(const FieldDef &f, const QVariant &a, const QVariant &b)
+{
+    return toStorage(f, a) == toStorage(f, b);
+}
+
+// A value ready to bind: text is never bound as NULL (every column is NOT NULL).
+QVariant bindable(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().isNull())
+        return QStringLiteral("");
+    return v;
+}
+
+// Names of the :placeholders used in a statement, in order of appearance.
+QStringList placeholders(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    QStringList out;
+    auto it = re.globalMatch(sql);
+    while (it.hasNext()) {
+        const QString n = it.next().captured(1);
+        if (!out.contains(n))
+            out << n;
+    }
+    return out;
+}
+
+} // namespace
+
+BufferedView::BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent)
+    : QAbstractTableModel(parent), m_def(def), m_db(db)
+{
+    const SchemaRegistry &reg = SchemaRegistry::instance();
+    if (!m_def.updateTable.isEmpty())
+        m_updateTable = reg.table(m_def.updateTable);
+    else if (m_def.sendUpdates && !m_def.sourceTables.isEmpty())
+        m_updateTable = reg.table(m_def.sourceTables.first());
+    m_buffering = (m_def.kind == ViewKind::Line || m_def.kind == ViewKind::CustomerLine
+                   || m_def.kind == ViewKind::List)
+        ? Buffering::Table
+        : Buffering::Row;
+    m_valid = describe();
+}
+
+BufferedView::~BufferedView() = default;
+
+std::unique_ptr<BufferedView> BufferedView::open(const QString &viewName, const QSqlDatabase &db,
+                                                 QObject *parent)
+{
+    const ViewDef *def = SchemaRegistry::instance().view(viewName);
+    if (!def)
+        return nullptr;
+    return std::make_unique<BufferedView>(*def, db, parent);
+}
+
+ViewDef BufferedView::tableView(const TableDef &table, const QStringList &orderFields)
+{
+    ViewDef v;
+    v.database = table.database;
+    v.name = table.name;
+    v.kind = ViewKind::Document;
+    v.sourceTables = {table.name};
+    v.updateTable = table.name;
+    QStringList cols{quoted(kId)};
+    for (const FieldDef &f : table.fields)
+        cols << quoted(f.name);
+    QStringList order;
+    for (const QString &o : orderFields)
+        if (table.hasField(o))
+            order << quoted(o.toLower());
+    order << quoted(kId);
+    v.sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                .arg(cols.join(QStringLiteral(", ")), quoted(table.name), order.join(QStringLiteral(", ")));
+    v.updatableFields = table.fieldNames();
+    v.sendUpdates = true;
+    return v;
+}
+
+// Learns the columns from the statement itself (run so that it returns no row) and gives each
+// the field of the first source table that has a field of that name.
+bool BufferedView::describe()
+{
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) AS \"_d\" LIMIT 0").arg(m_def.sql);
+    if (!q.prepare(sql)) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    for (const QString &p : placeholders(m_def.sql))
+        q.bindValue(QLatin1Char(':') + p, QString());
+    if (!q.exec()) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    const QSqlRecord rec = q.record();
+    const SchemaRegistry &reg = SchemaRegistry::instance();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i).toLower();
+        if (name == kId)
+            continue;
+        FieldDef f;
+        f.name = name;
+        f.type = FieldType::Memo;
+        for (const QString &t : m_def.sourceTables) {
+            if (const TableDef *td = reg.table(t)) {
+                if (const FieldDef *fd = td->field(name)) {
+                    f = *fd;
+                    break;
+                }
+            }
+        }
+        const int c = int(m_columns.size());
+        m_columnIndex.insert(name, c);
+        m_columns << f;
+        if (m_def.sendUpdates && m_updateTable && m_updateTable->hasField(name)
+            && m_def.updatableFields.contains(name, Qt::CaseInsensitive))
+            m_updatable.insert(c, 1);
+    }
+    for (const QString &k : m_def.keyFields) {
+        const int c = columnIndex(k);
+        if (c >= 0)
+            m_keyColumns << c;
+    }
+    return true;
+}
+
+QStringList BufferedView::columnNames() const
+{
+    QStringList out;
+    for (const FieldDef &f : m_columns)
+        out << f.name;
+    return out;
+}
+
+int BufferedView::columnIndex(const QString &name) const
+{
+    return m_columnIndex.value(name.trimmed().toLower(), -1);
+}
+
+void BufferedView::setParam(const QString &name, const QVariant &value)
+{
+    m_params.insert(name.toLower(), value);
+}
+
+QVariant BufferedView::paramValue(const ViewParam &p) const
+{
+    if (p.source == ViewParam::Source::StartValue)
+        return rtrimmed(m_startValue);
+    if (m_resolver) {
+        const QVariant v = m_resolver(p);
+        if (v.isValid())
+            return v;
+    }
+    return m_params.value(p.name.toLower(), QString());
+}
+
+bool BufferedView::bindParams(QSqlQuery &q, const QString &sql) const
+{
+    for (const QString &n : placeholders(sql)) {
+        if (n.startsWith(QLatin1String("_k")))
+            continue;
+        QVariant v = m_params.value(n.toLower(), QString());
+        for (const ViewParam &p : m_def.params) {
+            if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
+                v = paramValue(p);
+                break;
+            }
+        }
+        // Keys compare without trailing blanks; the store holds text right-trimmed.
+        if (v.typeId() == QMetaType::QString)
+            v = rtrimmed(v.toString());
+        q.bindValue(QLatin1Char(':') + n, bindable(v));
+    }
+    return true;
+}
+
+void BufferedView::setError(ErrorKind k, const QString &text)
+{
+    m_errorKind = k;
+    m_error = text;
+}
+
+BufferedView::Row BufferedView::blankRow()
+{
+    Row r;
+    r.seq = m_nextSeq++;
+    r.state = RowState::New;
+    r.orig.reserve(m_columns.size());
+    for (const FieldDef &f : m_columns)
+        r.orig << emptyValue(f);
+    r.cur = r.orig;
+    return r;
+}
+
+bool BufferedView::readRows(QSqlQuery &q, bool append, int limit)
+{
+    const QSqlRecord rec = q.record();
+    const int idCol = rec.indexOf(kId);
+    QVector<int> map(m_columns.size(), -1);
+    for (int c = 0; c < m_columns.size(); ++c)
+        map[c] = rec.indexOf(m_columns.at(c).name);
+    QList<Row> rows;
+    int n = 0;
+    while (q.next()) {
+        Row r;
+        r.seq = m_nextSeq++;
+        r.id = idCol >= 0 ? q.value(idCol).toLongLong() : 0;
+        r.orig.reserve(m_columns.size());
+        for (int c = 0; c < m_columns.size(); ++c)
+            r.orig << (map[c] >= 0 ? fromStorage(m_columns.at(c), q.value(map[c])) : emptyValue(m_columns.at(c)));
+        r.cur = r.orig;
+        rows << std::move(r);
+        ++n;
+    }
+    m_moreToFetch = limit > 0 && n >= limit;
+    if (append) {
+        if (rows.isEmpty())
+            return true;
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(rows.size()) - 1);
+        m_rows << rows;
+        endInsertRows();
+    } else {
+        m_rows = std::move(rows);
+    }
+    return true;
+}
+
+bool BufferedView::requery()
+{
+    setError(ErrorKind::None, {});
+    if (!m_valid)
+        return false;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const QString sql = m_fetchLimit > 0 ? seekfetch::firstPage(m_def.sql, m_fetchLimit) : m_def.sql;
+    if (!q.prepare(sql)) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    bindParams(q, sql);
+    if (!q.exec()) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    m_fetching = true;   // no paging from inside the reset's own notifications
+    beginResetModel();
+    m_deleted.clear();
+    m_staged.clear();
+    readRows(q, false, m_fetchLimit);
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_atBof = m_rows.isEmpty();
+    endResetModel();
+    m_fetching = false;
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+void BufferedView::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_deleted.clear();
+    m_staged.clear();
+    m_current = -1;
+    m_atBof = true;
+    m_moreToFetch = false;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+bool BufferedView::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_fetching && m_fetchLimit > 0 && m_moreToFetch && !m_rows.isEmpty();
+}
+
+void BufferedView::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const seekfetch::PagedSql p = seekfetch::split(m_def.sql);
+    m_fetching = true;
+    const auto done = qScopeGuard([this] { m_fetching = false; });
+    if (!p.ok) {
+        m_moreToFetch = false;
+        return;
+    }
+    // Continue after the last row read (as read: pending edits do not move the page).
+    const Row &lastRow = m_rows.last();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const QString sql = seekfetch::nextPage(p, m_fetchLimit);
+    if (!q.prepare(sql)) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        m_moreToFetch = false;
+        return;
+    }
+    bindParams(q, sql);
+    for (int i = 0; i < p.orderFields.size(); ++i) {
+        const QString &f = p.orderFields.at(i);
+        QVariant v;
+        if (f.compare(kId, Qt::CaseInsensitive) == 0) {
+            v = lastRow.id;
+        } else {
+            const int c = columnIndex(f);
+            v = c >= 0 ? toStorage(m_columns.at(c), lastRow.orig.at(c)) : QVariant(QString());
+        }
+        q.bindValue(seekfetch::keyParam(i), bindable(v));
+        if (i == 0)
+            q.bindValue(QStringLiteral(":_k0b"), bindable(v));
+    }
+    if (!q.exec()) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        m_moreToFetch = false;
+        return;
+    }
+    readRows(q, true, m_fetchLimit);
+}
+
+// ---- record pointer -------------------------------------------------------------------------
+
+bool BufferedView::isChanged(const Row &row) const
+{
+    if (row.state == RowState::New || row.state == RowState::Deleted)
+        return true;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (!sameValue(m_columns.at(c), row.orig.at(c), row.cur.at(c)))
+            return true;
+    return false;
+}
+
+bool BufferedView::writePendingRow()
+{
+    if (!m_def.sendUpdates || m_buffering != Buffering::Row || !hasChanges())
+        return true;
+    // A row-buffered view writes its pending row by itself when the pointer leaves it.
+    const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
+    QSqlQuery q(m_db);
+    const bool began = sqlite ? q.exec(QStringLiteral("BEGIN IMMEDIATE")) : m_db.transaction();
+    if (!began) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    if (!flush(WriteMode::Unforced)) {
+        const auto kind = m_errorKind;
+        const QString text = m_error;
+        if (sqlite)
+            q.exec(QStringLiteral("ROLLBACK"));
+        else
+            m_db.rollback();
+        dropFlush();
+        setError(kind, text);
+        return false;
+    }
+    const bool committed = sqlite ? q.exec(QStringLiteral("COMMIT")) : m_db.commit();
+    if (!committed) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        if (sqlite)
+            q.exec(QStringLiteral("ROLLBACK"));
+        else
+            m_db.rollback();
+        dropFlush();
+        return false;
+    }
+    acceptFlush();
+    return true;
+}
+
+bool BufferedView::moveTo(int row, bool bofFlag)
+{
+    if (row != m_current && !writePendingRow())
+        return false;
+    m_current = row;
+    m_atBof = bofFlag;
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+bool BufferedView::first()
+{
+    return moveTo(m_rows.isEmpty() ? -1 : 0, m_rows.isEmpty());
+}
+
+bool BufferedView::last()
+{
+    return moveTo(m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1, m_rows.isEmpty());
+}
+
+bool BufferedView::next()
+{
+    if (m_rows.isEmpty())
+        return moveTo(-1);
+    if (eof())
+        return true;
+    return moveTo(m_current + 1);
+}
+
+bool BufferedView::previous()
+{
+    if (m_rows.isEmpty())
+        return moveTo(-1, true);
+    if (m_current <= 0 || eof()) {
+        if (eof())
+            return moveTo(int(m_rows.size()) - 1);
+        return moveTo(0, true);
+    }
+    return moveTo(m_current - 1);
+}
+
+bool BufferedView::goTo(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return moveTo(int(m_rows.size()));
+    return moveTo(row);
+}
+
+bool BufferedView::locate(const QVariantHash &fieldValues)
+{
+    QList<QPair<int, QVariant>> wanted;
+    for (auto it = fieldValues.cbegin(); it != fieldValues.cend(); ++it) {
+        const int c = columnIndex(it.key());
+        if (c < 0)
+            return false;
+        wanted << qMakePair(c, it.value());
+    }
+    for (int r = 0; r < m_rows.size(); ++r) {
+        bool all = true;
+        for (const auto &w : wanted) {
+            if (!sameValue(m_columns.at(w.first), m_rows.at(r).cur.at(w.first), w.second)) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return moveTo(r);
+    }
+    return false;
+}
+
+// ---- values ---------------------------------------------------------------------------------
+
+QVariant BufferedView::value(int row, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    if (row < 0 || row >= m_rows.size())
+        return emptyValue(m_columns.at(column));
+    return m_rows.at(row).cur.at(column);
+}
+
+QVariant BufferedView::value(int row, const QString &field) const
+{
+    return value(row, columnIndex(field));
+}
+
+QVariant BufferedView::originalValue(int row, const QString &field) const
+{
+    const int c = columnIndex(field);
+    if (c < 0)
+        return {};
+    if (row < 0 || row >= m_rows.size())
+        return emptyValue(m_columns.at(c));
+    return m_rows.at(row).orig.at(c);
+}
+
+bool BufferedView::setValue(int row, int column, const QVariant &v)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return false;
+    Row &r = m_rows[row];
+    // Keep the C++ type of the field, whatever the caller passed; text keeps its full length
+    // so that the width check at write time can name it.
+    const FieldDef &f = m_columns.at(column);
+    QVariant keep;
+    if (f.type == FieldType::Char)
+        keep = rtrimmed(v.toString());
+    else if (f.type == FieldType::Memo)
+        keep = v.toString();
+    else
+        keep = fromStorage(f, toStorage(f, v));
+    r.cur[column] = keep;
+    if (r.state == RowState::Clean || r.state == RowState::Changed)
+        r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+    return true;
+}
+
+bool BufferedView::setValue(int row, const QString &field, const QVariant &v)
+{
+    return setValue(row, columnIndex(field), v);
+}
+
+BufferedView::RowState BufferedView::rowState(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return RowState::Clean;
+    return m_rows.at(row).state;
+}
+
+qint64 BufferedView::rowId(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    return m_rows.at(row).id;
+}
+
+// ---- buffer edits ---------------------------------------------------------------------------
+
+int BufferedView::append()
+{
+    if (!writePendingRow())
+        return -1;
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows << blankRow();
+    endInsertRows();
+    m_current = at;
+    m_atBof = false;
+    emit currentRowChanged(m_current);
+    return at;
+}
+
+int BufferedView::insertAfter()
+{
+    if (!writePendingRow())
+        return -1;
+    const int at = eof() ? int(m_rows.size()) : m_current + 1;
+    beginInsertRows({}, at, at);
+    m_rows.insert(at, blankRow());
+    endInsertRows();
+    m_current = at;
+    m_atBof = false;
+    emit currentRowChanged(m_current);
+    return at;
+}
+
+int BufferedView::copyToEnd()
+{
+    const int from = m_current;
+    if (!writePendingRow())
+        return -1;
+    Row r = blankRow();
+    if (from >= 0 && from < m_rows.size()) {
+        for (int c = 0; c < m_columns.size(); ++c)
+            if (m_columns.at(c).type != FieldType::Memo)
+                r.cur[c] = m_rows.at(from).cur.at(c);
+    }
+    const int at = int(m_rows.size());
+    beginInsertRows({}, at, at);
+    m_rows << std::move(r);
+    endInsertRows();
+    m_current = at;
+    m_atBof = false;
+    emit currentRowChanged(m_current);
+    return at;
+}
+
+bool BufferedView::deleteRow()
+{
+    if (eof())
+        return false;
+    const int at = m_current;
+    beginRemoveRows({}, at, at);
+    Row r = m_rows.takeAt(at);
+    if (r.state != RowState::New) {
+        r.state = RowState::Deleted;
+        m_deleted << std::move(r);
+    }
+    endRemoveRows();
+    if (m_current >= m_rows.size())
+        m_current = int(m_rows.size()) - 1;
+    emit currentRowChanged(m_current);
+    return true;
+}
+
+void BufferedView::deleteAll()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+    for (Row &r : m_rows) {
+        if (r.state != RowState::New) {
+            r.state = RowState::Deleted;
+            m_deleted << std::move(r);
+        }
+    }
+    m_rows.clear();
+    endRemoveRows();
+    m_current = -1;
+    emit currentRowChanged(m_current);
+}
+
+void BufferedView::renumber(const QString &field)
+{
+    const int c = columnIndex(field);
+    if (c < 0 || (m_columns.at(c).type != FieldType::Numeric && m_columns.at(c).type != FieldType::Integer))
+        return;
+    for (int r = 0; r < m_rows.size(); ++r)
+        setValue(r, c, r + 1);
+}
+
+bool BufferedView::hasChanges() const
+{
+    if (!m_deleted.isEmpty())
+        return true;
+    for (const Row &r : m_rows)
+        if (r.state != RowState::Clean)
+            return true;
+    return false;
+}
+
+void BufferedView::revertCurrent()
+{
+    if (m_buffering == Buffering::Row && !m_deleted.isEmpty()) {
+        revertAll();
+        return;
+    }
+    if (eof())
+        return;
+    Row &r = m_rows[m_current];
+    if (r.state == RowState::New) {
+        beginRemoveRows({}, m_current, m_current);
+        m_rows.removeAt(m_current);
+        endRemoveRows();
+        if (m_current >= m_rows.size())
+            m_current = int(m_rows.size()) - 1;
+        emit currentRowChanged(m_current);
+        return;
+    }
+    r.cur = r.orig;
+    r.state = RowState::Clean;
+    emit dataChanged(index(m_current, 0), index(m_current, int(m_columns.size()) - 1));
+}
+
+void BufferedView::revertAll()
+{
+    const qint64 currentSeq = eof() ? -1 : m_rows.at(m_current).seq;
+    beginResetModel();
+    QList<Row> rows;
+    for (Row &r : m_rows)
+        if (r.state != RowState::New)
+            rows << std::move(r);
+    for (Row &r : m_deleted)
+        rows << std::move(r);
+    m_deleted.clear();
+    for (Row &r : rows) {
+        r.cur = r.orig;
+        r.state = RowState::Clean;
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.seq < b.seq; });
+    m_rows = std::move(rows);
+    m_staged.clear();
+    m_current = -1;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).seq == currentSeq)
+            m_current = i;
+    if (m_current < 0 && !m_rows.isEmpty())
+        m_current = int(m_rows.size()) - 1;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+bool BufferedView::checkWidths(const Row &row)
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (updatableIndex(c) < 0)
+            continue;
+        if (row.state != RowState::New && sameValue(m_columns.at(c), row.orig.at(c), row.cur.at(c)))
+            continue;
+        QString why;
+        if (!fits(m_columns.at(c), row.cur.at(c), &why)) {
+            setError(ErrorKind::Width, tr("欄位 %1 的資料超過長度(%2)").arg(m_columns.at(c).name, why));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
+{
+    const QString table = quoted(m_updateTable->name);
+    QSqlQuery q(m_db);
+    if (row.state == RowState::New) {
+        // Every field of the table gets a value: the row's where the view has it, else empty.
+        QStringList cols, vals;
+        QVariantList binds;
+        for (const FieldDef &f : m_updateTable->fields) {
+            const int c = columnIndex(f.name);
+            cols << quoted(f.name);
+            vals << QStringLiteral("?");
+            binds << bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f)));
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        if (!q.prepare(sql)) {
+            setError(ErrorKind::Sql, q.lastError().text());
+            return false;
+        }
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec()) {
+            setError(ErrorKind::Sql, q.lastError().text());
+            return false;
+        }
+        if (newId)
+            *newId = q.lastInsertId().toLongLong();
+        return true;
+    }
+
+    // The row is found by _id and its key fields as read; unforced also by every field that was
+    // modified here, as read.
+    QStringList where{quoted(kId) + QStringLiteral(" = ?")};
+    QVariantList whereBinds{row.id};
+    QVector<int> modified;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (!sameValue(m_columns.at(c), row.orig.at(c), row.cur.at(c)))
+            modified << c;
+    QVector<int> match = m_keyColumns;
+    if (mode == WriteMode::Unforced)
+        for (int c : modified)
+            if (!match.contains(c) && updatableIndex(c) >= 0)
+                match << c;
+    for (int c : match) {
+        where << quoted(m_columns.at(c).name) + QStringLiteral(" = ?");
+        whereBinds << bindable(toStorage(m_columns.at(c), row.orig.at(c)));
+    }
+
+    QString sql;
+    QVariantList binds;
+    if (row.state == RowState::Deleted) {
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND ")));
+    } else {
+        QStringList sets;
+        for (int c : modified) {
+            if (updatableIndex(c) < 0)
+                continue;
+            sets << quoted(m_columns.at(c).name) + QStringLiteral(" = ?");
+            binds << bindable(toStorage(m_columns.at(c), row.cur.at(c)));
+        }
+        if (sets.isEmpty())
+            return true;
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    }
+    if (!q.prepare(sql)) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    for (const QVariant &b : whereBinds)
+        q.addBindValue(b);
+    if (!q.exec()) {
+        setError(ErrorKind::Sql, q.lastError().text());
+        return false;
+    }
+    if (q.numRowsAffected() < 1) {
+        // Changed or removed by another station since it was read (forced: removed, or its key changed).
+        setError(ErrorKind::Conflict, tr("資料已被其他使用者異動或刪除(%1)").arg(m_def.name));
+        return false;
+    }
+    return true;
+}
+
+bool BufferedView::flush(WriteMode mode)
+{
+    setError(ErrorKind::None, {});
+    m_staged.clear();
+    if (!m_def.sendUpdates)
+        return true;
+    if (!m_updateTable) {
+        setError(ErrorKind::Sql, tr("檢視 %1 沒有可更新的資料表").arg(m_def.name));
+        return false;
+    }
+    for (const Row &r : m_deleted) {
+        if (!writeRow(r, mode, nullptr))
+            return false;
+    }
+    for (const Row &r : m_rows) {
+        if (r.state == RowState::Clean)
+            continue;
+        if (r.state == RowState::Changed && !isChanged(r))
+            continue;
+        if (!checkWidths(r))
+            return false;
+        qint64 id = 0;
+        if (!writeRow(r, mode, &id))
+            return false;
+        if (r.state == RowState::New)
+            m_staged << Staged{r.seq, id};
+    }
+    return true;
+}
+
+void BufferedView::acceptFlush()
+{
+    if (!m_def.sendUpdates) {
+        m_staged.clear();
+        return;
+    }
+    QHash<qint64, qint64> ids;
+    for (const Staged &s : m_staged)
+        ids.insert(s.seq, s.newId);
+    m_deleted.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        Row &r = m_rows[i];
+        if (r.state == RowState::New)
+            r.id = ids.value(r.seq, r.id);
+        r.orig = r.cur;
+        r.state = RowState::Clean;
+    }
+    m_staged.clear();
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
+}
+
+void BufferedView::dropFlush()
+{
+    m_staged.clear();
+}
+
+// ---- model ----------------------------------------------------------------------------------
+
+int BufferedView::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int BufferedView::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant BufferedView::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const FieldDef &f = m_columns.at(index.column());
+    const QVariant v = m_rows.at(index.row()).cur.at(index.column());
+    if (role == Qt::DisplayRole && f.type == FieldType::Numeric)
+        return v.value<vm::text::Decimal>().toString(f.decimals);
+    return v;
+}
+
+bool BufferedView::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    return setValue(index.row(), index.column(), value);
+}
+
+QVariant BufferedView::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? QVariant(m_columns.at(section).name) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags BufferedView::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+} // namespace vm::db

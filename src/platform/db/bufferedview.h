@@ -1,0 +1,197 @@
+#pragma once
+// A buffered view: the rows of a ViewDef read over one connection, edited in memory and written
+// back at save time inside the caller's transaction.
+//
+// Each row keeps the values read (original) and the values now (current) and a state. Deleted
+// rows leave the visible rows at once and wait, hidden, for the next write. The record pointer
+// runs over the visible rows; it stands past the last row (EOF) when the view is empty.
+//
+// Writing (flush) never changes the buffer: it stages what it wrote, and the caller either
+// accepts the staged write after its commit or drops it after a rollback, so the buffer after a
+// failed save is exactly the buffer before it.
+
+#include "platform/db/schema.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace vm::db {
+
+class BufferedView : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum class RowState { Clean, Changed, New, Deleted };
+    enum class Buffering { Row, Table };   // optimistic row or table buffering
+    enum class WriteMode { Unforced, Forced };
+
+    // Why a write failed.
+    enum class ErrorKind { None, Conflict, Width, Sql };
+
+    BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent = nullptr);
+    ~BufferedView() override;
+
+    // A view of the registry by name; nullptr when the registry has no such view.
+    static std::unique_ptr<BufferedView> open(const QString &viewName, const QSqlDatabase &db,
+                                              QObject *parent = nullptr);
+    // The definition of a table opened directly, as a view over all its fields: the rows in the
+    // order of orderFields (storage order when empty), written back by _id.
+    static ViewDef tableView(const TableDef &table, const QStringList &orderFields = {});
+
+    const ViewDef &def() const { return m_def; }
+    QString name() const { return m_def.name; }
+    QSqlDatabase database() const { return m_db; }
+    bool isValid() const { return m_valid; }
+
+    Buffering buffering() const { return m_buffering; }
+    void setBuffering(Buffering b) { m_buffering = b; }
+
+    // Columns (the hidden _id is not one of them).
+    int columnCountOf() const { return int(m_columns.size()); }
+    QStringList columnNames() const;
+    int columnIndex(const QString &name) const;           // -1 when absent
+    const FieldDef &column(int c) const { return m_columns.at(c); }
+
+    // Parameters. A start-value parameter takes setStartValue(); a header-row parameter asks the
+    // resolver (the data session), which answers with the value as the store holds it, and falls
+    // back to setParam() (also the stored form).
+    void setStartValue(const QString &value) { m_startValue = value; }
+    QString startValue() const { return m_startValue; }
+    void setParam(const QString &name, const QVariant &value);
+    using ParamResolver = std::function<QVariant(const ViewParam &)>;
+    void setParamResolver(ParamResolver r) { m_resolver = std::move(r); }
+
+    // Reads the rows again, dropping every pending change; the pointer goes to the first row.
+    bool requery();
+    // Empties the buffer without reading (a view opened without data, a template before a fill).
+    void clear();
+
+    // Incremental fetch: with a limit above 0 a requery reads only that many rows, and
+    // fetchMore() reads the next ones after the last row read, in the view's order.
+    void setFetchLimit(int rows) { m_fetchLimit = rows; }
+    int fetchLimit() const { return m_fetchLimit; }
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+
+    // Record pointer over the visible rows. The moves return false when a row-buffered view could
+    // not write its pending row; the pointer then stays.
+    int currentRow() const { return m_current; }
+    bool eof() const { return m_current < 0 || m_current >= int(m_rows.size()); }
+    bool bof() const { return m_atBof; }
+    bool first();
+    bool last();
+    bool next();                    // past the last row sets EOF
+    bool previous();                // before the first row sets BOF and stays on the first row
+    bool goTo(int row);
+    // First row whose fields equal the values (text compared without trailing blanks).
+    bool locate(const QVariantHash &fieldValues);
+    bool locate(const QString &field, const QVariant &value) { return locate(QVariantHash{{field, value}}); }
+
+    // Values. The current-row forms read the empty value at EOF and refuse to write there.
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString &field) const;
+    QVariant value(const QString &field) const { return value(m_current, field); }
+    QVariant originalValue(int row, const QString &field) const;
+    bool setValue(int row, int column, const QVariant &v);
+    bool setValue(int row, const QString &field, const QVariant &v);
+    bool setValue(const QString &field, const QVariant &v) { return setValue(m_current, field, v); }
+    RowState rowState(int row) const;
+    qint64 rowId(int row) const;
+
+    // Buffer edits. append() and copyToEnd() leave the pointer on the new row.
+    int append();
+    int insertAfter();              // a blank row after the current one (at the end when at EOF)
+    int copyToEnd();                // the current row's values without its memo fields
+    bool deleteRow();               // the current row; the pointer stays at its place
+    void deleteAll();
+    // Numbers a line-number field 1..n in the present order of the rows.
+    void renumber(const QString &field = QStringLiteral("line_no"));
+
+    // Pending changes.
+    bool hasChanges() const;
+    int deletedCount() const { return int(m_deleted.size()); }
+    void revertCurrent();           // the current row (and, row-buffered, the pending deletion)
+    void revertAll();               // every row as read, in the order read
+
+    // Writes the pending changes inside the caller's transaction: deletions first, then the rows
+    // in order (inserts and updates). Row-buffered views write their one pending row, table-
+    // buffered ones every changed row. Forced: the row found by _id and its key fields.
+    // Unforced: also every modified field still equal to its original. A write that finds no
+    // row is a failure in both modes. The buffer is left as it was; acceptFlush() or dropFlush().
+    bool flush(WriteMode mode);
+    void acceptFlush();             // after the commit: written rows become clean
+    void dropFlush();               // after a rollback: forget what was staged
+
+    ErrorKind lastErrorKind() const { return m_errorKind; }
+    QString lastError() const { return m_error; }
+
+    // Model.
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    struct Row {
+        qint64 id = 0;
+        qint64 seq = 0;                 // order in which the row was read or made
+        RowState state = RowState::Clean;
+        QVector<QVariant> orig;
+        QVector<QVariant> cur;
+    };
+    struct Staged {
+        qint64 seq = 0;
+        qint64 newId = 0;
+    };
+
+    bool describe();
+    bool bindParams(class QSqlQuery &q, const QString &sql) const;
+    QVariant paramValue(const ViewParam &p) const;
+    bool readRows(class QSqlQuery &q, bool append, int limit);
+    bool moveTo(int row, bool bofFlag = false);
+    bool writePendingRow();
+    bool writeRow(const Row &row, WriteMode mode, qint64 *newId);
+    bool checkWidths(const Row &row);
+    Row blankRow();
+    bool isChanged(const Row &row) const;
+    void setError(ErrorKind k, const QString &text);
+    int updatableIndex(int column) const { return m_updatable.value(column, -1); }
+
+    ViewDef m_def;
+    QSqlDatabase m_db;
+    const TableDef *m_updateTable = nullptr;
+    bool m_valid = false;
+    Buffering m_buffering = Buffering::Row;
+    QList<FieldDef> m_columns;
+    QHash<QString, int> m_columnIndex;  // lower-case name -> column
+    QHash<int, int> m_updatable;        // column -> 1 when written back
+    QVector<int> m_keyColumns;
+    QList<Row> m_rows;
+    QList<Row> m_deleted;
+    QList<Staged> m_staged;
+    QHash<QString, QVariant> m_params;
+    QString m_startValue;
+    ParamResolver m_resolver;
+    int m_current = -1;
+    bool m_atBof = false;
+    qint64 m_nextSeq = 1;
+    int m_fetchLimit = 0;
+    bool m_moreToFetch = false;
+    bool m_fetching = false;
+    ErrorKind m_errorKind = ErrorKind::None;
+    QString m_error;
+};
+
+} // namespace vm::db

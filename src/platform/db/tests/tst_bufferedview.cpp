@@ -1,0 +1,487 @@
+// Buffered views and data sessions over a real SQLite file with two small tables of their own:
+// a header table with a unique key and a line table.
+
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/db/values.h"
+#include "platform/text/decimal.h"
+
+#include <QAbstractItemModelTester>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vm::db;
+using vm::text::Decimal;
+using RS = BufferedView::RowState;
+using WM = BufferedView::WriteMode;
+
+namespace {
+
+FieldDef fld(const char *n, FieldType t, int w = 0, int d = 0)
+{
+    return FieldDef{QString::fromLatin1(n), t, w, d};
+}
+
+void registerFixture()
+{
+    auto &reg = SchemaRegistry::instance();
+    TableDef h{QStringLiteral("OR"), QStringLiteral("tsthead"),
+               {fld("docno", FieldType::Char, 6), fld("name", FieldType::Char, 10),
+                fld("amount", FieldType::Numeric, 14, 4), fld("note", FieldType::Memo),
+                fld("ddate", FieldType::Date)},
+               {}};
+    TableDef l{QStringLiteral("OR"), QStringLiteral("tstline"),
+               {fld("docno", FieldType::Char, 6), fld("line_no", FieldType::Numeric, 5, 1),
+                fld("item", FieldType::Char, 10), fld("qty", FieldType::Numeric, 13, 3),
+                fld("rem", FieldType::Memo)},
+               {}};
+    reg.addTable(h);
+    reg.addTable(l);
+
+    ViewDef hv;
+    hv.database = QStringLiteral("OR");
+    hv.name = QStringLiteral("tsthead_v");
+    hv.kind = ViewKind::Document;
+    hv.sourceTables = {QStringLiteral("tsthead")};
+    hv.updateTable = QStringLiteral("tsthead");
+    hv.sql = QStringLiteral("SELECT \"_id\", \"docno\", \"name\", \"amount\", \"note\", \"ddate\" FROM \"tsthead\" ORDER BY \"docno\", \"_id\"");
+    hv.keyFields = {QStringLiteral("docno")};
+    hv.updatableFields = h.fieldNames();
+    hv.sendUpdates = true;
+    reg.addView(hv);
+
+    ViewDef sv = hv;
+    sv.name = QStringLiteral("tsthead_sv");
+    sv.kind = ViewKind::Seek;
+    sv.sql = QStringLiteral("SELECT \"_id\", \"docno\", \"name\", \"amount\", \"note\", \"ddate\" FROM \"tsthead\" WHERE \"docno\" >= :pkeyvalue ORDER BY \"docno\", \"_id\"");
+    sv.params = {ViewParam{QStringLiteral("pkeyvalue"), ViewParam::Source::StartValue, {}, {}}};
+    sv.keyFields.clear();
+    sv.updatableFields.clear();
+    sv.updateTable.clear();
+    sv.sendUpdates = false;
+    reg.addView(sv);
+
+    ViewDef lv;
+    lv.database = QStringLiteral("OR");
+    lv.name = QStringLiteral("tstline_v");
+    lv.kind = ViewKind::Line;
+    lv.sourceTables = {QStringLiteral("tstline")};
+    lv.updateTable = QStringLiteral("tstline");
+    lv.sql = QStringLiteral("SELECT \"_id\", \"docno\", \"line_no\", \"item\", \"qty\", \"rem\" FROM \"tstline\" WHERE \"docno\" = :docno ORDER BY \"line_no\", \"_id\"");
+    lv.params = {ViewParam{QStringLiteral("docno"), ViewParam::Source::HeaderRow, QStringLiteral("tsthead_v"), QStringLiteral("docno")}};
+    lv.keyFields = {QStringLiteral("docno"), QStringLiteral("line_no")};
+    lv.updatableFields = l.fieldNames();
+    lv.sendUpdates = true;
+    reg.addView(lv);
+}
+
+QSqlDatabase openConnection(const QString &file, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(file));
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    return db;
+}
+
+void createTables(QSqlDatabase db)
+{
+    for (const char *t : {"tsthead", "tstline"}) {
+        const TableDef *td = SchemaRegistry::instance().table(QString::fromLatin1(t));
+        QStringList cols{QStringLiteral("\"_id\" INTEGER PRIMARY KEY")};
+        for (const FieldDef &f : td->fields)
+            cols << QStringLiteral("\"%1\" %2").arg(f.name, sqliteColumnType(f));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE \"%1\" (%2) STRICT").arg(td->name, cols.join(QStringLiteral(", ")))),
+                 qPrintable(q.lastError().text()));
+    }
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE UNIQUE INDEX tsthead_docno ON tsthead(docno)")));
+}
+
+bool begin(QSqlDatabase db) { return QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")); }
+bool commit(QSqlDatabase db) { return QSqlQuery(db).exec(QStringLiteral("COMMIT")); }
+bool rollback(QSqlDatabase db) { return QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); }
+
+QVariant scalar(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        return {};
+    return q.value(0);
+}
+
+} // namespace
+
+class TstBufferedView : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QSqlDatabase m_a, m_b;
+
+    void seed()
+    {
+        QSqlQuery q(m_a);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tsthead")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tstline")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO tsthead(docno,name,amount,note,ddate) VALUES "
+            "('A001','one',10000,'',''),('A002','two',20000,'m','2024-05-01'),('A003','three',0,'','')")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO tstline(docno,line_no,item,qty,rem) VALUES "
+            "('A001',10,'x',1000,''),('A001',20,'y',2000,'memo'),('A002',10,'z',500,'')")));
+    }
+
+    std::unique_ptr<BufferedView> openV(const char *name, QSqlDatabase db)
+    {
+        auto v = BufferedView::open(QString::fromLatin1(name), db);
+        if (v)
+            v->requery();
+        return v;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        registerFixture();
+        const QString file = m_dir.filePath(QStringLiteral("t.db"));
+        m_a = openConnection(file, QStringLiteral("a"));
+        m_b = openConnection(file, QStringLiteral("b"));
+        createTables(m_a);
+    }
+    void init()
+    {
+        QSqlQuery(m_a).exec(QStringLiteral("ROLLBACK"));
+        QSqlQuery(m_b).exec(QStringLiteral("ROLLBACK"));
+        seed();
+    }
+
+    void modelContract()
+    {
+        auto v = openV("tsthead_v", m_a);
+        QVERIFY(v && v->isValid());
+        QAbstractItemModelTester tester(v.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        v->setBuffering(BufferedView::Buffering::Table);
+        QCOMPARE(v->columnNames(), (QStringList{"docno", "name", "amount", "note", "ddate"}));
+        QCOMPARE(v->rowCount(), 3);
+        v->append();
+        v->setValue(QStringLiteral("docno"), QStringLiteral("A009"));
+        v->first();
+        v->insertAfter();
+        v->copyToEnd();
+        v->first();
+        v->deleteRow();
+        v->revertAll();
+        QCOMPARE(v->rowCount(), 3);
+        QCOMPARE(v->value(0, QStringLiteral("docno")).toString(), QStringLiteral("A001"));
+        QVERIFY(v->requery());
+        v->clear();
+        QCOMPARE(v->rowCount(), 0);
+    }
+
+    void valuesHaveFieldTypes()
+    {
+        auto v = openV("tsthead_v", m_a);
+        QCOMPARE(v->value(1, QStringLiteral("amount")).value<Decimal>(), Decimal(2));
+        QCOMPARE(v->value(1, QStringLiteral("ddate")).toDate(), QDate(2024, 5, 1));
+        QVERIFY(!v->value(0, QStringLiteral("ddate")).toDate().isValid());
+        QCOMPARE(v->data(v->index(1, 2)).toString(), QStringLiteral("2.0000"));
+    }
+
+    void pointer()
+    {
+        auto v = openV("tsthead_v", m_a);
+        QCOMPARE(v->currentRow(), 0);
+        QVERIFY(v->next() && v->next());
+        QCOMPARE(v->value(QStringLiteral("docno")).toString(), QStringLiteral("A003"));
+        QVERIFY(v->next());
+        QVERIFY(v->eof());
+        QCOMPARE(v->value(QStringLiteral("docno")).toString(), QString());
+        QVERIFY(!v->setValue(QStringLiteral("name"), QStringLiteral("no row")));
+        QVERIFY(v->previous());
+        QCOMPARE(v->currentRow(), 2);
+        v->first();
+        QVERIFY(v->previous());
+        QVERIFY(v->bof());
+        QCOMPARE(v->currentRow(), 0);
+        QVERIFY(v->locate(QStringLiteral("docno"), QStringLiteral("A002   ")));
+        QCOMPARE(v->currentRow(), 1);
+        QVERIFY(!v->locate(QStringLiteral("docno"), QStringLiteral("B")));
+        QCOMPARE(v->currentRow(), 1);
+        QVERIFY(v->last());
+        QCOMPARE(v->currentRow(), 2);
+
+        auto empty = BufferedView::open(QStringLiteral("tsthead_v"), m_a);
+        QVERIFY(empty->eof());
+        QCOMPARE(empty->rowCount(), 0);
+    }
+
+    void seekStartValue_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("blank") << QString() << QStringList{"A001", "A002", "A003"};
+        QTest::newRow("between") << QStringLiteral("A0015") << QStringList{"A002", "A003"};
+        QTest::newRow("trailing blanks") << QStringLiteral("A002  ") << QStringList{"A002", "A003"};
+        QTest::newRow("past the end") << QStringLiteral("B") << QStringList{};
+    }
+    void seekStartValue()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, keys);
+        auto v = BufferedView::open(QStringLiteral("tsthead_sv"), m_a);
+        v->setStartValue(start);
+        QVERIFY(v->requery());
+        QStringList got;
+        for (int r = 0; r < v->rowCount(); ++r)
+            got << v->value(r, QStringLiteral("docno")).toString();
+        QCOMPARE(got, keys);
+        // A seek list never writes: edits stay in its buffer.
+        if (v->rowCount()) {
+            v->setValue(0, QStringLiteral("name"), QStringLiteral("edited"));
+            QVERIFY(begin(m_a));
+            QVERIFY(v->flush(WM::Forced));
+            QVERIFY(commit(m_a));
+            QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM tsthead WHERE name='edited'")).toInt(), 0);
+        }
+    }
+
+    void incrementalFetch()
+    {
+        QSqlQuery q(m_a);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tsthead")));
+        QVERIFY(q.exec(QStringLiteral("DROP INDEX tsthead_docno")));
+        // Keys repeat, so the paging must continue within a key as well.
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO tsthead(docno,name) VALUES ('K%1','n%2')")
+                               .arg(i / 2, 3, 10, QLatin1Char('0')).arg(i)));
+        auto v = BufferedView::open(QStringLiteral("tsthead_sv"), m_a);
+        v->setFetchLimit(7);
+        v->setStartValue(QStringLiteral("K005"));
+        QVERIFY(v->requery());
+        QCOMPARE(v->rowCount(), 7);
+        QVERIFY(v->canFetchMore());
+        while (v->canFetchMore())
+            v->fetchMore();
+        QCOMPARE(v->rowCount(), 30);
+        QStringList names;
+        for (int r = 0; r < v->rowCount(); ++r)
+            names << v->value(r, QStringLiteral("name")).toString();
+        QCOMPARE(names.first(), QStringLiteral("n10"));
+        QCOMPARE(names.last(), QStringLiteral("n39"));
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 30);
+        {
+            // Views fed to item views page on demand.
+            QAbstractItemModelTester tester(v.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QVERIFY(v->requery());
+            while (v->canFetchMore())
+                v->fetchMore();
+            QCOMPARE(v->rowCount(), 30);
+        }
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM tsthead")));
+        QVERIFY(q.exec(QStringLiteral("CREATE UNIQUE INDEX tsthead_docno ON tsthead(docno)")));
+    }
+
+    void lineEdits()
+    {
+        DataSession s(m_a);
+        BufferedView *h = s.openView(QStringLiteral("tsthead_v"));
+        BufferedView *l = s.openView(QStringLiteral("tstline_v"));
+        QCOMPARE(l->rowCount(), 2);
+        QCOMPARE(l->buffering(), BufferedView::Buffering::Table);
+        l->first();
+        l->insertAfter();
+        QCOMPARE(l->currentRow(), 1);
+        l->setValue(QStringLiteral("item"), QStringLiteral("new"));
+        l->setValue(QStringLiteral("docno"), QStringLiteral("A001"));
+        l->first();
+        l->next();
+        l->next();
+        l->setValue(QStringLiteral("rem"), QStringLiteral("keep?"));
+        l->copyToEnd();
+        QCOMPARE(l->rowCount(), 4);
+        QCOMPARE(l->value(QStringLiteral("item")).toString(), QStringLiteral("y"));
+        QCOMPARE(l->value(QStringLiteral("rem")).toString(), QString());
+        l->renumber();
+        QStringList got;
+        for (int r = 0; r < l->rowCount(); ++r)
+            got << l->value(r, QStringLiteral("item")).toString() + QLatin1Char('@')
+                    + l->value(r, QStringLiteral("line_no")).value<Decimal>().toString(1);
+        QCOMPARE(got, (QStringList{"x@1.0", "new@2.0", "y@3.0", "y@4.0"}));
+
+        QVERIFY(begin(m_a));
+        QVERIFY2(l->flush(WM::Forced), qPrintable(l->lastError()));
+        QVERIFY(commit(m_a));
+        l->acceptFlush();
+        QVERIFY(!l->hasChanges());
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT group_concat(item||line_no, ',') FROM (SELECT * FROM tstline WHERE docno='A001' ORDER BY line_no)")).toString(),
+                 QStringLiteral("x10,new20,y30,y40"));
+        // The header moves: the line view follows it at its next requery.
+        h->next();
+        QVERIFY(l->requery());
+        QCOMPARE(l->rowCount(), 1);
+        QCOMPARE(l->value(0, QStringLiteral("item")).toString(), QStringLiteral("z"));
+        h->append();
+        QVERIFY(l->requery());
+        QCOMPARE(l->rowCount(), 0);
+    }
+
+    void deletionsBeforeInsertions()
+    {
+        // Removing a row and adding one with the same unique key in one write succeeds.
+        auto v = openV("tsthead_v", m_a);
+        v->setBuffering(BufferedView::Buffering::Table);
+        v->first();
+        v->deleteRow();
+        v->append();
+        v->setValue(QStringLiteral("docno"), QStringLiteral("A001"));
+        v->setValue(QStringLiteral("name"), QStringLiteral("again"));
+        QVERIFY(begin(m_a));
+        QVERIFY2(v->flush(WM::Forced), qPrintable(v->lastError()));
+        QVERIFY(commit(m_a));
+        v->acceptFlush();
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A001'")).toString(), QStringLiteral("again"));
+        QVERIFY(v->rowId(v->currentRow()) > 0);
+    }
+
+    void concurrentWrites_data()
+    {
+        QTest::addColumn<QString>("fieldA");
+        QTest::addColumn<QString>("fieldB");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<bool>("secondSucceeds");
+        QTest::addColumn<QString>("nameAfter");
+        QTest::newRow("unforced, other fields") << "name" << "note" << false << true << "by a";
+        QTest::newRow("unforced, same field") << "name" << "name" << false << false << "by a";
+        QTest::newRow("forced, same field") << "name" << "name" << true << true << "by b";
+    }
+    void concurrentWrites()
+    {
+        QFETCH(QString, fieldA);
+        QFETCH(QString, fieldB);
+        QFETCH(bool, forced);
+        QFETCH(bool, secondSucceeds);
+        QFETCH(QString, nameAfter);
+        auto a = openV("tsthead_v", m_a);
+        auto b = openV("tsthead_v", m_b);
+        a->setValue(fieldA, QStringLiteral("by a"));
+        b->setValue(fieldB, QStringLiteral("by b"));
+        QVERIFY(begin(m_a));
+        QVERIFY(a->flush(WM::Unforced));
+        QVERIFY(commit(m_a));
+        a->acceptFlush();
+        QVERIFY(begin(m_b));
+        QCOMPARE(b->flush(forced ? WM::Forced : WM::Unforced), secondSucceeds);
+        if (!secondSucceeds)
+            QCOMPARE(b->lastErrorKind(), BufferedView::ErrorKind::Conflict);
+        QVERIFY(secondSucceeds ? commit(m_b) : rollback(m_b));
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A001'")).toString(), nameAfter);
+        if (fieldB == QLatin1String("note"))
+            QCOMPARE(scalar(m_a, QStringLiteral("SELECT note FROM tsthead WHERE docno='A001'")).toString(), QStringLiteral("by b"));
+    }
+
+    void forcedWriteOfRemovedRowFails()
+    {
+        auto a = openV("tsthead_v", m_a);
+        QVERIFY(QSqlQuery(m_b).exec(QStringLiteral("DELETE FROM tsthead WHERE docno='A001'")));
+        a->setValue(QStringLiteral("name"), QStringLiteral("lost?"));
+        QVERIFY(begin(m_a));
+        QVERIFY(!a->flush(WM::Forced));
+        QCOMPARE(a->lastErrorKind(), BufferedView::ErrorKind::Conflict);
+        QVERIFY(rollback(m_a));
+        a->dropFlush();
+        // What was typed is still in the buffer.
+        QCOMPARE(a->value(QStringLiteral("name")).toString(), QStringLiteral("lost?"));
+        QCOMPARE(a->rowState(0), RS::Changed);
+    }
+
+    void failedWriteKeepsBuffer()
+    {
+        auto v = openV("tsthead_v", m_a);
+        v->setBuffering(BufferedView::Buffering::Table);
+        v->setValue(0, QStringLiteral("name"), QStringLiteral("changed"));
+        v->append();
+        v->setValue(QStringLiteral("docno"), QStringLiteral("A002"));   // duplicate key: refused
+        QVERIFY(begin(m_a));
+        QVERIFY(!v->flush(WM::Forced));
+        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Sql);
+        QVERIFY(rollback(m_a));
+        v->dropFlush();
+        QCOMPARE(v->rowCount(), 4);
+        QCOMPARE(v->rowState(0), RS::Changed);
+        QCOMPARE(v->rowState(3), RS::New);
+        QCOMPARE(v->rowId(3), 0);
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A001'")).toString(), QStringLiteral("one"));
+    }
+
+    void widthIsCheckedByName()
+    {
+        auto v = openV("tsthead_v", m_a);
+        v->setValue(QStringLiteral("name"), QStringLiteral("客戶名稱太長了"));   // 14 bytes in 10
+        QVERIFY(begin(m_a));
+        QVERIFY(!v->flush(WM::Forced));
+        QVERIFY(rollback(m_a));
+        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Width);
+        QVERIFY2(v->lastError().contains(QLatin1String("name")), qPrintable(v->lastError()));
+        QCOMPARE(v->value(QStringLiteral("name")).toString(), QStringLiteral("客戶名稱太長了"));
+    }
+
+    void rowBufferedWritesOnMove()
+    {
+        auto v = openV("tsthead_v", m_a);
+        QCOMPARE(v->buffering(), BufferedView::Buffering::Row);
+        v->setValue(QStringLiteral("name"), QStringLiteral("moved"));
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A001'")).toString(), QStringLiteral("one"));
+        QVERIFY(v->next());
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A001'")).toString(), QStringLiteral("moved"));
+        QCOMPARE(v->rowState(0), RS::Clean);
+        // Undo then reverts only the row still being edited.
+        v->setValue(QStringLiteral("name"), QStringLiteral("pending"));
+        v->revertCurrent();
+        QCOMPARE(v->value(QStringLiteral("name")).toString(), QStringLiteral("two"));
+        // A conflicting write keeps the pointer on the row.
+        v->setValue(QStringLiteral("name"), QStringLiteral("mine"));
+        QVERIFY(QSqlQuery(m_b).exec(QStringLiteral("UPDATE tsthead SET name='theirs' WHERE docno='A002'")));
+        QVERIFY(!v->next());
+        QCOMPARE(v->currentRow(), 1);
+        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Conflict);
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A002'")).toString(), QStringLiteral("theirs"));
+    }
+
+    void sessions()
+    {
+        int applied = 0;
+        DataSession priv(m_a, DataSession::Kind::Private, [&] { ++applied; });
+        QCOMPARE(applied, 1);
+        DataSession shared(m_a);
+        QCOMPARE(applied, 1);
+        BufferedView *h = priv.openView(QStringLiteral("tsthead_v"));
+        // A picker opened from the form works on the form's views.
+        QCOMPARE(priv.openView(QStringLiteral("tsthead_v")), h);
+        BufferedView *pick = priv.openView(QStringLiteral("tsthead_sv"), false);
+        QCOMPARE(pick->rowCount(), 0);
+        QCOMPARE(priv.aliases(), (QStringList{"tsthead_v", "tsthead_sv"}));
+        // The other session has copies of its own.
+        BufferedView *other = shared.openView(QStringLiteral("tsthead_v"));
+        QVERIFY(other != h);
+        h->setValue(QStringLiteral("name"), QStringLiteral("private"));
+        QCOMPARE(other->value(QStringLiteral("name")).toString(), QStringLiteral("one"));
+        QVERIFY(!priv.openView(QStringLiteral("no_such_v")));
+        // A table opened itself is written back by _id.
+        BufferedView *t = shared.openTable(QStringLiteral("tstline"), BufferedView::Buffering::Row, {QStringLiteral("item")});
+        QCOMPARE(t->rowCount(), 3);
+        QCOMPARE(t->value(0, QStringLiteral("item")).toString(), QStringLiteral("x"));
+        t->setValue(QStringLiteral("qty"), 7);
+        QVERIFY(t->last());
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT qty FROM tstline WHERE item='x'")).toInt(), 7000);
+        priv.close(QStringLiteral("tsthead_sv"));
+        QVERIFY(!priv.isOpen(QStringLiteral("tsthead_sv")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBufferedView)
+#include "tst_bufferedview.moc"
