@@ -281,6 +281,14 @@ Decimal toNumber(const QVariant &v)
     return Decimal::fromString(v.toString());
 }
 
+QString rtrimmed(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace())
+        --n;
+    return s.left(n);
+}
+
 // The value of an expression on one row (fields already in their C++ form). Text fields inside
 // a concatenation keep their full width, as stored fields always were padded.
 QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, bool padText = false)
@@ -296,8 +304,11 @@ QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, b
     case Expr::Str: return e.str;
     case Expr::Neg: return QVariant::fromValue(-toNumber(evaluate(*e.a, row)));
     case Expr::Add:
-        if (e.type == EType::Text)
-            return evaluate(*e.a, row, true).toString() + evaluate(*e.b, row, true).toString();
+        if (e.type == EType::Text) {
+            // Joined texts keep the inner widths; the whole is right-trimmed like any text value.
+            const QString joined = evaluate(*e.a, row, true).toString() + evaluate(*e.b, row, true).toString();
+            return padText ? joined : rtrimmed(joined);
+        }
         if (e.type == EType::Date)
             return evaluate(*e.a, row).toDate().addDays(toNumber(evaluate(*e.b, row)).integerPart());
         return QVariant::fromValue(toNumber(evaluate(*e.a, row)) + toNumber(evaluate(*e.b, row)));
@@ -744,7 +755,7 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
         QHash<const FieldDef *, QVariant> row;
         for (int i = 0; i < res.fields.size(); ++i)
             row.insert(res.fields.at(i), db::fromStorage(*res.fields.at(i), q.value(i)));
-        const QVariant v = evaluate(*res.expr, row, true);
+        const QVariant v = evaluate(*res.expr, row);
         if (type == QLatin1String("D"))
             text += vm::text::formatDate(v.toDate(), dateFormat) + after;
         else if (type == QLatin1String("N"))
