@@ -1,0 +1,554 @@
+#include "common/settings.h"
+
+#include "platform/text/big5.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <variant>
+
+namespace vm {
+
+using text::big5Mid;
+using text::big5PadRight;
+using text::big5Width;
+
+// ---------------------------------------------------------------- readers
+
+namespace {
+
+QString readString(const QString *s, int pos, int len)
+{
+    if (!s)
+        return {};
+    return big5Mid(*s, pos, len);
+}
+
+} // namespace
+
+QString getmark(int pos, int len)
+{
+    return readString(&app()._xsysmark, pos, len);
+}
+
+QString get2mark(int pos, int len)
+{
+    return readString(&app()._xsysmark2, pos, len);
+}
+
+QString getNmark(const QString &which, int pos, int len)
+{
+    return readString(app().sysmark(which), pos, len);
+}
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+
+struct Registry
+{
+    QList<SettingDef> defs;
+    QHash<QString, qsizetype> index;
+
+    void add(const SettingDef &d) { index.insert(d.name, defs.size()); defs.append(d); }
+    Registry();
+};
+
+Registry::Registry()
+{
+    auto s = [this](const char *name, const char *str, int pos, int len, const char *shares = "") {
+        add(SettingDef{QString::fromLatin1(name), QString::fromLatin1(str), pos, len,
+                       QString::fromLatin1(shares)});
+    };
+    // String 1: the system settings.
+    s("sql_dialect", "1", 21, 1);
+    s("keep_line_numbers", "1", 26, 1);
+    s("hide_browse_button", "1", 29, 1);
+    s("date_format", "1", 31, 1);
+    s("show_status_bar", "1", 38, 1);
+    s("close_all_on_exit", "1", 39, 1);
+    s("login_required", "1", 40, 1);
+    s("excel_page_rows", "1", 55, 3);
+    s("report_export_kind", "1", 58, 1);
+    s("printer_pick_mode", "1", 60, 1);
+    s("lookup_by_query", "1", 61, 1);
+    s("show_null_marker", "1", 62, 1);
+    s("restore_input_after_failed_save", "1", 64, 1);
+    s("soft_delete_documents", "1", 76, 1);
+    s("excel_build_hidden", "1", 77, 1);
+    s("ask_print_page_range", "1", 78, 1);
+    s("uppercase_key_input", "1", 80, 1);
+    s("sql_retry_count", "1", 81, 3);
+    s("page_setup_dialog", "1", 85, 1);
+    s("store_paper_size_in_report", "1", 92, 1);
+    s("sql_lookup_retries", "1", 101, 3);
+    s("log_changes", "1", 104, 1);
+    s("skip_upgrade_reindex", "1", 105, 1);
+    s("phrase_source", "1", 106, 1);
+    s("show_settings_diff", "1", 107, 1);
+    s("hide_export_button", "1", 108, 1);
+    s("hide_adjust_buttons", "1", 111, 1);
+    s("page_count_method", "1", 112, 1);
+    s("no_continue_prompt", "1", 113, 1);
+    s("custom_main_screen", "1", 115, 1);
+    s("settlement_date_numbering", "1", 243, 1);
+    s("ledger_amount_decimals", "1", 252, 1);
+    s("single_password", "1", 254, 1);
+    s("qty_decimals", "1", 261, 1);
+    s("price_decimals", "1", 262, 1);
+    s("amount_decimals", "1", 263, 1);
+    s("settlement_date_number_prefix", "1", 285, 1);
+    s("customer_numbering", "1", 288, 1);
+    s("customer_number_prefix", "1", 289, 1);
+    s("booking_numbering", "1", 291, 1);
+    s("booking_number_prefix", "1", 292, 1);
+    s("stay_numbering", "1", 293, 1);
+    s("stay_number_prefix", "1", 294, 1);
+    s("settlement_numbering", "1", 295, 1);
+    s("settlement_number_prefix", "1", 296, 1);
+    s("deposit_numbering", "1", 297, 1);
+    s("deposit_number_prefix", "1", 298, 1);
+    s("refund_numbering", "1", 299, 1);
+    s("refund_number_prefix", "1", 300, 1);
+
+    // String 2: captions of the customer user-defined fields, 20 bytes each. Two switches are read
+    // from bytes inside the captions; both sides of each overlap name the other.
+    for (int i = 1; i <= 20; ++i) {
+        const char *shares = i == 19 ? "settlement_subtotal_from_payments"
+                           : i == 14 ? "thobjmp_cost_from_standard" : "";
+        add(SettingDef{QStringLiteral("customer_field_caption_%1").arg(i), QStringLiteral("2"),
+                       1 + 20 * (i - 1), 20, QString::fromLatin1(shares)});
+    }
+    s("settlement_subtotal_from_payments", "2", 375, 1, "customer_field_caption_19");
+    s("thobjmp_cost_from_standard", "2", 267, 1, "customer_field_caption_14");
+
+    // String 3: customer remark captions and the captions of the two custom room prices.
+    s("customer_remark_caption_1", "3", 1, 10);
+    s("customer_remark_caption_2", "3", 11, 10, "settlement_tax_editable");
+    s("customer_remark_caption_3", "3", 21, 10);
+    s("customer_remark_caption_4", "3", 31, 10);
+    s("room_price_caption_1", "3", 41, 8);
+    s("room_price_caption_2", "3", 49, 8);
+    s("settlement_tax_editable", "3", 11, 1, "customer_remark_caption_2");
+    s("thobjmp_font_size", "3", 91, 2);
+
+    // String 4: captions of the goods user-defined fields, 20 bytes each.
+    for (int i = 1; i <= 20; ++i) {
+        add(SettingDef{QStringLiteral("goods_field_caption_%1").arg(i), QStringLiteral("4"),
+                       1 + 20 * (i - 1), 20,
+                       i == 4 ? QStringLiteral("thobjmp_pole_display;thobjmp_pole_display_model")
+                              : QString()});
+    }
+    s("thobjmp_pole_display", "4", 67, 1, "goods_field_caption_4");
+    s("thobjmp_pole_display_model", "4", 70, 1, "goods_field_caption_4");
+
+    // String 5: the optional modules.
+    s("caller_id_enabled", "5", 1, 1);
+    s("extension_by_account", "5", 42, 1);
+    s("extension_number", "5", 43, 5);
+    s("message_numbering", "5", 49, 1);
+    s("message_number_prefix", "5", 50, 1);
+    s("sms_enabled", "5", 51, 1);
+    s("mail_enabled", "5", 93, 1);
+    s("mail_show_window", "5", 94, 1);
+    s("todo_enabled", "5", 95, 1);
+    s("import_enabled", "5", 96, 1);
+    s("todo_numbering", "5", 97, 1);
+    s("todo_number_prefix", "5", 98, 1);
+    s("ledger_enabled", "5", 99, 1);
+    s("ledger_numbering", "5", 100, 1);
+    s("ledger_number_prefix", "5", 101, 1);
+    s("invoice_enabled", "5", 135, 1);
+    s("invoice_range_numbering", "5", 176, 1);
+    s("invoice_range_number_prefix", "5", 177, 1);
+
+    // String 0: custom main-screen pictures, the language and the keyboard switch.
+    s("custom_picture_folder", "0", 1, 40);
+    s("custom_title_picture", "0", 41, 10);
+    s("custom_banner_picture", "0", 51, 10);
+    s("english_ui", "0", 97, 1);
+    s("switch_input_method", "0", 129, 1);
+}
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+QList<SettingDef> settingDefs()
+{
+    return registry().defs;
+}
+
+const SettingDef *findSetting(const QString &name)
+{
+    Registry &r = registry();
+    const auto it = r.index.constFind(name);
+    return it == r.index.constEnd() ? nullptr : &r.defs.at(*it);
+}
+
+bool registerSetting(const SettingDef &def)
+{
+    if (const SettingDef *old = findSetting(def.name)) {
+        if (old->string == def.string && old->pos == def.pos && old->len == def.len)
+            return true;
+        qWarning("setting %s is already registered at string %s, %d, %d", qPrintable(def.name),
+                 qPrintable(old->string), old->pos, old->len);
+        return false;
+    }
+    if (def.name.isEmpty() || def.pos < 1 || def.len < 1 || !app().sysmark(def.string)) {
+        qWarning("setting %s: no such place", qPrintable(def.name));
+        return false;
+    }
+    registry().add(def);
+    return true;
+}
+
+QString setting(const QString &name)
+{
+    const SettingDef *d = findSetting(name);
+    if (!d) {
+        qWarning("unknown setting %s", qPrintable(name));
+        return {};
+    }
+    return getNmark(d->string, d->pos, d->len);
+}
+
+bool setSetting(const QString &name, const QString &value)
+{
+    const SettingDef *d = findSetting(name);
+    QString *s = d ? app().sysmark(d->string) : nullptr;
+    if (!s)
+        return false;
+    *s = text::big5Replace(*s, d->pos, d->len, value);
+    return true;
+}
+
+bool englishUi()
+{
+    return getNmark(QStringLiteral("0"), 97, 1) == QLatin1String("!");
+}
+
+// ---------------------------------------------------------------- settings file
+
+namespace {
+
+using TextMember = QString AppContext::*;
+using NumberMember = double AppContext::*;
+
+struct Variable
+{
+    const char *name;
+    std::variant<TextMember, NumberMember> member;
+};
+
+// The settings variables, in the order the file lists them.
+const QList<Variable> &variables()
+{
+    static const QList<Variable> v = {
+        {"_xsysmark", &AppContext::_xsysmark},
+        {"_xsysmark2", &AppContext::_xsysmark2}, {"_xsysmark3", &AppContext::_xsysmark3},
+        {"_xsysmark4", &AppContext::_xsysmark4}, {"_xsysmark5", &AppContext::_xsysmark5},
+        {"_xsysmark6", &AppContext::_xsysmark6}, {"_xsysmark7", &AppContext::_xsysmark7},
+        {"_xsysmark8", &AppContext::_xsysmark8}, {"_xsysmark9", &AppContext::_xsysmark9},
+        {"_xsysmark0", &AppContext::_xsysmark0},
+        {"_xsysmarka", &AppContext::_xsysmarka}, {"_xsysmarkb", &AppContext::_xsysmarkb},
+        {"_xsysmarkc", &AppContext::_xsysmarkc}, {"_xsysmarkd", &AppContext::_xsysmarkd},
+        {"_xsysmarke", &AppContext::_xsysmarke}, {"_xsysmarkf", &AppContext::_xsysmarkf},
+        {"_xsysmarkg", &AppContext::_xsysmarkg}, {"_xsysmarkh", &AppContext::_xsysmarkh},
+        {"_xsysmarki", &AppContext::_xsysmarki}, {"_xsysmarkj", &AppContext::_xsysmarkj},
+        {"_xtitle", &AppContext::_xtitle}, {"_xaddress", &AppContext::_xaddress},
+        {"_xtel", &AppContext::_xtel}, {"_xfax", &AppContext::_xfax},
+        {"_xmail", &AppContext::_xmail}, {"_xip", &AppContext::_xip},
+        {"_xetitle", &AppContext::_xetitle}, {"_xeaddress1", &AppContext::_xeaddress1},
+        {"_xeaddress2", &AppContext::_xeaddress2},
+        {"_xtemppath", &AppContext::_xtemppath},
+        {"_xbkdisk", &AppContext::_xbkdisk}, {"_xbkdir", &AppContext::_xbkdir},
+        {"_xformrgb", &AppContext::_xformrgb},
+        {"_xprogram", &AppContext::_xprogram},
+        {"_xoldverno", &AppContext::_xoldverno},
+        {"_xsyspath", &AppContext::_xsyspath},
+        {"_xprgver", &AppContext::_xprgver},
+        {"_xlog_head", &AppContext::_xlog_head},
+        {"_xcpymk", &AppContext::_xcpymk},
+        {"_xtouchmode", &AppContext::_xtouchmode},
+        {"_ysysmark", &AppContext::_ysysmark},
+        {"_ysysmark2", &AppContext::_ysysmark2}, {"_ysysmark3", &AppContext::_ysysmark3},
+        {"_ysysmark4", &AppContext::_ysysmark4}, {"_ysysmark5", &AppContext::_ysysmark5},
+        {"_ysysmark6", &AppContext::_ysysmark6}, {"_ysysmark7", &AppContext::_ysysmark7},
+        {"_ysysmark8", &AppContext::_ysysmark8}, {"_ysysmark9", &AppContext::_ysysmark9},
+        {"_ysysmark0", &AppContext::_ysysmark0},
+    };
+    return v;
+}
+
+const Variable *findVariable(const QString &name)
+{
+    for (const Variable &v : variables())
+        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+constexpr auto kMagic = "VMSETTINGS 1";
+
+QString escape(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(const QString &s, QString *out)
+{
+    out->clear();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c != QLatin1Char('\\')) {
+            *out += c;
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        switch (s.at(i).unicode()) {
+        case '\\': *out += QLatin1Char('\\'); break;
+        case 't': *out += QLatin1Char('\t'); break;
+        case 'n': *out += QLatin1Char('\n'); break;
+        case 'r': *out += QLatin1Char('\r'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// The text of a typed value as a number variable takes it; nothing when it is not a number.
+std::optional<double> toNumber(QChar type, const QString &value)
+{
+    if (type == QLatin1Char('L'))
+        return value == QLatin1String("T") ? 1.0 : 0.0;
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    return app().programPath(QString::fromLatin1(kSettingsFileName));
+}
+
+QStringList settingsVariableNames()
+{
+    QStringList names;
+    for (const Variable &v : variables())
+        names << QString::fromLatin1(v.name);
+    return names;
+}
+
+SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
+{
+    SettingsLoad r;
+    QFile f(path);
+    if (!f.exists()) {
+        r.missing = true;
+        r.error = QStringLiteral("找不到設定檔 %1").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("設定檔 %1 無法讀取: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return r;
+    }
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString content = dec.decode(f.readAll());
+    if (dec.hasError()) {
+        r.error = QStringLiteral("設定檔 %1 不是 UTF-8 文字").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+    const QStringList lines = content.split(QLatin1Char('\n'));
+
+    // First parse everything; the context changes only when the whole file is sound.
+    struct Entry { const Variable *var; QChar type; QString value; };
+    QList<Entry> entries;
+    bool sawMagic = false;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QString line = lines.at(n);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        auto bad = [&](const QString &why) {
+            r.error = QStringLiteral("設定檔 %1 第 %2 行有誤: %3")
+                          .arg(QDir::toNativeSeparators(path)).arg(n + 1).arg(why);
+        };
+        if (!sawMagic) {
+            if (line != QLatin1String(kMagic)) {
+                bad(QStringLiteral("不是本系統的設定檔"));
+                return r;
+            }
+            sawMagic = true;
+            continue;
+        }
+        const qsizetype t1 = line.indexOf(QLatin1Char('\t'));
+        const qsizetype t2 = t1 < 0 ? -1 : line.indexOf(QLatin1Char('\t'), t1 + 1);
+        if (t1 <= 0 || t2 != t1 + 2) {
+            bad(QStringLiteral("應為 名稱<Tab>型態<Tab>值"));
+            return r;
+        }
+        const QString name = line.left(t1);
+        const QChar type = line.at(t1 + 1);
+        if (!QStringLiteral("CNDL").contains(type)) {
+            bad(QStringLiteral("型態 %1 不明").arg(type));
+            return r;
+        }
+        QString value;
+        if (!unescape(line.mid(t2 + 1), &value)) {
+            bad(QStringLiteral("值的跳脫字元不正確"));
+            return r;
+        }
+        if (type == QLatin1Char('N') && !toNumber(type, value)) {
+            bad(QStringLiteral("%1 不是數字").arg(value));
+            return r;
+        }
+        if (type == QLatin1Char('D') && !value.isEmpty()
+            && !QDate::fromString(value, Qt::ISODate).isValid()) {
+            bad(QStringLiteral("%1 不是日期").arg(value));
+            return r;
+        }
+        if (type == QLatin1Char('L') && value != QLatin1String("T") && value != QLatin1String("F")) {
+            bad(QStringLiteral("邏輯值應為 T 或 F"));
+            return r;
+        }
+        if (const Variable *v = findVariable(name))
+            entries.append({v, type, value});
+        // entries that name no settings variable are ignored
+    }
+    if (!sawMagic) {
+        r.error = QStringLiteral("設定檔 %1 是空的").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+
+    for (const Entry &e : entries) {
+        if (const auto *tm = std::get_if<TextMember>(&e.var->member)) {
+            ctx.*(*tm) = e.value;
+        } else {
+            const auto nm = std::get<NumberMember>(e.var->member);
+            // A text where a number belongs counts as "not a number": 0, which start-up treats so.
+            ctx.*nm = toNumber(e.type, e.value).value_or(0.0);
+        }
+        r.present << QString::fromLatin1(e.var->name);
+    }
+    r.ok = true;
+    return r;
+}
+
+bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error)
+{
+    QString out = QString::fromLatin1(kMagic) + QLatin1Char('\n');
+    out += QStringLiteral("# Settings of this site: name, type (C text, N number), value; tab separated, UTF-8.\n");
+    for (const Variable &v : variables()) {
+        out += QString::fromLatin1(v.name);
+        if (const auto *tm = std::get_if<TextMember>(&v.member)) {
+            out += QLatin1String("\tC\t") + escape(ctx.*(*tm));
+        } else {
+            out += QLatin1String("\tN\t")
+                   + QString::number(ctx.*std::get<NumberMember>(v.member), 'g', 17);
+        }
+        out += QLatin1Char('\n');
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("設定檔 %1 無法寫入: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    f.write(out.toUtf8());
+    if (!f.commit()) {
+        if (error)
+            *error = QStringLiteral("設定檔 %1 無法寫入: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool writeSettings(QString *error)
+{
+    return saveSettingsFile(settingsFilePath(), app(), error);
+}
+
+void shapeSettingsStrings(AppContext &ctx)
+{
+    ctx._xsysmark = big5PadRight(ctx._xsysmark, 500);
+    const QString zeros400(400, QLatin1Char('0'));
+    for (QString *s : {&ctx._xsysmark2, &ctx._xsysmark3, &ctx._xsysmark4, &ctx._xsysmark5,
+                       &ctx._xsysmark6, &ctx._xsysmark7, &ctx._xsysmark8, &ctx._xsysmark9,
+                       &ctx._xsysmark0}) {
+        if (s->trimmed().isEmpty())
+            *s = zeros400;
+        *s = big5PadRight(*s, 500);
+    }
+    const QString zeros500(500, QLatin1Char('0'));
+    for (QString *s : {&ctx._xsysmarka, &ctx._xsysmarkb, &ctx._xsysmarkc, &ctx._xsysmarkd,
+                       &ctx._xsysmarke, &ctx._xsysmarkf, &ctx._xsysmarkg, &ctx._xsysmarkh,
+                       &ctx._xsysmarki, &ctx._xsysmarkj}) {
+        if (s->trimmed().isEmpty())
+            *s = zeros500;
+    }
+}
+
+QStringList requiredSettingsVariables()
+{
+    return {QStringLiteral("_xsysmark"), QStringLiteral("_xtemppath"), QStringLiteral("_xprogram"),
+            QStringLiteral("_xtitle"), QStringLiteral("_xaddress"), QStringLiteral("_xtel"),
+            QStringLiteral("_xfax"), QStringLiteral("_xmail"), QStringLiteral("_xip"),
+            QStringLiteral("_xetitle"), QStringLiteral("_xeaddress1"), QStringLiteral("_xeaddress2")};
+}
+
+void applyShippedDefault(AppContext &ctx, const QString &variable)
+{
+    const QString v = variable.toLower();
+    if (v == QLatin1String("_xsysmark")) {
+        // A new site: every option at its first choice ("0": Taiwan dates, no login, typed
+        // document numbers, no decimals), the change log on.
+        QString s = QString(400, QLatin1Char('0')) + QString(100, QLatin1Char(' '));
+        s = text::big5Replace(s, 104, 1, QStringLiteral("1"));
+        ctx._xsysmark = s;
+    } else if (v == QLatin1String("_xtemppath")) {
+        ctx._xtemppath = QStringLiteral("tmp/");
+    } else if (v == QLatin1String("_xprogram")) {
+        ctx._xprogram = QStringLiteral("00VM_ORV60");
+    } else if (v == QLatin1String("_xtitle")) {
+        ctx._xtitle = QStringLiteral("示範民宿");
+    } else {
+        for (const auto &[name, member] : {std::pair{"_xaddress", &AppContext::_xaddress},
+                                           {"_xtel", &AppContext::_xtel}, {"_xfax", &AppContext::_xfax},
+                                           {"_xmail", &AppContext::_xmail}, {"_xip", &AppContext::_xip},
+                                           {"_xetitle", &AppContext::_xetitle},
+                                           {"_xeaddress1", &AppContext::_xeaddress1},
+                                           {"_xeaddress2", &AppContext::_xeaddress2}}) {
+            if (v == QLatin1String(name))
+                ctx.*member = QString();
+        }
+    }
+}
+
+} // namespace vm

@@ -1,0 +1,97 @@
+#pragma once
+// Settings: the settings file sysinit.ovl, the twenty settings strings and their readers, and the
+// registry of named settings (name -> string, byte position, length).
+//
+// Positions and lengths count Big5 bytes of the stored text (ASCII 1, any other character 2); a
+// read never splits a character. Blank is never the same value as "0".
+
+#include "common/appcontext.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vm {
+
+// ---- readers ----
+
+// Text of string 1 from the 1-based byte position, len bytes; the part that exists when the range
+// runs past the end, empty beyond it. Nothing is padded and nothing fails.
+QString getmark(int pos, int len);
+// The same on string 2.
+QString get2mark(int pos, int len);
+// The same on the string named by its character "2".."9", "0", "a".."j" (surrounding blanks
+// ignored); an empty character reads string 1. Any other character gives an empty text.
+QString getNmark(const QString &which, int pos, int len);
+
+// ---- named settings ----
+
+struct SettingDef
+{
+    QString name;       // e.g. "log_changes"
+    QString string;     // the string's character: "1" (string 1), "2".."9", "0", "a".."j"
+    int pos = 0;        // 1-based byte position
+    int len = 1;        // bytes
+    QString sharesWith; // another setting whose bytes this one lies inside (listed both ways)
+};
+
+// Every registered setting, in registration order.
+QList<SettingDef> settingDefs();
+// The definition of a setting, or nullptr for a name nobody registered.
+const SettingDef *findSetting(const QString &name);
+// Adds a setting (areas add their own at start). A name already registered with another place is
+// refused (false) with a warning; the same definition again is accepted.
+bool registerSetting(const SettingDef &def);
+
+// The text of a named setting from the strings in memory (read as getNmark reads). An unknown name
+// gives an empty text and a warning.
+QString setting(const QString &name);
+// Puts value (cut or padded with blanks to the setting's length) into its string in memory, the
+// string padded with blanks first when it is short. False for an unknown name.
+bool setSetting(const QString &name, const QString &value);
+// The English texts are chosen: english_ui is "!".
+bool englishUi();
+
+// ---- the settings file ----
+
+inline constexpr auto kSettingsFileName = "sysinit.ovl";
+
+// <program folder>/sysinit.ovl
+QString settingsFilePath();
+
+// Names of the settings variables that the file holds, in the order they are written.
+QStringList settingsVariableNames();
+
+struct SettingsLoad
+{
+    bool ok = false;          // the file was read; when false nothing in memory was changed
+    bool missing = false;     // there is no such file
+    QString error;            // what is wrong, in the system's own words
+    QStringList present;      // the settings variables the file held
+};
+
+// Reads the file over the variables in memory: each entry naming a settings variable sets it;
+// other entries are ignored. A file that cannot be read, or a line that is not an entry, leaves
+// the context untouched and reports the line.
+SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx = app());
+
+// Writes every settings variable with its value in memory, whole, to a temporary file that then
+// replaces the old one, so a crash never leaves a half-written file. False with error on failure
+// (the old file is kept).
+bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error = nullptr);
+// The site's settings file from the context.
+bool writeSettings(QString *error = nullptr);
+
+// Shapes the twenty strings after loading: string 1 padded/cut to 500 bytes; strings 2-9 and 0
+// missing or blank become 400 "0", then all padded/cut to 500 bytes; strings a-j missing or blank
+// become 500 "0", stored ones stay exactly as stored.
+void shapeSettingsStrings(AppContext &ctx = app());
+
+// The values a new site starts with, for the variables that have no built-in default (string 1,
+// the temporary folder, the program code, the company texts). Used when the site has no settings
+// file, and for variables an existing file lacks.
+void applyShippedDefault(AppContext &ctx, const QString &variable);
+// The variables that must come from the file or the shipped defaults.
+QStringList requiredSettingsVariables();
+
+} // namespace vm
