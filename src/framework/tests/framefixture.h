@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -137,6 +138,13 @@ inline QString navSet(fpointer *nav)
     for (int i = 0; i < NavButtons::Count; ++i)
         s += nav->button(NavButtons::Button(i))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
+}
+
+// Types text into a widget key by key (Chinese text included) as the keyboard would.
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 inline void click(cmdmenu *bar, CmdButtons::Button b)

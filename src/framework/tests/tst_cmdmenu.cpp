@@ -167,8 +167,8 @@ void TestCmdmenu::addSave()
     QCOMPARE(QApplication::focusWidget(), f->keyEdit());
     QVERIFY(f->keyEdit()->text().isEmpty());
 
-    QTest::keyClicks(f->keyEdit(), QStringLiteral("S002"));
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("李大華"));
+    typeText(f->keyEdit(), QStringLiteral("S002"));
+    typeText(f->nameEdit(), QStringLiteral("李大華"));
     if (answer)
         fx.messenger().answer(answer);
     fx.messenger().clear();
@@ -207,7 +207,7 @@ void TestCmdmenu::editAndUndo()
     QCOMPARE(f->keyEdit()->text(), QStringLiteral("S002"));
 
     // Idle: the inputs take nothing.
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("X"));
+    typeText(f->nameEdit(), QStringLiteral("X"));
     QCOMPARE(f->nameEdit()->text(), QStringLiteral("李大華"));
 
     click(f->bar(), CmdButtons::editbtn);
@@ -218,7 +218,7 @@ void TestCmdmenu::editAndUndo()
     QCOMPARE(navSet(f->navigator()), QStringLiteral("00000"));
     QVERIFY(f->keyEdit()->isReadOnly());   // the document key is fixed while editing
     f->nameEdit()->selectAll();
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("李小華"));
+    typeText(f->nameEdit(), QStringLiteral("李小華"));
     QCOMPARE(f->master()->value(QStringLiteral("salesname")).toString(), QStringLiteral("李小華"));
 
     click(f->bar(), CmdButtons::abortbtn);
@@ -244,7 +244,7 @@ void TestCmdmenu::undoAfterAdd()
     StaffForm *f = fx.openForm();
     QCOMPARE(f->keyEdit()->text(), QStringLiteral("S001"));
     click(f->bar(), CmdButtons::newbtn);
-    QTest::keyClicks(f->keyEdit(), QStringLiteral("S009"));
+    typeText(f->keyEdit(), QStringLiteral("S009"));
     click(f->bar(), CmdButtons::abortbtn);
     // The last record shows; nothing was stored; the add flag stays until the next action.
     QCOMPARE(f->keyEdit()->text(), QStringLiteral("S002"));
@@ -279,14 +279,14 @@ void TestCmdmenu::functionKeys()
 
     click(f->bar(), CmdButtons::editbtn);
     f->nameEdit()->selectAll();
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("王大明"));
+    typeText(f->nameEdit(), QStringLiteral("王大明"));
     QTest::keyClick(f->nameEdit(), Qt::Key_F4);   // undo
     QCOMPARE(f->pcondflag(), 2);
     QCOMPARE(f->nameEdit()->text(), QStringLiteral("王小明"));
 
     click(f->bar(), CmdButtons::editbtn);
     f->nameEdit()->selectAll();
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("王大明"));
+    typeText(f->nameEdit(), QStringLiteral("王大明"));
     fx.messenger().answer(BoxNo);
     QTest::keyClick(f->nameEdit(), Qt::Key_F3);   // save
     QCOMPARE(fx.storedName(QStringLiteral("S001")), QStringLiteral("王大明"));
@@ -417,7 +417,7 @@ void TestCmdmenu::conflictKeepsInput()
     StaffForm *f = fx.openForm();
     click(f->bar(), CmdButtons::editbtn);
     f->nameEdit()->selectAll();
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("王大明"));
+    typeText(f->nameEdit(), QStringLiteral("王大明"));
 
     // Another station saves the same record meanwhile.
     {
@@ -449,8 +449,8 @@ void TestCmdmenu::badWidthKeepsInput()
     QVERIFY(fx.isValid());
     StaffForm *f = fx.openForm();
     click(f->bar(), CmdButtons::newbtn);
-    QTest::keyClicks(f->keyEdit(), QStringLiteral("S001"));
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("一二三四五六"));   // 12 bytes in a C(10) field
+    typeText(f->keyEdit(), QStringLiteral("S001"));
+    typeText(f->nameEdit(), QStringLiteral("一二三四五六"));   // 12 bytes in a C(10) field
     fx.messenger().clear();
     click(f->bar(), CmdButtons::savebtn);
     const QStringList texts = fx.messenger().texts();
@@ -463,7 +463,7 @@ void TestCmdmenu::badWidthKeepsInput()
 
     // Corrected, it saves.
     f->nameEdit()->selectAll();
-    QTest::keyClicks(f->nameEdit(), QStringLiteral("一二三"));
+    typeText(f->nameEdit(), QStringLiteral("一二三"));
     fx.messenger().answer(BoxNo);
     click(f->bar(), CmdButtons::savebtn);
     QCOMPARE(fx.storedName(QStringLiteral("S001")), QStringLiteral("一二三"));
