@@ -94,7 +94,7 @@ void TestCmdmenu::rights_data()
     QTest::addColumn<QString>("hidden");      // new query edit delete close save undo print adjust
     QTest::newRow("add refused") << "1" << "1011111111" << true << "0" << "100000000";
     QTest::newRow("delete refused") << "1" << "1111011111" << true << "0" << "000100000";
-    QTest::newRow("print and adjust refused") << "1" << "1111110011" << true << "0" << "000000011";
+    QTest::newRow("print and adjust refused") << "1" << "1111100111" << true << "0" << "000000011";
     QTest::newRow("login off hides nothing") << "0" << "1000000000" << true << "0" << "000000000";
     QTest::newRow("cell never loaded") << "1" << "" << true << "0" << "000000000";
     QTest::newRow("opened without arguments") << "1" << "1000000000" << false << "0" << "000000000";
