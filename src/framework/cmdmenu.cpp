@@ -513,10 +513,11 @@ void CommandBar::standardDelete()
         return;
     }
     const bool md = potom;
+    const bool rowAfter = m_master->currentRow() < m_master->rowCount() - 1;
     m_lastOk = writeDelete();
     if (m_lastOk) {
-        // The pointer stays at the deleted row's place: the row after it, or past the end.
-        if (m_master->eof()) {
+        // On the master, the row after the deleted one; the new last row when there is none.
+        if (!rowAfter) {
             if (md)
                 m_master->requery();
             m_master->last();

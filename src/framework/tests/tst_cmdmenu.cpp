@@ -169,9 +169,9 @@ void TestCmdmenu::addSave()
 
     typeText(f->keyEdit(), QStringLiteral("S002"));
     typeText(f->nameEdit(), QStringLiteral("李大華"));
+    fx.messenger().clear();
     if (answer)
         fx.messenger().answer(answer);
-    fx.messenger().clear();
     click(f->bar(), CmdButtons::savebtn);
 
     QCOMPARE(fx.storedName(QStringLiteral("S002")), QStringLiteral("李大華"));
