@@ -95,7 +95,8 @@ QString cut(const QString &s, int width)
     qsizetype n = v.size();
     while (n > 0 && v.at(n - 1) == QLatin1Char(' '))
         --n;
-    return v.left(n);
+    // never NULL: an empty value is the empty text
+    return n == 0 ? QString::fromLatin1("") : v.left(n);
 }
 
 QStringList rowValues(const ChangeLogRow &r)

@@ -1,6 +1,7 @@
 #include "schema/schema.h"
 
 #include "schema/tabledsl.h"
+#include "schema/views_dsl.h"
 
 #include <mutex>
 
@@ -16,6 +17,7 @@ void registerAll()
         registerTablesSt(reg);
         registerTablesGa(reg);
         registerTablesTax(reg);
+        registerViews();
     });
 }
 

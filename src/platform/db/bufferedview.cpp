@@ -1,6 +1,7 @@
 #include "bufferedview.h"
 
 #include "platform/db/seekfetch.h"
+#include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
 
@@ -368,31 +369,18 @@ bool BufferedView::writePendingRow()
     if (!m_def.sendUpdates || m_buffering != Buffering::Row || !hasChanges())
         return true;
     // A row-buffered view writes its pending row by itself when the pointer leaves it.
-    const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
-    QSqlQuery q(m_db);
-    const bool began = sqlite ? q.exec(QStringLiteral("BEGIN IMMEDIATE")) : m_db.transaction();
-    if (!began) {
-        setError(ErrorKind::Sql, q.lastError().text());
+    WriteTransaction tx(m_db);
+    if (!tx.isActive()) {
+        setError(ErrorKind::Sql, tx.error().text());
         return false;
     }
     if (!flush(WriteMode::Unforced)) {
-        const auto kind = m_errorKind;
-        const QString text = m_error;
-        if (sqlite)
-            q.exec(QStringLiteral("ROLLBACK"));
-        else
-            m_db.rollback();
+        tx.rollback();
         dropFlush();
-        setError(kind, text);
         return false;
     }
-    const bool committed = sqlite ? q.exec(QStringLiteral("COMMIT")) : m_db.commit();
-    if (!committed) {
-        setError(ErrorKind::Sql, q.lastError().text());
-        if (sqlite)
-            q.exec(QStringLiteral("ROLLBACK"));
-        else
-            m_db.rollback();
+    if (!tx.commit()) {
+        setError(ErrorKind::Sql, tx.error().text());
         dropFlush();
         return false;
     }
@@ -587,6 +575,19 @@ int BufferedView::copyToEnd()
     m_current = at;
     m_atBof = false;
     emit currentRowChanged(m_current);
+    return at;
+}
+
+int BufferedView::appendValues(const QVariantHash &values)
+{
+    const int at = append();
+    if (at < 0)
+        return at;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int c = columnIndex(it.key());
+        if (c >= 0)
+            setValue(at, c, it.value());
+    }
     return at;
 }
 

@@ -109,6 +109,9 @@ public:
     int append();
     int insertAfter();              // a blank row after the current one (at the end when at EOF)
     int copyToEnd();                // the current row's values without its memo fields
+    // A new row from values by column name (a template's fill): names the view lacks are
+    // dropped, columns not given keep their empty value.
+    int appendValues(const QVariantHash &values);
     bool deleteRow();               // the current row; the pointer stays at its place
     void deleteAll();
     // Numbers a line-number field 1..n in the present order of the rows.

@@ -1,0 +1,421 @@
+#include "framework/stdforms.h"
+
+#include "common/appcontext.h"
+#include "common/changelog.h"
+#include "common/msgbox.h"
+#include "common/rights.h"
+#include "common/settings.h"
+#include "framework/formfactory.h"
+#include "platform/script/sitescript.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+
+namespace vm {
+
+namespace {
+
+const char kRightsHiddenProperty[] = "vmHiddenByRights";
+
+QString tx(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+bool loginRequired()
+{
+    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+}
+
+// The nearest named controls below `parent` whose name is `name` (unnamed containers are looked
+// through; a named control is looked into as well, so "Form1.fgetkey1" finds a key input inside
+// a page frame).
+QWidget *findNamed(QWidget *parent, const QString &name)
+{
+    const QList<QWidget *> all = parent->findChildren<QWidget *>(name);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+bool toNumber(const QVariant &v, int *out)
+{
+    bool ok = false;
+    int n = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        n = v.toInt(&ok);
+        break;
+    default:
+        return false;
+    }
+    if (ok)
+        *out = n;
+    return ok;
+}
+
+struct RightButton {
+    const char *name;
+    int pos;
+};
+constexpr RightButton kCommandButtons[] = {{"newbtn", 2}, {"seabtn", 3}, {"editbtn", 4},
+                                           {"delbtn", 5}, {"prnbtn", 6}, {"showbtn", 7}};
+constexpr RightButton kReportButtons[] = {{"prtbtn", 2},    {"prvbtn", 3},    {"trsbtn", 4},
+                                          {"prtsetbtn", 5}, {"exportbtn", 6}, {"prgsetbtn", 7}};
+
+} // namespace
+
+stdforms::stdforms(const QString &formName, QWidget *parent)
+    : QWidget(parent), m_formName(formName)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowMinMaxButtonsHint);
+    // F3 to F12 work from whichever control of the window has the focus.
+    for (int key = Qt::Key_F3; key <= Qt::Key_F12; ++key) {
+        auto *sc = new QShortcut(QKeySequence(key), this);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, [this, key] { functionKey(key); });
+    }
+}
+
+stdforms::~stdforms() = default;
+
+void stdforms::setPcondflag(int mode)
+{
+    if (mode == m_pcondflag)
+        return;
+    m_pcondflag = mode;
+    Q_EMIT pcondflagChanged(mode);
+}
+
+void stdforms::open(const QVariantList &args, const QString &openedName)
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_openedName = openedName.isEmpty() ? m_formName : openedName;
+    buildControls();
+    if (!m_plain)
+        form1Init();
+    else
+        place();
+    onForm1Init();
+    if (!m_plain)
+        resolveRights(args);
+    if (psqlquery) {
+        // The remote variant of the opening; no window of this application switches it on.
+    }
+    onInit(args);
+}
+
+void stdforms::form1Init()
+{
+    if (psetbackcolor != 0) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, app().formColor());
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
+    runSiteScript();
+    // A window without a caption still logs an (empty) caption, never a missing value.
+    insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
+              QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("DBF"));
+    place();
+}
+
+void stdforms::runSiteScript()
+{
+    const QString name = pscrprg.trimmed().isEmpty() ? QStringLiteral("Scr_") + m_formName
+                                                     : pscrprg.trimmed();
+    const QString path = script::findSiteScript(siteScriptFolder(), name);
+    if (path.isEmpty())
+        return;
+    const script::ScriptRun run = script::runSiteScript(path, this);
+    if (!run.ok) {
+        msgbox(englishUi() ? QStringLiteral("WAdjustment program ") + path
+                                 + QStringLiteral(" errors,please modify")
+                           : QStringLiteral("W調整程式") + path + QStringLiteral("有誤,請修正"));
+    }
+}
+
+void stdforms::place()
+{
+    const AppContext &c = app();
+    QWidget *frame = window() == this ? static_cast<QWidget *>(this) : window();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame = sub;
+    QPoint target;
+    bool move = true;
+    switch (pxytype) {
+    case 1: target = unitsToPixels(c._xtop1, c._xleft1); break;
+    case 2: target = unitsToPixels(c._xtop2, c._xleft2); break;
+    case 3: target = unitsToPixels(c._xtop3, c._xleft3); break;
+    case 4: target = unitsToPixels(c._xtop4, c._xleft4); break;
+    case 5: {
+        QWidget *area = FormFactory::instance().mainArea();
+        QSize size = frame->size();
+        if (frame->isWindow())
+            size = frame->frameGeometry().size();
+        if (area) {
+            const QRect r = qobject_cast<QMdiArea *>(area)
+                                ? qobject_cast<QMdiArea *>(area)->viewport()->rect()
+                                : area->rect();
+            target = r.center() - QPoint(size.width() / 2, size.height() / 2);
+        } else {
+            move = false;
+        }
+        break;
+    }
+    default: move = false; break;
+    }
+    if (!move)
+        return;
+    if (frame->isWindow()) {
+        // A window of its own: the anchors count from the main window's working area.
+        if (QWidget *area = FormFactory::instance().mainArea()) {
+            QWidget *origin = area;
+            if (auto *mdi = qobject_cast<QMdiArea *>(area))
+                origin = mdi->viewport();
+            target = origin->mapToGlobal(target);
+        }
+    }
+    frame->move(target);
+}
+
+void stdforms::resolveRights(const QVariantList &args)
+{
+    int first = 0, second = 0;
+    const bool two = args.size() == 2 && toNumber(args.at(0), &first) && toNumber(args.at(1), &second);
+    if (!two) {
+        puserright = QStringLiteral("1111111111");
+        return;
+    }
+    if (second != 0) {
+        pmenucol = QStringLiteral("%1").arg(first, 2, 10, QLatin1Char('0'));
+        pmenurow = QStringLiteral("%1").arg(second, 2, 10, QLatin1Char('0'));
+        if (loginRequired()) {
+            puserright = QStringLiteral("1111111111");
+            if (const std::optional<QString> cell = app()._xUr.cell(first, second))
+                puserright = *cell;
+        }
+    } else {
+        // A function number: its rights would come from the function-number table, which
+        // nothing in this application fills.
+        pmenucol = QString::number(first);
+        pmenurow = QStringLiteral("0");
+        if (loginRequired())
+            puserright = QStringLiteral("1111111111");
+    }
+}
+
+bool stdforms::rightRefused(int pos) const
+{
+    return pos >= 1 && pos <= puserright.size() && puserright.at(pos - 1) == QLatin1Char('0');
+}
+
+void stdforms::applyRights()
+{
+    if (m_plain || !loginRequired())
+        return;
+    auto walk = [this](const QString &bar, const RightButton *buttons, int count) {
+        QWidget *container = control(bar);
+        if (!container)
+            return;
+        for (int i = 0; i < count; ++i) {
+            QWidget *b = findNamed(container, QString::fromLatin1(buttons[i].name));
+            if (b && rightRefused(buttons[i].pos)) {
+                b->setProperty(kRightsHiddenProperty, true);
+                b->setEnabled(false);
+                b->hide();
+            }
+        }
+    };
+    walk(QStringLiteral("cmdmenu1"), kCommandButtons, int(std::size(kCommandButtons)));
+    walk(QStringLiteral("prtseter1"), kReportButtons, int(std::size(kReportButtons)));
+    walk(QStringLiteral("prtseter2"), kReportButtons, int(std::size(kReportButtons)));
+}
+
+bool stdforms::hiddenByRights(const QWidget *button)
+{
+    return button && button->property(kRightsHiddenProperty).toBool();
+}
+
+QWidget *stdforms::control(const QString &path) const
+{
+    QStringList parts = path.trimmed().split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return nullptr;
+    if (parts.first().compare(QLatin1String("Form1"), Qt::CaseInsensitive) == 0)
+        parts.removeFirst();
+    QWidget *w = const_cast<stdforms *>(this);
+    for (const QString &p : parts) {
+        w = findNamed(w, p);
+        if (!w)
+            return nullptr;
+    }
+    return w;
+}
+
+bool stdforms::functionKey(int key)
+{
+    auto press = [this](const char *name) {
+        if (!control(pcmdmenu))
+            return false;
+        auto *b = qobject_cast<QAbstractButton *>(control(pcmdmenu + QLatin1Char('.')
+                                                          + QLatin1String(name)));
+        if (b && b->isEnabled() && !b->isHidden())
+            b->click();
+        return true;
+    };
+    switch (key) {
+    case Qt::Key_F3: return press("savebtn");
+    case Qt::Key_F4: return press("abortbtn");
+    default: break;
+    }
+    const QString *targets[] = {&pfocus_f5, &pfocus_f6,  &pfocus_f7,  &pfocus_f8,
+                                &pfocus_f9, &pfocus_f10, &pfocus_f11, &pfocus_f12};
+    if (key < Qt::Key_F5 || key > Qt::Key_F12)
+        return false;
+    const QString &path = *targets[key - Qt::Key_F5];
+    if (path.trimmed().isEmpty())
+        return false;
+    QWidget *w = control(path);
+    if (!w)
+        return false;
+    w->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+QMenu *stdforms::createEditMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !isAncestorOf(focus) && focus != this)
+        focus = nullptr;
+    auto act = [menu, focus](const QString &text, const char *lineSlot, const char *textSlot) {
+        QAction *a = menu->addAction(text);
+        QObject::connect(a, &QAction::triggered, menu, [focus, lineSlot, textSlot] {
+            if (!focus)
+                return;
+            if (qobject_cast<QLineEdit *>(focus))
+                QMetaObject::invokeMethod(focus, lineSlot);
+            else if (qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus))
+                QMetaObject::invokeMethod(focus, textSlot);
+        });
+    };
+    act(tx("剪  下", "Cut"), "cut", "cut");
+    act(tx("複  製", "Copy"), "copy", "copy");
+    act(tx("貼 上", "Paste"), "paste", "paste");
+    act(tx("全 選", "Select all"), "selectAll", "selectAll");
+    const QString *shortcuts[] = {&pshortcut1, &pshortcut2, &pshortcut3, &pshortcut4, &pshortcut5};
+    bool first = true;
+    for (const QString *s : shortcuts) {
+        // Each entry counts only while all the ones before it are set.
+        if (s->trimmed().isEmpty())
+            break;
+        const int at = s->indexOf(QLatin1Char('@'));
+        const QString caption = (at < 0 ? *s : s->left(at)).trimmed();
+        const QString command = at < 0 ? QString() : s->mid(at + 1).trimmed();
+        if (first) {
+            menu->addSeparator();
+            first = false;
+        }
+        QAction *a = menu->addAction(caption);
+        connect(a, &QAction::triggered, this, [this, command] { runShortcut(command); });
+    }
+    return menu;
+}
+
+void stdforms::runShortcut(const QString &command)
+{
+    // The command of an extra entry is a site-script line run over this window.
+    if (command.isEmpty())
+        return;
+    const script::ScriptRun run = script::runSiteScriptText(command, m_formName, this);
+    if (!run.ok)
+        msgbox(QStringLiteral("W") + run.error);
+}
+
+void stdforms::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    // From now on the name refers to no open form, even before the widget is gone.
+    if (FormRegistry::instance().object(m_openedName) == this)
+        FormRegistry::instance().registerForm(m_openedName, nullptr);
+    Q_EMIT released(pkeyvalue);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->close();
+        return;
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+    close();
+}
+
+void stdforms::closeEvent(QCloseEvent *event)
+{
+    // No close box: only release() closes the window.
+    if (m_released)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void stdforms::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createEditMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+bool stdforms::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_opened) {
+        applyRights();
+        onActivate();
+    }
+    return QWidget::event(event);
+}
+
+void stdforms::showEvent(QShowEvent *event)
+{
+    // The first showing is the activation that follows the opening.
+    if (m_opened)
+        applyRights();
+    QWidget::showEvent(event);
+}
+
+QPoint stdforms::unitsToPixels(double top, double left)
+{
+    const QFontMetricsF fm(QApplication::font());
+    return QPoint(qRound(top * fm.height()), qRound(left * fm.averageCharWidth()));
+}
+
+double stdforms::pixelsToRows(int y)
+{
+    return y / QFontMetricsF(QApplication::font()).height();
+}
+
+double stdforms::pixelsToColumns(int x)
+{
+    return x / QFontMetricsF(QApplication::font()).averageCharWidth();
+}
+
+} // namespace vm

@@ -1,0 +1,158 @@
+#pragma once
+// stdforms: the base of every window. One widget stands for the form set and its Form1: its
+// object name is "Form1", so the object paths of the properties ("Form1.cmdmenu1") resolve from
+// it; formName() is the form set's own name (the name its per-form script is built from).
+//
+// Opening is a template method (open()), run once by the form factory:
+//   1. buildControls()            the window's controls (command bars show their idle buttons)
+//   2. Form1 initialisation       colour, per-form script, entry line in the change log, placement;
+//                                 then onForm1Init()
+//   3. form-set initialisation    rights resolved from the arguments; then onInit(args)
+//   4. activation                 on every activation the rights are applied to the buttons
+// A form adds its own steps in the hooks and cannot skip the framework's.
+//
+// The window has no close box: it closes only through release(), which its own buttons call.
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QWidget>
+
+class QAbstractButton;
+class QMenu;
+
+namespace vm {
+
+class stdforms : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int pcondflag READ pcondflag WRITE setPcondflag NOTIFY pcondflagChanged)
+
+public:
+    explicit stdforms(const QString &formName, QWidget *parent = nullptr);
+    ~stdforms() override;
+
+    // The form set's own name ("housetype"); the name the form was opened by is openedName().
+    QString formName() const { return m_formName; }
+    QString openedName() const { return m_openedName; }
+
+    // ---- properties, with their defaults ----
+    int pcondflag() const { return m_pcondflag; }
+    void setPcondflag(int mode);
+
+    QString puserright = QString(10, QLatin1Char(' '));
+    QString pmenucol, pmenurow;
+    QString pkeyvalue;
+    QString pgetkey = QStringLiteral("Form1.fgetkey1.text1");
+    QString ppointer = QStringLiteral("Form1.fpointer1");
+    QString pcmdmenu = QStringLiteral("Form1.cmdmenu1");
+    QString pfocus_f5 = QStringLiteral("Form1.fgetkey1");
+    QString pfocus_f6 = QStringLiteral("Form1.xbrowse1.grid1");
+    QString pfocus_f7 = QStringLiteral("Form1.getkey1");
+    QString pfocus_f8, pfocus_f9, pfocus_f10, pfocus_f11, pfocus_f12;
+    int pnowpos = 0;
+    bool pnewflag = false;
+    bool pupdmode = false;
+    int pshowfind = 0;
+    bool pshowmark = false;
+    QVariant pfuture1, pfuture2;
+    int psetbackcolor = 1;
+    QString pscrprg;
+    int pxytype = 0;
+    QString pshortcut1, pshortcut2, pshortcut3, pshortcut4, pshortcut5;
+    QString peoffile = QStringLiteral("@");
+    QString pdispkey;
+    // Remote variants: no window of this application switches them on.
+    bool psqlquery = false;
+    QString psqlmainfield = QStringLiteral("tradeno");
+    QString psqlmaindbf = QStringLiteral("outp");
+    QString psqlmaintable = QStringLiteral("outp_v");
+    QString psqlitemtable, psqlitem2table, psqlitem3table, psqlitem4table, psqlitem5table,
+        psqlitem6table, psqlitem7table, psqlitem8table, psqlitem9table, psqlitematable;
+    QString psqlwhere;
+    bool pcsview = false;
+
+    // Pickers, search and input windows open modally and hand pkeyvalue back; the others open
+    // modeless inside the main window.
+    virtual bool isModalWindow() const { return false; }
+    // A modeless window opens in a sub-window of the main window's working area; the main form
+    // lies in the area itself.
+    virtual bool inSubWindow() const { return true; }
+
+    // ---- opening and closing ----
+
+    // Runs the opening sequence once. `openedName` is the name the factory opened it by.
+    void open(const QVariantList &args = {}, const QString &openedName = QString());
+    bool isOpened() const { return m_opened; }
+    // Closes the window (its own buttons call this); the window is deleted afterwards.
+    void release();
+    bool isReleased() const { return m_released; }
+
+    // ---- names and rights ----
+
+    // The control an object path names ("Form1.cmdmenu1.savebtn", or without "Form1."), or null.
+    // Each part is a named control somewhere below the previous one.
+    QWidget *control(const QString &path) const;
+    // The right at 1-based position `pos` of puserright is '0' (refused).
+    bool rightRefused(int pos) const;
+    // Disables and hides every command-bar and report-bar button whose right is '0' (when
+    // login_required is '1'). Run on every activation.
+    void applyRights();
+    // The button was hidden by the rights check: it stays hidden for the life of the window.
+    static bool hiddenByRights(const QWidget *button);
+
+    // ---- keys and menus ----
+
+    // F3 to F12 as the keyboard contract says (F2 belongs to the key inputs). True when handled.
+    bool functionKey(int key);
+    // The edit menu with the window's extra entries; actions work on the focused input.
+    QMenu *createEditMenu(QWidget *parent);
+
+    // Character-based units (the placement anchors) to pixels: rows of the application font's
+    // height, columns of its average character width.
+    static QPoint unitsToPixels(double top, double left);
+    static double pixelsToRows(int y);
+    static double pixelsToColumns(int x);
+
+Q_SIGNALS:
+    void pcondflagChanged(int mode);
+    // Emitted once when the window closes, with its result.
+    void released(const QString &pkeyvalue);
+
+protected:
+    // The window's controls.
+    virtual void buildControls() {}
+    // After the framework's Form1 initialisation.
+    virtual void onForm1Init() {}
+    // After the rights are resolved: the window's own arguments (pickers: start value, top, left).
+    virtual void onInit(const QVariantList &args) { Q_UNUSED(args) }
+    // After the rights are applied on an activation.
+    virtual void onActivate() {}
+
+    // Resolves puserright (and pmenucol/pmenurow) from the opening arguments.
+    void resolveRights(const QVariantList &args);
+    // A plain window (the login window) takes no common colour, runs no site script, writes no
+    // entry line and resolves and applies no rights.
+    void setPlainWindow(bool plain) { m_plain = plain; }
+
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void form1Init();
+    void runSiteScript();
+    void place();
+    void runShortcut(const QString &command);
+
+    QString m_formName;
+    QString m_openedName;
+    int m_pcondflag = 2;
+    bool m_opened = false;
+    bool m_released = false;
+    bool m_plain = false;
+};
+
+} // namespace vm

@@ -1,0 +1,555 @@
+#include "platform/report/renderer.h"
+
+#include "platform/script/reportexpr.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cmath>
+
+namespace vm::report {
+
+using vm::text::Decimal;
+
+namespace {
+
+Decimal toDecimal(const QVariant &v)
+{
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    if (t == QMetaType::fromType<int>() || t == QMetaType::fromType<qlonglong>()
+        || t == QMetaType::fromType<uint>())
+        return Decimal(v.toLongLong());
+    if (t == QMetaType::fromType<double>() || t == QMetaType::fromType<float>()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return {};
+        return Decimal::fromString(QString::number(d, 'f', Decimal::kPlaces));
+    }
+    if (t == QMetaType::fromType<bool>())
+        return Decimal(v.toBool() ? 1 : 0);
+    return Decimal::fromString(v.toString());
+}
+
+QString groupThousands(const QString &number)
+{
+    const bool neg = number.startsWith(QLatin1Char('-'));
+    QString digits = neg ? number.mid(1) : number;
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString intPart = dot < 0 ? digits : digits.left(dot);
+    const QString frac = dot < 0 ? QString() : digits.mid(dot);
+    for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
+        intPart.insert(i, QLatin1Char(','));
+    return (neg ? QStringLiteral("-") : QString()) + intPart + frac;
+}
+
+QString keyText(const QVariant &v)
+{
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (t == QMetaType::fromType<QDate>())
+        return vm::text::toIso(v.toDate());
+    return v.toString();
+}
+
+} // namespace
+
+QString formatValue(const QVariant &value, int decimals, bool thousands, const QString &dateFormat)
+{
+    if (!value.isValid())
+        return {};
+    const QMetaType t = value.metaType();
+    QString s;
+    if (t == QMetaType::fromType<QDate>()) {
+        return vm::text::formatDate(value.toDate(), dateFormat);
+    } else if (t == QMetaType::fromType<bool>()) {
+        return value.toBool() ? QStringLiteral("Y") : QStringLiteral("N");
+    } else if (t == QMetaType::fromType<Decimal>() || t == QMetaType::fromType<double>()
+               || t == QMetaType::fromType<float>() || t == QMetaType::fromType<int>()
+               || t == QMetaType::fromType<qlonglong>() || t == QMetaType::fromType<uint>()) {
+        if (t == QMetaType::fromType<double>() && std::fabs(value.toDouble()) >= 1e14)
+            s = QString::number(value.toDouble(), 'f', std::max(decimals, 0));
+        else {
+            const Decimal d = toDecimal(value);
+            s = decimals >= 0 ? d.toString(decimals) : d.toString();
+        }
+        return thousands ? groupThousands(s) : s;
+    }
+    return value.toString();
+}
+
+namespace {
+
+struct Acc {
+    Decimal sum;
+    qint64 count = 0;
+    Decimal min, max;
+    void reset() { *this = Acc{}; }
+    void add(const Decimal &d)
+    {
+        if (count == 0 || d < min)
+            min = d;
+        if (count == 0 || d > max)
+            max = d;
+        sum += d;
+        ++count;
+    }
+};
+
+struct PItem {
+    const Item *item = nullptr;
+    int expr = -1;      // compiled expression
+    int column = -1;    // field column
+    int acc = -1;       // accumulator
+    int font = 0;
+    int image = -1;
+};
+
+struct PBand {
+    BandKind kind = BandKind::Detail;
+    const Band *band = nullptr;
+    QList<PItem> items;
+    double height() const { return band ? band->height : 0; }
+    bool present() const { return band && band->height > 0; }
+};
+
+class Run
+{
+public:
+    Run(const Layout &l, const RowSource &s, const RenderOptions &o) : L(l), S(s), O(o) {}
+
+    bool prepare(QString *error);
+    void execute();
+    int pages() const { return pageNo; }
+    PageList out;
+
+private:
+    const Layout &L;
+    const RowSource &S;
+    const RenderOptions &O;
+    vm::script::ReportExpr js;
+
+    PBand title, pageHeader, detail, pageFooter, summary;
+    QList<PBand> groupHeaders, groupFooters;
+    struct PGroup { int expr = -1; int column = -1; };
+    QList<PGroup> groups;
+    QList<Acc> accs;
+    QList<int> accReset;
+    QList<QPair<int, QString>> exprFields;  // (column, name) the expressions read
+
+    Page *page = nullptr;
+    int pageNo = 0;
+    double y = 0;
+    double bodyBottom = 0;
+    int row = -1;            // the row fields are taken from
+    int rowSet = -2;         // the row last handed to the expressions
+    bool bodyEmpty = true;   // nothing but the page header on this page yet
+
+    bool prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error);
+    int compile(const QString &e, const QString &where, QString *error);
+    void setRow(int r);
+    QVariant evalExpr(int handle, const QString &source);
+    QVariant itemValue(const PItem &pi);
+    void drawBand(const PBand &b, double x0, double y0);
+    Decimal accValue(const PItem &pi) const;
+    void startPage();
+    void endPage();
+    void ensureRoom(double h);
+    void placeBand(const PBand &b);
+    void accumulate();
+    void resetAccs(int level);   // level >= 1 group, -1 page, 0 report
+    void runLabels();
+};
+
+int Run::compile(const QString &e, const QString &where, QString *error)
+{
+    QString why;
+    const int h = js.compile(e, &why);
+    if (h < 0 && error)
+        *error = QStringLiteral("%1 運算式錯誤「%2」: %3").arg(where, e, why);
+    return h;
+}
+
+bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
+{
+    pb.kind = kind;
+    pb.band = &b;
+    static const char *names[] = {"title", "pageHeader", "groupHeader", "detail",
+                                  "groupFooter", "pageFooter", "summary"};
+    const QString where = QString::fromLatin1(names[int(kind)]);
+    for (const Item &it : b.items) {
+        PItem pi;
+        pi.item = &it;
+        pi.font = out.fontIndex(it.font);
+        if (it.kind == ItemKind::Field) {
+            pi.column = S.fieldIndex(it.field);
+            if (pi.column < 0) {
+                if (error)
+                    *error = QStringLiteral("%1 找不到欄位「%2」").arg(where, it.field);
+                return false;
+            }
+        } else if (it.kind == ItemKind::Expression) {
+            pi.expr = compile(it.expression, where, error);
+            if (pi.expr < 0)
+                return false;
+        } else if (it.kind == ItemKind::Picture) {
+            QStringList folders{L.folder};
+            folders += O.pictureFolders;
+            QString path;
+            if (QFileInfo(it.file).isAbsolute())
+                path = it.file;
+            for (const QString &f : folders) {
+                if (!path.isEmpty())
+                    break;
+                if (!f.isEmpty() && QFileInfo::exists(QDir(f).filePath(it.file)))
+                    path = QDir(f).filePath(it.file);
+            }
+            QImage img(path);
+            if (img.isNull())
+                out.errors.append(QStringLiteral("找不到圖片:") + it.file);
+            else
+                pi.image = out.addImage(img);
+        }
+        if (it.aggregate != Aggregate::None) {
+            pi.acc = int(accs.size());
+            accs.append(Acc{});
+            accReset.append(it.reset);
+        }
+        pb.items.append(pi);
+    }
+    return true;
+}
+
+bool Run::prepare(QString *error)
+{
+    out.setPageSize(QSizeF(L.page.width, L.page.height), L.page.landscape);
+    js.setDateFormat(O.dateFormat);
+    js.setVariables(O.variables);
+    js.setVariable(QStringLiteral("nTotpage"), O.totalPages);
+    js.setVariable(QStringLiteral("_pageno"), 0);
+    if (!prepareBand(L.title, BandKind::Title, title, error)
+        || !prepareBand(L.pageHeader, BandKind::PageHeader, pageHeader, error)
+        || !prepareBand(L.detail, BandKind::Detail, detail, error)
+        || !prepareBand(L.pageFooter, BandKind::PageFooter, pageFooter, error)
+        || !prepareBand(L.summary, BandKind::Summary, summary, error))
+        return false;
+    groupHeaders.resize(L.groups.size());
+    groupFooters.resize(L.groups.size());
+    for (int g = 0; g < L.groups.size(); ++g) {
+        const Group &grp = L.groups.at(g);
+        PGroup pg;
+        const QString e = grp.expression.trimmed();
+        pg.column = vm::script::ReportExpr::isIdentifier(e) ? S.fieldIndex(e) : -1;
+        if (pg.column < 0) {
+            pg.expr = compile(e, QStringLiteral("group"), error);
+            if (pg.expr < 0)
+                return false;
+        }
+        groups.append(pg);
+        if (!prepareBand(grp.header, BandKind::GroupHeader, groupHeaders[g], error)
+            || !prepareBand(grp.footer, BandKind::GroupFooter, groupFooters[g], error))
+            return false;
+    }
+    // The fields the expressions read are handed over per row; the others never are.
+    QSet<QString> used;
+    const QStringList names = S.fieldNames();
+    for (int h = 0; h < js.compiledCount(); ++h)
+        used.unite(js.identifiers(h));
+    for (int c = 0; c < names.size(); ++c)
+        if (used.contains(names.at(c)) && vm::script::ReportExpr::isIdentifier(names.at(c)))
+            exprFields.append({c, names.at(c)});
+    return true;
+}
+
+void Run::setRow(int r)
+{
+    row = r;
+    if (r == rowSet || r < 0)
+        return;
+    rowSet = r;
+    for (const auto &f : exprFields)
+        js.setVariable(f.second, S.value(r, f.first));
+}
+
+QVariant Run::evalExpr(int handle, const QString &source)
+{
+    QString err;
+    QVariant v = js.evaluate(handle, &err);
+    if (!err.isEmpty() && out.errors.size() < 20) {
+        const QString line = QStringLiteral("運算式「%1」: %2").arg(source, err);
+        if (!out.errors.contains(line))
+            out.errors.append(line);
+    }
+    return v;
+}
+
+QVariant Run::itemValue(const PItem &pi)
+{
+    const Item &it = *pi.item;
+    if (pi.column >= 0)
+        return row >= 0 ? S.value(row, pi.column) : QVariant();
+    if (pi.expr >= 0)
+        return evalExpr(pi.expr, it.expression);
+    return {};
+}
+
+void Run::accumulate()
+{
+    if (O.countOnly)
+        return;
+    for (const PBand *b : {&title, &pageHeader, &detail, &pageFooter, &summary})
+        for (const PItem &pi : b->items)
+            if (pi.acc >= 0)
+                accs[pi.acc].add(toDecimal(itemValue(pi)));
+    for (const QList<PBand> *list : {&groupHeaders, &groupFooters})
+        for (const PBand &b : *list)
+            for (const PItem &pi : b.items)
+                if (pi.acc >= 0)
+                    accs[pi.acc].add(toDecimal(itemValue(pi)));
+}
+
+void Run::resetAccs(int level)
+{
+    for (int i = 0; i < accs.size(); ++i) {
+        const int r = accReset.at(i);
+        if ((level == -1 && r == -1) || (level >= 1 && r >= level) || (level == 0 && r == 0))
+            accs[i].reset();
+    }
+}
+
+Decimal Run::accValue(const PItem &pi) const
+{
+    const Acc &a = accs.at(pi.acc);
+    switch (pi.item->aggregate) {
+    case Aggregate::Sum: return a.sum;
+    case Aggregate::Count: return Decimal(static_cast<long long>(a.count));
+    case Aggregate::Avg: return a.count ? a.sum / Decimal(static_cast<long long>(a.count)) : Decimal();
+    case Aggregate::Min: return a.min;
+    case Aggregate::Max: return a.max;
+    case Aggregate::None: break;
+    }
+    return {};
+}
+
+void Run::drawBand(const PBand &b, double x0, double y0)
+{
+    if (O.countOnly || !page)
+        return;
+    for (const PItem &pi : b.items)
+        if (pi.acc >= 0 && !pi.item->name.isEmpty())
+            js.setVariable(pi.item->name, QVariant::fromValue(accValue(pi)));
+    for (const PItem &pi : b.items) {
+        const Item &it = *pi.item;
+        PageOp op;
+        op.band = b.kind;
+        op.rect = it.rect.translated(x0, y0);
+        switch (it.kind) {
+        case ItemKind::Text:
+        case ItemKind::Field:
+        case ItemKind::Expression: {
+            op.kind = PageOp::Text;
+            if (it.kind == ItemKind::Text) {
+                op.text = it.text;
+            } else if (pi.acc >= 0) {
+                op.text = formatValue(QVariant::fromValue(accValue(pi)), it.decimals, it.thousands, O.dateFormat);
+            } else {
+                op.text = formatValue(itemValue(pi), it.decimals, it.thousands, O.dateFormat);
+            }
+            if (op.text.isEmpty())
+                continue;
+            op.font = pi.font;
+            op.align = it.align;
+            op.wrap = it.wrap;
+            break;
+        }
+        case ItemKind::Line:
+            op.kind = PageOp::Line;
+            op.pen = it.pen;
+            break;
+        case ItemKind::Box:
+            op.kind = PageOp::Box;
+            op.pen = it.pen;
+            op.fill = it.fill;
+            break;
+        case ItemKind::Picture:
+            if (pi.image < 0)
+                continue;
+            op.kind = PageOp::Picture;
+            op.image = pi.image;
+            break;
+        }
+        page->ops.append(op);
+    }
+}
+
+void Run::startPage()
+{
+    ++pageNo;
+    page = O.countOnly ? nullptr : &out.addPage();
+    js.setVariable(QStringLiteral("_pageno"), pageNo);
+    resetAccs(-1);
+    y = L.page.marginTop;
+    bodyBottom = L.page.height - L.page.marginBottom - pageFooter.height();
+    if (pageNo == 1 && title.present()) {
+        drawBand(title, L.page.marginLeft, y);
+        y += title.height();
+    }
+    if (pageHeader.present()) {
+        drawBand(pageHeader, L.page.marginLeft, y);
+        y += pageHeader.height();
+    }
+    bodyEmpty = true;
+}
+
+void Run::endPage()
+{
+    if (pageFooter.present())
+        drawBand(pageFooter, L.page.marginLeft, L.page.height - L.page.marginBottom - pageFooter.height());
+}
+
+void Run::ensureRoom(double h)
+{
+    if (y + h > bodyBottom + 1e-6 && !bodyEmpty) {
+        endPage();
+        startPage();
+    }
+}
+
+void Run::placeBand(const PBand &b)
+{
+    if (!b.present())
+        return;
+    ensureRoom(b.height());
+    drawBand(b, L.page.marginLeft, y);
+    y += b.height();
+    bodyEmpty = false;
+}
+
+void Run::runLabels()
+{
+    const LabelSetup &ls = *L.label;
+    const double bodyTop = L.page.marginTop + pageHeader.height();
+    const double room = L.page.height - L.page.marginBottom - pageFooter.height() - bodyTop;
+    const int down = std::max(1, std::min(ls.down, int((room + ls.vgap + 1e-6) / (ls.height + ls.vgap))));
+    const int perPage = ls.across * down;
+    const int n = S.rowCount();
+    for (int r = 0; r < n; ++r) {
+        const int k = r % perPage;
+        if (k == 0) {
+            if (r > 0)
+                endPage();
+            setRow(r);
+            startPage();
+        }
+        setRow(r);
+        accumulate();
+        const double x0 = L.page.marginLeft + (k % ls.across) * (ls.width + ls.hgap);
+        const double y0 = bodyTop + (k / ls.across) * (ls.height + ls.vgap);
+        drawBand(detail, x0, y0);
+    }
+    if (pageNo > 0)
+        endPage();
+}
+
+void Run::execute()
+{
+    resetAccs(0);
+    const int n = S.rowCount();
+    if (L.label) {
+        pageNo = 0;
+        // A label run skips the title band: startPage() prints it only on page 1, so hide it.
+        title.band = nullptr;
+        runLabels();
+        if (pageNo == 0) {   // no rows: one empty page, as a report with nothing in it
+            startPage();
+            endPage();
+        }
+        return;
+    }
+
+    setRow(n > 0 ? 0 : -1);
+    startPage();
+    const int levels = int(groups.size());
+    QStringList keys(levels);
+    auto groupKey = [&](int g) {
+        const PGroup &pg = groups.at(g);
+        if (pg.column >= 0)
+            return keyText(S.value(row, pg.column));
+        return keyText(evalExpr(pg.expr, L.groups.at(g).expression));
+    };
+    for (int r = 0; r < n; ++r) {
+        setRow(r);
+        int changed = levels;   // first level (0-based) whose key changed; levels = none
+        QStringList now(levels);
+        for (int g = 0; g < levels; ++g) {
+            now[g] = groupKey(g);
+            if (changed == levels && (r == 0 || now[g] != keys[g]))
+                changed = g;
+        }
+        if (changed < levels) {
+            if (r > 0) {
+                setRow(r - 1);   // footers show the group that ends
+                for (int g = levels - 1; g >= changed; --g)
+                    placeBand(groupFooters[g]);
+                setRow(r);
+            }
+            resetAccs(changed + 1);
+            double need = detail.height();
+            for (int g = changed; g < levels; ++g)
+                need += groupHeaders[g].height();
+            for (int g = changed; g < levels; ++g) {
+                if (L.groups.at(g).newPage && !bodyEmpty) {
+                    endPage();
+                    startPage();
+                }
+                // Keep the headers with the first row of the group.
+                if (g == changed)
+                    ensureRoom(need);
+                placeBand(groupHeaders[g]);
+            }
+            keys = now;
+        }
+        ensureRoom(detail.height());
+        accumulate();
+        placeBand(detail);
+    }
+    if (n > 0) {
+        setRow(n - 1);
+        for (int g = levels - 1; g >= 0; --g)
+            placeBand(groupFooters[g]);
+    }
+    placeBand(summary);
+    endPage();
+}
+
+} // namespace
+
+std::optional<PageList> render(const Layout &layout, const RowSource &rows,
+                               const RenderOptions &options, QString *error)
+{
+    Run run(layout, rows, options);
+    if (!run.prepare(error))
+        return std::nullopt;
+    run.execute();
+    return std::move(run.out);
+}
+
+int countPages(const Layout &layout, const RowSource &rows, const RenderOptions &options,
+               QString *error)
+{
+    RenderOptions o = options;
+    o.countOnly = true;
+    Run run(layout, rows, o);
+    if (!run.prepare(error))
+        return -1;
+    run.execute();
+    return run.pages();
+}
+
+} // namespace vm::report

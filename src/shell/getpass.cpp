@@ -1,0 +1,221 @@
+#include "shell/getpass.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "platform/db/schema.h"
+#include "platform/db/store.h"
+#include "shell/mainwindow.h"
+#include "shell/password.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHostInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+QString trimmedRight(QString s)
+{
+    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+        s.chop(1);
+    return s;
+}
+
+QString stationIdentity()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    return QHostInfo::localHostName() + QLatin1Char('/') + user;
+}
+
+} // namespace
+
+getpass::getpass(QWidget *parent) : stdforms(QStringLiteral("password"), parent)
+{
+    // The login window applies no rights, takes no common colour, runs no site script and writes
+    // no change-log line; its inputs are editable from the start.
+    setPlainWindow(true);
+    setPcondflag(3);
+    pxytype = 5;
+    pfuture1 = false;
+    pkeyvalue = QStringLiteral("NOSHOW");
+}
+
+void getpass::buildControls()
+{
+    const AppContext &c = app();
+    setWindowTitle(QStringLiteral("系統登入處理") + QString(10, QLatin1Char(' ')) + QLatin1Char('[')
+                   + c._xtoday.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('-')
+                   + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("]#")
+                   + stationIdentity());
+    setWindowIcon(MainWindow::applicationIcon());
+
+    auto *title = new QLineEdit(this);
+    title->setObjectName(QStringLiteral("titletext"));
+    QString t = c._xtitle;
+    t.remove(QLatin1Char(' '));
+    title->setText(t);
+    title->setReadOnly(true);
+    title->setFocusPolicy(Qt::NoFocus);
+
+    m_user = new QLineEdit(this);
+    m_user->setObjectName(QStringLiteral("logno"));
+    m_user->setMaxLength(20);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("logid"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setMaxLength(40);
+
+    auto *enter = new QPushButton(QStringLiteral("進入系統"), this);
+    enter->setObjectName(QStringLiteral("okbtn"));
+    enter->setIcon(MainWindow::applicationIcon());
+    enter->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("放棄登入"), this);
+    cancel->setObjectName(QStringLiteral("cancelbtn"));
+    connect(enter, &QPushButton::clicked, this, [this] { login(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { giveUp(); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { login(); });
+    connect(m_user, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(title, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("使用識別碼"), this), 1, 0);
+    grid->addWidget(m_user, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("使用者密碼"), this), 2, 0);
+    grid->addWidget(m_password, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(enter);
+    buttons->addWidget(cancel);
+    auto *outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+    m_user->setFocus();
+    resize(sizeHint().expandedTo(QSize(460, 180)));
+}
+
+bool getpass::login()
+{
+    const QString id = m_user->text().trimmed();
+    const QString pwd = m_password->text().trimmed();
+    app()._xnowuser = id;
+    const bool ok = getmark(254, 1) == QLatin1String("0") ? singleLogin(id, pwd) : userLogin(id, pwd);
+    if (!ok)
+        return false;
+    pfuture1 = true;
+    pkeyvalue = QString::fromLatin1(kLoginOk);
+    app()._xnowpwd.clear();
+    release();
+    return true;
+}
+
+void getpass::giveUp()
+{
+    pfuture1 = false;
+    pkeyvalue = QStringLiteral("NOSHOW");
+    release();
+}
+
+void getpass::refuse(const QString &message)
+{
+    msgbox(message);
+    m_user->setFocus();
+}
+
+bool getpass::singleLogin(const QString &id, const QString &pwd)
+{
+    const QString storedId = getmark(335, 10).trimmed();
+    const QString hash = setting(QStringLiteral("login_password_hash")).trimmed();
+    const bool hashed = isPasswordHash(hash);
+    const QString stored = hashed ? hash : getmark(345, 15);
+    if (id != storedId || !verifyPassword(pwd, stored)) {
+        refuse(QStringLiteral("W密碼不符;請重新輸入"));
+        return false;
+    }
+    if (!hashed) {
+        // From now on only the hash is kept.
+        setSetting(QStringLiteral("login_password_hash"), hashPassword(pwd));
+        setSetting(QStringLiteral("login_password"), QString());
+        QString error;
+        if (!writeSettings(&error))
+            msgbox(QStringLiteral("W") + error);
+    }
+    return true;
+}
+
+bool getpass::userLogin(const QString &id, const QString &pwd)
+{
+    db::Store *store = db::Store::current();
+    QSqlDatabase conn = store ? store->connection() : QSqlDatabase();
+    if (!conn.isOpen()) {
+        refuse(QStringLiteral("W無此使用識別碼,請重新輸入"));
+        return false;
+    }
+    QSqlQuery q(conn);
+    q.setForwardOnly(true);
+    qint64 rowId = -1;
+    QString logid, telidno;
+    // Ids match whole and case-sensitively; stored texts carry no trailing blanks.
+    if (q.exec(QStringLiteral("SELECT _id, logno, logid, telidno FROM usermark ORDER BY _id"))) {
+        while (q.next()) {
+            if (trimmedRight(q.value(1).toString()) == id) {
+                rowId = q.value(0).toLongLong();
+                logid = q.value(2).toString();
+                telidno = q.value(3).toString();
+                break;
+            }
+        }
+    }
+    if (rowId < 0) {
+        refuse(QStringLiteral("W無此使用識別碼,請重新輸入"));
+        return false;
+    }
+    if (getNmark(QStringLiteral("5"), 42, 1) == QLatin1String("1"))
+        app()._xtelidno = telidno.trimmed();
+    if (!verifyPassword(pwd, logid)) {
+        refuse(QStringLiteral("W密碼不符;請重新輸入"));
+        return false;
+    }
+    QList<QPair<QString, QString>> rights;
+    QSqlQuery r(conn);
+    r.setForwardOnly(true);
+    if (r.exec(QStringLiteral("SELECT logno, funno, usright FROM useritem ORDER BY _id"))) {
+        while (r.next()) {
+            if (trimmedRight(r.value(0).toString()) == id)
+                rights.append({r.value(1).toString(), r.value(2).toString()});
+        }
+    }
+    if (rights.isEmpty()) {
+        refuse(QStringLiteral("W使用等級未建立,請洽系統管理員"));
+        return false;
+    }
+    RightsTable &table = app()._xUr;
+    for (const auto &[funno, usright] : rights) {
+        // Characters 1-2 the pad, 4-5 the bar; a row that names no cell is passed over.
+        bool okPad = false, okBar = false;
+        const int pad = funno.mid(0, 2).toInt(&okPad);
+        const int bar = funno.mid(3, 2).toInt(&okBar);
+        if (okPad && okBar)
+            table.setCell(pad, bar, usright.leftJustified(10, QLatin1Char(' ')).left(10));
+    }
+    if (!isPasswordHash(logid)) {
+        const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
+        QString message;
+        db::WriteTransaction tx(conn);
+        if (t && tx.isActive()
+            && db::updateRow(conn, *t, rowId, {{QStringLiteral("logid"), hashPassword(pwd)}}, &message))
+            tx.commit();
+    }
+    return true;
+}
+
+} // namespace vm
