@@ -73,7 +73,13 @@ TableRows tableOf(const report::RowSource &rows)
 
 void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
 {
-    report::showPreview(pages, job.layoutName, job.parent);
+    report::PreviewWindow w(pages, job.layoutName, job.parent);
+    QObject::connect(&w, &report::PreviewWindow::printed, &w, [](bool ok, const QString &error) {
+        if (!ok)
+            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+    });
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
+    w.exec();
 }
 
 // Mode 6: the export script protocol.
