@@ -71,6 +71,8 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
     if (form->isModalWindow()) {
         QWidget *owner = m_area ? m_area->window() : nullptr;
         form->setParent(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        if (owner && form->windowIcon().cacheKey() == QIcon().cacheKey())
+            form->setWindowIcon(owner->windowIcon());
         form->setWindowModality(Qt::ApplicationModal);
         QString answer = QStringLiteral("NOSHOW");
         QEventLoop loop;
@@ -95,8 +97,9 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
             form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                       | Qt::WindowMinMaxButtonsHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A sub-window's activation is the window's activation.
+        QObject::connect(sub, &QMdiSubWindow::aboutToActivate, form, &stdforms::activate);
         sub->setWindowIcon(m_area->window()->windowIcon());
-        sub->adjustSize();
     }
     form->open(args, name.trimmed());
     if (form->isReleased())

@@ -99,6 +99,8 @@ public:
     // Disables and hides every command-bar and report-bar button whose right is '0' (when
     // login_required is '1'). Run on every activation.
     void applyRights();
+    // One activation of the window: the rights applied to the buttons, then onActivate().
+    void activate();
     // The button was hidden by the rights check: it stays hidden for the life of the window.
     static bool hiddenByRights(const QWidget *button);
 
@@ -112,6 +114,8 @@ public:
     // Character-based units (the placement anchors) to pixels: rows of the application font's
     // height, columns of its average character width.
     static QPoint unitsToPixels(double top, double left);
+    // The size the window gave itself while building its controls, when it gave one.
+    QSize sizeHint() const override;
     static double pixelsToRows(int y);
     static double pixelsToColumns(int x);
 
@@ -153,6 +157,7 @@ private:
     bool m_opened = false;
     bool m_released = false;
     bool m_plain = false;
+    QSize m_designSize;
 };
 
 } // namespace vm
