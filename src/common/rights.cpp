@@ -4,6 +4,7 @@
 #include "common/settings.h"
 
 #include <QApplication>
+#include <QMetaProperty>
 #include <QWidget>
 
 namespace vm {
@@ -71,6 +72,36 @@ bool isnullobj(const QString &member)
     return FormRegistry::instance().isOpenForm(member.section(QLatin1Char('.'), 0, 0));
 }
 
+namespace {
+
+// A property by name, without regard to case (site scripts write "Enabled" as often as "enabled").
+QVariant readProperty(const QObject *o, const QString &name)
+{
+    const QMetaObject *mo = o->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (name.compare(QLatin1String(p.name()), Qt::CaseInsensitive) == 0)
+            return p.read(o);
+    }
+    for (const QByteArray &dyn : o->dynamicPropertyNames())
+        if (name.compare(QLatin1String(dyn), Qt::CaseInsensitive) == 0)
+            return o->property(dyn.constData());
+    return false;
+}
+
+// An object below parent by its name, without regard to case; the nearest one first.
+QObject *findNamed(QObject *parent, const QString &name)
+{
+    if (QObject *o = parent->findChild<QObject *>(name))
+        return o;
+    for (QObject *o : parent->findChildren<QObject *>())
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    return nullptr;
+}
+
+} // namespace
+
 bool isgetright(int pad, int bar)
 {
     if (getmark(40, 1) != QLatin1String("1"))
@@ -85,20 +116,17 @@ QVariant isSenabled(const QString &path)
     if (!form)
         return false;
     const QStringList parts = path.trimmed().split(QLatin1Char('.'));
-    if (parts.size() == 1) {
-        const QVariant v = form->property(parts.at(0).toLatin1().constData());
-        return v.isValid() ? v : QVariant(false);
-    }
+    if (parts.size() == 1)
+        return readProperty(form, parts.at(0));
     if (parts.size() != 3)
         return false;
-    QObject *container = form->findChild<QObject *>(parts.at(0));
+    QObject *container = findNamed(form, parts.at(0));
     if (!container)
         return false;
-    QObject *control = container->findChild<QObject *>(parts.at(1));
+    QObject *control = findNamed(container, parts.at(1));
     if (!control)
         return false;
-    const QVariant v = control->property(parts.at(2).toLatin1().constData());
-    return v.isValid() ? v : QVariant(false);
+    return readProperty(control, parts.at(2));
 }
 
 } // namespace vm

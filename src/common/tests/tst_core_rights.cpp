@@ -83,6 +83,8 @@ void TestCoreRights::isSenabledReadsTheActiveForm()
     FormRegistry::instance().setActiveForm(&form);
     QCOMPARE(isSenabled("cmdmenu1.savebtn.enabled"), QVariant(false));
     QCOMPARE(isSenabled("cmdmenu1.editbtn.enabled"), QVariant(true));
+    QCOMPARE(isSenabled("CMDMENU1.SAVEBTN.Enabled"), QVariant(false));
+    QCOMPARE(isSenabled("cmdmenu1.editbtn.Enabled"), QVariant(true));
     QCOMPARE(isSenabled("windowTitle"), QVariant(QStringLiteral("客戶資料")));
     QCOMPARE(isSenabled("cmdmenu1.nosuchbtn.enabled"), QVariant(false));
     QCOMPARE(isSenabled("nosuchbar.savebtn.enabled"), QVariant(false));

@@ -1,0 +1,500 @@
+#include "common/getppage.h"
+#include "common/pagesetup.h"
+#include "common/settings.h"
+#include "common/xreport2.h"
+#include "platform/desktop/opener.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
+#include "platform/text/decimal.h"
+#include "testsupport/tempsite.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace vm;
+using vm::text::Decimal;
+
+namespace {
+
+QList<QVariantMap> rows(int copies = 1)
+{
+    QList<QVariantMap> out;
+    for (int c = 0; c < copies; ++c)
+        for (const QString &kind : {QStringLiteral("飲料"), QStringLiteral("點心"), QStringLiteral("客房")})
+            for (int i = 1; i <= 25; ++i)
+                out.append({{"kind", kind}, {"code", QStringLiteral("C%1").arg(i)}, {"name", kind + QString::number(i)},
+                            {"sold", QDate(2026, 12, 1)}, {"qty", QVariant::fromValue(Decimal(1))},
+                            {"price", QVariant::fromValue(Decimal(10))}, {"amount", QVariant::fromValue(Decimal(10))}});
+    return out;
+}
+
+QStringList fields()
+{
+    return {"kind", "code", "name", "sold", "qty", "price", "amount"};
+}
+
+QStringList pdfPages(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    if (text.endsWith('\f'))
+        text.chop(1);
+    return text.remove(' ').split('\f');
+}
+
+// The page-count texts ("第1頁/共N頁") the preview got.
+QString footerOf(const report::PageList &pages)
+{
+    for (const report::PageOp &op : pages.page(0).ops)
+        if (op.band == report::BandKind::PageFooter && op.text.startsWith("第"))
+            return QString(op.text).remove(' ');
+    return {};
+}
+
+} // namespace
+
+class TestReportOutput : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void pageCounting_data();
+    void pageCounting();
+    void otherModesDoNothing();
+    void printWholeOrRange();
+    void conversionWindowHook();
+    void missingLayout();
+    void exportScript_data();
+    void exportScript();
+    void getppageAnswers_data();
+    void getppageAnswers();
+    void pageScopeRange_data();
+    void pageScopeRange();
+    void getpagenoProposesAndCorrects();
+    void pageSetupRows();
+    void printerSettingsRewrite_data();
+    void printerSettingsRewrite();
+    void set92pznoOnALayout();
+
+private:
+    std::unique_ptr<test::TempSite> m_site;
+    QList<QString> m_previewed;
+    int m_previews = 0;
+};
+
+void TestReportOutput::init()
+{
+    m_site = std::make_unique<test::TempSite>();
+    QVERIFY(m_site->isValid());
+    QVERIFY(report::installDefaultLayouts(reportFolder()) > 0);
+    m_previewed.clear();
+    m_previews = 0;
+    setPreviewHook([this](const ReportJob &, const report::PageList &pages) {
+        ++m_previews;
+        m_previewed << footerOf(pages);
+    });
+    setVmpreviewHook({});
+    setExportScriptHost({});
+    desktop::setOpenCommand(QStringLiteral("true"));
+}
+
+void TestReportOutput::cleanup()
+{
+    setPreviewHook({});
+    m_site.reset();
+}
+
+void TestReportOutput::pageCounting_data()
+{
+    QTest::addColumn<bool>("hasCount");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<int>("after");
+    // rows(1): 75 rows in three groups make 3 pages.
+    QTest::newRow("no count of the caller") << false << 0 << "0" << true << 3;
+    QTest::newRow("0 silent") << true << 0 << "0" << true << 3;
+    QTest::newRow("-1 printed") << true << -1 << "0" << true << 3;
+    QTest::newRow("-2 silent") << true << -2 << "0" << true << 3;
+    QTest::newRow("-3 none") << true << -3 << "0" << false << -3;
+    QTest::newRow("own count kept") << true << 7 << " " << false << 7;
+    QTest::newRow("method 1 replaces own") << true << 7 << "1" << true << 3;
+    QTest::newRow("method 2 replaces -3") << true << -3 << "2" << true << 3;
+}
+
+void TestReportOutput::pageCounting()
+{
+    QFETCH(bool, hasCount);
+    QFETCH(int, entry);
+    QFETCH(QString, method);
+    QFETCH(bool, counted);
+    QFETCH(int, after);
+    setSetting("page_count_method", method);
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = entry;
+    const XReportResult r = xReport2(2, "rpsample", 0, 0, {}, src, hasCount ? &nTotpage : nullptr);
+    QVERIFY(r.ok);
+    QCOMPARE(r.counted, counted);
+    if (hasCount)
+        QCOMPARE(nTotpage, after);
+    QCOMPARE(r.nTotpage, after);
+    // The layout printed the count it was given; the status text came before anything else.
+    QCOMPARE(m_previews, 1);
+    QCOMPARE(m_previewed.first(), QStringLiteral("第1頁/共%1頁").arg(after));
+    QCOMPARE(m_site->messenger().texts().first(), QStringLiteral("C報表資料整理中,請稍後!...."));
+    // The printed counting run leaves no file behind.
+    QCOMPARE(QDir(app().tempFolder()).entryList(QDir::Files).size(), 0);
+}
+
+void TestReportOutput::otherModesDoNothing()
+{
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = 0;
+    for (int mode : {0, 4, 5, 7}) {
+        const XReportResult r = xReport2(mode, "rpsample", 0, 0, {}, src, &nTotpage);
+        QVERIFY(!r.counted);
+    }
+    QCOMPARE(nTotpage, 0);
+    QCOMPARE(m_previews, 0);
+    QVERIFY(m_site->messenger().texts().isEmpty());
+}
+
+void TestReportOutput::printWholeOrRange()
+{
+    report::ListRowSource src(rows(3), fields());   // 7 pages
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    struct Case { int first, last, pages; QString firstPage; };
+    const QList<Case> cases = {{0, 0, 7, "第1頁"}, {3, 0, 7, "第1頁"}, {0, 5, 7, "第1頁"},
+                               {3, 5, 3, "第3頁"}, {5, 3, 0, {}}};
+    for (const Case &c : cases) {
+        const QString pdf = m_site->filePath(QStringLiteral("print%1-%2.pdf").arg(c.first).arg(c.last));
+        printer.setOutputFileName(pdf);
+        int nTotpage = -1;
+        const XReportResult r = xReport2(1, "rpsample", c.first, c.last, {}, src, &nTotpage);
+        QVERIFY(r.ok);
+        QCOMPARE(nTotpage, 7);
+        QCOMPARE(r.pagesPrinted, c.pages);
+        if (c.pages == 0) {
+            QVERIFY(!QFile::exists(pdf));
+            continue;
+        }
+        const QStringList text = pdfPages(pdf);
+        if (text.isEmpty())
+            QSKIP("pdftotext is not installed");
+        QCOMPARE(text.size(), c.pages);
+        QVERIFY(text.first().contains(c.firstPage + "/共7頁"));
+    }
+    QCOMPARE(m_previews, 0);
+}
+
+void TestReportOutput::conversionWindowHook()
+{
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = -1;
+    // Until the conversion window is installed, mode 3 previews.
+    xReport2(3, "rpsample", 0, 0, {}, src, &nTotpage);
+    QCOMPARE(m_previews, 1);
+    QString seen;
+    int seenCount = 0;
+    setVmpreviewHook([&](const ReportJob &job) {
+        seen = job.layoutName;
+        seenCount = job.options.totalPages;
+        QVERIFY(job.render().has_value());
+    });
+    nTotpage = -1;
+    xReport2(3, "rpsample", 0, 0, {}, src, &nTotpage);
+    QCOMPARE(seen, QStringLiteral("rpsample"));
+    QCOMPARE(seenCount, 3);
+    QCOMPARE(m_previews, 1);
+}
+
+void TestReportOutput::missingLayout()
+{
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = -1;
+    const XReportResult r = xReport2(1, "nosuch", 0, 0, {}, src, &nTotpage);
+    QVERIFY(!r.ok);
+    QCOMPARE(m_site->messenger().texts().last(), QStringLiteral("W找不到報表格式檔:nosuch"));
+}
+
+void TestReportOutput::exportScript_data()
+{
+    QTest::addColumn<bool>("scriptExists");
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<bool>("hostRan");
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("script runs") << true << true << QList<int>{} << QString() << true << false << false;
+    QTest::newRow("no host yet") << true << false << QList<int>{} << "W匯出格式檔無法執行" << false << false << false;
+    QTest::newRow("raw csv") << false << true << QList<int>{BoxYes} << "Y匯出格式檔未製作,檔名:ex_pdaystay.js  !以原始資料匯出EXCEL" << false << true << false;
+    QTest::newRow("create from template") << false << true << QList<int>{BoxNo, BoxYes} << "S自生匯出格式檔:" << false << false << true;
+    QTest::newRow("nothing") << false << true << QList<int>{BoxNo, BoxNo} << "Y自動產生匯出格式檔:ex_pdaystay.js" << false << false << false;
+}
+
+void TestReportOutput::exportScript()
+{
+    QFETCH(bool, scriptExists);
+    QFETCH(bool, host);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, lastText);
+    QFETCH(bool, hostRan);
+    QFETCH(bool, csv);
+    QFETCH(bool, created);
+    const QDir scr(app().programPath("scr"));
+    QVERIFY(QDir().mkpath(scr.path()));
+    auto write = [](const QString &path, const QByteArray &data) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write(scr.filePath("stdrptexport.js"), "// export\n");
+    write(scr.filePath("stdrptexport.txt"), "notes\n");
+    if (scriptExists)
+        write(scr.filePath("ex_pdaystay.js"), "// mine\n");
+    bool ran = false;
+    if (host)
+        setExportScriptHost([&](const QString &file, const ReportJob &job, QString *) {
+            ran = QFileInfo(file).fileName() == "ex_pdaystay.js" && job.rows->rowCount() == 75;
+            return true;
+        });
+    for (int a : answers)
+        m_site->messenger().answer(a);
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = -1;
+    const XReportResult r = xReport2(6, "rpsample", 0, 0, "ex_pdaystay ", src, &nTotpage);
+    QCOMPARE(ran, hostRan);
+    QCOMPARE(r.counted, false);
+    QCOMPARE(nTotpage, -1);
+    const QStringList texts = m_site->messenger().texts();
+    if (lastText.isEmpty())
+        QVERIFY(texts.isEmpty());
+    else
+        QVERIFY2(texts.last().startsWith(lastText), qPrintable(texts.last()));
+    QVERIFY(!texts.contains("C報表資料整理中,請稍後!...."));
+    QCOMPARE(!QDir(app().tempFolder()).entryList({"*.csv"}, QDir::Files).isEmpty(), csv);
+    if (!scriptExists) {
+        QCOMPARE(QFile::exists(scr.filePath("ex_pdaystay.js")), created);
+        QCOMPARE(QFile::exists(scr.filePath("ex_pdaystay.txt")), created);
+    }
+    QCOMPARE(m_site->messenger().pending(), 0);
+}
+
+void TestReportOutput::getppageAnswers_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("all, whatever the input holds") << "range,type 3-7,all,ok" << "ALL";
+    QTest::newRow("range at once") << "range,ok" << "1-100";
+    QTest::newRow("typed range keeps inner blanks") << "range,type 3-7,ok" << "3    -7";
+    QTest::newRow("cleared input") << "range,clear,ok" << "-";
+    QTest::newRow("cancel") << "range,cancel" << "NOPRT";
+    QTest::newRow("closed from the title bar") << "close" << "";
+}
+
+void TestReportOutput::getppageAnswers()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, answer);
+    GetppageWindow w(getppageCaption());
+    QCOMPARE(w.windowTitle(), QStringLiteral("列印頁數選擇視窗"));
+    QCOMPARE(w.size(), QSize(240, 180));
+    w.show();
+    getppage *p = w.panel();
+    QVERIFY(!p->rangeInput()->isEnabled());
+    for (const QString &step : steps.split(',')) {
+        if (step == "range") {
+            p->rangeOption()->click();
+            QVERIFY(p->rangeInput()->isEnabled());
+            QCOMPARE(p->rangeInput()->displayText(), QStringLiteral("    1-100  "));
+        } else if (step == "all") {
+            p->allOption()->click();
+            QVERIFY(!p->rangeInput()->isEnabled());
+        } else if (step.startsWith("type ")) {
+            p->rangeInput()->clear();
+            p->rangeInput()->setCursorPosition(0);
+            const QString range = step.mid(5);
+            QTest::keyClicks(p->rangeInput(), range.section('-', 0, 0));
+            p->rangeInput()->setCursorPosition(6);
+            QTest::keyClicks(p->rangeInput(), range.section('-', 1, 1));
+        } else if (step == "clear") {
+            p->rangeInput()->clear();
+        } else if (step == "ok") {
+            p->confirmButton()->click();
+        } else if (step == "cancel") {
+            p->cancelButton()->click();
+        } else if (step == "close") {
+            w.close();
+        }
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.answer(), answer);
+}
+
+void TestReportOutput::pageScopeRange_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("prints");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("NOPRT") << "NOPRT" << false << 0 << 0;
+    QTest::newRow("ALL") << "ALL" << true << 0 << 0;
+    QTest::newRow("closed") << "" << true << 0 << 0;
+    QTest::newRow("3-7") << "3-7" << true << 3 << 7;
+    QTest::newRow("blanks inside") << "3  -  7" << true << 3 << 7;
+    QTest::newRow("hyphen alone") << "-" << true << 0 << 0;
+    QTest::newRow("7-") << "7-" << true << 7 << 0;
+}
+
+void TestReportOutput::pageScopeRange()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, prints);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const auto r = vm::pageScopeRange(answer);
+    QCOMPARE(r.has_value(), prints);
+    if (r)
+        QCOMPARE(*r, (PageNumbers{first, last}));
+}
+
+void TestReportOutput::getpagenoProposesAndCorrects()
+{
+    {
+        GetPageNoWindow w(std::nullopt);
+        QCOMPARE(w.totalLabel()->text(), QStringLiteral("總頁數:100"));
+        QCOMPARE(w.result(), (PageNumbers{1, 100}));
+    }
+    GetPageNoWindow w(12);
+    w.show();
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("總頁數:12"));
+    w.firstInput()->setText("9");
+    w.lastInput()->setText("5");
+    QTest::keyClick(w.lastInput(), Qt::Key_Return);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), (PageNumbers{5, 9}));
+    QCOMPARE(m_site->messenger().texts().last(), QStringLiteral("S頁數起迄輸入錯誤,電腦自動調整為從    5 至     9"));
+    // First page 0 and a last page beyond the total are taken as typed.
+    GetPageNoWindow w2(12);
+    w2.firstInput()->setText("0");
+    w2.lastInput()->setText("40");
+    QCOMPARE(w2.result(), (PageNumbers{0, 40}));
+}
+
+void TestReportOutput::pageSetupRows()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_site->filePath("x.pdf"));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(10, 15, 10, 20), QPageLayout::Millimeter));
+    printer.setCopyCount(2);
+    const QList<PageSetupRow> rows = vm::pageSetupRows(printer, false, true);
+    QCOMPARE(rows.size(), 29);
+    auto value = [&](const QString &src, const QString &name) {
+        for (const PageSetupRow &r : rows)
+            if (r.src == src && r.name == name)
+                return r.value;
+        return QStringLiteral("?");
+    };
+    // Dialog sizes in hundredths of a millimetre, the width and height divided by 10.
+    QCOMPARE(value("PAGESETUPDLG", "紙張寬(Paper width)"), QStringLiteral("2100.00"));
+    QCOMPARE(value("PAGESETUPDLG", "紙張高(Paper height)"), QStringLiteral("2970.00"));
+    QCOMPARE(value("PAGESETUPDLG", "上編界(Margin top)"), QStringLiteral("1500.00"));
+    // The printer's sizes in tenths of a millimetre: the width divided by 10, the length not.
+    QCOMPARE(value("DEVMODE", "紙張寬(Paper width)"), QStringLiteral("210.00"));
+    QCOMPARE(value("DEVMODE", "紙張長(Paper length)"), QStringLiteral("2970.00"));
+    QCOMPARE(value("DEVMODE", "頁號(Paper size)"), QStringLiteral("9.00"));
+    QCOMPARE(value("DEVMODE", "列印份數(Copies)"), QStringLiteral("2.00"));
+    QCOMPARE(value("DEVMODE", "方向性(Orientation)"), QStringLiteral("1.00"));
+    QCOMPARE(value("DEVMODE", "驅動程式版本(Driver version)"), QStringLiteral("0.00"));
+    QCOMPARE(value("DEVNAMES", "驅動程式(Device driver name)"), QString());
+    QCOMPARE(value("DEVNAMES", "輸出埠(Output port)"), m_site->filePath("x.pdf"));
+    QCOMPARE(rows.first().src, QStringLiteral("PAGESETUPDLG"));
+    QCOMPARE(rows.last().src, QStringLiteral("DEVNAMES"));
+    const QList<PageSetupRow> en = vm::pageSetupRows(printer, true, false);
+    QCOMPARE(en.first().name, QStringLiteral("Paper width"));
+    QCOMPARE(en.first().value, QStringLiteral("826.80"));   // 8.268 in in thousandths, divided by 10
+}
+
+void TestReportOutput::printerSettingsRewrite_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("rewritten");
+    QTest::newRow("keys replaced")
+        << "DRIVER=winspool\r\nPAPERSIZE=1\r\nPAPERLENGTH=2794\r\nPAPERWIDTH=2159\r\nDEFAULTSOURCE=7\r\nCOPIES=3\r\n"
+        << "DRIVER=winspool\rPAPERSIZE=9\rPAPERLENGTH=2970\rPAPERWIDTH=2100\rDEFAULTSOURCE=15\rCOPIES=1\r";
+    QTest::newRow("no copies line added") << "PAPERSIZE=1\r" << "PAPERSIZE=9\r";
+    QTest::newRow("stops at the first empty line") << "ORIENTATION=1\r\r\nCOPIES=2\r" << "ORIENTATION=1\r";
+    QTest::newRow("blank") << "" << "";
+}
+
+void TestReportOutput::printerSettingsRewrite()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, rewritten);
+    QCOMPARE(rewritePrinterSettings(stored, 9, 15, 2100, 2970, 1), rewritten);
+}
+
+void TestReportOutput::set92pznoOnALayout()
+{
+    const QString file = reportFolder() + "/rpsample.json";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray before = f.readAll();
+    f.close();
+    QJsonObject o = QJsonDocument::fromJson(before).object();
+    o.insert("driverData", "abc");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    before = QJsonDocument(o).toJson();
+    f.write(before);
+    f.close();
+
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    printer.setCopyCount(2);
+
+    setSetting("store_paper_size_in_report", "0");
+    QVERIFY(set92pzno("rpsample"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+
+    setSetting("store_paper_size_in_report", "1");
+    QVERIFY(set92pzno("RPSAMPLE"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject after = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QCOMPARE(after.value("printer").toString(),
+             QStringLiteral("ORIENTATION=0\rPAPERSIZE=11\rPAPERLENGTH=2100\rPAPERWIDTH=1480\rDEFAULTSOURCE=%1\rCOPIES=2\r")
+                 .arg(printerPaper(printer).defaultSource));
+    QVERIFY(!after.contains("driverData"));
+    QCOMPARE(after.value("bands"), o.value("bands"));   // the rest of the layout is kept
+    // The layout still loads and runs.
+    QString error;
+    QVERIFY2(report::loadLayout("rpsample", reportFolders(), &error), qPrintable(error));
+
+    QVERIFY(!set92pzno("nosuch"));
+    QCOMPARE(m_site->messenger().texts().last(), QStringLiteral("W找不到報表格式檔:nosuch"));
+}
+
+QTEST_MAIN(TestReportOutput)
+#include "tst_report_output.moc"

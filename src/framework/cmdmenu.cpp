@@ -1,0 +1,676 @@
+#include "framework/cmdmenu.h"
+
+#include "common/changelog.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "framework/fpointer.h"
+#include "framework/stdforms.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/db/store.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace vm {
+
+// ---- CmdButtons --------------------------------------------------------------------------
+
+QString CmdButtons::objectName(Button b)
+{
+    static const char *const names[Count] = {"newbtn", "seabtn", "editbtn", "delbtn", "closebtn",
+                                             "savebtn", "abortbtn", "prnbtn", "showbtn"};
+    return QString::fromLatin1(names[b]);
+}
+
+int CmdButtons::rightsPosition(Button b)
+{
+    switch (b) {
+    case newbtn: return 2;
+    case seabtn: return 3;
+    case editbtn: return 4;
+    case delbtn: return 5;
+    case prnbtn: return 6;
+    case showbtn: return 7;
+    default: return 0;
+    }
+}
+
+CmdButtons::CmdButtons()
+{
+    for (int i = 0; i < Count; ++i) {
+        m_enabled[i] = false;
+        m_hidden[i] = false;
+        m_refused[i] = false;
+    }
+    setIdle();
+}
+
+void CmdButtons::onoffcmd(const QStringList &codes)
+{
+    if (!codes.isEmpty() && codes.first().trimmed().compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0) {
+        setIdle();
+        return;
+    }
+    for (const QString &raw : codes) {
+        const QString c = raw.trimmed().toUpper();
+        if (c.size() < 2)
+            continue;
+        const bool on = c.at(1) != QLatin1Char('0');
+        switch (c.at(0).toLatin1()) {
+        case 'N': case '1': set(newbtn, on); break;
+        case 'S': case '2': set(seabtn, on); break;
+        case 'E': case '3': set(editbtn, on); break;
+        case 'D': case '4': set(delbtn, on); break;
+        case 'I': case '5': set(savebtn, on); break;
+        case 'A': case '6': set(abortbtn, on); break;
+        case 'P': case '7': set(prnbtn, on); set(showbtn, on); break;
+        case 'C': case '8': set(closebtn, on); break;
+        default: break;
+        }
+    }
+}
+
+void CmdButtons::setIdle()
+{
+    onoffcmd({QStringLiteral("N1"), QStringLiteral("S1"), QStringLiteral("E1"), QStringLiteral("D1"),
+              QStringLiteral("C1"), QStringLiteral("I0"), QStringLiteral("A0"), QStringLiteral("P1")});
+}
+
+void CmdButtons::setEditing()
+{
+    onoffcmd({QStringLiteral("N0"), QStringLiteral("S0"), QStringLiteral("E0"), QStringLiteral("D0"),
+              QStringLiteral("C0"), QStringLiteral("I1"), QStringLiteral("A1"), QStringLiteral("P0")});
+}
+
+void CmdButtons::setBusy()
+{
+    onoffcmd({QStringLiteral("N0"), QStringLiteral("S0"), QStringLiteral("E0"), QStringLiteral("D0"),
+              QStringLiteral("C0"), QStringLiteral("I0"), QStringLiteral("A0"), QStringLiteral("P0")});
+}
+
+QList<CmdButtons::Button> CmdButtons::applyRights(const QString &puserright, bool loginRequired)
+{
+    QList<Button> refused;
+    if (!loginRequired)
+        return refused;
+    const QString rights = puserright.trimmed();
+    for (int i = 0; i < Count; ++i) {
+        const auto b = Button(i);
+        const int pos = rightsPosition(b);
+        if (pos > 0 && pos <= rights.size() && rights.at(pos - 1) == QLatin1Char('0')) {
+            refuse(b);
+            refused << b;
+        }
+    }
+    return refused;
+}
+
+// ---- CommandBar ----------------------------------------------------------------------------
+
+namespace {
+
+QString tx(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+bool loginRequired()
+{
+    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+}
+
+} // namespace
+
+CommandBar::CommandBar(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CommandBar::~CommandBar() = default;
+
+void CommandBar::setForm(stdforms *form)
+{
+    m_form = form;
+}
+
+void CommandBar::setNavigator(FPointerNav *nav)
+{
+    m_nav = nav;
+}
+
+void CommandBar::setMaster(db::BufferedView *master)
+{
+    m_master = master;
+}
+
+db::BufferedView *CommandBar::master() const
+{
+    return m_master;
+}
+
+void CommandBar::setLineViews(const QList<db::BufferedView *> &views)
+{
+    m_lines.clear();
+    for (db::BufferedView *v : views) {
+        if (v && m_lines.size() < 10)
+            m_lines << v;
+    }
+}
+
+QList<db::BufferedView *> CommandBar::lineViews() const
+{
+    QList<db::BufferedView *> out;
+    for (const auto &v : m_lines) {
+        if (v)
+            out << v.data();
+    }
+    return out;
+}
+
+void CommandBar::bindViews(db::DataSession *session)
+{
+    if (!session)
+        return;
+    setMaster(session->view(ptablename));
+    QList<db::BufferedView *> lines;
+    for (const QString *name : {&pitemtable, &pitemtable2, &pitemtable3, &pitemtable4, &pitemtable5,
+                                &pitemtable6, &pitemtable7, &pitemtable8, &pitemtable9, &pitemtablea}) {
+        if (!name->trimmed().isEmpty()) {
+            if (db::BufferedView *v = session->view(name->trimmed()))
+                lines << v;
+        }
+    }
+    setLineViews(lines);
+}
+
+void CommandBar::onoffcmd(const QStringList &codes)
+{
+    m_buttons.onoffcmd(codes);
+    Q_EMIT buttonsChanged();
+}
+
+void CommandBar::onoffpor(const QStringList &codes)
+{
+    if (m_nav)
+        m_nav->onoffpor(codes);
+}
+
+int CommandBar::recordNumber() const
+{
+    return m_master && !m_master->eof() ? m_master->currentRow() + 1 : 0;
+}
+
+void CommandBar::setMode(int mode, bool newflag, bool updmode)
+{
+    if (!m_form)
+        return;
+    m_form->setPcondflag(mode);
+    m_form->pnewflag = newflag;
+    m_form->pupdmode = updmode;
+}
+
+void CommandBar::focusKeyInput()
+{
+    if (!m_form)
+        return;
+    if (QWidget *w = m_form->control(m_form->pgetkey))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+QString CommandBar::documentKey() const
+{
+    if (!m_form)
+        return QString();
+    QWidget *key = m_form->control(QStringLiteral("Form1.fgetkey1"));
+    if (!key)
+        return QString();
+    if (auto *edit = qobject_cast<QLineEdit *>(key))
+        return edit->text();
+    // The labelled key input: its text box.
+    for (auto *edit : key->findChildren<QLineEdit *>()) {
+        if (edit->objectName().compare(QLatin1String("text1"), Qt::CaseInsensitive) == 0)
+            return edit->text();
+    }
+    const auto edits = key->findChildren<QLineEdit *>();
+    return edits.isEmpty() ? QString() : edits.first()->text();
+}
+
+bool CommandBar::hasRows(const QString &table) const
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(table.trimmed());
+    if (!t || !m_master)
+        return false;
+    QSqlQuery q(m_master->database());
+    if (!q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(db::quoteName(t->name))))
+        return false;
+    return q.next();
+}
+
+void CommandBar::run(Action a)
+{
+    runAction(a);
+}
+
+bool CommandBar::runAction(Action a)
+{
+    Steps &s = m_steps[a];
+    if (s.before && !s.before())
+        return false;
+    if (s.replace) {
+        s.replace();
+    } else {
+        switch (a) {
+        case Add: standardAdd(); break;
+        case Query: standardQuery(); break;
+        case Edit: standardEdit(); break;
+        case Delete: standardDelete(); break;
+        case Print: standardPrint(); break;
+        case Adjust:
+            if (adjustWindow)
+                adjustWindow();
+            break;
+        case Close: standardClose(); return true;   // the form is gone
+        case Save: standardSave(); break;
+        case Undo: standardUndo(); break;
+        }
+    }
+    if (s.after)
+        s.after();
+    return true;
+}
+
+void CommandBar::standardAdd()
+{
+    if (m_form)
+        m_form->pnowpos = recordNumber();
+    setMode(1, true, true);
+    if (m_master)
+        m_master->append();
+    if (potom) {
+        for (db::BufferedView *v : lineViews())
+            v->requery();
+    }
+    Q_EMIT refreshRequested();
+    m_buttons.setEditing();
+    Q_EMIT buttonsChanged();
+    if (m_nav)
+        m_nav->setAllEnabled(false);
+    focusKeyInput();
+}
+
+void CommandBar::standardQuery()
+{
+    if (m_form)
+        m_form->pnowpos = recordNumber();
+    setMode(2, false, false);
+    m_buttons.setBusy();
+    Q_EMIT buttonsChanged();
+    if (seekprg)
+        seekprg();
+    m_buttons.setIdle();
+    Q_EMIT buttonsChanged();
+}
+
+void CommandBar::standardPrint()
+{
+    if (m_form)
+        m_form->pnowpos = recordNumber();
+    setMode(2, false, false);
+    m_buttons.setBusy();
+    Q_EMIT buttonsChanged();
+    if (printprg)
+        printprg();
+    m_buttons.setIdle();
+    Q_EMIT buttonsChanged();
+}
+
+bool CommandBar::standardEdit()
+{
+    if (m_form && m_form->peoffile.trimmed() != QLatin1String("@") && !hasRows(m_form->peoffile)) {
+        msgbox(QStringLiteral("S 無資料可修改，請點選新增功能"));
+        return false;
+    }
+    if (m_form)
+        m_form->pnowpos = recordNumber();
+    setMode(3, false, true);
+    Q_EMIT refreshRequested();
+    m_buttons.setEditing();
+    Q_EMIT buttonsChanged();
+    if (m_nav)
+        m_nav->setAllEnabled(false);
+    focusKeyInput();
+    return true;
+}
+
+void CommandBar::standardClose()
+{
+    const QString caption = m_form ? m_form->windowTitle() : QString();
+    const QString blank(QLatin1Char(' '));
+    if (psqlview)
+        insertlog(caption, documentKey(), QStringLiteral("closebtn"), blank, blank, blank, QStringLiteral("SQL"));
+    else if (changeLogExists())
+        insertlog(caption, documentKey(), QStringLiteral("closebtn"), blank, blank, blank, QStringLiteral("DBF"));
+    if (m_form)
+        m_form->release();
+}
+
+// ---- save, delete, undo ----------------------------------------------------------------------
+
+bool CommandBar::writeSave(QString *code)
+{
+    const QList<db::BufferedView *> lines = potom ? lineViews() : QList<db::BufferedView *>();
+    db::WriteTransaction t(m_master->database());
+    QString c;
+    bool all = t.isActive();
+    if (all) {
+        const bool masterOk = m_master->flush(potom ? db::BufferedView::WriteMode::Forced
+                                                    : db::BufferedView::WriteMode::Unforced);
+        c += masterOk ? QLatin1Char('1') : QLatin1Char('0');
+        all = masterOk;
+        // Every line view is attempted even when an earlier write failed.
+        for (db::BufferedView *v : lines) {
+            const bool ok = v->flush(db::BufferedView::WriteMode::Forced);
+            c += ok ? QLatin1Char('1') : QLatin1Char('0');
+            all = all && ok;
+        }
+        if (all && !t.commit()) {
+            all = false;
+            c[0] = QLatin1Char('0');
+        }
+    } else {
+        c = QStringLiteral("0") + QString(lines.size(), QLatin1Char('0'));
+    }
+    while (c.size() < 11)
+        c += QLatin1Char('1');
+    if (code)
+        *code = c;
+    if (all) {
+        m_master->acceptFlush();
+        for (db::BufferedView *v : lines)
+            v->acceptFlush();
+    } else {
+        t.rollback();
+        m_master->dropFlush();
+        for (db::BufferedView *v : lines)
+            v->dropFlush();
+    }
+    return all;
+}
+
+bool CommandBar::writeDelete()
+{
+    const QList<db::BufferedView *> lines = potom ? lineViews() : QList<db::BufferedView *>();
+    db::WriteTransaction t(m_master->database());
+    bool ok = t.isActive();
+    if (ok) {
+        m_master->deleteRow();
+        ok = m_master->flush(db::BufferedView::WriteMode::Forced);
+        for (db::BufferedView *v : lines) {
+            v->deleteAll();
+            ok = v->flush(db::BufferedView::WriteMode::Forced) && ok;
+        }
+        ok = ok && t.commit();
+    }
+    if (ok) {
+        m_master->acceptFlush();
+        for (db::BufferedView *v : lines)
+            v->acceptFlush();
+        return true;
+    }
+    t.rollback();
+    m_master->dropFlush();
+    for (db::BufferedView *v : lines)
+        v->dropFlush();
+    if (m_master->buffering() == db::BufferedView::Buffering::Table)
+        m_master->revertAll();
+    else
+        m_master->revertCurrent();
+    for (db::BufferedView *v : lines)
+        v->revertAll();
+    return false;
+}
+
+void CommandBar::revertBuffers()
+{
+    if (m_master) {
+        if (m_master->buffering() == db::BufferedView::Buffering::Table)
+            m_master->revertAll();
+        else
+            m_master->revertCurrent();
+    }
+    if (potom) {
+        for (db::BufferedView *v : lineViews())
+            v->revertAll();
+    }
+}
+
+bool CommandBar::standardSave()
+{
+    if (!m_master)
+        return false;
+    QString code;
+    const bool ok = writeSave(&code);
+    m_lastCode = code;
+    m_lastOk = ok;
+    if (!ok) {
+        // The clerk's input stays: the buffers are as they were, the form keeps its mode and
+        // its save and undo buttons, and the result code tells what failed.
+        if (m_master->lastErrorKind() == db::BufferedView::ErrorKind::Width)
+            msgbox(QStringLiteral("W") + m_master->lastError());
+        msgbox(tx("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + code
+               + QLatin1Char(')'));
+        Q_EMIT refreshRequested();
+        return false;
+    }
+    if (potom) {
+        for (db::BufferedView *v : lineViews())
+            v->requery();
+    }
+    const int mode = m_form ? m_form->pcondflag() : 2;
+    bool again = false;
+    if (setting(QStringLiteral("no_continue_prompt")) != QLatin1String("1"))
+        again = msgbox(tx("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes;
+    // Yes starts the next new document after an add, or edits the same one again; the form's
+    // own add or edit steps run as well.
+    if (again && runAction(mode == 1 ? Add : Edit)) {
+        Q_EMIT refreshRequested();
+        return true;
+    }
+    setMode(2, false, false);
+    m_buttons.setIdle();
+    Q_EMIT buttonsChanged();
+    onoffpor({QStringLiteral("ALL")});
+    Q_EMIT refreshRequested();
+    return true;
+}
+
+void CommandBar::standardDelete()
+{
+    if (m_form)
+        m_form->pnowpos = recordNumber();
+    setMode(4, false, false);
+    m_buttons.setBusy();
+    Q_EMIT buttonsChanged();
+
+    auto finish = [this] {
+        Q_EMIT refreshRequested();
+        m_buttons.setIdle();
+        Q_EMIT buttonsChanged();
+    };
+    if (pdelask
+        && plainBox(tx("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+               != BoxYes) {
+        finish();
+        return;
+    }
+    if (!m_master || m_master->eof()) {   // nothing stands there to delete
+        finish();
+        return;
+    }
+    const bool md = potom;
+    const bool rowAfter = m_master->currentRow() < m_master->rowCount() - 1;
+    m_lastOk = writeDelete();
+    if (m_lastOk) {
+        // On the master, the row after the deleted one; the new last row when there is none.
+        if (!rowAfter) {
+            if (md)
+                m_master->requery();
+            m_master->last();
+            onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"), QStringLiteral("E0")});
+        } else {
+            if (md) {
+                const QVariant key = m_master->value(pmainfield);
+                m_master->requery();
+                if (!m_master->locate(pmainfield, key))
+                    m_master->last();
+            }
+            onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N1"), QStringLiteral("E1")});
+        }
+    } else {
+        msgbox(tx("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!"));
+        m_master->last();
+    }
+    if (md) {
+        for (db::BufferedView *v : lineViews())
+            v->requery();
+    }
+    finish();
+}
+
+void CommandBar::standardUndo()
+{
+    revertBuffers();
+    if (m_form)
+        m_form->setPcondflag(7);   // key inputs stop checking their values
+    if (m_master && m_form && m_form->pnewflag)
+        m_master->last();
+    if (potom) {
+        for (db::BufferedView *v : lineViews())
+            v->requery();
+    }
+    if (m_form)
+        m_form->setPcondflag(2);
+    const QString caption = m_form ? m_form->windowTitle() : QString();
+    const QString blank(QLatin1Char(' '));
+    if (psqlview)
+        insertlog(caption, documentKey(), QStringLiteral("abortbtn"), blank, blank, blank, QStringLiteral("SQL"));
+    else if (changeLogExists())
+        insertlog(caption, documentKey(), QStringLiteral("abortbtn"), blank, blank, blank, QStringLiteral("DBF"));
+    Q_EMIT refreshRequested();
+    m_buttons.setIdle();
+    Q_EMIT buttonsChanged();
+    if (m_nav)
+        m_nav->setAllEnabled(true);
+    focusKeyInput();
+}
+
+// ---- cmdmenu -------------------------------------------------------------------------------
+
+namespace {
+
+struct ButtonText {
+    const char *caption;
+    char key;
+    const char *tip;
+    const char *enCaption;
+    const char *enTip;
+    const char *picture;
+};
+
+constexpr ButtonText kButtonTexts[CmdButtons::Count] = {
+    {"新增", 'A', "新增", " New", "new data", "vmadd.bmp"},
+    {"查詢", 'R', "查詢", "Read", "Look for data", "vmlocate.bmp"},
+    {"修改", 'E', "修改", "Edit", "Edit data", "vmedit.bmp"},
+    {"刪除", 'D', "刪除", " Del", "delete data", "vmdelete.bmp"},
+    {"離開", 'C', "離開", "Quit", "Quit", "vmclose.bmp"},
+    {"存檔", 'S', "存檔", "Save", "Save data", "vmsave.bmp"},
+    {"還原", 'U', "放棄", "Undo", "abort data", "vmundo.bmp"},
+    {"列印", 'P', "列印", "Print", "Print", "vmprint.bmp"},
+    {"調整", 'O', "劃面及報表調整功能", "Modi", "Modify the layout", "vmsource.bmp"},
+};
+
+bool explicitlyHidden(const QWidget *w)
+{
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+} // namespace
+
+cmdmenu::cmdmenu(QWidget *parent)
+    : QFrame(parent), m_bar(new CommandBar(this))
+{
+    setObjectName(QStringLiteral("cmdmenu1"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(1);
+    const bool en = englishUi();
+    for (int i = 0; i < CmdButtons::Count; ++i) {
+        const ButtonText &t = kButtonTexts[i];
+        auto *b = new QToolButton(this);
+        b->setObjectName(CmdButtons::objectName(CmdButtons::Button(i)));
+        // The access key stands underlined at the end of the caption; Alt presses it.
+        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
+        b->setToolTip(QString::fromUtf8(en ? t.enTip : t.tip));
+        b->setIcon(QIcon(pictureFile(QString::fromLatin1(t.picture))));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        lay->addWidget(b);
+        m_buttons[i] = b;
+    }
+    // The adjust button never shows under hide_adjust_buttons.
+    if (findSetting(QStringLiteral("hide_adjust_buttons"))
+        && setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+        m_bar->buttons().refuse(CmdButtons::showbtn);
+
+    auto connectButton = [this](CmdButtons::Button b, CommandBar::Action a) {
+        connect(m_buttons[b], &QToolButton::clicked, this, [this, b, a] {
+            // Only an enabled button acts (a click may still arrive on a hidden one).
+            sync();
+            if (m_bar->buttons().isEnabled(b) && m_buttons[b]->isEnabled())
+                m_bar->run(a);
+        });
+    };
+    connectButton(CmdButtons::newbtn, CommandBar::Add);
+    connectButton(CmdButtons::seabtn, CommandBar::Query);
+    connectButton(CmdButtons::editbtn, CommandBar::Edit);
+    connectButton(CmdButtons::delbtn, CommandBar::Delete);
+    connectButton(CmdButtons::closebtn, CommandBar::Close);
+    connectButton(CmdButtons::savebtn, CommandBar::Save);
+    connectButton(CmdButtons::abortbtn, CommandBar::Undo);
+    connectButton(CmdButtons::prnbtn, CommandBar::Print);
+    connectButton(CmdButtons::showbtn, CommandBar::Adjust);
+    connect(m_bar, &CommandBar::buttonsChanged, this, &cmdmenu::sync);
+    sync();
+}
+
+void cmdmenu::sync()
+{
+    CmdButtons &state = m_bar->buttons();
+    // The rights check runs whenever a button may take the focus: the form's rights string is
+    // applied each time the bar shows its state.
+    if (stdforms *form = formOf(this))
+        state.applyRights(form->puserright, loginRequired());
+    for (int i = 0; i < CmdButtons::Count; ++i) {
+        const auto b = CmdButtons::Button(i);
+        QToolButton *w = m_buttons[i];
+        const bool hidden = state.isHidden(b) || stdforms::hiddenByRights(w);
+        w->setEnabled(state.isEnabled(b) && !hidden);
+        if (hidden && !explicitlyHidden(w))
+            w->hide();
+    }
+}
+
+bool cmdmenu::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+        sync();
+    return QFrame::event(e);
+}
+
+} // namespace vm

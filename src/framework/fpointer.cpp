@@ -1,0 +1,364 @@
+#include "framework/fpointer.h"
+
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "platform/db/bufferedview.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QToolButton>
+
+namespace vm {
+
+// ---- NavButtons --------------------------------------------------------------------------
+
+QString NavButtons::objectName(Button b)
+{
+    static const char *const names[Count] = {"topbtn", "backbtn", "nextbtn", "endbtn", "browbtn"};
+    return QString::fromLatin1(names[b]);
+}
+
+NavButtons::NavButtons()
+{
+    setAll(true);
+}
+
+void NavButtons::setAll(bool on)
+{
+    for (bool &e : m_enabled)
+        e = on;
+}
+
+void NavButtons::onoffbtn(int n)
+{
+    switch (n) {
+    case 1:
+        m_enabled[topbtn] = m_enabled[backbtn] = false;
+        m_enabled[nextbtn] = m_enabled[endbtn] = true;
+        break;
+    case 2:
+        m_enabled[topbtn] = m_enabled[backbtn] = true;
+        m_enabled[nextbtn] = m_enabled[endbtn] = false;
+        break;
+    case 3:
+        m_enabled[topbtn] = m_enabled[backbtn] = m_enabled[nextbtn] = m_enabled[endbtn] = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void NavButtons::onoffpor(const QStringList &codes)
+{
+    if (!codes.isEmpty() && codes.first().trimmed().compare(QLatin1String("ALL"), Qt::CaseInsensitive) == 0) {
+        onoffbtn(3);
+        m_enabled[browbtn] = true;
+        return;
+    }
+    for (const QString &raw : codes) {
+        const QString c = raw.trimmed().toUpper();
+        if (c.size() < 2)
+            continue;
+        const bool on = c.at(1) != QLatin1Char('0');
+        Button b;
+        switch (c.at(0).toLatin1()) {
+        case 'T': case '1': b = topbtn; break;
+        case 'B': case '2': b = backbtn; break;
+        case 'N': case '3': b = nextbtn; break;
+        case 'E': case '4': b = endbtn; break;
+        default: continue;
+        }
+        m_enabled[b] = on;
+        if (on)
+            m_enabled[browbtn] = true;
+    }
+}
+
+// ---- the plain box -------------------------------------------------------------------------
+
+int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int defaultButton)
+{
+    const bool english = englishUi();
+    Messenger *m = messenger();
+    if (dynamic_cast<GuiMessenger *>(m) && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // On screen the toolkit's own box, which can make any button the default.
+        QMessageBox box(icon == PlainIcon::Question      ? QMessageBox::Question
+                        : icon == PlainIcon::Exclamation ? QMessageBox::Warning
+                                                         : QMessageBox::Information,
+                        english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), text,
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        QHash<QAbstractButton *, int> results;
+        for (int b : buttons) {
+            QAbstractButton *btn = box.addButton(buttonText(b, english),
+                                                 b == BoxYes || b == BoxOk ? QMessageBox::AcceptRole
+                                                                           : QMessageBox::RejectRole);
+            results.insert(btn, b);
+            if (b == defaultButton)
+                box.setDefaultButton(qobject_cast<QPushButton *>(btn));
+        }
+        box.exec();
+        return results.value(box.clickedButton(), defaultButton);
+    }
+    BoxRequest req;
+    req.text = text;
+    req.original = text;
+    req.caption = english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗");
+    req.icon = icon == PlainIcon::Question      ? BoxIcon::Question
+               : icon == PlainIcon::Exclamation ? BoxIcon::Stop
+                                                : BoxIcon::Information;
+    // The default button goes first: a messenger without a scripted answer takes the first.
+    req.buttons = buttons;
+    if (req.buttons.removeOne(defaultButton))
+        req.buttons.prepend(defaultButton);
+    return m->ask(req);
+}
+
+// ---- FPointerNav ---------------------------------------------------------------------------
+
+namespace {
+
+QString tx(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+void bell()
+{
+    QApplication::beep();
+}
+
+} // namespace
+
+FPointerNav::FPointerNav(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void FPointerNav::setLineViews(const QList<db::BufferedView *> &views)
+{
+    m_lines.clear();
+    for (db::BufferedView *v : views) {
+        if (v && m_lines.size() < 10)
+            m_lines << v;
+    }
+}
+
+QList<db::BufferedView *> FPointerNav::lineViews() const
+{
+    QList<db::BufferedView *> out;
+    for (const auto &v : m_lines) {
+        if (v)
+            out << v.data();
+    }
+    return out;
+}
+
+void FPointerNav::onoffbtn(int n)
+{
+    m_buttons.onoffbtn(n);
+    Q_EMIT buttonsChanged();
+}
+
+void FPointerNav::onoffpor(const QStringList &codes)
+{
+    m_buttons.onoffpor(codes);
+    Q_EMIT buttonsChanged();
+}
+
+void FPointerNav::setAllEnabled(bool on)
+{
+    m_buttons.setAll(on);
+    Q_EMIT buttonsChanged();
+}
+
+void FPointerNav::rereadLines()
+{
+    if (potom) {
+        const auto views = lineViews();
+        for (db::BufferedView *v : views)
+            v->requery();
+        for (db::BufferedView *v : views)
+            v->first();
+    }
+    Q_EMIT refreshRequested();
+}
+
+void FPointerNav::finish()
+{
+    rereadLines();
+}
+
+bool FPointerNav::relocate()
+{
+    if (!pviewdbf || pmainkey.trimmed().isEmpty())
+        return false;
+    const QString key = pmainkey.trimmed();
+    const QString noted = m_master->value(key).toString().trimmed();
+    m_master->requery();
+    const int rows = m_master->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        if (m_master->value(r, key).toString().trimmed().compare(noted) >= 0) {
+            m_master->goTo(r);
+            return true;
+        }
+    }
+    // Every key at or after the noted one is gone: stand past the end.
+    m_master->last();
+    m_master->next();
+    return true;
+}
+
+bool FPointerNav::top()
+{
+    if (!m_master)
+        return false;
+    if (pviewdbf)
+        m_master->requery();
+    m_master->first();
+    if (m_master->rowCount() == 0) {
+        msgbox(tx("S檔內無任何資料", "WFile without any data"));
+        return false;
+    }
+    onoffbtn(1);
+    finish();
+    return true;
+}
+
+bool FPointerNav::end()
+{
+    if (!m_master)
+        return false;
+    if (pviewdbf)
+        m_master->requery();
+    m_master->last();
+    if (m_master->rowCount() == 0) {
+        msgbox(tx("S檔內無任何資料", "WFile without any data"));
+        return false;
+    }
+    onoffbtn(2);
+    finish();
+    return true;
+}
+
+bool FPointerNav::back()
+{
+    if (!m_master)
+        return false;
+    relocate();
+    if (m_master->eof()) {
+        plainBox(tx("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        return false;
+    }
+    const int before = m_master->currentRow();
+    m_master->previous();
+    if (m_master->bof() || m_master->currentRow() == before) {
+        bell();
+        plainBox(tx("已最上一筆", "The first data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        m_master->first();
+        onoffbtn(1);
+    } else {
+        onoffbtn(3);
+    }
+    finish();
+    return true;
+}
+
+bool FPointerNav::next()
+{
+    if (!m_master)
+        return false;
+    relocate();
+    if (m_master->rowCount() == 0) {
+        bell();
+        plainBox(tx("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        return false;
+    }
+    // Standing past the end (the noted key and every later one vanished) counts as passing the
+    // last row, like a step forward from it.
+    if (!m_master->eof())
+        m_master->next();
+    if (m_master->eof()) {
+        bell();
+        m_master->last();
+        plainBox(tx("已最後一筆", "Has been for the last data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        onoffbtn(2);
+    } else {
+        onoffbtn(3);
+    }
+    finish();
+    return true;
+}
+
+// ---- fpointer ------------------------------------------------------------------------------
+
+fpointer::fpointer(QWidget *parent)
+    : QFrame(parent), m_nav(new FPointerNav(this))
+{
+    setObjectName(QStringLiteral("fpointer1"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(1);
+    const bool en = englishUi();
+    make(NavButtons::topbtn, en ? QStringLiteral(" Top") : QStringLiteral("首筆"), QLatin1Char('I'),
+         en ? QStringLiteral("Top data") : QStringLiteral("最前一筆"), QStringLiteral("vmtop.bmp"));
+    make(NavButtons::backbtn, en ? QStringLiteral("Back") : QStringLiteral("上筆"), QLatin1Char('J'),
+         en ? QStringLiteral("Back data") : QStringLiteral("上筆"), QStringLiteral("vmback.bmp"));
+    make(NavButtons::nextbtn, en ? QStringLiteral("Next") : QStringLiteral("下筆"), QLatin1Char('K'),
+         en ? QStringLiteral("Next data") : QStringLiteral("下筆"), QStringLiteral("vmnext.bmp"));
+    make(NavButtons::endbtn, en ? QStringLiteral(" End") : QStringLiteral("尾筆"), QLatin1Char('L'),
+         en ? QStringLiteral(" End data") : QStringLiteral("最後一筆"), QStringLiteral("vmend.bmp"));
+    make(NavButtons::browbtn, en ? QStringLiteral("Brow") : QStringLiteral("瀏灠"), QLatin1Char('M'),
+         en ? QStringLiteral("Brower data") : QStringLiteral("瀏灠"), QStringLiteral("vmbrowse.bmp"));
+    // hide_browse_button "!" hides the browse button for the life of the form.
+    if (findSetting(QStringLiteral("hide_browse_button"))
+        && setting(QStringLiteral("hide_browse_button")) == QLatin1String("!"))
+        m_buttons[NavButtons::browbtn]->hide();
+
+    connect(m_buttons[NavButtons::topbtn], &QToolButton::clicked, this, [this] { topClick(); });
+    connect(m_buttons[NavButtons::backbtn], &QToolButton::clicked, this, [this] { backClick(); });
+    connect(m_buttons[NavButtons::nextbtn], &QToolButton::clicked, this, [this] { nextClick(); });
+    connect(m_buttons[NavButtons::endbtn], &QToolButton::clicked, this, [this] { endClick(); });
+    connect(m_buttons[NavButtons::browbtn], &QToolButton::clicked, this, [this] {
+        if (browse)
+            browse();
+    });
+    connect(m_nav, &FPointerNav::buttonsChanged, this, &fpointer::sync);
+    sync();
+}
+
+QToolButton *fpointer::make(NavButtons::Button b, const QString &caption, QChar key, const QString &tip,
+                            const QString &picture)
+{
+    auto *btn = new QToolButton(this);
+    btn->setObjectName(NavButtons::objectName(b));
+    // The access key stands underlined at the end of the caption.
+    btn->setText(caption + QLatin1Char('&') + key);
+    btn->setToolTip(tip);
+    btn->setIcon(QIcon(pictureFile(picture)));
+    btn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    layout()->addWidget(btn);
+    m_buttons[b] = btn;
+    return btn;
+}
+
+QAbstractButton *fpointer::button(NavButtons::Button b) const
+{
+    return m_buttons[b];
+}
+
+void fpointer::sync()
+{
+    for (int i = 0; i < NavButtons::Count; ++i)
+        m_buttons[i]->setEnabled(m_nav->buttons().isEnabled(NavButtons::Button(i)));
+}
+
+void fpointer::topClick() { m_nav->top(); }
+void fpointer::backClick() { m_nav->back(); }
+void fpointer::nextClick() { m_nav->next(); }
+void fpointer::endClick() { m_nav->end(); }
+
+} // namespace vm

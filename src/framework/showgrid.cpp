@@ -1,0 +1,306 @@
+#include "framework/showgrid.h"
+
+#include "framework/controls.h"
+#include "framework/formfactory.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/db/store.h"
+
+#include <QAbstractItemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vm {
+
+showgrid::showgrid(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("showgrid1"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->horizontalHeader()->setFixedHeight(25);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(25);
+    m_grid->verticalHeader()->setFixedWidth(16);   // the record mark, no numbers
+    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    QPalette pal = m_grid->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::AlternateBase, Qt::white);
+    pal.setColor(QPalette::Highlight, currentRowColor());
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, currentRowColor());
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    m_grid->setPalette(pal);
+    m_grid->installEventFilter(this);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &idx) {
+        if (!idx.isValid())
+            return;
+        if (idx.column() == 1)
+            m_grid->setCurrentIndex(idx.sibling(idx.row(), 0));
+        if (idx.column() <= 1)
+            pick();
+    });
+
+    m_ok = new QToolButton(this);
+    m_ok->setObjectName(QStringLiteral("Command1"));
+    m_ok->setIcon(QIcon(pictureFile(QStringLiteral("vmsure.bmp"))));
+    m_ok->setToolTip(tr("確定"));
+    connect(m_ok, &QToolButton::clicked, this, [this] { ok(); });
+
+    m_cancel = new QToolButton(this);
+    m_cancel->setObjectName(QStringLiteral("Command2"));
+    m_cancel->setIcon(QIcon(pictureFile(QStringLiteral("vmquit.bmp"))));
+    m_cancel->setToolTip(tr("放棄"));
+    connect(m_cancel, &QToolButton::clicked, this, [this] { cancel(); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(2, 2, 2, 2);
+    lay->addWidget(m_grid);
+    lay->addLayout(buttons);
+}
+
+QColor showgrid::currentRowColor()
+{
+    return QColor(128, 255, 255);
+}
+
+void showgrid::setModel(QAbstractItemModel *model)
+{
+    m_grid->setModel(model);
+    if (model && model->rowCount() > 0)
+        m_grid->setCurrentIndex(model->index(0, 0));
+}
+
+QAbstractItemModel *showgrid::model() const
+{
+    return m_grid->model();
+}
+
+QString showgrid::currentKey() const
+{
+    const QModelIndex cur = m_grid->currentIndex();
+    if (!cur.isValid())
+        return QString();
+    return cur.sibling(cur.row(), 0).data(Qt::DisplayRole).toString().trimmed();
+}
+
+void showgrid::pick()
+{
+    if (onPick)
+        onPick();
+    else
+        standardPick();
+}
+
+void showgrid::ok()
+{
+    if (onOk)
+        onOk();
+    else
+        standardPick();
+}
+
+void showgrid::cancel()
+{
+    if (onCancel)
+        onCancel();
+    else
+        standardCancel();
+}
+
+void showgrid::standardPick()
+{
+    if (!m_grid->currentIndex().isValid())
+        return;
+    const QString key = currentKey();
+    finish(key, true);
+    Q_EMIT picked(key);
+}
+
+void showgrid::standardCancel()
+{
+    finish(QStringLiteral("NOSHOW"), false);
+    Q_EMIT cancelled();
+}
+
+void showgrid::finish(const QString &value, bool shown)
+{
+    if (stdforms *form = formOf(this)) {
+        form->pkeyvalue = value;
+        form->pshowmark = shown;
+        form->release();
+    } else if (QWidget *w = window(); w && w != this) {
+        w->close();
+    }
+}
+
+bool showgrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            // Enter picks only in the key column.
+            if (m_grid->currentIndex().isValid() && m_grid->currentIndex().column() == 0)
+                pick();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- seek windows ------------------------------------------------------------------------------
+
+namespace {
+
+// Chosen columns of a view, by field name, with their captions; rows fetched as the view fetches.
+class FieldColumns : public QAbstractTableModel
+{
+public:
+    FieldColumns(db::BufferedView *src, const QList<SeekColumn> &columns, QObject *parent)
+        : QAbstractTableModel(parent), m_src(src)
+    {
+        for (const SeekColumn &c : columns) {
+            m_cols << src->columnIndex(c.field);
+            m_captions << c.caption;
+        }
+        connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(src, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        connect(src, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
+        connect(src, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(src, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int a, int b) { beginRemoveRows({}, a, b); });
+        connect(src, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(src, &QAbstractItemModel::dataChanged, this, [this] {
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        });
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !m_src ? 0 : m_src->rowCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_cols.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!m_src || !index.isValid())
+            return {};
+        const int c = m_cols.value(index.column(), -1);
+        if (c < 0)
+            return {};
+        return m_src->data(m_src->index(index.row(), c), role);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_captions.value(section);
+        if (o == Qt::Vertical && role == Qt::DisplayRole)
+            return QString();
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && m_src && m_src->canFetchMore();
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!parent.isValid() && m_src)
+            m_src->fetchMore();
+    }
+
+private:
+    QPointer<db::BufferedView> m_src;
+    QList<int> m_cols;
+    QStringList m_captions;
+};
+
+} // namespace
+
+seekwindow::seekwindow(const SeekDef &def, QWidget *parent)
+    : stdforms(def.name, parent), m_def(def)
+{
+    setWindowTitle(def.caption);
+    resize(def.width, def.height);
+}
+
+seekwindow::~seekwindow()
+{
+    if (m_session && m_view)
+        m_session->close(m_alias);
+    delete m_ownSession;
+}
+
+void seekwindow::buildControls()
+{
+    m_grid = new showgrid(this);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    lay->addWidget(m_grid);
+}
+
+void seekwindow::onInit(const QVariantList &args)
+{
+    pkeyvalue = args.value(0).toString();
+    if (args.size() >= 3)
+        move(unitsToPixels(args.at(1).toDouble(), args.at(2).toDouble()).transposed());
+
+    auto *session = args.size() >= 4 ? qobject_cast<db::DataSession *>(args.at(3).value<QObject *>()) : nullptr;
+    if (!session && db::Store::current()) {
+        m_ownSession = new db::DataSession(db::Store::current()->connection());
+        session = m_ownSession;
+    }
+    if (!session)
+        return;
+    // A seek view of its own under the window's name, so the opener's copy is left where it was.
+    m_session = session;
+    m_alias = m_def.view + QStringLiteral("@") + m_def.name;
+    m_view = session->openView(m_def.view, false, m_alias);
+    if (!m_view)
+        return;
+    m_view->setFetchLimit(kFetchRows);
+    m_view->setStartValue(pkeyvalue.trimmed());
+    m_view->requery();
+    m_columns = new FieldColumns(m_view, m_def.columns, this);
+    m_grid->setModel(m_columns);
+    m_grid->Grid1()->setFocus();
+}
+
+void registerSeekWindow(const SeekDef &def)
+{
+    FormFactory::instance().registerForm(def.name, [def] { return new seekwindow(def); });
+}
+
+QString showSeek(const QString &name, const QString &startValue, double top, double left,
+                 db::DataSession *session)
+{
+    QVariantList args{startValue, top, left};
+    if (session)
+        args << QVariant::fromValue<QObject *>(session);
+    return showForm(name, args);
+}
+
+} // namespace vm

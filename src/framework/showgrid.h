@@ -1,0 +1,132 @@
+#pragma once
+// The lookup grid `showgrid` that every pick-list and browse window shows: a grid whose first
+// column holds the key a pick returns, an OK and a cancel button.
+//
+// A pick (double click or Enter in the first column, a double click in the second column, OK)
+// stores the key of the current row in the window's `pkeyvalue`, sets its `pshowmark` and
+// closes the window; cancel stores "NOSHOW". A window may replace each operation with its own
+// by setting onPick / onOk / onCancel.
+
+#include "framework/stdforms.h"
+#include "platform/db/bufferedview.h"
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QVariantList>
+#include <functional>
+
+class QAbstractItemModel;
+class QTableView;
+class QToolButton;
+
+namespace vm {
+
+namespace db {
+class DataSession;
+}
+
+class showgrid : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit showgrid(QWidget *parent = nullptr);
+
+    QTableView *Grid1() const { return m_grid; }
+    QToolButton *Command1() const { return m_ok; }
+    QToolButton *Command2() const { return m_cancel; }
+
+    // The record source. Column 0 is the key; the window sets the header captions on the model.
+    void setModel(QAbstractItemModel *model);
+    QAbstractItemModel *model() const;
+
+    // The key of the current row ("" when there is none).
+    QString currentKey() const;
+
+    // The standard operations; each may be replaced by the window.
+    void pick();
+    void ok();
+    void cancel();
+    std::function<void()> onPick;
+    std::function<void()> onOk;
+    std::function<void()> onCancel;
+
+    // Light cyan for the current row, white for the others.
+    static QColor currentRowColor();
+
+Q_SIGNALS:
+    void picked(const QString &key);
+    void cancelled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void standardPick();
+    void standardCancel();
+    void finish(const QString &value, bool shown);
+
+    QTableView *m_grid = nullptr;
+    QToolButton *m_ok = nullptr;
+    QToolButton *m_cancel = nullptr;
+};
+
+// ---- seek windows ------------------------------------------------------------------------------
+//
+// Every pick-list window over a seek view (`_sv`) is one data-driven window: a modal standard
+// form holding a showgrid over the view, opened with the start value, the top and the left of
+// the window (character units). It stores the start value in pkeyvalue, re-reads its seek view
+// so the list begins at the first key at or after the start value, and answers pkeyvalue when
+// it closes: the picked key, or "NOSHOW" after cancel.
+
+struct SeekColumn {
+    QString field;      // a column of the seek view
+    QString caption;    // the grid header
+};
+
+struct SeekDef {
+    QString name;                // the window's name ("seeksales"), opened through the form factory
+    QString caption;             // the window's caption
+    QString view;                // the seek view ("sales_sv")
+    QList<SeekColumn> columns;   // the first is the key the pick returns
+    int width = 420;             // the window's size in pixels
+    int height = 360;
+};
+
+class seekwindow : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit seekwindow(const SeekDef &def, QWidget *parent = nullptr);
+    ~seekwindow() override;
+
+    bool isModalWindow() const override { return true; }
+    const SeekDef &def() const { return m_def; }
+    showgrid *grid() const { return m_grid; }
+    db::BufferedView *seekView() const { return m_view; }
+
+    // Rows a seek view reads at a time (the rest is fetched while the list scrolls).
+    static constexpr int kFetchRows = 200;
+
+protected:
+    void buildControls() override;
+    // Arguments: start value, top, left; optionally the opener's data session (a QObject).
+    void onInit(const QVariantList &args) override;
+
+private:
+    SeekDef m_def;
+    showgrid *m_grid = nullptr;
+    db::DataSession *m_ownSession = nullptr;
+    QPointer<db::DataSession> m_session;
+    QString m_alias;
+    QPointer<db::BufferedView> m_view;
+    class QAbstractItemModel *m_columns = nullptr;
+};
+
+// Makes a seek window openable by its name through the form factory.
+void registerSeekWindow(const SeekDef &def);
+// Opens a seek window by name: the picked key or "NOSHOW".
+QString showSeek(const QString &name, const QString &startValue, double top, double left,
+                 db::DataSession *session = nullptr);
+
+} // namespace vm

@@ -1,0 +1,75 @@
+#include "shell/application.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "framework/formfactory.h"
+#include "platform/db/store.h"
+#include "schema/schema.h"
+#include "shell/getpass.h"
+#include "shell/mainwindow.h"
+#include "shell/mmenu.h"
+#include "shell/shellforms.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+
+#include <memory>
+
+namespace vm {
+
+StartupEnd runApplication(const ApplicationHooks &hooks)
+{
+    schema::registerAll();
+    registerShellForms();
+    resetEventLoop();
+
+    db::Store store(db::Store::fileIn(QDir(app().programFolder()).filePath(QStringLiteral("data"))));
+    db::Store::setCurrent(&store);
+    std::unique_ptr<MainWindow> window;
+
+    StartupWindows w;
+    w.structureUpdate = [] { updateStoreStructure(); };
+    w.openData = [&store] {
+        if (store.isOpen())
+            return true;
+        QString error;
+        if (store.open(&error))
+            return true;
+        msgbox(error.startsWith(QLatin1Char('W')) ? error : QStringLiteral("W") + error);
+        return false;
+    };
+    w.showMainWindow = [&window](const QString &caption) {
+        window = std::make_unique<MainWindow>();
+        window->dress(caption);
+        FormFactory::instance().setMainArea(window->area());
+        // Maximised also where no window manager does it.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            window->setGeometry(screen->availableGeometry());
+        window->showMaximized();
+    };
+    w.login = [] { return showForm(QStringLiteral("getpass")) == QLatin1String(kLoginOk); };
+    w.buildMenuAndMainForm = [&window, &hooks] {
+        mmenu(window.get());
+        showForm(QStringLiteral("funor"));
+        if (hooks.built)
+            hooks.built(window.get());
+    };
+    w.runEventLoop = [] { runEventLoop(); };
+
+    const StartupEnd end = runStartup(w);
+
+    // Shutdown: every window closes; nothing is saved.
+    FormFactory::instance().setMainArea(nullptr);
+    if (window) {
+        window->allowClose();
+        window->close();
+        window.reset();
+    }
+    store.closeConnections();
+    db::Store::setCurrent(nullptr);
+    return end;
+}
+
+} // namespace vm

@@ -1,0 +1,21 @@
+#pragma once
+// The whole run of the application in the current site folder: the start-up with the shell's
+// windows (main window, login, menu bar, main form), the event loop and the shutdown.
+
+#include "common/startup.h"
+
+#include <functional>
+
+namespace vm {
+
+class MainWindow;
+
+struct ApplicationHooks
+{
+    // Called once the menu bar and the main form are built (before the event loop, if any).
+    std::function<void(MainWindow *)> built;
+};
+
+StartupEnd runApplication(const ApplicationHooks &hooks = {});
+
+} // namespace vm
