@@ -71,6 +71,8 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
     if (form->isModalWindow()) {
         QWidget *owner = m_area ? m_area->window() : nullptr;
         form->setParent(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        if (owner && form->windowIcon().cacheKey() == QIcon().cacheKey())
+            form->setWindowIcon(owner->windowIcon());
         form->setWindowModality(Qt::ApplicationModal);
         QString answer = QStringLiteral("NOSHOW");
         QEventLoop loop;
