@@ -129,7 +129,8 @@ OpenTable *createdbf(TableSet &set, const QString &path, const QStringList &cFld
 
 // ---- lookups ----
 // The value of the result expression (a field, or fields joined by + - * / with numbers and
-// parentheses) in the first row, in the table's current order, whose key field(s) equal the
+// parentheses; texts joined by + keep the width of each field, the whole right-trimmed; numbers
+// are exact decimals) in the first row, in the table's current order, whose key field(s) equal the
 // key(s), trailing blanks ignored; the typed empty value of the expression when no row matches
 // ("" for text, 0 for numbers, the empty date, false). The row pointer is left on the found row
 // or at the end.

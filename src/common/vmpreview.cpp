@@ -1,8 +1,10 @@
 #include "common/vmpreview.h"
 
+#include "common/getppage.h"
 #include "common/mail.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/xreport2.h"
 #include "platform/report/sinks.h"
 #include "platform/sheet/reportconvert.h"
 
@@ -174,7 +176,7 @@ void vmpreview::find()
 
 void vmpreview::cmdPrint()
 {
-    const QString answer = printRangeAsker() ? printRangeAsker()(this) : QStringLiteral("ALL");
+    const QString answer = printRangeAsker() ? printRangeAsker()(this) : getppageWindow(getppageCaption(true), this);
     if (answer == QLatin1String("NOPRT"))
         return;
     int from = 0, to = 0;
@@ -271,6 +273,21 @@ void openVmpreview(const QString &layoutName, const report::PageList &pages, QWi
 {
     vmpreview window(layoutName, pages, parent);
     window.exec();
+}
+
+void installVmpreview()
+{
+    setVmpreviewHook([](const ReportJob &job) {
+        QString error;
+        const auto pages = job.render(&error);
+        if (!pages) {
+            msgbox(QStringLiteral("W")
+                   + (englishUi() ? QStringLiteral("Report layout error:") : QStringLiteral("報表格式錯誤:"))
+                   + job.layoutName + QStringLiteral("\r") + error);
+            return;
+        }
+        openVmpreview(job.layoutName, *pages, job.parent);
+    });
 }
 
 } // namespace vm

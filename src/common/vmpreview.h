@@ -69,7 +69,11 @@ private:
     std::unique_ptr<QPrinter> m_screenPrinter;
 };
 
-// xReport2 mode 3: the window over a run of the layout, modal until the user closes it.
+// The window over a run of the layout, modal until the user closes it.
 void openVmpreview(const QString &layoutName, const report::PageList &pages, QWidget *parent = nullptr);
+
+// Makes xReport2's mode 3 open this window (the start-up calls it once; until then mode 3 shows
+// the report writer's preview). A layout that cannot run is reported and no window opens.
+void installVmpreview();
 
 } // namespace vm

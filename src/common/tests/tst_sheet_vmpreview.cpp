@@ -2,6 +2,7 @@
 #include "common/frmoptions.h"
 #include "common/mail.h"
 #include "common/vmpreview.h"
+#include "common/xreport2.h"
 #include "platform/report/layout.h"
 #include "platform/report/renderer.h"
 #include "platform/report/rowsource.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 #include <minizip/unzip.h>
@@ -428,6 +430,34 @@ private Q_SLOTS:
         QCOMPARE(m_site->messenger().texts(), QStringList{QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員")});
         QCOMPARE(QDir::currentPath(), before);
         vm::setMailCommand(QString());
+    }
+
+    void reportSwitchModeThreeOpensTheWindow()
+    {
+        QVERIFY(QDir().mkpath(vm::reportFolder()));
+        QFile layout(vm::reportFolder() + QStringLiteral("/rpstay.json"));
+        QVERIFY(layout.open(QIODevice::WriteOnly));
+        layout.write(kLayout);
+        layout.close();
+        vm::installVmpreview();
+        int shownPages = -1;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<vm::vmpreview *>(QApplication::activeModalWidget());
+            if (w) {
+                shownPages = w->container()->pageCount();
+                caption = w->preportname();
+                w->findChild<QAction *>(QStringLiteral("cmdQuit"))->trigger();
+            }
+        });
+        vm::report::ListRowSource source(rows(), {QStringLiteral("hno"), QStringLiteral("guest"), QStringLiteral("amt")});
+        int nTotpage = -1;
+        const auto result = vm::xReport2(3, QStringLiteral("rpstay"), 0, 0, QString(), source, &nTotpage);
+        QVERIFY(result.ok);
+        QCOMPARE(nTotpage, 3);
+        QCOMPARE(shownPages, 3);
+        QCOMPARE(caption, QStringLiteral("rpstay"));
+        vm::setVmpreviewHook({});
     }
 
 private:
