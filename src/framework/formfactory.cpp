@@ -97,6 +97,8 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
             form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                       | Qt::WindowMinMaxButtonsHint);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A sub-window's activation is the window's activation.
+        QObject::connect(sub, &QMdiSubWindow::aboutToActivate, form, &stdforms::activate);
         sub->setWindowIcon(m_area->window()->windowIcon());
         sub->adjustSize();
     }

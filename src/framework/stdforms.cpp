@@ -387,11 +387,18 @@ void stdforms::contextMenuEvent(QContextMenuEvent *event)
 
 bool stdforms::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && m_opened) {
-        applyRights();
-        onActivate();
-    }
+    if (event->type() == QEvent::WindowActivate && m_opened
+        && !qobject_cast<QMdiSubWindow *>(parentWidget()))
+        activate();
     return QWidget::event(event);
+}
+
+void stdforms::activate()
+{
+    if (!m_opened || m_released)
+        return;
+    applyRights();
+    onActivate();
 }
 
 void stdforms::showEvent(QShowEvent *event)

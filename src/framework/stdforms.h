@@ -99,6 +99,8 @@ public:
     // Disables and hides every command-bar and report-bar button whose right is '0' (when
     // login_required is '1'). Run on every activation.
     void applyRights();
+    // One activation of the window: the rights applied to the buttons, then onActivate().
+    void activate();
     // The button was hidden by the rights check: it stays hidden for the life of the window.
     static bool hiddenByRights(const QWidget *button);
 

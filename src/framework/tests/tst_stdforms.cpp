@@ -35,6 +35,7 @@ public:
     QVariantList initArgs;
     int saves = 0;
     int undos = 0;
+    int activations = 0;
     QPoint designPos{33, 44};
     QPushButton *button(const QString &path) const
     {
@@ -81,6 +82,7 @@ protected:
         layout->addWidget(rep);
     }
     void onForm1Init() override { steps << QStringLiteral("form1:") + puserright; }
+    void onActivate() override { ++activations; }
     void onInit(const QVariantList &args) override
     {
         initArgs = args;
@@ -500,6 +502,12 @@ private Q_SLOTS:
         QCOMPARE(o.form->openedName(), QStringLiteral("SampleForm"));
         QCOMPARE(o.form->formName(), QStringLiteral("sampleform"));
         QVERIFY(isnullobj(QStringLiteral("sampleform.form1.name")));
+        // Activating its sub-window activates the window.
+        auto *sample = static_cast<sampleform *>(o.form.data());
+        const int before = sample->activations;
+        area.setActiveSubWindow(nullptr);
+        area.setActiveSubWindow(area.subWindowList().first());
+        QVERIFY(sample->activations > before);
         // Its sub-window's close box closes nothing either.
         QVERIFY(!(area.subWindowList().first()->windowFlags() & Qt::WindowCloseButtonHint));
         area.subWindowList().first()->close();
