@@ -366,6 +366,12 @@ Result checkResult(const TableDef &t, const QString &text)
     return r;
 }
 
+QString readErrorText(const TableDef &t, const QSqlError &e)
+{
+    return englishUi() ? QStringLiteral("WData cannot be read(%1): %2").arg(t.name, e.text())
+                       : tr("W資料無法讀取(%1):%2").arg(t.name, e.text());
+}
+
 OpenTable *aliasOrMessage(TableSet &set, const QString &alias)
 {
     OpenTable *t = set.table(alias);
@@ -417,7 +423,7 @@ QVariant lookup(OpenTable &t, const QList<QPair<QString, QVariant>> &keys, const
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec()) {
-        msgbox(db::writeErrorText(&def, q.lastError()));
+        msgbox(readErrorText(def, q.lastError()));
         return emptyText ? QVariant(QString()) : res.empty();
     }
     if (!q.next()) {
@@ -743,7 +749,7 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     q.addBindValue(db::toStorage(*kf, key));
     q.addBindValue(qMax(1, rowCount));
     if (!q.exec()) {
-        msgbox(db::writeErrorText(def, q.lastError()));
+        msgbox(readErrorText(*def, q.lastError()));
         return QString();
     }
     const QString type = resultType.trimmed().toUpper();
@@ -789,8 +795,13 @@ QString zapelse(OpenTable &t, const ZapFilters &filters)
     QString czapmark = QStringLiteral("0");
     QSqlDatabase dbc = t.set().database();
     std::unique_ptr<db::WriteTransaction> tx;
-    if (!t.isTemporary())
+    if (!t.isTemporary()) {
         tx = std::make_unique<db::WriteTransaction>(dbc);
+        if (!tx->isActive()) {
+            msgbox(db::writeErrorText(&t.def(), tx->error()));
+            return czapmark;
+        }
+    }
     for (const auto &p : pairs) {
         if (p.second.trimmed().isEmpty())
             continue;

@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/fpointer.h"
+#include "framework/leaveguard.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
@@ -258,6 +259,9 @@ void CommandBar::run(Action a)
 
 bool CommandBar::runAction(Action a)
 {
+    // A save never runs on an input that refuses to be left (a bad code, say).
+    if (a == Save && !LeaveGuard::instance().checkFocused())
+        return false;
     Steps &s = m_steps[a];
     if (s.before && !s.before())
         return false;
@@ -645,6 +649,8 @@ cmdmenu::cmdmenu(QWidget *parent)
     connectButton(CmdButtons::abortbtn, CommandBar::Undo);
     connectButton(CmdButtons::prnbtn, CommandBar::Print);
     connectButton(CmdButtons::showbtn, CommandBar::Adjust);
+    // Undo stays reachable whatever the focused input holds.
+    LeaveGuard::setFreeTarget(m_buttons[CmdButtons::abortbtn]);
     connect(m_bar, &CommandBar::buttonsChanged, this, &cmdmenu::sync);
     sync();
 }

@@ -177,8 +177,9 @@ public:
         : QAbstractTableModel(parent), m_src(src)
     {
         for (const SeekColumn &c : columns) {
-            m_cols << src->columnIndex(c.field);
+            m_cols << (c.value ? -1 : src->columnIndex(c.field));
             m_captions << c.caption;
+            m_derived << c.value;
         }
         connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
         connect(src, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
@@ -205,6 +206,11 @@ public:
     {
         if (!m_src || !index.isValid())
             return {};
+        if (const auto &derived = m_derived.value(index.column())) {
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return derived(*m_src, index.row());
+            return {};
+        }
         const int c = m_cols.value(index.column(), -1);
         if (c < 0)
             return {};
@@ -236,6 +242,7 @@ private:
     QPointer<db::BufferedView> m_src;
     QList<int> m_cols;
     QStringList m_captions;
+    QList<std::function<QVariant(const db::BufferedView &, int)>> m_derived;
 };
 
 } // namespace

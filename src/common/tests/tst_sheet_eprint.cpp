@@ -194,7 +194,7 @@ private Q_SLOTS:
             run.csavedata.replace(QStringLiteral(",hno#"), QStringLiteral(",@房") + run.value(QStringLiteral("hno")).toString()
                                                                + QLatin1Char('#'));
         });
-        // Stop after the first row of group B... but it is the last, so stop after row 2 instead.
+        // Stop after the first row, in the middle of group A.
         p.scripts.insert(QStringLiteral("stop"), [](vm::EprintRun &run) {
             if (run.ncounter == 1)
                 run.cexitmark = QStringLiteral("1");

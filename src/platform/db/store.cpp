@@ -185,16 +185,24 @@ bool Store::open(QString *error, const StatusFn &status)
         WriteTransaction tx(db);
         if (!tx.isActive())
             return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
-        QString why;
-        for (const QString &database : buildDatabaseNames()) {
-            if (!buildDatabase(db, database, status, &why))
-                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+        // Another station may have built it while this one waited for the lock: look again
+        // under the lock, so a store that is in use is never built over.
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+        const bool builtMeanwhile = q.value(0).toInt() != 0;
+        q.finish();
+        if (!builtMeanwhile) {
+            QString why;
+            for (const QString &database : buildDatabaseNames()) {
+                if (!buildDatabase(db, database, status, &why))
+                    return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+            }
+            if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
+                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
         }
-        if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
         if (!tx.commit())
             return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
-        m_created = true;
+        m_created = !builtMeanwhile;
     }
     m_open = true;
     return true;

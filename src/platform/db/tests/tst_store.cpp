@@ -228,6 +228,12 @@ void tst_store::valuesRoundTripWithoutNulls()
     QCOMPARE(r.value("stdate").toString(), QStringLiteral("2024-01-31"));
     QCOMPARE(r.value("enddate").toString(), QString());
     QCOMPARE(fromStorage(*stay.field("hprice"), r.value("hprice")).value<Decimal>().toString(4), QStringLiteral("1234.5678"));
+    // A 10-character customer number copied into a wider field still matches in a join.
+    QVERIFY(insertRow(db, *SchemaRegistry::instance().table("ctm"), {{"ctmno", "C000000001"}}, &msg) > 0);
+    QVERIFY(insertRow(db, *SchemaRegistry::instance().table("orsitem"), {{"ctmno", "C000000001     "}}, &msg) > 0);
+    QVERIFY(q.exec("SELECT count(*) FROM ctm JOIN orsitem ON orsitem.ctmno = ctm.ctmno") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QVERIFY(q.exec(QStringLiteral("SELECT * FROM stay WHERE _id = %1").arg(id)) && q.next());
     // STRICT refuses a value of the wrong kind written past the checked path.
     QVERIFY(!q.exec("UPDATE stay SET hprice = 'abc'"));
     QVERIFY(!q.exec("UPDATE stay SET stayno = NULL"));
