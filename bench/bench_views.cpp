@@ -62,10 +62,14 @@ struct Fixture {
     }
 };
 
+// Made on first use; torn down in main while the application object still exists.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture &fixture()
 {
-    static Fixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
 }
 
 void BM_CustomerSeekFirstScreen(benchmark::State &state)
@@ -143,5 +147,6 @@ int main(int argc, char **argv)
     std::printf("customers in the store: %d\n", customerCount());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "docsave.h"
 
 #include "common/changelog.h"
+#include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "platform/db/store.h"
@@ -26,6 +27,11 @@ void reportInputErrors(const QList<BufferedView *> &views)
 }
 
 } // namespace
+
+std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db)
+{
+    return std::make_unique<db::DataSession>(db, db::DataSession::Kind::Private, [] { Init(2); });
+}
 
 DocSave::DocSave(BufferedView *master, const QString &mainField)
     : m_master(master), m_mainField(mainField)

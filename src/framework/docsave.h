@@ -12,6 +12,7 @@
 // throwing the input away is the explicit undo only.
 
 #include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +20,9 @@
 #include <functional>
 
 namespace vm {
+
+// The data session of a form that keeps a private set of open tables: made with Init mode 2.
+std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db);
 
 class DocSave
 {

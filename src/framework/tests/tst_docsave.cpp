@@ -39,14 +39,16 @@ void insert(const QSqlDatabase &db, const char *table, const QVariantHash &value
 
 // One station's booking form: header and its two line views in a data session of its own.
 struct BookingForm {
-    DataSession session;
+    std::unique_ptr<DataSession> owned;
+    DataSession &session;
     BufferedView *header;
     BufferedView *rooms;
     BufferedView *goods;
     DocSave bar;
 
     explicit BookingForm(const QSqlDatabase &db)
-        : session(db, DataSession::Kind::Private, [] { vm::Init(2); }),
+        : owned(privateSession(db)),
+          session(*owned),
           header(session.openView(QStringLiteral("orsalc_v"))),
           rooms(session.openView(QStringLiteral("orsitem_v"))),
           goods(session.openView(QStringLiteral("orsitemg_v"))),
