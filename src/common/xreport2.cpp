@@ -6,6 +6,7 @@
 #include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/startup.h"
 #include "common/tempfile.h"
 #include "platform/report/preview.h"
 #include "platform/report/sinks.h"
@@ -44,20 +45,6 @@ ExportScriptHost &exportHost()
     return h;
 }
 
-QStringList applicationFolders()
-{
-    const QString stored = app()._xsyspath.trimmed();
-    if (stored.size() <= 11)
-        return {QStringLiteral("data"), QStringLiteral("jpg"), QString::fromLatin1(kScriptFolder),
-                QStringLiteral("rpt"),  QStringLiteral("frm"), QStringLiteral("upt"),
-                QStringLiteral("lib")};
-    QStringList out;
-    for (const QString &f : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!f.trimmed().isEmpty())
-            out << f.trimmed();
-    return out;
-}
-
 TableRows tableOf(const report::RowSource &rows)
 {
     TableRows t;
@@ -73,7 +60,13 @@ TableRows tableOf(const report::RowSource &rows)
 
 void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
 {
-    report::showPreview(pages, job.layoutName, job.parent);
+    report::PreviewWindow w(pages, job.layoutName, job.parent);
+    QObject::connect(&w, &report::PreviewWindow::printed, &w, [](bool ok, const QString &error) {
+        if (!ok)
+            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+    });
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
+    w.exec();
 }
 
 // Mode 6: the export script protocol.
@@ -144,11 +137,10 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
 
 QStringList reportFolders()
 {
-    QStringList out{app().programFolder()};
-    const QDir base(app().programFolder());
-    for (const QString &f : applicationFolders())
-        out << base.filePath(QDir::fromNativeSeparators(f));
-    return out;
+    // The start-up builds the search path; a run that skipped it (a tool, a test) gets it here.
+    if (applicationFolders().isEmpty())
+        buildSearchPath();
+    return searchPath();
 }
 
 QString reportFolder()

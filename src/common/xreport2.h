@@ -25,8 +25,8 @@ class QWidget;
 
 namespace vm {
 
-// The folders a layout is looked for in, in order: the program folder, then the application
-// folders of the search path (_xsyspath, or the default list data, jpg, scr, rpt, frm, upt, lib).
+// The folders a layout or an export script is looked for in: the search path of the start-up
+// (the program folder, then the application folders of _xsyspath or the default list).
 QStringList reportFolders();
 // The site's report folder (<program folder>/rpt), where new sites get the shipped layouts.
 QString reportFolder();

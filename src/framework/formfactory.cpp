@@ -100,7 +100,6 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
         // A sub-window's activation is the window's activation.
         QObject::connect(sub, &QMdiSubWindow::aboutToActivate, form, &stdforms::activate);
         sub->setWindowIcon(m_area->window()->windowIcon());
-        sub->adjustSize();
     }
     form->open(args, name.trimmed());
     if (form->isReleased())

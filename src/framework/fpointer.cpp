@@ -190,24 +190,25 @@ void FPointerNav::finish()
     rereadLines();
 }
 
-bool FPointerNav::relocate()
+FPointerNav::Relocated FPointerNav::relocate()
 {
     if (!pviewdbf || pmainkey.trimmed().isEmpty())
-        return false;
+        return Relocated::NotRead;
     const QString key = pmainkey.trimmed();
     const QString noted = m_master->value(key).toString().trimmed();
     m_master->requery();
     const int rows = m_master->rowCount();
     for (int r = 0; r < rows; ++r) {
-        if (m_master->value(r, key).toString().trimmed().compare(noted) >= 0) {
+        const int cmp = m_master->value(r, key).toString().trimmed().compare(noted);
+        if (cmp >= 0) {
             m_master->goTo(r);
-            return true;
+            return cmp == 0 ? Relocated::Same : Relocated::After;
         }
     }
     // Every key at or after the noted one is gone: stand past the end.
     m_master->last();
     m_master->next();
-    return true;
+    return Relocated::PastEnd;
 }
 
 bool FPointerNav::top()
@@ -269,15 +270,16 @@ bool FPointerNav::next()
 {
     if (!m_master)
         return false;
-    relocate();
+    const Relocated where = relocate();
     if (m_master->rowCount() == 0) {
         bell();
         plainBox(tx("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
         return false;
     }
-    // Standing past the end (the noted key and every later one vanished) counts as passing the
-    // last row, like a step forward from it.
-    if (!m_master->eof())
+    // The row left by the last step was deleted meanwhile: the row now standing after its key
+    // is the next one, so the step does not move past it. Standing past the end (that key and
+    // every later one vanished) counts as passing the last row.
+    if (!m_master->eof() && where != Relocated::After)
         m_master->next();
     if (m_master->eof()) {
         bell();

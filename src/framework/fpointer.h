@@ -94,7 +94,9 @@ Q_SIGNALS:
     void refreshRequested();
 
 private:
-    bool relocate();   // re-read a view master and stand on the first key at or after the noted one
+    // Re-reads a view master and stands on the first key at or after the noted one.
+    enum class Relocated { NotRead, Same, After, PastEnd };
+    Relocated relocate();
     void finish();
 
     QPointer<db::BufferedView> m_master;

@@ -109,6 +109,16 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
     m_opened = true;
     m_openedName = openedName.isEmpty() ? m_formName : openedName;
     buildControls();
+    if (testAttribute(Qt::WA_Resized))
+        m_designSize = size();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        // Inside the main window the design size and position are the sub-window's.
+        const QPoint designPos = pos();
+        const bool moved = testAttribute(Qt::WA_Moved);
+        sub->adjustSize();
+        if (moved)
+            sub->move(designPos);
+    }
     if (!m_plain)
         form1Init();
     else
@@ -407,6 +417,11 @@ void stdforms::showEvent(QShowEvent *event)
     if (m_opened)
         applyRights();
     QWidget::showEvent(event);
+}
+
+QSize stdforms::sizeHint() const
+{
+    return m_designSize.isValid() ? m_designSize : QWidget::sizeHint();
 }
 
 QPoint stdforms::unitsToPixels(double top, double left)

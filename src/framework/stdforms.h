@@ -114,6 +114,8 @@ public:
     // Character-based units (the placement anchors) to pixels: rows of the application font's
     // height, columns of its average character width.
     static QPoint unitsToPixels(double top, double left);
+    // The size the window gave itself while building its controls, when it gave one.
+    QSize sizeHint() const override;
     static double pixelsToRows(int y);
     static double pixelsToColumns(int x);
 
@@ -155,6 +157,7 @@ private:
     bool m_opened = false;
     bool m_released = false;
     bool m_plain = false;
+    QSize m_designSize;
 };
 
 } // namespace vm

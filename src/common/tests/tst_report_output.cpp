@@ -2,6 +2,8 @@
 #include "common/pagesetup.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/values.h"
 #include "platform/desktop/opener.h"
 #include "platform/report/defaults.h"
 #include "platform/report/sinks.h"
@@ -17,6 +19,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -77,6 +82,7 @@ private Q_SLOTS:
     void pageCounting();
     void otherModesDoNothing();
     void printWholeOrRange();
+    void reportOverBufferedView();
     void conversionWindowHook();
     void missingLayout();
     void exportScript_data();
@@ -201,6 +207,58 @@ void TestReportOutput::printWholeOrRange()
         QVERIFY(text.first().contains(c.firstPage + "/共7頁"));
     }
     QCOMPARE(m_previews, 0);
+}
+
+void TestReportOutput::reportOverBufferedView()
+{
+    using namespace vm::db;
+    // A report table in a real SQLite file, read through a buffered view.
+    const TableDef td{QStringLiteral("OR"), QStringLiteral("rptsample"),
+                      {FieldDef{"kind", FieldType::Char, 8}, FieldDef{"code", FieldType::Char, 6},
+                       FieldDef{"name", FieldType::Char, 20}, FieldDef{"sold", FieldType::Date},
+                       FieldDef{"qty", FieldType::Numeric, 8, 0}, FieldDef{"price", FieldType::Numeric, 10, 2},
+                       FieldDef{"amount", FieldType::Numeric, 12, 2}},
+                      {}};
+    if (!SchemaRegistry::instance().table(td.name))
+        SchemaRegistry::instance().addTable(td);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "rptview");
+        db.setDatabaseName(m_site->filePath("report.db"));
+        QVERIFY(db.open());
+        QStringList cols{"\"_id\" INTEGER PRIMARY KEY"};
+        for (const FieldDef &f : td.fields)
+            cols << QStringLiteral("\"%1\" %2").arg(f.name, sqliteColumnType(f));
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(QStringLiteral("CREATE TABLE rptsample (%1) STRICT").arg(cols.join(", "))), qPrintable(q.lastError().text()));
+        QVERIFY(q.prepare("INSERT INTO rptsample (kind, code, name, sold, qty, price, amount) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const QVariantMap &r : rows()) {
+            for (int i = 0; i < td.fields.size(); ++i)
+                q.bindValue(i, toStorage(td.fields.at(i), r.value(td.fields.at(i).name)));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        BufferedView view(BufferedView::tableView(td, {"kind", "code"}), db);
+        QVERIFY(view.requery());
+        QCOMPARE(view.rowCount(), 75);
+        report::ModelRowSource src(&view);
+        QPrinter &printer = report::currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = m_site->filePath("view.pdf");
+        printer.setOutputFileName(pdf);
+        int nTotpage = -1;
+        const XReportResult r = xReport2(1, "rpsample", 0, 0, {}, src, &nTotpage);
+        QVERIFY(r.ok);
+        QCOMPARE(nTotpage, 3);
+        const QStringList text = pdfPages(pdf);
+        if (!text.isEmpty()) {
+            // Ordered by kind: 客房 < 點心 < 飲料 in code-point order; each group of 25 at 10.00.
+            QVERIFY(text.first().contains("類別:客房"));
+            QVERIFY(text.first().contains("C1客房1115.12.01110.0010.00"));
+            QVERIFY(text.join("\n").contains("飲料小計25250.00"));
+            QVERIFY(text.last().contains("總計75750.00"));
+            QVERIFY(text.last().contains("大寫:柒佰伍拾圓整"));
+        }
+    }
+    QSqlDatabase::removeDatabase("rptview");
 }
 
 void TestReportOutput::conversionWindowHook()

@@ -273,6 +273,10 @@ private Q_SLOTS:
         auto *sub = qobject_cast<QMdiSubWindow *>(o.form->parentWidget());
         QVERIFY(sub);
         QCOMPARE(inArea, xytype >= 1 && xytype <= 5);
+        // The sub-window takes the window's design size, and its design position unless placed.
+        QVERIFY(sub->widget()->width() >= 320 && sub->widget()->height() >= 200);
+        if (!inArea)
+            QCOMPARE(sub->pos(), QPoint(33, 44));
         switch (xytype) {
         case 2: QCOMPARE(sub->pos(), stdforms::unitsToPixels(3.75, 0.5)); break;
         case 4: QCOMPARE(sub->pos(), stdforms::unitsToPixels(10, 0)); break;
