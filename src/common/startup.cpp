@@ -5,6 +5,8 @@
 #include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/xreport2.h"
+#include "platform/report/defaults.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -304,6 +306,10 @@ StartupEnd runStartup(const StartupWindows &w)
         // older structure to update.
         app()._xoldverno = app()._xverno;
         writeSettings();
+        // ...and its report folder gets the layouts that come with the program.
+        QString error;
+        if (report::installDefaultLayouts(reportFolder(), &error) < 0)
+            msgbox(QStringLiteral("W") + error);
     }
     if (convertProgramCode())
         return StartupEnd::ProgramConverted;

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/vmpreview.h"
 #include "framework/formfactory.h"
 #include "platform/db/store.h"
 #include "schema/schema.h"
@@ -23,6 +24,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
 {
     schema::registerAll();
     registerShellForms();
+    // Report runs in mode 3 open the preview and conversion window.
+    installVmpreview();
     resetEventLoop();
 
     db::Store store(db::Store::fileIn(QDir(app().programFolder()).filePath(QStringLiteral("data"))));

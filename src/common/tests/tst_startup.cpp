@@ -6,6 +6,7 @@
 #include "common/init.h"
 #include "common/settings.h"
 #include "common/startup.h"
+#include "common/xreport2.h"
 #include "platform/text/big5.h"
 #include "testsupport/tempsite.h"
 
@@ -208,6 +209,8 @@ private Q_SLOTS:
         QVERIFY(s.messenger().texts().isEmpty());
         reload();
         QCOMPARE(app()._xoldverno, QString::fromLatin1(kVersion));
+        // The new site's report folder holds the shipped layouts.
+        QVERIFY(QFile::exists(QDir(reportFolder()).filePath(QStringLiteral("rpsample.json"))));
     }
 
     void login_data()

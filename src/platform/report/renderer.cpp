@@ -258,12 +258,14 @@ bool Run::prepare(QString *error)
     }
     // The fields the expressions read are handed over per row; the others never are.
     QSet<QString> used;
-    const QStringList names = S.fieldNames();
     for (int h = 0; h < js.compiledCount(); ++h)
         used.unite(js.identifiers(h));
-    for (int c = 0; c < names.size(); ++c)
-        if (used.contains(names.at(c)) && vm::script::ReportExpr::isIdentifier(names.at(c)))
-            exprFields.append({c, names.at(c)});
+    // Field names match without regard to case, as they do for field items.
+    for (const QString &id : std::as_const(used)) {
+        const int c = S.fieldIndex(id);
+        if (c >= 0 && vm::script::ReportExpr::isIdentifier(id))
+            exprFields.append({c, id});
+    }
     return true;
 }
 

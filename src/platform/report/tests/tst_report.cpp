@@ -326,7 +326,7 @@ void TestReport::modelRows()
     QCOMPARE(rows.rowCount(), 2);
     QCOMPARE(rows.fieldIndex("QTY"), 1);
     QCOMPARE(rows.value(1, 0), QVariant("A2"));
-    auto layout = parseLayout(R"({"bands": {"detail": {"height": 5, "items": [{"type": "expression", "expression": "code + ':' + qty"}]},
+    auto layout = parseLayout(R"({"bands": {"detail": {"height": 5, "items": [{"type": "expression", "expression": "CODE + ':' + qty"}]},
         "summary": {"height": 5, "items": [{"type": "field", "field": "qty", "aggregate": "sum"}]}}})");
     QVERIFY(layout);
     auto pages = render(*layout, rows);
