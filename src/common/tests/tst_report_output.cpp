@@ -124,6 +124,7 @@ private Q_SLOTS:
     void pageScopeRange();
     void getpagenoProposesAndCorrects();
     void pageSetupRows();
+    void printerDialogs();
     void printerSettingsRewrite_data();
     void printerSettingsRewrite();
     void set92pznoOnALayout();
@@ -707,6 +708,45 @@ void TestReportOutput::pageSetupRows()
     const QList<PageSetupRow> en = vm::pageSetupRows(printer, true, false);
     QCOMPARE(en.first().name, QStringLiteral("Paper width"));
     QCOMPARE(en.first().value, QStringLiteral("826.80"));   // 8.268 in in thousandths, divided by 10
+}
+
+void TestReportOutput::printerDialogs()
+{
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_site->filePath("current.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    QString seen;
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, this, [&seen, accept] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            seen = d ? QString::fromLatin1(d->metaObject()->className()) : QString();
+            if (d)
+                accept ? d->accept() : d->reject();
+        });
+    };
+    // The page set-up dialog: its choice is recorded, the report printer keeps its own.
+    answer(true);
+    const auto rows = setprinter();
+    QVERIFY(seen.contains("PageSetupDialog"));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 29);
+    QCOMPARE(csResult(), *rows);
+    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    QCOMPARE(printer.outputFileName(), m_site->filePath("current.pdf"));
+    answer(false);
+    QVERIFY(!setprinter());
+    QCOMPARE(csResult(), *rows);   // a cancelled dialog leaves the earlier result
+
+    // getPrn: the printer dialog or the list of printers; cancelled, the printer stays.
+    for (const char *mode : {"0", "1"}) {
+        setSetting("printer_pick_mode", mode);
+        answer(false);
+        getPrn();
+        QVERIFY2(seen.contains(qstrcmp(mode, "0") == 0 ? "PrintDialog" : "QInputDialog"), qPrintable(seen));
+        QCOMPARE(printer.outputFileName(), m_site->filePath("current.pdf"));
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    }
 }
 
 void TestReportOutput::printerSettingsRewrite_data()
