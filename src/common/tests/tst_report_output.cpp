@@ -118,6 +118,7 @@ private Q_SLOTS:
     void exportTemplateMadeThenRun();
     void olderSwitch_data();
     void olderSwitch();
+    void englishTexts();
     void getppageAnswers_data();
     void getppageAnswers();
     void pageScopeRange_data();
@@ -571,6 +572,31 @@ void TestReportOutput::olderSwitch()
         QVERIFY(text.contains("飲料1") && text.contains("第 3 頁 / 共 3 頁"));
         QCOMPARE(QFileInfo(r.file).absolutePath(), QDir(app().tempFolder()).absolutePath());
     }
+}
+
+void TestReportOutput::englishTexts()
+{
+    setSetting("english_ui", "!");
+    QVERIFY(englishUi());
+    report::ListRowSource src(rows(), fields());
+    xReport2(2, "rpsample", 0, 0, {}, src);
+    m_site->messenger().answer(BoxNo);
+    m_site->messenger().answer(BoxNo);
+    xReport2(6, "rpsample", 0, 0, "ex_pdaystay", src);
+    QCOMPARE(m_site->messenger().texts(),
+             (QStringList{"CReport data compilation, please wait!....",
+                          "YExport format file is not produced,filename:ex_pdaystay.js  !Export raw excel data",
+                          "YAutomatically generate the export format file:ex_pdaystay.js"}));
+    QCOMPARE(getppageCaption(), QStringLiteral("Print pages to select"));
+    QCOMPARE(getppageCaption(true), QStringLiteral("Print Pages Select window"));
+    GetPageNoWindow w(7);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Print pages to select"));
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("Total pages:7"));
+    w.firstInput()->setText("12");
+    w.lastInput()->setText("3");
+    QCOMPARE(w.result(), (PageNumbers{3, 12}));
+    QCOMPARE(m_site->messenger().texts().last(),
+             QStringLiteral("Spage number input error,computer automatically replace from    3 to    12"));
 }
 
 void TestReportOutput::getppageAnswers_data()
