@@ -477,15 +477,26 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     return result;
 }
 
+namespace {
+// A file that no program could be started for is named to the user, so it is not lost.
+bool openOrTell(const QString &file)
+{
+    if (desktop::openFile(file))
+        return true;
+    msgbox((englishUi() ? QStringLiteral("WCannot open the file:") : QStringLiteral("W無法開啟檔案:")) + file);
+    return false;
+}
+} // namespace
+
 bool excelopen(const QString &file, int gridLines)
 {
     Q_UNUSED(gridLines);
-    return desktop::openFile(file);
+    return openOrTell(file);
 }
 
 bool wordopen(const QString &file)
 {
-    return desktop::openFile(file);
+    return openOrTell(file);
 }
 
 } // namespace vm

@@ -315,6 +315,12 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF" "ctmname,amt\r\n\"'=cmd|' /C calc'!A0\",10.25\r\n")
                                   + QStringLiteral("李四,-3\r\n").toUtf8());
         QTRY_COMPARE(opened(), path);
+
+        // No program to open it with: the file stays and the user is told where it is.
+        vm::desktop::setOpenCommand(m_site->filePath(QStringLiteral("no-such-program")));
+        const QString again = vm::exportRawCsv(vm::TableRows::fromModel(model));
+        QVERIFY(QFile::exists(again));
+        QCOMPARE(m_site->messenger().texts(), QStringList{QStringLiteral("W無法開啟檔案:") + again});
     }
 
 private:
