@@ -577,7 +577,7 @@ void TestCmdmenu::closeLogsKey()
     const QList<ChangeLogRow> log = readChangeLog();
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.last().tradeno, QStringLiteral("S001"));
-    QCOMPARE(log.last().sysname, QStringLiteral("員工資料維護"));
+    QCOMPARE(log.last().sysname, QStringLiteral("員工基本資料管理系統"));
     QCOMPARE(log.last().cmdname, QStringLiteral("closebtn"));   // no caption for this button
 }
 
