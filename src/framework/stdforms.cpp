@@ -38,13 +38,24 @@ bool loginRequired()
     return setting(QStringLiteral("login_required")) == QLatin1String("1");
 }
 
-// The nearest named controls below `parent` whose name is `name` (unnamed containers are looked
-// through; a named control is looked into as well, so "Form1.fgetkey1" finds a key input inside
-// a page frame).
+// The nearest control below `parent` whose name is `name`, without regard to case as object
+// names of the forms and scripts are written either way ("text1" finds "Text1"). Unnamed
+// containers are looked through and named ones looked into, so "Form1.fgetkey1" finds a key
+// input inside a page frame; a shallower match wins over a deeper one.
 QWidget *findNamed(QWidget *parent, const QString &name)
 {
-    const QList<QWidget *> all = parent->findChildren<QWidget *>(name);
-    return all.isEmpty() ? nullptr : all.first();
+    QObjectList level = parent->children();
+    while (!level.isEmpty()) {
+        QObjectList next;
+        for (QObject *o : std::as_const(level)) {
+            if (auto *w = qobject_cast<QWidget *>(o);
+                w && w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return w;
+            next += o->children();
+        }
+        level = next;
+    }
+    return nullptr;
 }
 
 bool toNumber(const QVariant &v, int *out)

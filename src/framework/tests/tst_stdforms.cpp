@@ -417,6 +417,18 @@ private Q_SLOTS:
         }
     }
 
+    // Object names in properties and scripts are written in any case; the nearest match wins.
+    void controlPathsIgnoreCase()
+    {
+        sampleform f;
+        f.open();
+        QWidget *text = f.control(QStringLiteral("fgetkey1.text1"));
+        QVERIFY(text);
+        QCOMPARE(f.control(QStringLiteral("Form1.FGETKEY1.Text1")), text);
+        QCOMPARE(f.control(f.pgetkey), text);
+        QVERIFY(!f.control(QStringLiteral("fgetkey1.nosuch")));
+    }
+
     void editMenuActsOnFocusedInput()
     {
         sampleform f;
