@@ -171,10 +171,10 @@ void stdforms::place()
     QPoint target;
     bool move = true;
     switch (pxytype) {
-    case 1: target = unitsToPixels(c._xtop1, c._xleft1); break;
-    case 2: target = unitsToPixels(c._xtop2, c._xleft2); break;
-    case 3: target = unitsToPixels(c._xtop3, c._xleft3); break;
-    case 4: target = unitsToPixels(c._xtop4, c._xleft4); break;
+    case 1: target = unitsToPixels(c._xtop1, c._xleft1).transposed(); break;
+    case 2: target = unitsToPixels(c._xtop2, c._xleft2).transposed(); break;
+    case 3: target = unitsToPixels(c._xtop3, c._xleft3).transposed(); break;
+    case 4: target = unitsToPixels(c._xtop4, c._xleft4).transposed(); break;
     case 5: {
         QWidget *area = FormFactory::instance().mainArea();
         QSize size = frame->size();
