@@ -141,9 +141,17 @@ void stdforms::form1Init()
         setAutoFillBackground(true);
     }
     runSiteScript();
-    // A window without a caption still logs an (empty) caption, never a missing value.
-    insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
-              QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("DBF"));
+    // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
+    // remote database mode it goes to the remote log.
+    if (setting(QStringLiteral("log_changes")) == QLatin1String("1")) {
+        const bool remote =
+            app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
+        // A window without a caption still logs an (empty) caption, never a missing value.
+        insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(),
+                  tx("進入處理", "Enter ther form"), QStringLiteral("Form1"), QStringLiteral(" "),
+                  QStringLiteral(" "), QStringLiteral(" "),
+                  remote ? QStringLiteral("SQL") : QStringLiteral("DBF"));
+    }
     place();
 }
 

@@ -378,6 +378,14 @@ private Q_SLOTS:
         QCOMPARE(row.tradeno, QStringLiteral("進入處理"));
         QCOMPARE(row.cmdname, QStringLiteral("Form1"));
 
+        // A switch that is not '1' writes no entry line, even while the table is there.
+        for (const char *off : {" ", "0"}) {
+            setSetting(QStringLiteral("log_changes"), QString::fromLatin1(off));
+            FormFactory::instance().open(QStringLiteral("sampleform")).form->release();
+            QCOMPARE(logRows(), before + 1);
+        }
+        setSetting(QStringLiteral("log_changes"), QStringLiteral("1"));
+
         // No table file, no line, no complaint.
         QVERIFY(QFile::remove(changeLogPath()));
         m_site->messenger().clear();
