@@ -11,6 +11,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -27,6 +28,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     // Report runs in mode 3 open the preview and conversion window.
     installVmpreview();
     resetEventLoop();
+    // Every window carries the application's icon, the console's included.
+    QApplication::setWindowIcon(MainWindow::applicationIcon());
 
     db::Store store(db::Store::fileIn(QDir(app().programFolder()).filePath(QStringLiteral("data"))));
     db::Store::setCurrent(&store);
