@@ -2,5 +2,11 @@
 # Configures and builds into ./build (Ninja).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# One compile of a Qt test takes up to about 1.5 GB: keep the jobs within the memory there is.
+cores=$(nproc)
+mem_kb=$(awk '/MemAvailable/ {print $2}' /proc/meminfo)
+jobs=$(( mem_kb / 1500000 ))
+[ "$jobs" -lt 1 ] && jobs=1
+[ "$jobs" -gt "$cores" ] && jobs=$cores
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$jobs"

@@ -109,6 +109,7 @@ public:
     bool nullsAsBlank = false;                     // show_null_marker "0"
     QString helpFile;                              // the help table of the site when present
     bool started = false;                          // between Init mode 1 and mode 0
+    bool reducedStart = false;                     // started by mode 3: six variables are not kept
 
 private:
     AppContext();

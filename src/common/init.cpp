@@ -124,6 +124,7 @@ InitResult start(bool reduced)
         ctx._xlog_head.clear();
         ctx._xcpymk = 0;
         ctx._xtouchmode.clear();
+        ctx.reducedStart = true;
     }
 
     if (result.firstStart) {

@@ -6,7 +6,8 @@
 //     folders created when missing;
 //   2 form load: status bar, date format and the working date _xtoday again;
 //   3 reduced start: mode 1 without the change-log table and without the variables _xbkdisk,
-//     _xbkdir, _xprgver, _xlog_head, _xcpymk, _xtouchmode;
+//     _xbkdir, _xprgver, _xlog_head, _xcpymk, _xtouchmode (left out of the settings file when
+//     it is written afterwards);
 //   0 shutdown: the help file put back, every public variable released.
 // What the desktop platform had to switch for a run (record engine options, keyboard layouts,
 // the Chinese conversion entry points) needs nothing here: the data layer and Qt do it per call.

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -136,6 +139,21 @@ int msgbox(const QString &text)
         return BoxNone;
     const int answer = messenger()->ask(r);
     return r.buttons.contains(answer) ? answer : r.buttons.constFirst();
+}
+
+void bellbox(const QString &soundFile)
+{
+    const QFileInfo file(soundFile);
+    if (soundFile.isEmpty() || !file.isFile())
+        return;
+    for (const char *player : {"pw-play", "paplay", "aplay"}) {
+        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(player));
+        if (exe.isEmpty())
+            continue;
+        // an absolute path never reads as an option of the player
+        QProcess::startDetached(exe, {file.absoluteFilePath()});
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- GUI messenger

@@ -62,6 +62,14 @@ Messenger *setMessenger(Messenger *m);
 // Shows the box of the text's code through the messenger and returns its result.
 int msgbox(const QString &text);
 
+// Plays the sound file and returns at once, without a result: the file goes, as one argument, to
+// the desktop's sound player (pw-play, paplay or aplay, the first found). A missing file, or no
+// player, plays nothing.
+void bellbox(const QString &soundFile);
+
+// The empty procedure: the load and unload handlers of the lookup and browse windows.
+inline void nothing() {}
+
 // The messenger of the screens: QMessageBox for the boxes, one non-modal status window for D and C.
 class GuiMessenger : public Messenger
 {

@@ -465,7 +465,14 @@ bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error
 {
     QString out = QString::fromLatin1(kMagic) + QLatin1Char('\n');
     out += QStringLiteral("# Settings of this site: name, type (C text, N number), value; tab separated, UTF-8.\n");
+    // A reduced start has no backup place, database mode, remote log suffix, company filter or
+    // touch mode: their entries are left out, so the next full start gives them their defaults.
+    static const QStringList notAfterReducedStart = {
+        QStringLiteral("_xbkdisk"), QStringLiteral("_xbkdir"), QStringLiteral("_xprgver"),
+        QStringLiteral("_xlog_head"), QStringLiteral("_xcpymk"), QStringLiteral("_xtouchmode")};
     for (const Variable &v : variables()) {
+        if (ctx.reducedStart && notAfterReducedStart.contains(QLatin1String(v.name)))
+            continue;
         out += QString::fromLatin1(v.name);
         if (const auto *tm = std::get_if<TextMember>(&v.member)) {
             out += QLatin1String("\tC\t") + escape(ctx.*(*tm));

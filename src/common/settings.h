@@ -77,7 +77,8 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx = app());
 
 // Writes every settings variable with its value in memory, whole, to a temporary file that then
 // replaces the old one, so a crash never leaves a half-written file. False with error on failure
-// (the old file is kept).
+// (the old file is kept). After a reduced start (Init mode 3) the six variables that mode does not
+// keep are left out.
 bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error = nullptr);
 // The site's settings file from the context.
 bool writeSettings(QString *error = nullptr);

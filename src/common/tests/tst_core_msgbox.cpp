@@ -18,6 +18,7 @@ private Q_SLOTS:
     void noCodeShowsNothing_data();
     void noCodeShowsNothing();
     void unexpectedQuestionFailsLoudly();
+    void bellboxHandsTheFileToThePlayer();
 };
 
 void TestCoreMsgbox::boxes_data()
@@ -136,6 +137,38 @@ void TestCoreMsgbox::unexpectedQuestionFailsLoudly()
     QEXPECT_FAIL("", "an answer that is not a button of the box must fail the test", Continue);
     msgbox(QStringLiteral("Z繼續?"));
     QCOMPARE(site.messenger().count('Y') + site.messenger().count('Z'), 2);
+}
+
+void TestCoreMsgbox::bellboxHandsTheFileToThePlayer()
+{
+    // A stand-in player on the path that writes down its arguments.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString player = dir.filePath("aplay"), out = dir.filePath("played.txt");
+    {
+        QFile f(player);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$BELL_OUT.tmp\" && /bin/mv \"$BELL_OUT.tmp\" \"$BELL_OUT\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    qputenv("BELL_OUT", QFile::encodeName(out));
+
+    bellbox(dir.filePath("no such sound.wav"));         // nothing to play: no player started
+    const QString sound = dir.filePath("門鈴 $(touch x).wav"); // taken as a name, never as a command
+    {
+        QFile f(sound);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    bellbox(sound);                                      // returns at once
+    qputenv("PATH", oldPath);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), "1|" + sound + "|");
+    QVERIFY(!QFile::exists(dir.filePath("x")));
 }
 
 QTEST_GUILESS_MAIN(TestCoreMsgbox)

@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/text/big5.h"
+#include "platform/text/datefmt.h"
 #include "testsupport/tempsite.h"
 
 #include <QtTest>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void formColourAndProgramDefaults_data();
     void formColourAndProgramDefaults();
     void formLoadMovesWorkingDate();
+    void reducedStartAndShutdown();
     void tempNames();
     void erasetempIsLiteral();
 };
@@ -308,10 +310,54 @@ void TestCoreSettings::formLoadMovesWorkingDate()
     Init(2);
     QCOMPARE(app()._xtoday, QDate::currentDate());
     QCOMPARE(app().dateFormatCode, QStringLiteral(" ")); // blank works as the Taiwan calendar
+    QCOMPARE(text::formatDate(QDate(2024, 1, 15), app().dateFormatCode),
+             text::formatDate(QDate(2024, 1, 15), QStringLiteral("0")));
     QVERIFY(app().statusBarVisible);
     app()._xnowuser = "someone";
     QVERIFY(Init(1).ok);
     QVERIFY(app()._xnowuser.isEmpty()); // every start begins without a user
+}
+
+void TestCoreSettings::reducedStartAndShutdown()
+{
+    test::TempSite site;
+    QVERIFY(QFile::remove(changeLogPath()));
+    {
+        QFile help(site.filePath("helpvm.dbf"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+    }
+    app().helpFile = QStringLiteral("platform.chm"); // the help current before the start
+
+    // mode 3: a start without the change-log table and without six variables
+    QVERIFY(Init(3).ok);
+    QCOMPARE(getmark(104, 1), QStringLiteral("1"));
+    QVERIFY(!changeLogExists());
+    QVERIFY(app()._xbkdir.isEmpty());
+    QVERIFY(app()._xprgver.isEmpty());
+    QCOMPARE(app()._xsysrunid.size(), 10);
+    QCOMPARE(QFileInfo(app().helpFile).fileName(), QStringLiteral("helpvm.dbf"));
+    QCOMPARE(app()._xsethelp, QStringLiteral("platform.chm"));
+    // a settings window saving now leaves them out, so the next start gives them their defaults
+    QVERIFY(writeSettings());
+    QFile f(settingsFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(f.readAll());
+    f.close();
+    for (const char *gone : {"_xbkdisk", "_xbkdir", "_xprgver", "_xlog_head", "_xcpymk", "_xtouchmode"})
+        QVERIFY2(!content.contains(QLatin1Char('\n') + QLatin1String(gone) + QLatin1Char('\t')), gone);
+    QVERIFY(content.contains(QStringLiteral("\n_xtitle\t")));
+
+    // mode 0: the help file put back, every variable released
+    Init(0);
+    QCOMPARE(app().helpFile, QStringLiteral("platform.chm"));
+    QVERIFY(app()._xsysmark.isEmpty());
+    QVERIFY(app()._xsysrunid.isEmpty());
+    QVERIFY(!app().started);
+
+    QVERIFY(Init(1).ok);
+    QCOMPARE(app()._xbkdir, QStringLiteral("VM_BACK"));
+    QCOMPARE(app()._xprgver, QStringLiteral("DBF"));
+    QVERIFY(changeLogExists());
 }
 
 void TestCoreSettings::tempNames()

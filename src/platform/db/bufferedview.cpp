@@ -593,9 +593,13 @@ int BufferedView::appendValues(const QVariantHash &values)
 
 bool BufferedView::deleteRow()
 {
-    if (eof())
+    return !eof() && deleteRowAt(m_current);
+}
+
+bool BufferedView::deleteRowAt(int at)
+{
+    if (at < 0 || at >= m_rows.size())
         return false;
-    const int at = m_current;
     beginRemoveRows({}, at, at);
     Row r = m_rows.takeAt(at);
     if (r.state != RowState::New) {
@@ -603,6 +607,8 @@ bool BufferedView::deleteRow()
         m_deleted << std::move(r);
     }
     endRemoveRows();
+    if (at < m_current || m_current >= m_rows.size())
+        m_current = std::max(-1, m_current - (at < m_current ? 1 : 0));
     if (m_current >= m_rows.size())
         m_current = int(m_rows.size()) - 1;
     emit currentRowChanged(m_current);
@@ -692,6 +698,28 @@ void BufferedView::revertAll()
             m_current = i;
     if (m_current < 0 && !m_rows.isEmpty())
         m_current = int(m_rows.size()) - 1;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+BufferedView::Snapshot BufferedView::snapshot() const
+{
+    Snapshot s;
+    s.rows = m_rows;
+    s.deleted = m_deleted;
+    s.current = m_current;
+    s.bof = m_atBof;
+    return s;
+}
+
+void BufferedView::restore(const Snapshot &s)
+{
+    beginResetModel();
+    m_rows = s.rows;
+    m_deleted = s.deleted;
+    m_current = s.current;
+    m_atBof = s.bof;
+    m_staged.clear();
     endResetModel();
     emit currentRowChanged(m_current);
 }

@@ -113,6 +113,7 @@ public:
     // dropped, columns not given keep their empty value.
     int appendValues(const QVariantHash &values);
     bool deleteRow();               // the current row; the pointer stays at its place
+    bool deleteRowAt(int row);      // any row, without moving the pointer to it
     void deleteAll();
     // Numbers a line-number field 1..n in the present order of the rows.
     void renumber(const QString &field = QStringLiteral("line_no"));
@@ -122,6 +123,12 @@ public:
     int deletedCount() const { return int(m_deleted.size()); }
     void revertCurrent();           // the current row (and, row-buffered, the pending deletion)
     void revertAll();               // every row as read, in the order read
+
+    // The whole buffer as it stands, to be put back exactly (a save that prepares its rows and
+    // then fails leaves the buffer as the clerk had it).
+    class Snapshot;
+    Snapshot snapshot() const;
+    void restore(const Snapshot &s);
 
     // Writes the pending changes inside the caller's transaction: deletions first, then the rows
     // in order (inserts and updates). Row-buffered views write their one pending row, table-
@@ -154,6 +161,7 @@ private:
         QVector<QVariant> orig;
         QVector<QVariant> cur;
     };
+    friend class Snapshot;
     struct Staged {
         qint64 seq = 0;
         qint64 newId = 0;
@@ -195,6 +203,15 @@ private:
     bool m_fetching = false;
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_error;
+};
+
+class BufferedView::Snapshot
+{
+    friend class BufferedView;
+    QList<BufferedView::Row> rows;
+    QList<BufferedView::Row> deleted;
+    int current = -1;
+    bool bof = false;
 };
 
 } // namespace vm::db

@@ -1,0 +1,285 @@
+#include "docsave.h"
+
+#include "common/changelog.h"
+#include "common/init.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "platform/db/store.h"
+
+namespace vm {
+
+using db::BufferedView;
+using WM = BufferedView::WriteMode;
+
+namespace {
+
+QString tr2(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+// The clerk's input that cannot be stored (a value too wide for its field) is named to them.
+void reportInputErrors(const QList<BufferedView *> &views)
+{
+    for (BufferedView *v : views)
+        if (v && v->lastErrorKind() == BufferedView::ErrorKind::Width)
+            msgbox(QLatin1Char('W') + v->lastError());
+}
+
+} // namespace
+
+std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db)
+{
+    return std::make_unique<db::DataSession>(db, db::DataSession::Kind::Private, [] { Init(2); });
+}
+
+DocSave::DocSave(BufferedView *master, const QString &mainField)
+    : m_master(master), m_mainField(mainField)
+{
+}
+
+void DocSave::setLineViews(const QList<BufferedView *> &views)
+{
+    m_lines = views.mid(0, 10);
+    bool any = false;
+    for (BufferedView *v : m_lines)
+        any = any || v;
+    m_masterDetail = any;
+}
+
+void DocSave::requeryLines()
+{
+    for (BufferedView *v : m_lines)
+        if (v)
+            v->requery();
+}
+
+void DocSave::idle()
+{
+    m_mode = Idle;
+    m_newFlag = false;
+    m_updMode = false;
+}
+
+void DocSave::startAdd()
+{
+    m_mode = Adding;
+    m_newFlag = true;
+    m_updMode = true;
+    m_master->append();
+    if (m_masterDetail)
+        requeryLines();
+}
+
+void DocSave::startEdit()
+{
+    m_mode = Editing;
+    m_newFlag = false;
+    m_updMode = true;
+}
+
+DocSave::SaveResult DocSave::save()
+{
+    SaveResult r;
+    r.code = QStringLiteral("11111111111");
+    QList<BufferedView *> written{m_master};
+
+    db::WriteTransaction tx(m_master->database());
+    if (!tx.isActive()) {
+        r.code[0] = QLatin1Char('0');
+    } else {
+        // Every write is attempted, also after one has failed, so the code names each failure.
+        const WM masterMode = m_masterDetail ? WM::Forced : WM::Unforced;
+        if (!m_master->flush(masterMode))
+            r.code[0] = QLatin1Char('0');
+        if (m_masterDetail) {
+            for (int i = 0; i < m_lines.size(); ++i) {
+                BufferedView *v = m_lines.at(i);
+                if (!v)
+                    continue;
+                written << v;
+                if (!v->flush(WM::Forced))
+                    r.code[i + 1] = QLatin1Char('0');
+            }
+        }
+        if (!r.code.contains(QLatin1Char('0')) && !tx.commit())
+            r.code[0] = QLatin1Char('0');
+    }
+
+    if (r.code.contains(QLatin1Char('0'))) {
+        // Nothing is stored; the buffers stay as the clerk left them, and so does the mode.
+        tx.rollback();
+        for (BufferedView *v : written)
+            v->dropFlush();
+        reportInputErrors(written);
+        msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
+               + QLatin1Char(')'));
+        return r;
+    }
+
+    r.ok = true;
+    for (BufferedView *v : written)
+        v->acceptFlush();
+    if (m_masterDetail)
+        requeryLines();
+    if (setting(QStringLiteral("no_continue_prompt")) != QLatin1String("1")
+        && msgbox(tr2("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes) {
+        r.continued = true;
+        const bool wasAdding = m_mode == Adding;
+        if (wasAdding) {
+            if (m_addAction)
+                m_addAction();
+            else
+                startAdd();
+        } else {
+            if (m_editAction)
+                m_editAction();
+            else
+                startEdit();
+        }
+        return r;
+    }
+    idle();
+    return r;
+}
+
+DocSave::DeleteResult DocSave::deleteDocument()
+{
+    DeleteResult r;
+    m_mode = Deleting;
+    m_newFlag = false;
+    m_updMode = false;
+    if (m_deleteAsk) {
+        r.asked = true;
+        if (msgbox(tr2("Y是否確定刪除?", "YAre you sure you deleted?")) != BoxYes)
+            return r;
+    }
+    r.confirmed = true;
+    if (m_master->eof())
+        return r;
+
+    QList<BufferedView *> touched{m_master};
+    QList<BufferedView::Snapshot> before{m_master->snapshot()};
+    if (m_masterDetail)
+        for (BufferedView *v : m_lines)
+            if (v) {
+                touched << v;
+                before << v->snapshot();
+            }
+
+    const int at = m_master->currentRow();
+    bool ok = false;
+    db::WriteTransaction tx(m_master->database());
+    if (tx.isActive()) {
+        ok = m_master->deleteRow() && m_master->flush(WM::Forced);
+        for (int i = 1; i < touched.size(); ++i) {
+            touched.at(i)->deleteAll();
+            ok = touched.at(i)->flush(WM::Forced) && ok;
+        }
+        ok = ok && tx.commit();
+    }
+    if (!ok) {
+        tx.rollback();
+        for (int i = 0; i < touched.size(); ++i) {
+            touched.at(i)->dropFlush();
+            touched.at(i)->restore(before.at(i));
+        }
+        msgbox(tr2("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!"));
+        m_master->last();
+        if (m_masterDetail)
+            requeryLines();
+        return r;
+    }
+
+    r.ok = true;
+    for (BufferedView *v : touched)
+        v->acceptFlush();
+    const bool hasNext = at < m_master->rowCount();
+    if (!hasNext) {
+        if (m_masterDetail)
+            m_master->requery();
+        m_master->last();
+        r.nextEnabled = false;
+    } else {
+        m_master->goTo(at);
+        if (m_masterDetail) {
+            const QVariant key = m_master->value(m_mainField);
+            m_master->requery();
+            if (!m_master->locate(m_mainField, key))
+                m_master->last();
+        }
+        r.nextEnabled = true;
+    }
+    if (m_masterDetail)
+        requeryLines();
+    return r;
+}
+
+void DocSave::undo()
+{
+    if (m_master->buffering() == BufferedView::Buffering::Table)
+        m_master->revertAll();
+    else
+        m_master->revertCurrent();
+    if (m_masterDetail)
+        for (BufferedView *v : m_lines)
+            if (v)
+                v->revertAll();
+    m_mode = Undoing;
+    if (m_newFlag)
+        m_master->last();
+    if (m_masterDetail)
+        requeryLines();
+    m_mode = Idle;
+    insertlog(m_caption, m_key ? m_key() : QString(), QStringLiteral("abortbtn"), QString(), QString(), QString(),
+              QStringLiteral("DBF"));
+}
+
+// ---- list save ------------------------------------------------------------------------------
+
+ListSave::ListSave(BufferedView *view, const QString &delKeyField, bool requery)
+    : m_view(view), m_delKey(delKeyField), m_requery(requery)
+{
+}
+
+ListSave::Result ListSave::save()
+{
+    Result r;
+    const BufferedView::Snapshot before = m_view->snapshot();
+    // Rows whose key is all blanks are dropped.
+    for (int row = m_view->rowCount() - 1; row >= 0; --row) {
+        if (m_view->value(row, m_delKey).toString().trimmed().isEmpty()) {
+            m_view->deleteRowAt(row);
+            ++r.dropped;
+        }
+    }
+    db::WriteTransaction tx(m_view->database());
+    bool ok = tx.isActive() && m_view->flush(WM::Forced);
+    ok = ok && tx.commit();
+    if (!ok) {
+        tx.rollback();
+        m_view->dropFlush();
+        reportInputErrors({m_view});
+        m_view->restore(before);
+        msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
+        r.dropped = 0;
+        return r;
+    }
+    r.ok = true;
+    m_view->acceptFlush();
+    msgbox(tr2("S存檔完畢!", "SSave completed!"));
+    if (m_requery)
+        m_view->requery();
+    m_mode = DocSave::Idle;
+    return r;
+}
+
+void ListSave::undo()
+{
+    m_view->revertAll();
+    if (m_requery)
+        m_view->requery();
+    m_mode = DocSave::Idle;
+}
+
+} // namespace vm

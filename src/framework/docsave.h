@@ -1,0 +1,125 @@
+#pragma once
+// Save, delete and undo of a document or master-file form, and the save of a list edited in a
+// grid, without widgets: the command bars drive these controllers and show their state.
+//
+// A document save writes the header (master) view and up to ten line views in one transaction.
+// A master-detail form writes them all forced (the last writer wins field by field); a form of
+// one table writes its master unforced, so a row another station changed meanwhile makes the
+// save fail. A write that finds no row (deleted by another station) fails in both ways.
+//
+// A failed save rolls the transaction back and leaves every buffer exactly as it was before the
+// save, shows the result code and stays in its mode, so the clerk can correct and save again;
+// throwing the input away is the explicit undo only.
+
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace vm {
+
+// The data session of a form that keeps a private set of open tables: made with Init mode 2.
+std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db);
+
+class DocSave
+{
+public:
+    // Form modes (pcondflag).
+    enum Mode { Adding = 1, Idle = 2, Editing = 3, Deleting = 4, Undoing = 7 };
+
+    struct SaveResult {
+        bool ok = false;
+        QString code;           // 11 characters: master, then line views 1 to 10; '0' = failed
+        bool continued = false; // the clerk answered Yes to the continue question
+    };
+
+    struct DeleteResult {
+        bool asked = false;     // the question was asked
+        bool confirmed = false; // ... and answered Yes (or not asked)
+        bool ok = false;        // the document was deleted
+        bool nextEnabled = true;// navigator: next and last stay enabled (a row followed the deleted one)
+    };
+
+    // master: the header view or table (ptablename) with its key field (pmainfield).
+    DocSave(db::BufferedView *master, const QString &mainField);
+
+    // Line views 1 to 10 in slot order (pitemtable, pitemtable2 .. pitemtablea); nullptr for a
+    // blank slot. Setting any makes the form master-detail unless setMasterDetail says otherwise.
+    void setLineViews(const QList<db::BufferedView *> &views);
+    void setMasterDetail(bool on) { m_masterDetail = on; }
+    bool isMasterDetail() const { return m_masterDetail; }
+    void setDeleteAsk(bool on) { m_deleteAsk = on; }           // pdelask
+    void setCaption(const QString &caption) { m_caption = caption; }   // for the change log
+    // The document key shown in the form's key input (blank when the form has none).
+    void setKeyValue(std::function<QString()> key) { m_key = std::move(key); }
+    // The form's own add and edit steps, run when the clerk continues after a save. Without them
+    // the controller starts the add or edit itself.
+    void setAddAction(std::function<void()> f) { m_addAction = std::move(f); }
+    void setEditAction(std::function<void()> f) { m_editAction = std::move(f); }
+
+    db::BufferedView *master() const { return m_master; }
+    const QList<db::BufferedView *> &lineViews() const { return m_lines; }
+
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+    bool newFlag() const { return m_newFlag; }    // pnewflag
+    bool updMode() const { return m_updMode; }    // pupdmode
+
+    // The data side of New and Edit: New appends a blank master row and requeries the lines.
+    void startAdd();
+    void startEdit();
+
+    SaveResult save();
+    DeleteResult deleteDocument();
+    void undo();
+
+    // Requeries every line view (after the master's current row changed).
+    void requeryLines();
+
+private:
+    void idle();
+
+    db::BufferedView *m_master;
+    QString m_mainField;
+    QList<db::BufferedView *> m_lines;
+    bool m_masterDetail = false;
+    bool m_deleteAsk = true;
+    QString m_caption;
+    std::function<QString()> m_key;
+    std::function<void()> m_addAction;
+    std::function<void()> m_editAction;
+    int m_mode = Idle;
+    bool m_newFlag = false;
+    bool m_updMode = false;
+};
+
+// The save of a list form (cmdmenu2): rows whose key field is blank are dropped, then every
+// change is written forced in one transaction. A failed save rolls back and keeps the list as
+// the clerk had it, still in edit mode.
+class ListSave
+{
+public:
+    struct Result {
+        bool ok = false;
+        int dropped = 0;        // rows dropped for their blank key
+    };
+
+    // view: ptablename; delKeyField: the key of pdelkey; requery: pviewdbf.
+    ListSave(db::BufferedView *view, const QString &delKeyField, bool requery = true);
+
+    int mode() const { return m_mode; }
+    void startEdit() { m_mode = DocSave::Editing; }
+    Result save();
+    void undo();
+
+private:
+    db::BufferedView *m_view;
+    QString m_delKey;
+    bool m_requery;
+    int m_mode = DocSave::Idle;
+};
+
+} // namespace vm
