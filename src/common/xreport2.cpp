@@ -2,12 +2,15 @@
 
 #include "common/appcontext.h"
 #include "common/csvexport.h"
+#include "common/eprint.h"
+#include "common/getppage.h"
 #include "common/formatters.h"
 #include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tempfile.h"
+#include "platform/report/defaults.h"
 #include "platform/report/preview.h"
 #include "platform/report/sinks.h"
 #include "platform/script/reportexpr.h"
@@ -43,19 +46,6 @@ ExportScriptHost &exportHost()
 {
     static ExportScriptHost h;
     return h;
-}
-
-TableRows tableOf(const report::RowSource &rows)
-{
-    TableRows t;
-    t.fields = rows.fieldNames();
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QVariantList line;
-        for (int c = 0; c < t.fields.size(); ++c)
-            line << rows.value(r, c);
-        t.rows << line;
-    }
-    return t;
 }
 
 void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
@@ -104,7 +94,7 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
     if (msgbox(tx("Y匯出格式檔未製作,檔名:", "YExport format file is not produced,filename:") + shownName
                + tx("  !以原始資料匯出EXCEL", "  !Export raw excel data"))
         == BoxYes) {
-        exportRawCsv(tableOf(rows));
+        exportRawCsv(reportTable(rows));
         return true;
     }
     if (msgbox(tx("Y自動產生匯出格式檔:", "YAutomatically generate the export format file:") + shownName)
@@ -112,9 +102,20 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
         return true;
     // Every file of the template's name becomes one of the script's name, extension kept.
     QDir dir(scriptFolder);
-    const QStringList templates =
-        dir.entryList({QStringLiteral("stdrptexport"), QStringLiteral("stdrptexport.*")}, QDir::Files);
-    bool ok = true;
+    auto templatesIn = [&dir] {
+        return dir.entryList({QStringLiteral("stdrptexport"), QStringLiteral("stdrptexport.*")}, QDir::Files);
+    };
+    QStringList templates = templatesIn();
+    if (templates.isEmpty()) {
+        // A site without the template gets the one that comes with the program.
+        QString error;
+        if (report::installExportTemplate(scriptFolder, &error) < 0) {
+            msgbox(QStringLiteral("W") + error);
+            return false;
+        }
+        templates = templatesIn();
+    }
+    bool ok = !templates.isEmpty();
     for (const QString &t : templates) {
         const QString ext = QFileInfo(t).suffix();
         const QString target = dir.filePath(ext.isEmpty() ? name : name + QLatin1Char('.') + ext);
@@ -134,6 +135,19 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
 }
 
 } // namespace
+
+TableRows reportTable(const report::RowSource &rows)
+{
+    TableRows t;
+    t.fields = rows.fieldNames();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList line;
+        for (int c = 0; c < t.fields.size(); ++c)
+            line << rows.value(r, c);
+        t.rows << line;
+    }
+    return t;
+}
 
 QStringList reportFolders()
 {
@@ -314,6 +328,78 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
         previewHook()(*job, *pages);
     else
         showPreviewDefault(*job, *pages);
+    return result;
+}
+
+XReportResult xReport(int mode, const QString &layout, int kind, const report::RowSource &rows,
+                      std::optional<int> nTotpage, EprintParams *eprintSetup, QWidget *parent)
+{
+    XReportResult result;
+    result.nTotpage = nTotpage.value_or(0);
+    if (mode != 1 && mode != 2 && mode != 3)
+        return result;
+    if (mode == 3) {
+        if (kind == 0) {
+            const QString k = setting(QStringLiteral("report_export_kind")).trimmed();
+            kind = k.isEmpty() || k == QLatin1String("0") ? 3 : k.toInt();
+        }
+        if (kind == 1) {
+            EprintParams none;
+            const EprintResult r = eprint(eprintSetup ? *eprintSetup : none, reportTable(rows));
+            result.ok = r.ok;
+            result.file = r.file;
+            return result;
+        }
+        if (kind != 3)
+            return result;
+    }
+    auto job = prepareReport(layout, rows, result.nTotpage, parent);
+    if (!job) {
+        result.ok = false;
+        return result;
+    }
+    QString error;
+    auto pages = job->render(&error);
+    if (!pages) {
+        msgbox(QStringLiteral("W") + tx("報表格式錯誤:", "Report layout error:") + job->layoutName
+               + QStringLiteral("\r") + error);
+        result.ok = false;
+        return result;
+    }
+    if (mode == 1) {
+        int from = 0, to = 0;
+        if (setting(QStringLiteral("ask_print_page_range")) == QLatin1String("1")) {
+            const PageNumbers range = getpageno(nTotpage, parent);
+            // Page 0 is taken as the first page; a last page of 0 prints nothing.
+            from = std::max(range.first, 1);
+            to = range.last;
+            if (to < from)
+                return result;
+        }
+        if (!report::printPages(*pages, report::currentPrinter(), from, to, job->layoutName, &error)) {
+            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+            result.ok = false;
+            return result;
+        }
+        result.pagesPrinted = int(pages->pageRange(from, to).size());
+        return result;
+    }
+    if (mode == 2) {
+        if (previewHook())
+            previewHook()(*job, *pages);
+        else
+            showPreviewDefault(*job, *pages);
+        return result;
+    }
+    // Mode 3, kind 3: the report as plain text in a file of its own.
+    result.file = tempfile(QStringLiteral("F")) + QStringLiteral(".txt");
+    msgbox(tx("C檔案名稱:", "CFilename:") + result.file);
+    if (!report::writePlainText(*pages, result.file, 0, 0, &error)) {
+        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + result.file);
+        result.ok = false;
+        return result;
+    }
+    msgbox(tx("S檔案名稱:", "SFilename:") + result.file + tx("  轉檔完成", "  Conversion to complete"));
     return result;
 }
 

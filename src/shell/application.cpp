@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "common/appcontext.h"
+#include "common/exportscript.h"
 #include "common/msgbox.h"
 #include "common/vmpreview.h"
 #include "framework/formfactory.h"
@@ -27,6 +28,7 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     registerShellForms();
     // Report runs in mode 3 open the preview and conversion window.
     installVmpreview();
+    installExportScriptHost();   // ...and in mode 6 the window's export script.
     resetEventLoop();
     // Every window carries the application's icon, the console's included.
     QApplication::setWindowIcon(MainWindow::applicationIcon());
