@@ -1,6 +1,7 @@
 #include "common/mail.h"
 
-#include <QCoreApplication>
+#include "common/settings.h"
+
 #include <QDir>
 
 namespace vm {
@@ -38,7 +39,9 @@ vm::desktop::MailResult vmmail(const QString &recipient, const QString &subject,
 
 QString mailFailureText()
 {
-    return QCoreApplication::translate("vm::mail", "W電子郵件服務程式未安裝完整,請洽硬體資訊人員");
+    return englishUi()
+        ? QStringLiteral("W The e-mail service is not install the full Please contact hardware information staff")
+        : QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員");
 }
 
 } // namespace vm

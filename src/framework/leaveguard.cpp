@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -53,7 +54,14 @@ LeaveGuard &LeaveGuard::instance()
     return *g;
 }
 
-LeaveGuard::LeaveGuard(QObject *parent) : QObject(parent) {}
+LeaveGuard::LeaveGuard(QObject *parent) : QObject(parent), m_freeKeys{QKeySequence(Qt::Key_F4)} {}
+
+void LeaveGuard::setFreeKey(const QKeySequence &key, bool free)
+{
+    m_freeKeys.removeAll(key);
+    if (free)
+        m_freeKeys.append(key);
+}
 
 void LeaveGuard::guard(QWidget *input, Check check)
 {
@@ -217,7 +225,8 @@ bool LeaveGuard::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::Shortcut: {
         QWidget *f = guardedFocus();
-        if (!f || m_running || watched == f || isFreeTarget(watched))
+        if (!f || m_running || watched == f || isFreeTarget(watched)
+            || m_freeKeys.contains(static_cast<QShortcutEvent *>(event)->key()))
             return false;
         if (watched->isWidgetType() && f->isAncestorOf(static_cast<QWidget *>(watched)))
             return false;

@@ -20,6 +20,7 @@
 // it runs once, so the message shows once.
 
 #include <QObject>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -46,6 +47,9 @@ public:
     // moving there, or pressing it, never checks.
     static void setFreeTarget(QObject *target, bool free = true);
     static bool isFreeTarget(const QObject *target);
+    // A key whose shortcut is free wherever it is bound. F4 (the framework's undo key) is free
+    // from the start.
+    void setFreeKey(const QKeySequence &key, bool free = true);
 
     // Runs the check of the focused input now (for an action that must not run on a bad value,
     // e.g. before a save started without the focus moving). true when nothing is guarded.
@@ -69,6 +73,7 @@ private:
         Check check;
     };
     QList<Entry> m_entries;
+    QList<QKeySequence> m_freeKeys;
     bool m_running = false;       // a check is running (its message box may move the focus)
     bool m_restoring = false;     // the guard itself is putting the focus back
     QPointer<QWidget> m_passed;   // the input whose check passed for the move now going on

@@ -1,0 +1,457 @@
+#include "framework/getkey.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "framework/formfactory.h"
+#include "framework/leaveguard.h"
+#include "framework/phrasepicker.h"
+#include "framework/sheetpicker.h"
+#include "framework/stdforms.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/text/big5.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace vm {
+
+namespace {
+QString tx(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+constexpr const char *kSessionProperty = "vmDataSession";
+} // namespace
+
+// ---- helpers -----------------------------------------------------------------------------------
+
+stdforms *inputForm(const QWidget *w)
+{
+    return formOf(w);
+}
+
+int inputMode(const QWidget *w)
+{
+    const stdforms *f = formOf(w);
+    return f ? f->pcondflag() : 3;
+}
+
+db::DataSession *formSession(const QWidget *w)
+{
+    stdforms *f = formOf(w);
+    if (!f)
+        return nullptr;
+    if (auto *s = qobject_cast<db::DataSession *>(f->property(kSessionProperty).value<QObject *>()))
+        return s;
+    return f->findChild<db::DataSession *>();
+}
+
+void setFormSession(QWidget *form, db::DataSession *session)
+{
+    if (form)
+        form->setProperty(kSessionProperty, QVariant::fromValue<QObject *>(session));
+}
+
+void switchKeyboardLayout(bool chinese)
+{
+    // Nothing to do on Linux: see the header.
+    Q_UNUSED(chinese)
+}
+
+// ---- FieldBinding ------------------------------------------------------------------------------
+
+FieldBinding::FieldBinding(QWidget *input, db::BufferedView *view, const QString &field)
+    : QObject(input), m_input(input), m_view(view), m_field(field)
+{
+    if (view) {
+        auto again = [this] {
+            if (!m_writing)
+                refresh();
+        };
+        connect(view, &db::BufferedView::currentRowChanged, this, again);
+        connect(view, &QAbstractItemModel::modelReset, this, again);
+        connect(view, &QAbstractItemModel::rowsInserted, this, again);
+        connect(view, &QAbstractItemModel::rowsRemoved, this, again);
+        connect(view, &QAbstractItemModel::dataChanged, this,
+                [this, again](const QModelIndex &tl, const QModelIndex &br) {
+                    if (!m_view || m_view->eof())
+                        return again();
+                    const int c = m_view->columnIndex(m_field);
+                    const int r = m_view->currentRow();
+                    if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
+                        again();
+                });
+    }
+    if (auto *le = qobject_cast<QLineEdit *>(input)) {
+        connect(le, &QLineEdit::textEdited, this, [this] {
+            const db::FieldDef *f = fieldDef();
+            if (f && (f->type == db::FieldType::Char || f->type == db::FieldType::Memo))
+                commit();
+        });
+        connect(le, &QLineEdit::editingFinished, this, [this] { commit(); });
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(input)) {
+        connect(pe, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_writing)
+                commit();
+        });
+    }
+    refresh();
+}
+
+const db::FieldDef *FieldBinding::fieldDef() const
+{
+    if (!m_view)
+        return nullptr;
+    const int c = m_view->columnIndex(m_field);
+    return c < 0 ? nullptr : &m_view->column(c);
+}
+
+QVariant FieldBinding::value() const
+{
+    return m_view ? m_view->value(m_field) : QVariant();
+}
+
+QString FieldBinding::displayText() const
+{
+    const db::FieldDef *f = fieldDef();
+    return f ? toText(*f, value()) : QString();
+}
+
+bool FieldBinding::isEmpty() const
+{
+    const db::FieldDef *f = fieldDef();
+    if (!f)
+        return inputText().trimmed().isEmpty();
+    const QVariant v = value();
+    switch (f->type) {
+    case db::FieldType::Numeric: return v.value<text::Decimal>().isZero();
+    case db::FieldType::Integer: return v.toInt() == 0;
+    case db::FieldType::Date: return !v.toDate().isValid();
+    case db::FieldType::Logical: return false;
+    default: return v.toString().trimmed().isEmpty();
+    }
+}
+
+QString FieldBinding::toText(const db::FieldDef &f, const QVariant &v)
+{
+    switch (f.type) {
+    case db::FieldType::Numeric: return v.value<text::Decimal>().toString(f.decimals);
+    case db::FieldType::Integer: return QString::number(v.toInt());
+    case db::FieldType::Date: return text::formatDate(v.toDate(), app().dateFormatCode);
+    case db::FieldType::Logical: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return v.toString();
+    }
+}
+
+QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool *ok)
+{
+    *ok = true;
+    const QString t = text.trimmed();
+    switch (f.type) {
+    case db::FieldType::Numeric: {
+        if (t.isEmpty())
+            return QVariant::fromValue(text::Decimal());
+        const auto d = text::Decimal::parse(QString(t).remove(QLatin1Char(',')));
+        *ok = d.has_value();
+        return d ? QVariant::fromValue(d->round(f.decimals)) : QVariant();
+    }
+    case db::FieldType::Integer: {
+        if (t.isEmpty())
+            return 0;
+        return t.toInt(ok);
+    }
+    case db::FieldType::Date: {
+        if (t.isEmpty())
+            return QDate();
+        const QDate d = text::parseDate(t, app().dateFormatCode, ok);
+        return d;
+    }
+    case db::FieldType::Logical:
+        return t == QLatin1String("1") || t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0
+            || t.compare(QLatin1String(".T."), Qt::CaseInsensitive) == 0;
+    case db::FieldType::Char:
+        return text::big5Left(text, f.width);
+    case db::FieldType::Memo:
+        return text;
+    }
+    return text;
+}
+
+void FieldBinding::refresh()
+{
+    if (!m_input)
+        return;
+    setInputText(displayText());
+}
+
+bool FieldBinding::commit(QString *why)
+{
+    const db::FieldDef *f = fieldDef();
+    if (!f || !m_view || m_view->eof())
+        return true;
+    bool ok = false;
+    const QVariant v = fromText(*f, inputText(), &ok);
+    if (!ok) {
+        if (why)
+            *why = f->type == db::FieldType::Date ? tx("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
+                                                  : tx("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
+        return false;
+    }
+    if (m_view->value(m_field) == v)
+        return true;
+    m_writing = true;
+    m_view->setValue(m_field, v);
+    m_writing = false;
+    // A text longer than the field was cut: the box shows what the field holds.
+    if (f->type == db::FieldType::Char && v.toString() != inputText())
+        setInputText(v.toString());
+    return true;
+}
+
+QString FieldBinding::inputText() const
+{
+    if (auto *le = qobject_cast<QLineEdit *>(m_input.data()))
+        return le->text();
+    if (auto *pe = qobject_cast<QPlainTextEdit *>(m_input.data()))
+        return pe->toPlainText();
+    return QString();
+}
+
+void FieldBinding::setInputText(const QString &text)
+{
+    if (inputText() == text)
+        return;
+    m_writing = true;
+    if (auto *le = qobject_cast<QLineEdit *>(m_input.data())) {
+        const int caret = le->cursorPosition();
+        le->setText(text);
+        if (le->hasFocus())
+            le->setCursorPosition(qMin(caret, int(text.size())));
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(m_input.data())) {
+        pe->setPlainText(text);
+    }
+    m_writing = false;
+}
+
+// ---- TextInput ---------------------------------------------------------------------------------
+
+std::function<QString(QWidget *, const QString &)> &TextInput::fileAsker()
+{
+    static std::function<QString(QWidget *, const QString &)> f = [](QWidget *parent, const QString &filter) {
+        return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    };
+    return f;
+}
+
+TextInput::TextInput(QWidget *box, Kind kind)
+    : QObject(box), m_box(box), m_kind(kind)
+{
+    followMode(box);
+    box->installEventFilter(this);
+    if (auto *pe = qobject_cast<QPlainTextEdit *>(box))
+        pe->viewport()->installEventFilter(this);
+    box->setContextMenuPolicy(Qt::DefaultContextMenu);
+    LeaveGuard::instance().guard(box, [this] { return leaveCheck(); });
+}
+
+void TextInput::bind(db::BufferedView *view, const QString &field)
+{
+    delete m_binding;
+    m_binding = new FieldBinding(m_box, view, field);
+}
+
+bool TextInput::entryAllowed() const
+{
+    return modeTakesInput(inputMode(m_box));
+}
+
+QString TextInput::text() const
+{
+    if (auto *le = qobject_cast<QLineEdit *>(m_box))
+        return le->text();
+    if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box))
+        return pe->toPlainText();
+    return QString();
+}
+
+void TextInput::setText(const QString &t)
+{
+    if (auto *le = qobject_cast<QLineEdit *>(m_box)) {
+        le->setText(t);
+        Q_EMIT le->textEdited(t);
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box)) {
+        pe->setPlainText(t);
+    }
+    if (m_binding)
+        m_binding->commit();
+}
+
+bool TextInput::leaveCheck()
+{
+    if (!m_binding || !entryAllowed())
+        return true;
+    QString why;
+    if (m_binding->commit(&why))
+        return true;
+    msgbox(why);
+    return false;
+}
+
+bool TextInput::pickPhrase()
+{
+    // The grouped phrase list (phrase_source other than '0') needs group and reference columns
+    // that the phrase table does not have; the plain picker serves every input.
+    const QString typed = text().trimmed();
+    if (pshowform.trimmed().compare(phrasePickerName(), Qt::CaseInsensitive) == 0)
+        registerPhrasePicker();
+    if (!FormFactory::instance().has(pshowform)) {
+        m_box->setFocus();
+        return false;
+    }
+    QVariantList args{typed, pshowrow, pshowcol};
+    if (db::DataSession *s = formSession(m_box))
+        args << QVariant::fromValue<QObject *>(s);
+    QString answer = showForm(pshowform, args);
+    bool taken = false;
+    if (answer != QLatin1String("NOSHOW")) {
+        if (m_kind == Kind::Textget) {
+            // The memo input takes the phrase as the phrase field holds it, blanks included.
+            const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("phrase"));
+            const db::FieldDef *f = t ? t->field(QStringLiteral("phrasename")) : nullptr;
+            answer = text::big5PadRight(answer, f ? f->width : 40);
+        } else {
+            answer = answer.trimmed();
+        }
+        setText(typed + answer);
+        taken = true;
+    }
+    m_box->window()->activateWindow();
+    m_box->setFocus(Qt::OtherFocusReason);
+    return taken;
+}
+
+void TextInput::doubleClick()
+{
+    if (!entryAllowed())
+        return;
+    if (penablephrase) {
+        pickPhrase();
+        return;
+    }
+    if (m_kind == Kind::Textget)
+        return;
+    if (penablecalendar) {
+        // The calendar form is opened by name; it answers a date (empty when cancelled).
+        if (FormFactory::instance().has(pcalenform)) {
+            const QString answer = showForm(pcalenform, {text()});
+            if (!answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW"))
+                setText(answer);
+        }
+        m_box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_kind != Kind::Getkey)
+        return;
+    if (penablephoto) {
+        QString path = text().trimmed();
+        if (path.isEmpty())
+            path = fileAsker()(m_box, tx("圖形檔 (*.jpg *.jpeg *.png *.bmp)", "Pictures (*.jpg *.jpeg *.png *.bmp)"));
+        if (FormFactory::instance().has(pphotoform)) {
+            const QString answer = showForm(pphotoform, {path, pshowrow, pshowcol, pphotostype});
+            if (answer != QLatin1String("NOSHOW"))
+                setText(answer.trimmed());
+        }
+        m_box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (penableexcel) {
+        // The spreadsheet picker asks for a file when the text is blank and reads the workbook.
+        setText(pickSpreadsheet(m_box, text()).path);
+        m_box->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool TextInput::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (watched == m_box && entryAllowed()) {
+            if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box))
+                pe->setReadOnly(false);
+            if (m_kind != Kind::Textget) {
+                // An empty value is selected so that the first key typed replaces it; any other
+                // value is not (whatever the focus reason would select).
+                auto *le = qobject_cast<QLineEdit *>(m_box);
+                const bool empty = m_binding ? m_binding->isEmpty() : le->text().trimmed().isEmpty();
+                QTimer::singleShot(0, le, [le, empty] {
+                    if (!le->hasFocus())
+                        return;
+                    if (empty)
+                        le->selectAll();
+                    else
+                        le->deselect();
+                });
+            }
+            if (pimemode7 && setting(QStringLiteral("switch_input_method")) == QLatin1String("!"))
+                switchKeyboardLayout(true);
+        } else if (watched == m_box) {
+            if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box))
+                pe->setReadOnly(true);
+        }
+        return false;
+    case QEvent::FocusOut:
+        if (watched == m_box && pimemode7
+            && setting(QStringLiteral("switch_input_method")) == QLatin1String("!"))
+            switchKeyboardLayout(false);
+        return false;
+    case QEvent::MouseButtonDblClick:
+        doubleClick();
+        return true;
+    case QEvent::ContextMenu: {
+        stdforms *f = inputForm(m_box);
+        if (!f)
+            return false;
+        m_box->setFocus(Qt::PopupFocusReason);
+        QMenu *menu = f->createEditMenu(m_box);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- getkey ------------------------------------------------------------------------------------
+
+getkey::getkey(QWidget *parent)
+    : QFrame(parent), m_label(new QLabel(this)), m_text(new QLineEdit(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_text->setObjectName(QStringLiteral("Text1"));
+    m_label->setText(tr("欄位說明"));
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_label);
+    l->addWidget(m_text, 1);
+    m_input = new TextInput(m_text, TextInput::Kind::Getkey);
+    setFocusProxy(m_text);
+}
+
+void getkey::setCaption(const QString &caption)
+{
+    m_label->setText(caption);
+}
+
+} // namespace vm

@@ -1,0 +1,48 @@
+#include "framework/msmail.h"
+
+#include "common/mail.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "framework/fpointer.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace vm {
+
+msmail::msmail(QWidget *parent)
+    : QFrame(parent), m_button(new QToolButton(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    m_button->setObjectName(QStringLiteral("SCMDBTN1"));
+    m_button->setText(englishUi() ? QStringLiteral("Mail") : QStringLiteral("傳郵件"));
+    const QString pic = pictureFile(QStringLiteral("vmemail.ico"));
+    if (!pic.isEmpty())
+        m_button->setIcon(QIcon(pic));
+    m_button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_button->setFocusPolicy(Qt::StrongFocus);
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_button);
+    connect(m_button, &QToolButton::clicked, this, [this] { send(); });
+}
+
+bool msmail::send()
+{
+    const auto r = vmmail(pmailaddr.trimmed(), pmaisub.trimmed(), pmailtext, pmailattach.trimmed());
+    const bool english = englishUi();
+    if (!r.ok) {
+        // The system's own words, then what went wrong, for whoever sets the mail client up.
+        QString text = mailFailureText().mid(1).trimmed();
+        if (!r.error.isEmpty())
+            text += QLatin1Char('\n') + r.error;
+        plainBox(text, PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        return false;
+    }
+    plainBox(english ? QStringLiteral("The transfer is complete!") : QStringLiteral("傳送完成!"),
+             PlainIcon::Information, {BoxOk}, BoxOk);
+    return true;
+}
+
+} // namespace vm

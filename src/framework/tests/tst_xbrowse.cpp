@@ -1,0 +1,207 @@
+// The detail line grid driven through its widgets over a real line view (the customer-kind
+// list, numbered by line_no): lines inserted, copied and deleted with their numbers kept in
+// order, the blank row of an empty source, the read-only mask, the mode and the cell memory.
+
+#include "framework/xbrowse.h"
+#include "inputsfixture.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace vm;
+using vm::testing::TestForm;
+
+class tst_xbrowse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void lineOperations_data();
+    void lineOperations();
+    void blankRowOnEntry();
+    void modeAndMask();
+    void typingAndCellMemory();
+
+private:
+    bool makeForm(int mode, const QStringList &rows);
+    // "1:A" per row: line number and key, in the grid's order.
+    QStringList lines() const;
+
+    std::unique_ptr<vm::testing::Site> m_site;
+    TestForm *m_form = nullptr;
+    xbrowse *m_grid = nullptr;
+    QLineEdit *m_other = nullptr;
+    db::BufferedView *m_view = nullptr;
+};
+
+void tst_xbrowse::initTestCase()
+{
+    m_site = std::make_unique<vm::testing::Site>();
+    QVERIFY(m_site->ok);
+    QVERIFY(db::SchemaRegistry::instance().view("ckind_v"));
+}
+
+void tst_xbrowse::init()
+{
+    setSetting("log_changes", "0");
+    setSetting("keep_line_numbers", " ");
+    m_site->site.messenger().clear();
+}
+
+void tst_xbrowse::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+    m_site->exec("DELETE FROM ckind");
+}
+
+bool tst_xbrowse::makeForm(int mode, const QStringList &rows)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (!m_site->exec("INSERT INTO ckind (line_no, ckindno) VALUES (?, ?)", {(i + 1) * 100, rows.at(i)}))   // 10.0, 20.0 ...
+            return false;
+    m_form = new TestForm([this](TestForm *f) {
+        m_grid = f->add(new xbrowse, "xbrowse1");
+        m_other = f->add(new QLineEdit, "other");
+        m_grid->pbrowselect = "ckind_v";
+        m_grid->setColumns({{"line_no", "序號"}, {"ckindno", "類別"}});
+        m_view = f->session->openView("ckind_v");
+    });
+    if (!m_form->showUp() || !m_view)
+        return false;
+    m_form->setPcondflag(mode);
+    m_other->setFocus();
+    return true;
+}
+
+QStringList tst_xbrowse::lines() const
+{
+    QStringList out;
+    const QAbstractItemModel *m = m_grid->Grid1()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString() + ":" + m->index(r, 1).data().toString();
+    return out;
+}
+
+void tst_xbrowse::lineOperations_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("keep");        // keep_line_numbers
+    QTest::addColumn<int>("currentBefore");   // 0-based
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("currentAfter");
+
+    // The stored numbers are 10, 20, 30: any numbering shows as 1.0, 2.0 ...
+    QTest::newRow("insert after line 2") << "insert" << "0" << 1
+                                         << QStringList{"1.0:A", "2.0:B", "3.0:", "4.0:C"} << 2;
+    QTest::newRow("insert after the last line") << "insert" << "1" << 2
+                                                << QStringList{"1.0:A", "2.0:B", "3.0:C", "4.0:"} << 3;
+    QTest::newRow("delete line 2, renumbered") << "delete" << "0" << 1
+                                               << QStringList{"1.0:A", "2.0:C"} << 0;
+    QTest::newRow("delete line 2, numbers kept") << "delete" << "1" << 1
+                                                 << QStringList{"10.0:A", "30.0:C"} << 0;
+    QTest::newRow("delete line 3, blank setting keeps") << "delete" << " " << 2
+                                                       << QStringList{"10.0:A", "20.0:B"} << 1;
+    QTest::newRow("delete the first line") << "delete" << "0" << 0
+                                           << QStringList{"1.0:B", "2.0:C"} << 0;
+    QTest::newRow("copy line 2 to the end") << "copy" << "1" << 1
+                                            << QStringList{"1.0:A", "2.0:B", "3.0:C", "4.0:B"} << 3;
+}
+
+void tst_xbrowse::lineOperations()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, keep);
+    QFETCH(int, currentBefore);
+    QFETCH(QStringList, expected);
+    QFETCH(int, currentAfter);
+    setSetting("keep_line_numbers", keep);
+    QVERIFY(makeForm(3, {"A", "B", "C"}));
+
+    QTableView *g = m_grid->Grid1();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(currentBefore, 1)).center());
+    QCOMPARE(m_view->currentRow(), currentBefore);
+    QToolButton *b = button == "insert" ? m_grid->Scmdbtn1() : button == "delete" ? m_grid->Scmdbtn2() : m_grid->Scmdbtn3();
+    QTest::mouseClick(b, Qt::LeftButton);
+
+    QCOMPARE(lines(), expected);
+    QCOMPARE(m_view->currentRow(), currentAfter);
+    QCOMPARE(g->currentIndex().row(), currentAfter);
+    QCOMPARE(g->currentIndex().column(), 0);   // the focus goes to the first column
+}
+
+void tst_xbrowse::blankRowOnEntry()
+{
+    // Adding a document with no lines: entering the grid gives one blank line to type into.
+    QVERIFY(makeForm(1, {}));
+    QCOMPARE(m_view->rowCount(), 0);
+    QTest::mouseClick(m_grid->Grid1()->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
+    QTRY_VERIFY(m_grid->Grid1()->hasFocus() || m_grid->Grid1()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_view->rowCount(), 1);
+    QCOMPARE(m_grid->Grid1()->currentIndex().row(), 0);
+
+    // Moving down from the last row appends another blank row.
+    m_grid->Grid1()->setFocus();
+    QTest::keyClick(m_grid->Grid1(), Qt::Key_Escape);
+    QTest::keyClick(m_grid->Grid1(), Qt::Key_Down);
+    QCOMPARE(m_view->rowCount(), 2);
+    QCOMPARE(m_grid->Grid1()->currentIndex().row(), 1);
+}
+
+void tst_xbrowse::modeAndMask()
+{
+    // Idle: no blank row, nothing editable, the buttons do nothing.
+    QVERIFY(makeForm(2, {}));
+    m_grid->Grid1()->setFocus();
+    QTRY_VERIFY(!m_grid->Grid1()->hasFocus());
+    QCOMPARE(m_view->rowCount(), 0);
+    QTest::mouseClick(m_grid->Scmdbtn3(), Qt::LeftButton);
+    QCOMPARE(m_view->rowCount(), 0);
+    QVERIFY(!m_grid->Scmdbtn1()->isEnabled());
+    delete m_form;
+    m_form = nullptr;
+
+    // Editing with the mask "01": the first column is read-only, the second editable; a mask
+    // shorter than the columns leaves the rest editable.
+    QVERIFY(makeForm(3, {"A"}));
+    m_grid->pbrowmark = "01";
+    const QAbstractItemModel *m = m_grid->Grid1()->model();
+    QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    m_grid->pbrowmark = "1";
+    QVERIFY(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+    m_form->setPcondflag(2);
+    QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+    QVERIFY(!m_grid->Scmdbtn2()->isEnabled());
+}
+
+void tst_xbrowse::typingAndCellMemory()
+{
+    QVERIFY(makeForm(3, {"A", "B", "C"}));
+    QTableView *g = m_grid->Grid1();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 1)).center());
+    QTest::keyClick(g, Qt::Key_Z);   // typing opens the cell editor
+    QTRY_VERIFY(g->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), "9");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(m_view->value(2, "ckindno").toString(), QString("z9"));   // committed when the editor closes
+    QCOMPARE(m_grid->pactiverow, 3);
+    QCOMPARE(m_grid->pactivecol, 2);
+    QCOMPARE(m_grid->pnowrecno, 3);
+
+    // Leaving and entering again returns to the remembered cell.
+    m_other->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_other);
+    g->setCurrentIndex(g->model()->index(0, 0));
+    m_grid->pactiverow = 3;
+    m_grid->pactivecol = 2;
+    g->setFocus(Qt::TabFocusReason);
+    QCOMPARE(g->currentIndex(), g->model()->index(2, 1));
+}
+
+QTEST_MAIN(tst_xbrowse)
+#include "tst_xbrowse.moc"

@@ -1,0 +1,420 @@
+#include "framework/xbrowse.h"
+
+#include "common/settings.h"
+#include "framework/bgetkey.h"
+#include "framework/controls.h"
+#include "framework/stdforms.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+QString tx(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+bool numeric(const db::FieldDef &f)
+{
+    return f.type == db::FieldType::Numeric || f.type == db::FieldType::Integer;
+}
+} // namespace
+
+// The grid's columns over the line view: column n of the grid is the view's field of column n.
+class XColumnsModel : public QAbstractTableModel
+{
+public:
+    XColumnsModel(xbrowse *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    void setView(db::BufferedView *v)
+    {
+        beginResetModel();
+        if (m_view)
+            disconnect(m_view, nullptr, this, nullptr);
+        m_view = v;
+        if (v) {
+            connect(v, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+            connect(v, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            connect(v, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
+            connect(v, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            connect(v, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex &, int a, int b) { beginRemoveRows({}, a, b); });
+            connect(v, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+            connect(v, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
+            connect(v, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+            connect(v, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+                Q_EMIT dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
+            });
+        }
+        endResetModel();
+    }
+    void columnsChanged()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() || !m_view ? 0 : m_view->rowCount(); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_grid->columns().size()); }
+
+    int viewColumn(int c) const
+    {
+        return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
+    }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        const int vc = viewColumn(i.column());
+        if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        const QVariant v = m_view->value(i.row(), vc);
+        return FieldBinding::toText(m_view->column(vc), v);
+    }
+    bool setData(const QModelIndex &i, const QVariant &value, int role) override
+    {
+        const int vc = viewColumn(i.column());
+        if (vc < 0 || role != Qt::EditRole)
+            return false;
+        bool ok = false;
+        const QVariant v = FieldBinding::fromText(m_view->column(vc), value.toString(), &ok);
+        return ok && m_view->setValue(i.row(), vc, v);
+    }
+    QVariant headerData(int s, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Vertical)
+            return QString();   // the record mark column
+        return s >= 0 && s < m_grid->columns().size() ? m_grid->columns().at(s).caption : QString();
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (m_grid->columnEditable(i.column() + 1))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+private:
+    xbrowse *m_grid;
+    QPointer<db::BufferedView> m_view;
+};
+
+// Cell editors: a coded key input for key columns, a text box for the others.
+class XbrowseDelegate : public QStyledItemDelegate
+{
+public:
+    XbrowseDelegate(xbrowse *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &i) const override
+    {
+        if (!m_grid->columnEditable(i.column() + 1))
+            return nullptr;
+        const XColumn &c = m_grid->columns().at(i.column());
+        if (c.key) {
+            auto *b = new bgetkey(parent);
+            static_cast<KeyInputProps &>(*b) = c.keyProps;
+            b->setWorkArea(m_grid->view());
+            return b;
+        }
+        auto *e = new QLineEdit(parent);
+        e->setFrame(false);
+        return e;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &i) const override
+    {
+        if (auto *e = qobject_cast<QLineEdit *>(editor))
+            e->setText(i.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &i) const override
+    {
+        if (auto *e = qobject_cast<QLineEdit *>(editor))
+            model->setData(i, e->text(), Qt::EditRole);
+    }
+
+private:
+    xbrowse *m_grid;
+};
+
+// ---- xbrowse -----------------------------------------------------------------------------------
+
+xbrowse::xbrowse(QWidget *parent)
+    : QFrame(parent), m_grid(new QTableView(this)), m_insert(new QToolButton(this)),
+      m_delete(new QToolButton(this)), m_copy(new QToolButton(this)), m_delegate(new XbrowseDelegate(this))
+{
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_insert->setObjectName(QStringLiteral("Scmdbtn1"));
+    m_delete->setObjectName(QStringLiteral("Scmdbtn2"));
+    m_copy->setObjectName(QStringLiteral("Scmdbtn3"));
+    struct B { QToolButton *b; const char *pic; const char *zh; const char *en; };
+    for (const B &b : {B{m_insert, "vminst.bmp", "插入一行", "Insert a row"},
+                       B{m_delete, "vmcutter.bmp", "刪除一行", "Delete a row"},
+                       B{m_copy, "vmcopy.bmp", "覆製一行", "Copy a row"}}) {
+        const QString pic = pictureFile(QString::fromLatin1(b.pic));
+        if (!pic.isEmpty())
+            b.b->setIcon(QIcon(pic));
+        else
+            b.b->setText(tx(b.zh, b.en));
+        b.b->setToolTip(tx(b.zh, b.en));
+        b.b->setFocusPolicy(Qt::TabFocus);
+    }
+    auto *model = new XColumnsModel(this);
+    m_grid->setModel(model);
+    m_grid->setItemDelegate(m_delegate);
+    m_grid->horizontalHeader()->setFixedHeight(25);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(25);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setFixedWidth(14);   // the record mark column
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { cellChanged(); });
+
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(m_insert);
+    buttons->addWidget(m_delete);
+    buttons->addWidget(m_copy);
+    buttons->addStretch();
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(1, 1, 1, 1);
+    l->addWidget(m_grid, 1);
+    l->addLayout(buttons);
+
+    connect(m_insert, &QToolButton::clicked, this, [this] { insertLine(); });
+    connect(m_delete, &QToolButton::clicked, this, [this] { deleteLine(); });
+    connect(m_copy, &QToolButton::clicked, this, [this] { copyLine(); });
+}
+
+xbrowse::~xbrowse() = default;
+
+void xbrowse::setView(db::BufferedView *view)
+{
+    m_view = view;
+    static_cast<XColumnsModel *>(m_grid->model())->setView(view);
+    if (view)
+        connect(view, &db::BufferedView::currentRowChanged, this, [this](int row) {
+            if (m_grid->currentIndex().row() != row && row >= 0 && row < m_grid->model()->rowCount())
+                m_grid->setCurrentIndex(m_grid->model()->index(row, qMax(0, m_grid->currentIndex().column())));
+        });
+}
+
+db::BufferedView *xbrowse::view() const
+{
+    if (m_view)
+        return m_view;
+    if (db::DataSession *s = formSession(this)) {
+        if (db::BufferedView *v = s->view(pbrowselect)) {
+            const_cast<xbrowse *>(this)->setView(v);
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+void xbrowse::setColumns(const QList<XColumn> &columns)
+{
+    m_columns = columns.mid(0, 19);
+    static_cast<XColumnsModel *>(m_grid->model())->columnsChanged();
+}
+
+QString xbrowse::lineNumberField() const
+{
+    db::BufferedView *v = view();
+    if (!v)
+        return QString();
+    for (const char *name : {"line_no", "no"}) {
+        const int c = v->columnIndex(QString::fromLatin1(name));
+        if (c >= 0 && numeric(v->column(c)))
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+bool xbrowse::open() const
+{
+    return modeTakesInput(inputMode(this));
+}
+
+bool xbrowse::columnEditable(int n) const
+{
+    if (!open())
+        return false;
+    return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
+}
+
+int xbrowse::viewColumn(int n) const
+{
+    db::BufferedView *v = view();
+    return v && n >= 1 && n <= m_columns.size() ? v->columnIndex(m_columns.at(n - 1).field) : -1;
+}
+
+void xbrowse::attachForm()
+{
+    stdforms *f = formOf(this);
+    if (!f || m_formConnected == f)
+        return;
+    m_formConnected = f;
+    connect(f, &stdforms::pcondflagChanged, this, [this] { applyMode(); });
+}
+
+void xbrowse::applyMode()
+{
+    const bool on = open();
+    for (QToolButton *b : {m_insert, m_delete, m_copy})
+        b->setEnabled(on);
+    m_grid->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (!on) {
+        // An open cell editor loses the focus (which closes it): nothing more is typed in.
+        if (m_grid->hasFocus() || m_grid->isAncestorOf(QApplication::focusWidget()))
+            m_grid->clearFocus();
+    }
+}
+
+void xbrowse::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    view();
+    attachForm();
+    applyMode();
+}
+
+bool xbrowse::enter(bool toRemembered)
+{
+    attachForm();
+    applyMode();
+    db::BufferedView *v = view();
+    if (!open() || !v)
+        return false;
+    // The cell last used, relative to the visible part of the grid. (The pointer is not sent to
+    // the first row on the way: a row-buffered view would write its pending row on that move.)
+    const int wantRow = pactiverow, wantCol = pactivecol;
+    const int top = qMax(0, m_grid->rowAt(0));
+    const int left = qMax(0, m_grid->columnAt(0));
+    if (v->rowCount() == 0)
+        v->append();
+    const int row = qBound(0, top + wantRow - 1, qMax(0, m_grid->model()->rowCount() - 1));
+    const int col = qBound(0, left + wantCol - 1, qMax(0, int(m_columns.size()) - 1));
+    if (toRemembered && m_grid->model()->rowCount() > 0 && m_grid->currentIndex() != m_grid->model()->index(row, col))
+        m_grid->setCurrentIndex(m_grid->model()->index(row, col));
+    return true;
+}
+
+void xbrowse::cellChanged()
+{
+    const QModelIndex i = m_grid->currentIndex();
+    if (!i.isValid())
+        return;
+    pactivecol = i.column() - qMax(0, m_grid->columnAt(0)) + 1;
+    pactiverow = i.row() - qMax(0, m_grid->rowAt(0)) + 1;
+    pnowrecno = i.row() + 1;
+    if (m_view && m_view->currentRow() != i.row())
+        m_view->goTo(i.row());
+}
+
+void xbrowse::focusFirstColumn(int row)
+{
+    if (row >= 0 && row < m_grid->model()->rowCount())
+        m_grid->setCurrentIndex(m_grid->model()->index(row, 0));
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+bool xbrowse::insertLine()
+{
+    db::BufferedView *v = view();
+    if (!open() || !v || v->eof())
+        return false;
+    const int at = v->insertAfter();
+    if (at < 0)
+        return false;
+    const QString no = lineNumberField();
+    if (!no.isEmpty())
+        v->renumber(no);
+    v->goTo(at);
+    focusFirstColumn(at);
+    return true;
+}
+
+bool xbrowse::deleteLine()
+{
+    db::BufferedView *v = view();
+    if (!open() || !v || v->eof())
+        return false;
+    const int p = v->currentRow();
+    if (!v->deleteRow())
+        return false;
+    const QString no = lineNumberField();
+    if (!no.isEmpty() && setting(QStringLiteral("keep_line_numbers")) == QLatin1String("0"))
+        v->renumber(no);
+    // The row before the deleted one (the new first row when the first was deleted).
+    if (v->rowCount() > 0)
+        v->goTo(qMax(0, p - 1));
+    focusFirstColumn(v->currentRow());
+    return true;
+}
+
+bool xbrowse::copyLine()
+{
+    db::BufferedView *v = view();
+    if (!open() || !v)
+        return false;
+    const int at = v->copyToEnd();
+    if (at < 0)
+        return false;
+    const QString no = lineNumberField();
+    if (!no.isEmpty())
+        v->renumber(no);
+    v->goTo(at);
+    focusFirstColumn(at);
+    return true;
+}
+
+bool xbrowse::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!enter(reason != Qt::MouseFocusReason))
+            QTimer::singleShot(0, this, [this] {
+                if (m_grid->hasFocus() && !open())
+                    m_grid->clearFocus();
+            });
+        return false;
+    }
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        db::BufferedView *v = view();
+        if (ke->key() == Qt::Key_Down && open() && v && m_grid->currentIndex().row() == v->rowCount() - 1) {
+            // Moving down from the last row appends a blank row (the form numbers it).
+            const int col = m_grid->currentIndex().column();
+            const int at = v->append();
+            if (at >= 0)
+                m_grid->setCurrentIndex(m_grid->model()->index(at, qMax(0, col)));
+            return true;
+        }
+    }
+    if (watched == m_grid->viewport() && !open()
+        && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress))
+        return event->type() == QEvent::MouseButtonDblClick;
+    return false;
+}
+
+} // namespace vm

@@ -1,0 +1,107 @@
+#pragma once
+// xbrowse: the lines of a document (or the rows of a list) in a grid over a buffered line view,
+// with three buttons: insert a line after the current one, delete the current line, copy the
+// current line to the end.
+//
+// The grid follows the form's mode like the other inputs: only while adding (1) or editing (3)
+// can it be entered and edited and do the buttons act; entering it then gives an empty source
+// one blank row, applies the read-only mask pbrowmark (character n '0': column n read-only) and
+// returns to the cell last used. Moving down from the last row appends a blank row.
+//
+// Line numbers: when the view has a numeric field line_no (else no), insert and copy number the
+// rows 1..n in their order; delete does so only when keep_line_numbers is '0'.
+//
+// The buffer inserts, deletes and copies in place, so there is no rebuild through a temporary
+// copy: the save (docsave) writes deletions, changed numbers and new rows in one transaction.
+
+#include "framework/fgetkey.h"
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QTableView;
+class QToolButton;
+
+namespace vm {
+
+namespace db {
+class BufferedView;
+}
+
+// One column of the grid.
+struct XColumn
+{
+    XColumn(const QString &f = {}, const QString &c = {}, bool k = false, const KeyInputProps &p = {})
+        : field(f), caption(c), key(k), keyProps(p) {}
+    QString field;              // a column of the line view
+    QString caption;            // header caption
+    bool key = false;           // the cell is a coded key input (bgetkey) with keyProps
+    KeyInputProps keyProps;
+};
+
+class xbrowse : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit xbrowse(QWidget *parent = nullptr);
+    ~xbrowse() override;
+
+    QTableView *Grid1() const { return m_grid; }
+    QToolButton *Scmdbtn1() const { return m_insert; }
+    QToolButton *Scmdbtn2() const { return m_delete; }
+    QToolButton *Scmdbtn3() const { return m_copy; }
+
+    // ---- properties ----
+    QString pbrowselect = QStringLiteral("opitem_v");
+    QString pbrowcolname;                 // kept for the forms; the grid reaches its columns itself
+    QString pbrowmark = QStringLiteral("1111111");
+    int pactivecol = 1;
+    int pactiverow = 1;
+    int pnowrecno = 0;
+    QString pbrowgrid;
+
+    // The line view (else the alias pbrowselect of the form's data session) and the columns.
+    void setView(db::BufferedView *view);
+    db::BufferedView *view() const;
+    void setColumns(const QList<XColumn> &columns);
+    const QList<XColumn> &columns() const { return m_columns; }
+
+    // The line-number field of the view ("line_no", "no" or empty).
+    QString lineNumberField() const;
+    // Whether column n (1-based, grid order) may be edited now.
+    bool columnEditable(int n) const;
+    // Whether the grid and its buttons act now (modes 1 and 3).
+    bool open() const;
+
+    // ---- operations ----
+    // The grid entry test; true when the grid may take the focus. toRemembered: return to the
+    // remembered cell (not when a click chooses the cell).
+    bool enter(bool toRemembered = true);
+    bool insertLine();   // Scmdbtn1
+    bool deleteLine();   // Scmdbtn2
+    bool copyLine();     // Scmdbtn3
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void attachForm();
+    void applyMode();
+    void cellChanged();
+    void focusFirstColumn(int row);
+    int viewColumn(int n) const;   // view column of grid column n (1-based)
+
+    QTableView *m_grid;
+    QToolButton *m_insert;
+    QToolButton *m_delete;
+    QToolButton *m_copy;
+    QPointer<db::BufferedView> m_view;
+    QList<XColumn> m_columns;
+    QPointer<QObject> m_formConnected;
+    class XbrowseDelegate *m_delegate;
+};
+
+} // namespace vm
