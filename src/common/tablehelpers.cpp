@@ -761,7 +761,8 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
         QHash<const FieldDef *, QVariant> row;
         for (int i = 0; i < res.fields.size(); ++i)
             row.insert(res.fields.at(i), db::fromStorage(*res.fields.at(i), q.value(i)));
-        const QVariant v = evaluate(*res.expr, row);
+        // Texts are taken unchanged: every character field keeps its full width.
+        const QVariant v = evaluate(*res.expr, row, type != QLatin1String("D") && type != QLatin1String("N"));
         if (type == QLatin1String("D"))
             text += vm::text::formatDate(v.toDate(), dateFormat) + after;
         else if (type == QLatin1String("N"))

@@ -150,7 +150,8 @@ QVariant getseekname(TableSet &set, const QVariant &key, const QString &alias, c
 
 // Gathers the result fields (one field, or several joined by "+") of at most rowCount rows of the
 // table whose key field equals the key. Type "D": the dates as text in the current date format;
-// "N": the number of the last row read; any other letter: the texts. Dates and texts are each
+// "N": the number of the last row read; any other letter: the texts unchanged (character fields
+// keep their full width, nothing is trimmed). Dates and texts are each
 // followed by "," when rowCount is above 1. A blank key gives an empty text.
 QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, const QString &keyField,
                      const QString &resultFields, const QString &resultType, int rowCount);

@@ -13,6 +13,7 @@
 #include "platform/text/big5.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -319,12 +320,17 @@ bool KeyInput::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_box)
         return false;
     switch (event->type()) {
-    case QEvent::FocusIn:
-        if (stdforms *f = inputForm(m_box))
+    case QEvent::FocusIn: {
+        // The enter test clears the lookup mark; the focus coming back from the lookup window
+        // (the window's activation) is no new entry and keeps what the lookup set.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        stdforms *f = inputForm(m_box);
+        if (f && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             f->pshowmark = false;
         if (!entryAllowed())
             passFocusOn(m_box, [this] { return entryAllowed(); });
         return false;
+    }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_F2) {

@@ -211,10 +211,12 @@ void tst_tablehelpers::gatherRows_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QVariant>("expected");
-    QTest::newRow("one row, no comma") << "C1" << "goodno" << "C" << 1 << QVariant("G1");
-    QTest::newRow("three of five, each with comma") << "C1" << "goodno" << "C" << 3 << QVariant("G1,G2,G3,");
+    const QString g1 = QStringLiteral("G1").leftJustified(20), g2 = QStringLiteral("G2").leftJustified(20),
+                  g3 = QStringLiteral("G3").leftJustified(20);
+    QTest::newRow("one row, no comma") << "C1" << "goodno" << "C" << 1 << QVariant(g1);
+    QTest::newRow("three of five, each with comma") << "C1" << "goodno" << "C" << 3 << QVariant(g1 + ',' + g2 + ',' + g3 + ',');
     QTest::newRow("joined fields keep their width") << "C1" << "goodno+gnote" << "C" << 1
-                                                    << QVariant(QStringLiteral("G1                  n1"));
+                                                    << QVariant(g1 + QStringLiteral("n1").leftJustified(60));
     QTest::newRow("number of the last row read") << "C1" << "qprice" << "N" << 2 << QVariant::fromValue(dec("20"));
     QTest::newRow("blank key") << "  " << "goodno" << "C" << 3 << QVariant("");
     QTest::newRow("no row") << "C9" << "goodno" << "C" << 3 << QVariant("");

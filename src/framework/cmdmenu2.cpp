@@ -1,0 +1,241 @@
+#include "framework/cmdmenu2.h"
+
+#include "common/changelog.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "framework/docsave.h"
+#include "framework/formfactory.h"
+#include "framework/getkey.h"
+#include "framework/leaveguard.h"
+#include "framework/stdforms.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace vm {
+
+namespace {
+struct ButtonText {
+    const char *name, *caption, *enCaption;
+    char key;
+    const char *picture;
+    int rightsPos;   // 0: no rights test
+};
+constexpr ButtonText kButtons[cmdmenu2::Count] = {
+    {"savebtn", "存檔", "Save", 'S', "vmsave.bmp", 0},
+    {"abortbtn", "還原", "Undo", 'U', "vmundo.bmp", 0},
+    {"prnbtn", "列印", "Print", 'P', "vmprint.bmp", 6},
+    {"closebtn", "離開", "Quit", 'C', "vmclose.bmp", 0},
+    {"editbtn", "修改", "Edit", 'E', "vmedit.bmp", 4},
+    {"seabtn", "查詢", "Read", 'R', "vmlocate.bmp", 3},
+    {"showbtn", "調整", "Modi", 'O', "vmsource.bmp", 7},
+};
+
+bool loginRequired()
+{
+    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+}
+} // namespace
+
+QString cmdmenu2::objectName(Button b)
+{
+    return QString::fromLatin1(kButtons[b].name);
+}
+
+cmdmenu2::cmdmenu2(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("cmdmenu1"));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(1, 1, 1, 1);
+    lay->setSpacing(1);
+    const bool en = englishUi();
+    for (int i = 0; i < Count; ++i) {
+        const ButtonText &t = kButtons[i];
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(t.name));
+        // The access key stands underlined at the end of the caption; Alt presses it.
+        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
+        const QString pic = pictureFile(QString::fromLatin1(t.picture));
+        if (!pic.isEmpty())
+            b->setIcon(QIcon(pic));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFocusPolicy(Qt::StrongFocus);
+        lay->addWidget(b);
+        m_buttons[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] {
+            sync();
+            if (m_buttons[i]->isEnabled() && !m_buttons[i]->isHidden())
+                run(Action(i));
+        });
+    }
+    // Undo stays reachable whatever the focused input holds.
+    LeaveGuard::setFreeTarget(m_buttons[abortbtn]);
+    if (setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+        hideButton(showbtn);
+    sync();
+}
+
+db::BufferedView *cmdmenu2::view() const
+{
+    if (m_view)
+        return m_view;
+    db::DataSession *s = formSession(this);
+    return s ? s->view(ptablename) : nullptr;
+}
+
+void cmdmenu2::hideButton(Button b)
+{
+    m_hidden[b] = true;
+    m_buttons[b]->setEnabled(false);
+    m_buttons[b]->hide();
+}
+
+void cmdmenu2::sync()
+{
+    stdforms *form = formOf(this);
+    const bool editing = form && form->pcondflag() == 3;
+    const QString rights = form ? form->puserright.trimmed() : QString();
+    for (int i = 0; i < Count; ++i) {
+        QToolButton *w = m_buttons[i];
+        const int pos = kButtons[i].rightsPos;
+        // The rights test of edit, query, print and adjust (login_required on).
+        const bool refused = pos > 0 && loginRequired() && pos <= rights.size()
+            && rights.at(pos - 1) == QLatin1Char('0');
+        const bool hidden = m_hidden[i] || refused || stdforms::hiddenByRights(w);
+        bool on = false;
+        switch (Button(i)) {
+        case savebtn:
+        case abortbtn: on = editing; break;
+        case showbtn: on = true; break;   // the bar never switches the adjust button
+        default: on = !editing; break;
+        }
+        w->setEnabled(on && !hidden);
+        if (hidden)
+            w->hide();
+    }
+}
+
+bool cmdmenu2::event(QEvent *e)
+{
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
+        if (stdforms *f = formOf(this))
+            connect(f, &stdforms::pcondflagChanged, this, &cmdmenu2::sync, Qt::UniqueConnection);
+        sync();
+    }
+    return QFrame::event(e);
+}
+
+int cmdmenu2::recordNumber() const
+{
+    db::BufferedView *v = view();
+    return v && !v->eof() ? v->currentRow() + 1 : 0;
+}
+
+void cmdmenu2::run(Action a)
+{
+    if (m_replaced[a]) {
+        m_replaced[a]();
+        return;
+    }
+    switch (a) {
+    case Save: save(); break;
+    case Undo: undo(); break;
+    case Print: print(); break;
+    case Close: close(); break;
+    case Edit: edit(); break;
+    case Query: query(); break;
+    case Adjust: adjust(); break;
+    }
+}
+
+void cmdmenu2::toIdle()
+{
+    if (stdforms *f = formOf(this)) {
+        f->setPcondflag(2);
+        f->pnewflag = false;
+        f->pupdmode = false;
+    }
+    sync();
+}
+
+void cmdmenu2::edit()
+{
+    if (stdforms *f = formOf(this)) {
+        f->pnowpos = recordNumber();
+        f->setPcondflag(3);
+        f->pnewflag = false;
+        f->pupdmode = true;
+    }
+    sync();
+}
+
+bool cmdmenu2::save()
+{
+    db::BufferedView *v = view();
+    if (!v)
+        return false;
+    // The focused input is checked first: a refused value keeps the focus and nothing is saved.
+    if (!LeaveGuard::instance().checkFocused())
+        return false;
+    ListSave list(v, pdelkey, pviewdbf);
+    list.startEdit();
+    const ListSave::Result r = list.save();
+    if (!r.ok)
+        return false;   // the list stays as the clerk had it, still editing
+    toIdle();
+    return true;
+}
+
+void cmdmenu2::undo()
+{
+    if (db::BufferedView *v = view()) {
+        ListSave list(v, pdelkey, pviewdbf);
+        list.undo();
+    }
+    toIdle();
+}
+
+void cmdmenu2::query()
+{
+    if (stdforms *f = formOf(this))
+        f->pnowpos = recordNumber();
+    toIdle();
+}
+
+void cmdmenu2::print()
+{
+    toIdle();
+}
+
+void cmdmenu2::close()
+{
+    stdforms *form = formOf(this);
+    const QString blank(QLatin1Char(' '));
+    if (changeLogExists())
+        insertlog(form ? form->windowTitle() : QString(), englishUi() ? QStringLiteral("Quit") : QStringLiteral("離開處理"),
+                  QStringLiteral("closebtn"), blank, blank, blank, QStringLiteral("DBF"));
+    if (form)
+        form->release();
+}
+
+void cmdmenu2::adjust()
+{
+    stdforms *form = formOf(this);
+    if (!form)
+        return;
+    // The form's adjust window, else the standard one for the form.
+    const QString own = form->pscrprg.trimmed().isEmpty() ? QStringLiteral("Scr_") + form->formName()
+                                                          : form->pscrprg.trimmed();
+    if (FormFactory::instance().has(own))
+        showForm(own, {form->formName()});
+    else if (FormFactory::instance().has(QStringLiteral("scr_stdadj")))
+        showForm(QStringLiteral("scr_stdadj"), {form->formName()});
+}
+
+} // namespace vm
