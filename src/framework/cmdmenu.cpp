@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/controls.h"
+#include "framework/docsave.h"
 #include "framework/fpointer.h"
 #include "framework/leaveguard.h"
 #include "framework/stdforms.h"
@@ -134,6 +135,34 @@ CommandBar::CommandBar(QObject *parent)
 
 CommandBar::~CommandBar() = default;
 
+DocSave &CommandBar::doc()
+{
+    if (!m_doc || m_doc->master() != m_master.data() || m_docKeyField != pmainfield) {
+        m_doc = std::make_unique<DocSave>(m_master, pmainfield);
+        m_docKeyField = pmainfield;
+        m_doc->setKeyValue([this] { return documentKey(); });
+        // Yes to the continue question runs the form's own add or edit action.
+        m_doc->setAddAction([this] { m_continueRefused = !runAction(Add); });
+        m_doc->setEditAction([this] { m_continueRefused = !runAction(Edit); });
+        if (m_form)
+            m_doc->setMode(m_form->pcondflag());
+    }
+    // The bar's properties may change after the controller was made.
+    m_doc->setLineViews(potom ? lineViews() : QList<db::BufferedView *>());
+    m_doc->setMasterDetail(potom);
+    // The delete question is the toolkit's box with No as its default: the bar asks it.
+    m_doc->setDeleteAsk(false);
+    m_doc->setCaption(m_form ? m_form->windowTitle() : QString());
+    return *m_doc;
+}
+
+// The form's flags as the controller left them.
+void CommandBar::takeFlags()
+{
+    if (m_form && m_doc)
+        setMode(m_doc->mode(), m_doc->newFlag(), m_doc->updMode());
+}
+
 void CommandBar::setForm(stdforms *form)
 {
     m_form = form;
@@ -147,6 +176,7 @@ void CommandBar::setNavigator(FPointerNav *nav)
 void CommandBar::setMaster(db::BufferedView *master)
 {
     m_master = master;
+    m_doc.reset();
 }
 
 db::BufferedView *CommandBar::master() const
@@ -161,6 +191,7 @@ void CommandBar::setLineViews(const QList<db::BufferedView *> &views)
         if (v && m_lines.size() < 10)
             m_lines << v;
     }
+    m_doc.reset();
 }
 
 QList<db::BufferedView *> CommandBar::lineViews() const
@@ -290,15 +321,13 @@ bool CommandBar::runAction(Action a)
 
 void CommandBar::standardAdd()
 {
+    if (!m_master)
+        return;
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(1, true, true);
-    if (m_master)
-        m_master->append();
-    if (potom) {
-        for (db::BufferedView *v : lineViews())
-            v->requery();
-    }
+    // A blank master row, buffered until saved; the line views now hold the new document's lines.
+    doc().startAdd();
+    takeFlags();
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
     Q_EMIT buttonsChanged();
@@ -312,6 +341,8 @@ void CommandBar::standardQuery()
     if (m_form)
         m_form->pnowpos = recordNumber();
     setMode(2, false, false);
+    if (m_doc)
+        m_doc->setMode(DocSave::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (seekprg)
@@ -325,6 +356,8 @@ void CommandBar::standardPrint()
     if (m_form)
         m_form->pnowpos = recordNumber();
     setMode(2, false, false);
+    if (m_doc)
+        m_doc->setMode(DocSave::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (printprg)
@@ -341,7 +374,12 @@ bool CommandBar::standardEdit()
     }
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(3, false, true);
+    if (m_master) {
+        doc().startEdit();
+        takeFlags();
+    } else {
+        setMode(3, false, true);
+    }
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
     Q_EMIT buttonsChanged();
@@ -365,127 +403,29 @@ void CommandBar::standardClose()
 
 // ---- save, delete, undo ----------------------------------------------------------------------
 
-bool CommandBar::writeSave(QString *code)
-{
-    const QList<db::BufferedView *> lines = potom ? lineViews() : QList<db::BufferedView *>();
-    db::WriteTransaction t(m_master->database());
-    QString c;
-    bool all = t.isActive();
-    if (all) {
-        const bool masterOk = m_master->flush(potom ? db::BufferedView::WriteMode::Forced
-                                                    : db::BufferedView::WriteMode::Unforced);
-        c += masterOk ? QLatin1Char('1') : QLatin1Char('0');
-        all = masterOk;
-        // Every line view is attempted even when an earlier write failed.
-        for (db::BufferedView *v : lines) {
-            const bool ok = v->flush(db::BufferedView::WriteMode::Forced);
-            c += ok ? QLatin1Char('1') : QLatin1Char('0');
-            all = all && ok;
-        }
-        if (all && !t.commit()) {
-            all = false;
-            c[0] = QLatin1Char('0');
-        }
-    } else {
-        c = QStringLiteral("0") + QString(lines.size(), QLatin1Char('0'));
-    }
-    while (c.size() < 11)
-        c += QLatin1Char('1');
-    if (code)
-        *code = c;
-    if (all) {
-        m_master->acceptFlush();
-        for (db::BufferedView *v : lines)
-            v->acceptFlush();
-    } else {
-        t.rollback();
-        m_master->dropFlush();
-        for (db::BufferedView *v : lines)
-            v->dropFlush();
-    }
-    return all;
-}
-
-bool CommandBar::writeDelete()
-{
-    const QList<db::BufferedView *> lines = potom ? lineViews() : QList<db::BufferedView *>();
-    db::WriteTransaction t(m_master->database());
-    bool ok = t.isActive();
-    if (ok) {
-        m_master->deleteRow();
-        ok = m_master->flush(db::BufferedView::WriteMode::Forced);
-        for (db::BufferedView *v : lines) {
-            v->deleteAll();
-            ok = v->flush(db::BufferedView::WriteMode::Forced) && ok;
-        }
-        ok = ok && t.commit();
-    }
-    if (ok) {
-        m_master->acceptFlush();
-        for (db::BufferedView *v : lines)
-            v->acceptFlush();
-        return true;
-    }
-    t.rollback();
-    m_master->dropFlush();
-    for (db::BufferedView *v : lines)
-        v->dropFlush();
-    if (m_master->buffering() == db::BufferedView::Buffering::Table)
-        m_master->revertAll();
-    else
-        m_master->revertCurrent();
-    for (db::BufferedView *v : lines)
-        v->revertAll();
-    return false;
-}
-
-void CommandBar::revertBuffers()
-{
-    if (m_master) {
-        if (m_master->buffering() == db::BufferedView::Buffering::Table)
-            m_master->revertAll();
-        else
-            m_master->revertCurrent();
-    }
-    if (potom) {
-        for (db::BufferedView *v : lineViews())
-            v->revertAll();
-    }
-}
-
 bool CommandBar::standardSave()
 {
     if (!m_master)
         return false;
-    QString code;
-    const bool ok = writeSave(&code);
-    m_lastCode = code;
-    m_lastOk = ok;
-    if (!ok) {
-        // The clerk's input stays: the buffers are as they were, the form keeps its mode and
-        // its save and undo buttons, and the result code tells what failed.
-        if (m_master->lastErrorKind() == db::BufferedView::ErrorKind::Width)
-            msgbox(QStringLiteral("W") + m_master->lastError());
-        msgbox(tx("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + code
-               + QLatin1Char(')'));
+    DocSave &d = doc();
+    d.setMode(m_form ? m_form->pcondflag() : DocSave::Adding);
+    m_continueRefused = false;
+    const DocSave::SaveResult r = d.save();
+    m_lastCode = r.code;
+    m_lastOk = r.ok;
+    if (!r.ok) {
+        // The clerk's input stays: the buffers are as they were, the form keeps its mode and its
+        // save and undo buttons; the controller has shown the result code.
         Q_EMIT refreshRequested();
         return false;
     }
-    if (potom) {
-        for (db::BufferedView *v : lineViews())
-            v->requery();
-    }
-    const int mode = m_form ? m_form->pcondflag() : 2;
-    bool again = false;
-    if (setting(QStringLiteral("no_continue_prompt")) != QLatin1String("1"))
-        again = msgbox(tx("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes;
-    // Yes starts the next new document after an add, or edits the same one again; the form's
-    // own add or edit steps run as well.
-    if (again && runAction(mode == 1 ? Add : Edit)) {
+    if (r.continued && !m_continueRefused) {
+        // The next new document or the same one again: the add or edit action has run.
         Q_EMIT refreshRequested();
         return true;
     }
     setMode(2, false, false);
+    d.setMode(DocSave::Idle);
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
     onoffpor({QStringLiteral("ALL")});
@@ -509,62 +449,38 @@ void CommandBar::standardDelete()
     if (pdelask
         && plainBox(tx("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
                != BoxYes) {
+        if (m_doc)
+            m_doc->setMode(DocSave::Deleting);
         finish();
         return;
     }
-    if (!m_master || m_master->eof()) {   // nothing stands there to delete
+    if (!m_master) {
         finish();
         return;
     }
-    const bool md = potom;
-    const bool rowAfter = m_master->currentRow() < m_master->rowCount() - 1;
-    m_lastOk = writeDelete();
-    if (m_lastOk) {
-        // On the master, the row after the deleted one; the new last row when there is none.
-        if (!rowAfter) {
-            if (md)
-                m_master->requery();
-            m_master->last();
-            onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"), QStringLiteral("E0")});
-        } else {
-            if (md) {
-                const QVariant key = m_master->value(pmainfield);
-                m_master->requery();
-                if (!m_master->locate(pmainfield, key))
-                    m_master->last();
-            }
+    const DocSave::DeleteResult r = doc().deleteDocument();
+    m_lastOk = r.ok;
+    if (r.ok) {
+        if (r.nextEnabled)
             onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N1"), QStringLiteral("E1")});
-        }
-    } else {
-        msgbox(tx("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!"));
-        m_master->last();
+        else
+            onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"), QStringLiteral("E0")});
     }
-    if (md) {
-        for (db::BufferedView *v : lineViews())
-            v->requery();
-    }
+    setMode(4, false, false);   // mode 4 lasts until the next action
     finish();
 }
 
 void CommandBar::standardUndo()
 {
-    revertBuffers();
+    if (!m_master)
+        return;
+    DocSave &d = doc();
+    // Key inputs stop checking their values while the buffers are reverted (mode 7).
     if (m_form)
-        m_form->setPcondflag(7);   // key inputs stop checking their values
-    if (m_master && m_form && m_form->pnewflag)
-        m_master->last();
-    if (potom) {
-        for (db::BufferedView *v : lineViews())
-            v->requery();
-    }
+        m_form->setPcondflag(7);
+    d.undo();   // reverts, shows the last row after an add, re-reads the lines, logs "abortbtn"
     if (m_form)
-        m_form->setPcondflag(2);
-    const QString caption = m_form ? m_form->windowTitle() : QString();
-    const QString blank(QLatin1Char(' '));
-    if (psqlview)
-        insertlog(caption, documentKey(), QStringLiteral("abortbtn"), blank, blank, blank, QStringLiteral("SQL"));
-    else if (changeLogExists())
-        insertlog(caption, documentKey(), QStringLiteral("abortbtn"), blank, blank, blank, QStringLiteral("DBF"));
+        m_form->setPcondflag(2);   // pnewflag and pupdmode keep their values
     Q_EMIT refreshRequested();
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();

@@ -6,7 +6,8 @@
 //
 //   CmdButtons   the nine buttons' enabled/hidden state (no widgets)
 //   CommandBar   the mode state machine and the actions over the form's views (no widgets);
-//                save, delete and undo go through the document save controller (docsave)
+//                the data side of add, edit, save, delete and undo is the document save
+//                controller (framework/docsave.h)
 //   cmdmenu      the bar of buttons on Form1 (object name cmdmenu1) over a CommandBar
 //
 // A form adds its own steps to an action through steps(action): `before` runs first and may stop
@@ -25,6 +26,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <QToolButton>
 
@@ -35,6 +37,7 @@ class DataSession;
 }
 class stdforms;
 class FPointerNav;
+class DocSave;
 
 class CmdButtons
 {
@@ -171,10 +174,9 @@ private:
     QString documentKey() const;
     bool hasRows(const QString &table) const;
     bool runAction(Action a);
-    // The data steps of save, delete and undo (one transaction; all or nothing).
-    bool writeSave(QString *code);
-    bool writeDelete();
-    void revertBuffers();
+    // The document save controller over the master and the line views (save, delete, undo).
+    DocSave &doc();
+    void takeFlags();
 
     QPointer<stdforms> m_form;
     QPointer<FPointerNav> m_nav;
@@ -184,6 +186,9 @@ private:
     Steps m_steps[ActionCount];
     QString m_lastCode;
     bool m_lastOk = false;
+    std::unique_ptr<DocSave> m_doc;
+    QString m_docKeyField;
+    bool m_continueRefused = false;
 };
 
 // The bar of nine buttons. Its object name is cmdmenu1, the name every form gives it.

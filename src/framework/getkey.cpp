@@ -187,6 +187,12 @@ QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool
     return text;
 }
 
+QString FieldBinding::badValueText(const db::FieldDef &f)
+{
+    return f.type == db::FieldType::Date ? tx("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
+                                         : tx("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
+}
+
 void FieldBinding::refresh()
 {
     if (!m_input)
@@ -203,8 +209,7 @@ bool FieldBinding::commit(QString *why)
     const QVariant v = fromText(*f, inputText(), &ok);
     if (!ok) {
         if (why)
-            *why = f->type == db::FieldType::Date ? tx("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
-                                                  : tx("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
+            *why = badValueText(*f);
         return false;
     }
     if (m_view->value(m_field) == v)

@@ -63,6 +63,8 @@ public:
     static QString toText(const db::FieldDef &f, const QVariant &v);
     // The value a text stands for; ok false when it cannot be one of the field's type.
     static QVariant fromText(const db::FieldDef &f, const QString &text, bool *ok);
+    // The message for a text that is no value of the field's type ("W..." box text).
+    static QString badValueText(const db::FieldDef &f);
 
 private:
     QString inputText() const;

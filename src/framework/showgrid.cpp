@@ -57,13 +57,11 @@ showgrid::showgrid(QWidget *parent)
     m_ok = new QToolButton(this);
     m_ok->setObjectName(QStringLiteral("Command1"));
     m_ok->setIcon(QIcon(pictureFile(QStringLiteral("vmsure.bmp"))));
-    m_ok->setToolTip(tr("確定"));
     connect(m_ok, &QToolButton::clicked, this, [this] { ok(); });
 
     m_cancel = new QToolButton(this);
     m_cancel->setObjectName(QStringLiteral("Command2"));
     m_cancel->setIcon(QIcon(pictureFile(QStringLiteral("vmquit.bmp"))));
-    m_cancel->setToolTip(tr("放棄"));
     connect(m_cancel, &QToolButton::clicked, this, [this] { cancel(); });
 
     auto *buttons = new QHBoxLayout;

@@ -1,8 +1,10 @@
 #include "framework/xbrowse.h"
 
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/bgetkey.h"
 #include "framework/controls.h"
+#include "framework/leaveguard.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
@@ -134,6 +136,20 @@ public:
         }
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
+        // A number or date cell refuses a text that is none, with its message; the text stays.
+        if (db::BufferedView *v = m_grid->view()) {
+            const int vc = v->columnIndex(c.field);
+            if (vc >= 0) {
+                const db::FieldDef f = v->column(vc);
+                LeaveGuard::instance().guard(e, [e, f] {
+                    bool ok = false;
+                    FieldBinding::fromText(f, e->text(), &ok);
+                    if (!ok)
+                        msgbox(FieldBinding::badValueText(f));
+                    return ok;
+                });
+            }
+        }
         return e;
     }
     void setEditorData(QWidget *editor, const QModelIndex &i) const override
@@ -145,6 +161,20 @@ public:
     {
         if (auto *e = qobject_cast<QLineEdit *>(editor))
             model->setData(i, e->text(), Qt::EditRole);
+    }
+
+protected:
+    // Enter commits the cell and moves on: it is a leave like Tab, so the cell's check runs
+    // first and a refusal keeps the editor open with what was typed.
+    bool eventFilter(QObject *editor, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->isWidgetType()
+                && !LeaveGuard::instance().check(static_cast<QWidget *>(editor)))
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
 
 private:

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void blankRowOnEntry();
     void modeAndMask();
     void typingAndCellMemory();
+    void badCellsRefused();
 
 private:
     bool makeForm(int mode, const QStringList &rows);
@@ -201,6 +202,47 @@ void tst_xbrowse::typingAndCellMemory()
     m_grid->pactivecol = 2;
     g->setFocus(Qt::TabFocusReason);
     QCOMPARE(g->currentIndex(), g->model()->index(2, 1));
+}
+
+// A key cell that names no code, and a number cell that holds no number, keep the editor open
+// with what was typed, after one message.
+void tst_xbrowse::badCellsRefused()
+{
+    QVERIFY(makeForm(3, {"A"}));
+    QVERIFY(m_site->exec("INSERT INTO sales (salesno) VALUES ('S1')"));
+    KeyInputProps key;
+    key.pshowselect = "sales";
+    key.pshowkey = "salesno";
+    m_grid->setColumns({{"line_no", "序號"}, {"ckindno", "類別", true, key}});
+    QTableView *g = m_grid->Grid1();
+    auto &m = m_site->site.messenger();
+
+    struct Case { int column; const char *typed; const char *message; };
+    for (const Case &c : {Case{1, "X9", "此資料不在檔內"}, Case{0, "1x", "W數值格式不正確,請重新輸入"}}) {
+        m.clear();
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, c.column));
+        QTest::keyClick(g, Qt::Key_Space);
+        auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(e && g->isAncestorOf(e));
+        e->selectAll();
+        QTest::keyClicks(e, c.typed);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(m.texts(), QStringList{QString::fromUtf8(c.message)});
+        QCOMPARE(QApplication::focusWidget(), e);   // still editing, the text kept
+        QCOMPARE(e->text(), QString::fromLatin1(c.typed));
+        QTest::keyClick(e, Qt::Key_Escape);
+    }
+    // A code that exists goes in.
+    g->setCurrentIndex(g->model()->index(0, 1));
+    QTest::keyClick(g, Qt::Key_Space);
+    auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(e);
+    e->selectAll();
+    QTest::keyClicks(e, "S1");
+    QTest::keyClick(e, Qt::Key_Return);
+    QTRY_COMPARE(m_view->value(0, "ckindno").toString(), QString("S1"));
 }
 
 QTEST_MAIN(tst_xbrowse)
