@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tempfile.h"
+#include "platform/report/defaults.h"
 #include "platform/report/preview.h"
 #include "platform/report/sinks.h"
 #include "platform/script/reportexpr.h"
@@ -43,19 +44,6 @@ ExportScriptHost &exportHost()
 {
     static ExportScriptHost h;
     return h;
-}
-
-TableRows tableOf(const report::RowSource &rows)
-{
-    TableRows t;
-    t.fields = rows.fieldNames();
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QVariantList line;
-        for (int c = 0; c < t.fields.size(); ++c)
-            line << rows.value(r, c);
-        t.rows << line;
-    }
-    return t;
 }
 
 void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
@@ -104,7 +92,7 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
     if (msgbox(tx("Y匯出格式檔未製作,檔名:", "YExport format file is not produced,filename:") + shownName
                + tx("  !以原始資料匯出EXCEL", "  !Export raw excel data"))
         == BoxYes) {
-        exportRawCsv(tableOf(rows));
+        exportRawCsv(reportTable(rows));
         return true;
     }
     if (msgbox(tx("Y自動產生匯出格式檔:", "YAutomatically generate the export format file:") + shownName)
@@ -112,9 +100,20 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
         return true;
     // Every file of the template's name becomes one of the script's name, extension kept.
     QDir dir(scriptFolder);
-    const QStringList templates =
-        dir.entryList({QStringLiteral("stdrptexport"), QStringLiteral("stdrptexport.*")}, QDir::Files);
-    bool ok = true;
+    auto templatesIn = [&dir] {
+        return dir.entryList({QStringLiteral("stdrptexport"), QStringLiteral("stdrptexport.*")}, QDir::Files);
+    };
+    QStringList templates = templatesIn();
+    if (templates.isEmpty()) {
+        // A site without the template gets the one that comes with the program.
+        QString error;
+        if (report::installExportTemplate(scriptFolder, &error) < 0) {
+            msgbox(QStringLiteral("W") + error);
+            return false;
+        }
+        templates = templatesIn();
+    }
+    bool ok = !templates.isEmpty();
     for (const QString &t : templates) {
         const QString ext = QFileInfo(t).suffix();
         const QString target = dir.filePath(ext.isEmpty() ? name : name + QLatin1Char('.') + ext);
@@ -134,6 +133,19 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
 }
 
 } // namespace
+
+TableRows reportTable(const report::RowSource &rows)
+{
+    TableRows t;
+    t.fields = rows.fieldNames();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList line;
+        for (int c = 0; c < t.fields.size(); ++c)
+            line << rows.value(r, c);
+        t.rows << line;
+    }
+    return t;
+}
 
 QStringList reportFolders()
 {

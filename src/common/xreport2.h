@@ -10,6 +10,7 @@
 //   -3, or a count of the caller's own: no counting
 // The setting page_count_method '1' always counts by a silent run, '2' always by a printed run.
 
+#include "common/csvexport.h"
 #include "platform/report/layout.h"
 #include "platform/report/pagelist.h"
 #include "platform/report/renderer.h"
@@ -55,6 +56,9 @@ struct ReportJob {
 // Finds and reads the layout; on failure shows the reason (W box) and gives nothing.
 std::optional<ReportJob> prepareReport(const QString &layoutName, const report::RowSource &rows,
                                        int nTotpage, QWidget *parent = nullptr);
+
+// The rows of a report as the spreadsheet exports take them.
+TableRows reportTable(const report::RowSource &rows);
 
 // ---- hooks the later windows fill ----
 

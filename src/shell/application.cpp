@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "common/appcontext.h"
+#include "common/exportscript.h"
 #include "common/msgbox.h"
 #include "common/vmpreview.h"
 #include "framework/formfactory.h"
@@ -26,6 +27,7 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     registerShellForms();
     // Report runs in mode 3 open the preview and conversion window.
     installVmpreview();
+    installExportScriptHost();   // ...and in mode 6 the window's export script.
     resetEventLoop();
 
     db::Store store(db::Store::fileIn(QDir(app().programFolder()).filePath(QStringLiteral("data"))));

@@ -1,3 +1,4 @@
+#include "common/exportscript.h"
 #include "common/getppage.h"
 #include "common/pagesetup.h"
 #include "common/settings.h"
@@ -7,6 +8,7 @@
 #include "platform/desktop/opener.h"
 #include "platform/report/defaults.h"
 #include "platform/report/sinks.h"
+#include "platform/sheet/workbookreader.h"
 #include "platform/text/decimal.h"
 #include "testsupport/tempsite.h"
 
@@ -45,6 +47,27 @@ QList<QVariantMap> rows(int copies = 1)
 QStringList fields()
 {
     return {"kind", "code", "name", "sold", "qty", "price", "amount"};
+}
+
+// The cells of the first sheet of a workbook, row by row, parted by "|", empty cells at the end
+// of a row left out.
+QStringList workbookLines(const QString &file)
+{
+    QString error;
+    const auto book = vm::sheet::readWorkbook(file, &error);
+    if (!book || book->sheets.isEmpty())
+        return {error};
+    const vm::sheet::SheetData &s = book->sheets.first();
+    QStringList out;
+    for (int r = 0; r < s.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < s.columnCount(); ++c)
+            cells << s.text(r, c).trimmed();
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        out << cells.join('|');
+    }
+    return out;
 }
 
 QStringList pdfPages(const QString &pdf)
@@ -87,6 +110,9 @@ private Q_SLOTS:
     void missingLayout();
     void exportScript_data();
     void exportScript();
+    void exportScriptFiles_data();
+    void exportScriptFiles();
+    void exportTemplateMadeThenRun();
     void getppageAnswers_data();
     void getppageAnswers();
     void pageScopeRange_data();
@@ -353,6 +379,117 @@ void TestReportOutput::exportScript()
         QCOMPARE(QFile::exists(scr.filePath("ex_pdaystay.txt")), created);
     }
     QCOMPARE(m_site->messenger().pending(), 0);
+}
+
+void TestReportOutput::exportScriptFiles_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("lastText");
+    QTest::addColumn<QString>("made");      // the file the export left in the temporary folder
+    QTest::newRow("eprint over the rows")
+        << "eprint({cFldtype: ['C,0,  10,11,11,00,品名,name', 'S,2,  12,11,11,00,金額,amount'],\n"
+           "        cfunction: '品名表', cEndprg: '*'});"
+        << "C MS.Excel資料轉檔中,請稍待..........." << "xlsx";
+    QTest::newRow("rows, fields and company data")
+        << "if (fields.join() !== 'kind,code,name,sold,qty,price,amount' || rows.length !== 75\n"
+           "    || rows[0].name !== '飲料1' || rows[74].amount !== 10 || rows[0].sold !== '115.12.01'\n"
+           "    || typeof _xtitle !== 'string')\n"
+           "    throw new Error('rows');\n"
+           "msgbox('S' + rows.length);"
+        << "S75" << "";
+    QTest::newRow("raw export") << "exportCsv();" << "" << "csv";
+    QTest::newRow("sandboxed")
+        << "msgbox('S' + typeof console + typeof require + typeof Qt + typeof print + typeof XMLHttpRequest);"
+        << "Sundefinedundefinedundefinedundefinedundefined" << "";
+    QTest::newRow("error shown with its line") << "// line 1\nnosuch();" << "W匯出格式檔執行錯誤:" << "";
+}
+
+void TestReportOutput::exportScriptFiles()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, lastText);
+    QFETCH(QString, made);
+    installExportScriptHost();
+    const QDir scr(app().programPath("scr"));
+    QVERIFY(QDir().mkpath(scr.path()));
+    {
+        QFile f(scr.filePath("EX_pdaystay.js"));   // names match without regard to case
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(script.toUtf8());
+    }
+    report::ListRowSource src(rows(), fields());
+    int nTotpage = -1;
+    const XReportResult r = xReport2(6, "rpsample", 0, 0, "ex_pdaystay", src, &nTotpage);
+    const QStringList texts = m_site->messenger().texts();
+    QCOMPARE(r.ok, !lastText.startsWith('W'));
+    QCOMPARE(nTotpage, -1);
+    if (lastText.isEmpty()) {
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+    } else {
+        QCOMPARE(texts.size(), 1);   // nothing but what the script itself showed
+        QVERIFY2(texts.last().startsWith(lastText), qPrintable(texts.last()));
+    }
+    if (lastText.startsWith('W'))
+        QVERIFY2(texts.last().contains("EX_pdaystay.js") && texts.last().contains("nosuch")
+                     && texts.last().contains("(line 2)"),
+                 qPrintable(texts.last()));
+    const QStringList files = QDir(app().tempFolder()).entryList({"*.xlsx", "*.csv"}, QDir::Files);
+    QCOMPARE(files.size(), made.isEmpty() ? 0 : 1);
+    if (made.isEmpty())
+        return;
+    const QString file = QDir(app().tempFolder()).filePath(files.first());
+    QVERIFY(file.endsWith(made));
+    if (made == "xlsx") {
+        const QStringList lines = workbookLines(file);
+        QVERIFY2(lines.contains("品名表"), qPrintable(lines.join('\n')));
+        QVERIFY(lines.contains("品名|金額"));
+        QVERIFY(lines.contains("飲料1|10"));
+        QVERIFY2(lines.last().startsWith("總計:共  75 筆|750"), qPrintable(lines.last()));
+    } else {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 76);
+        QVERIFY(lines.first().endsWith("kind,code,name,sold,qty,price,amount"));
+    }
+}
+
+void TestReportOutput::exportTemplateMadeThenRun()
+{
+    installExportScriptHost();
+    // A site without the template: the export makes the script from the one that ships.
+    const QDir scr(app().programPath("scr"));
+    QVERIFY(scr.entryList({"stdrptexport*"}, QDir::Files).isEmpty());
+    m_site->messenger().answer(BoxNo);
+    m_site->messenger().answer(BoxYes);
+    report::ListRowSource src(rows(), fields());
+    QVERIFY(xReport2(6, "rpsample", 0, 0, "ex_pdaystay", src).ok);
+    QCOMPARE(m_site->messenger().texts().last(),
+             "S自生匯出格式檔:" + QDir::toNativeSeparators(scr.filePath("ex_pdaystay")) + ".*"
+                 + " 已完成,修改格式請至調整功能修改");
+    QVERIFY(QFile::exists(scr.filePath("ex_pdaystay.js")));
+    QVERIFY(QDir(app().tempFolder()).entryList({"*.xlsx"}, QDir::Files).isEmpty());   // not run now
+
+    // The next export runs it: every field a column, one line per row, the grand total.
+    QVERIFY(xReport2(6, "rpsample", 0, 0, "ex_pdaystay", src).ok);
+    const QStringList files = QDir(app().tempFolder()).entryList({"*.xlsx"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QStringList lines = workbookLines(QDir(app().tempFolder()).filePath(files.first()));
+    QVERIFY2(lines.contains("kind|code|name|sold|qty|price|amount"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("客房|C25|客房25|2026-12-01|1|10|10"));
+    QVERIFY(lines.last().startsWith("總計:共  75 筆"));
+
+    // A script that never ends is stopped.
+    {
+        QFile f(scr.filePath("ex_loop.js"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("for (;;) {}");
+    }
+    ReportJob job;
+    job.rows = &src;
+    QString error;
+    QVERIFY(!runExportScript(scr.filePath("ex_loop.js"), job, &error, std::chrono::milliseconds(200)));
+    QVERIFY2(error.contains("interrupted"), qPrintable(error));
 }
 
 void TestReportOutput::getppageAnswers_data()

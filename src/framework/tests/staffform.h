@@ -6,14 +6,17 @@
 //   buildControls()  the controls, named as the framework expects (cmdmenu1, fpointer1, fgetkey1)
 //   onInit()         the data session: the table in its index order, row-buffered
 //   bindings         each input shows a field of the current row and writes it back when typed
+//                    (the key input and the text input bind themselves; the combo by hand)
 //
 // It is header-only so every framework test can include it.
 
 #include "framework/cmdmenu.h"
 #include "framework/controls.h"
+#include "framework/fgetkey.h"
 #include "framework/fpointer.h"
 #include "framework/showgrid.h"
 #include "framework/stdforms.h"
+#include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 
@@ -48,7 +51,8 @@ public:
     db::BufferedView *master() const { return m_master; }
     cmdmenu *bar() const { return m_bar; }
     fpointer *navigator() const { return m_nav; }
-    QLineEdit *keyEdit() const { return m_key; }
+    fgetkey *keyInput() const { return m_keyInput; }
+    QLineEdit *keyEdit() const { return m_keyInput->Text1(); }
     QLineEdit *nameEdit() const { return m_name; }
     chkbox *leftBox() const { return m_left; }
     combo *typeBox() const { return m_type; }
@@ -69,20 +73,20 @@ protected:
         lay->addLayout(top);
 
         auto *grid = new QGridLayout;
-        // The document key input: a labelled box named fgetkey1 holding its text box text1.
-        auto *keyBox = new QWidget(this);
-        keyBox->setObjectName(QStringLiteral("fgetkey1"));
-        auto *keyLay = new QHBoxLayout(keyBox);
-        keyLay->setContentsMargins(0, 0, 0, 0);
-        keyLay->addWidget(new QLabel(QStringLiteral("員工代號"), keyBox));
-        m_key = new QLineEdit(keyBox);
-        m_key->setObjectName(QStringLiteral("text1"));
-        keyLay->addWidget(m_key);
-        grid->addWidget(keyBox, 0, 0, 1, 2);
+        // The document key input: new staff numbers must be free, F2 picks from the staff list.
+        m_keyInput = new fgetkey(this);
+        m_keyInput->setObjectName(QStringLiteral("fgetkey1"));
+        m_keyInput->setCaption(QStringLiteral("員工代號"));
+        m_keyInput->pmainkey = true;
+        m_keyInput->pshowform = QStringLiteral("seeksales");
+        m_keyInput->pshowselect = QStringLiteral("sales");
+        m_keyInput->pshowkey = QStringLiteral("salesno");
+        m_keyInput->pshoworder = QStringLiteral("salesn");
+        grid->addWidget(m_keyInput, 0, 0, 1, 2);
 
         auto *nameLabel = new slabel(this);
         nameLabel->setText(QStringLiteral("員工姓名"));
-        m_name = new QLineEdit(this);
+        m_name = new stextbox(this);
         m_name->setObjectName(QStringLiteral("salesname"));
         grid->addWidget(nameLabel, 1, 0);
         grid->addWidget(m_name, 1, 1);
@@ -102,12 +106,7 @@ protected:
         m_help->ptopic = QStringLiteral("CH04");
         lay->addWidget(m_help);
 
-        // Inputs follow the mode; the key input takes input only while adding.
-        followMode(m_key);
-        followMode(m_name);
-        connect(this, &stdforms::pcondflagChanged, this, [this](int mode) { m_key->setReadOnly(mode != 1); });
-        m_key->setReadOnly(true);
-        pgetkey = QStringLiteral("Form1.fgetkey1.text1");
+        pgetkey = QStringLiteral("Form1.fgetkey1.Text1");
     }
 
     void onInit(const QVariantList &args) override
@@ -130,15 +129,15 @@ protected:
         bar->steps(CommandBar::Add).after = [this] { ++ownAddSteps; };
         // The browse list: the staff picker, positioned on the picked key.
         m_nav->browse = [this] {
-            const QString key = showSeek(QStringLiteral("seeksales"), m_key->text(), 5, 20);
+            const QString key = showSeek(QStringLiteral("seeksales"), keyEdit()->text(), 5, 20);
             if (key != QLatin1String("NOSHOW") && m_master->locate(QStringLiteral("salesno"), key))
                 refresh();
         };
         connect(bar, &CommandBar::refreshRequested, this, &StaffForm::refresh);
         connect(m_nav->nav(), &FPointerNav::refreshRequested, this, &StaffForm::refresh);
 
-        bindText(m_key, QStringLiteral("salesno"));
-        bindText(m_name, QStringLiteral("salesname"));
+        m_keyInput->bind(m_master, QStringLiteral("salesno"));
+        m_name->bind(m_master, QStringLiteral("salesname"));
         connect(m_type, &QComboBox::currentTextChanged, this, [this](const QString &t) {
             if (!m_loading)
                 m_master->setValue(QStringLiteral("emptype"), t);
@@ -152,27 +151,17 @@ public:
     void refresh()
     {
         m_loading = true;
-        m_key->setText(m_master->value(QStringLiteral("salesno")).toString());
-        m_name->setText(m_master->value(QStringLiteral("salesname")).toString());
         m_type->setCurrentText(m_master->value(QStringLiteral("emptype")).toString());
         m_loading = false;
     }
 
 private:
-    void bindText(QLineEdit *edit, const QString &field)
-    {
-        connect(edit, &QLineEdit::textEdited, this, [this, field](const QString &t) {
-            if (!m_loading)
-                m_master->setValue(field, t);
-        });
-    }
-
     std::unique_ptr<db::DataSession> m_session;
     db::BufferedView *m_master = nullptr;
     cmdmenu *m_bar = nullptr;
     fpointer *m_nav = nullptr;
-    QLineEdit *m_key = nullptr;
-    QLineEdit *m_name = nullptr;
+    fgetkey *m_keyInput = nullptr;
+    stextbox *m_name = nullptr;
     combo *m_type = nullptr;
     chkbox *m_left = nullptr;
     fhelp *m_help = nullptr;

@@ -26,7 +26,8 @@ private Q_SLOTS:
     void navigate();
     void navigateEmpty();
     void conflictKeepsInput();
-    void badWidthKeepsInput();
+    void saveRefusedOnBadKey_data();
+    void saveRefusedOnBadKey();
     void closeLogsKey();
     void englishTexts();
 };
@@ -216,7 +217,8 @@ void TestCmdmenu::editAndUndo()
     QVERIFY(f->pupdmode);
     QCOMPARE(enabledSet(f->bar()), kEditing);
     QCOMPARE(navSet(f->navigator()), QStringLiteral("00000"));
-    QVERIFY(f->keyEdit()->isReadOnly());   // the document key is fixed while editing
+    typeText(f->keyEdit(), QStringLiteral("9"));   // the document key is fixed while editing
+    QCOMPARE(f->keyEdit()->text(), QStringLiteral("S002"));
     f->nameEdit()->selectAll();
     typeText(f->nameEdit(), QStringLiteral("李小華"));
     QCOMPARE(f->master()->value(QStringLiteral("salesname")).toString(), QStringLiteral("李小華"));
@@ -443,30 +445,33 @@ void TestCmdmenu::conflictKeepsInput()
     QCOMPARE(f->pcondflag(), 2);
 }
 
-void TestCmdmenu::badWidthKeepsInput()
+void TestCmdmenu::saveRefusedOnBadKey_data()
 {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("save button") << false;
+    QTest::newRow("F3") << true;
+}
+
+void TestCmdmenu::saveRefusedOnBadKey()
+{
+    QFETCH(bool, byKey);
     Fixture fx;
     QVERIFY(fx.isValid());
+    fx.addStaff(QStringLiteral("S001"), QStringLiteral("王小明"));
     StaffForm *f = fx.openForm();
     click(f->bar(), CmdButtons::newbtn);
-    typeText(f->keyEdit(), QStringLiteral("S001"));
-    typeText(f->nameEdit(), QStringLiteral("一二三四五六"));   // 12 bytes in a C(10) field
+    typeText(f->keyEdit(), QStringLiteral("S001"));   // a staff number that exists
     fx.messenger().clear();
-    click(f->bar(), CmdButtons::savebtn);
-    const QStringList texts = fx.messenger().texts();
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts.first().startsWith('W'), qPrintable(texts.first()));
-    QCOMPARE(texts.last(), QStringLiteral("S存檔不成功!請檢查及重新輸入!(01111111111)"));
-    QVERIFY(fx.storedKeys().isEmpty());
-    QCOMPARE(f->keyEdit()->text(), QStringLiteral("S001"));
+    if (byKey)
+        QTest::keyClick(f->keyEdit(), Qt::Key_F3);
+    else
+        click(f->bar(), CmdButtons::savebtn);
+    // The key input refuses the number; the save does not run and the input stays.
+    QCOMPARE(fx.messenger().texts(), QStringList{KeyInput::existsText()});
+    QCOMPARE(fx.storedKeys(), QStringList{QStringLiteral("S001")});
     QCOMPARE(f->pcondflag(), 1);
-
-    // Corrected, it saves.
-    f->nameEdit()->selectAll();
-    typeText(f->nameEdit(), QStringLiteral("一二三"));
-    fx.messenger().answer(BoxNo);
-    click(f->bar(), CmdButtons::savebtn);
-    QCOMPARE(fx.storedName(QStringLiteral("S001")), QStringLiteral("一二三"));
+    QCOMPARE(f->keyEdit()->text(), QStringLiteral("S001"));
+    QCOMPARE(enabledSet(f->bar()), kEditing);
 }
 
 // ---- close --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
-// The layouts that ship with the program (in its resources) and their copy into a site.
+// The layouts and the export-script template that ship with the program (in its resources)
+// and their copy into a site.
 
 #include <QString>
 #include <QStringList>
@@ -13,5 +14,9 @@ QStringList defaultLayoutFiles();
 // already has is kept as it is: a site's edited layout is never overwritten. Returns the number
 // of files copied, -1 with *error when the folder or a file cannot be written.
 int installDefaultLayouts(const QString &folder, QString *error = nullptr);
+
+// The same for the template of the export scripts (stdrptexport.js) and the per-form script
+// folder.
+int installExportTemplate(const QString &scriptFolder, QString *error = nullptr);
 
 } // namespace vm::report
