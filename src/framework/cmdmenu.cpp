@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/docsave.h"
+#include "framework/formfactory.h"
 #include "framework/fpointer.h"
 #include "framework/leaveguard.h"
 #include "framework/stdforms.h"
@@ -306,8 +307,7 @@ bool CommandBar::runAction(Action a)
         case Delete: standardDelete(); break;
         case Print: standardPrint(); break;
         case Adjust:
-            if (adjustWindow)
-                adjustWindow();
+            standardAdjust();
             break;
         case Close: standardClose(); return true;   // the form is gone
         case Save: standardSave(); break;
@@ -387,6 +387,22 @@ bool CommandBar::standardEdit()
         m_nav->setAllEnabled(false);
     focusKeyInput();
     return true;
+}
+
+void CommandBar::standardAdjust()
+{
+    if (adjustWindow) {
+        adjustWindow();
+        return;
+    }
+    // The form's adjust window is named like its per-form script: pscrprg, or Scr_ and the
+    // form set's name; it opens when a window of that name is registered.
+    if (!m_form)
+        return;
+    const QString name = m_form->pscrprg.trimmed().isEmpty() ? QStringLiteral("Scr_") + m_form->formName()
+                                                             : m_form->pscrprg.trimmed();
+    if (FormFactory::instance().has(name))
+        showForm(name);
 }
 
 void CommandBar::standardClose()

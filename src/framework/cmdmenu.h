@@ -144,7 +144,8 @@ public:
     Steps &steps(Action a) { return m_steps[a]; }
     std::function<void()> seekprg;
     std::function<void()> printprg;
-    // The adjust window of the form (opened by the adjust button); nothing when unset.
+    // The adjust window of the form (opened by the adjust button). Unset: the window registered
+    // under the per-form script's name (pscrprg, or Scr_ and the form's name), when there is one.
     std::function<void()> adjustWindow;
 
     // The save result code of the last save ("" before any; 11 characters).
@@ -158,6 +159,7 @@ public:
     bool standardEdit();
     void standardDelete();
     void standardPrint();
+    void standardAdjust();
     void standardClose();
     bool standardSave();
     void standardUndo();

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void saveRefusedOnBadKey_data();
     void saveRefusedOnBadKey();
     void closeLogsKey();
+    void adjustOpensTheFormsWindow();
     void englishTexts();
 };
 
@@ -492,6 +493,23 @@ void TestCmdmenu::closeLogsKey()
     QCOMPARE(log.last().tradeno, QStringLiteral("S001"));
     QCOMPARE(log.last().sysname, QStringLiteral("員工資料維護"));
     QVERIFY(log.last().cmdname.contains(QStringLiteral("離開")) || log.last().cmdname == QStringLiteral("closebtn"));
+}
+
+void TestCmdmenu::adjustOpensTheFormsWindow()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    int opened = 0;
+    FormFactory::instance().registerForm(QStringLiteral("Scr_sales"), [&opened]() -> stdforms * {
+        ++opened;
+        return nullptr;   // nothing to show: the factory answers "NOSHOW"
+    });
+    StaffForm *f = fx.openForm();
+    click(f->bar(), CmdButtons::showbtn);
+    QCOMPARE(opened, 1);
+    FormFactory::instance().unregisterForm(QStringLiteral("Scr_sales"));
+    click(f->bar(), CmdButtons::showbtn);   // no such window: nothing happens
+    QCOMPARE(opened, 1);
 }
 
 // ---- English ------------------------------------------------------------------------------

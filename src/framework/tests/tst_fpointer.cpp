@@ -16,6 +16,8 @@ private Q_SLOTS:
     void stepsSeeOtherStations();
     void linesFollowTheHeader();
     void singleRow();
+    void browseButton_data();
+    void browseButton();
 
 private:
     void insert(const QString &table, const QVariantHash &values, bool otherStation = false);
@@ -155,6 +157,25 @@ void TestFpointer::singleRow()
     QCOMPARE(m_fx->messenger().texts(), QStringList{QStringLiteral("已最後一筆")});
     QCOMPARE(at(), QStringLiteral("U1"));
     QCOMPARE(buttons(), QStringLiteral("11001"));
+}
+
+void TestFpointer::browseButton_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("blank shows it") << " " << true;
+    QTest::newRow("! hides it") << "!" << false;
+}
+
+void TestFpointer::browseButton()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, shown);
+    setSetting(QStringLiteral("hide_browse_button"), setting);
+    fpointer nav;
+    nav.show();
+    QCOMPARE(nav.button(NavButtons::browbtn)->isVisible(), shown);
+    QCOMPARE(nav.button(NavButtons::topbtn)->text(), QStringLiteral("首筆&I"));
 }
 
 QTEST_MAIN(TestFpointer)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void moves();
     void programmaticMoveIsPutBack();
     void noLeaveIsNotChecked();
+    void windowShortcuts();
 };
 
 void tst_leaveguard::moves_data()
@@ -152,6 +154,27 @@ void tst_leaveguard::noLeaveIsNotChecked()
     f.input->setFocus();
     QTest::keyClick(f.input, Qt::Key_Tab);
     QCOMPARE(f.checks, 0);
+}
+
+// The form's function keys are window shortcuts: F3 (save) is checked first and refused with a
+// bad value; F4 (undo) is free.
+void tst_leaveguard::windowShortcuts()
+{
+    Fixture f;
+    int f3 = 0, f4 = 0;
+    auto *save = new QShortcut(QKeySequence(Qt::Key_F3), &f.window);
+    auto *undo = new QShortcut(QKeySequence(Qt::Key_F4), &f.window);
+    QObject::connect(save, &QShortcut::activated, [&] { ++f3; });
+    QObject::connect(undo, &QShortcut::activated, [&] { ++f4; });
+    f.input->setText("bad");
+    QTest::keyClick(f.input, Qt::Key_F3);
+    QTest::keyClick(f.input, Qt::Key_F4);
+    QCOMPARE(f3, 0);
+    QCOMPARE(f4, 1);
+    QCOMPARE(f.checks, 1);
+    f.input->setText("good");
+    QTest::keyClick(f.input, Qt::Key_F3);
+    QCOMPARE(f3, 1);
 }
 
 QTEST_MAIN(tst_leaveguard)
