@@ -76,6 +76,12 @@ Decimal numberOf(const QVariant &v)
     }
 }
 
+// An optional hook counts only when it names something: a blank name is no hook.
+bool isSet(const QString &name)
+{
+    return !name.trimmed().isEmpty();
+}
+
 QString padLeft(int n, int width)
 {
     return QString::number(n).rightJustified(width, QLatin1Char(' '));
@@ -166,7 +172,7 @@ void EprintRun::listtitle()
         ++nrow;
         ++npgrow;
     };
-    if (!m_params.cTitleprg.isEmpty()) {
+    if (isSet(m_params.cTitleprg)) {
         runHook(m_params.cTitleprg);
     } else {
         line(m_params.nmidcol, ctx._xtitle.trimmed(), 18, true, true);
@@ -182,7 +188,7 @@ void EprintRun::listtitle()
                  + QStringLiteral("/頁次:") + QString::number(npage),
              10, false, false);
     }
-    if (!m_params.cFuncprg.isEmpty())
+    if (isSet(m_params.cFuncprg))
         runHook(m_params.cFuncprg);
     else
         line(m_params.nmidcol, m_params.cfunction, 14, true, true);
@@ -202,7 +208,7 @@ void EprintRun::listtitle()
             ++nrow;
             ++npgrow;
         }
-    } else if (!m_params.cHeadprg.isEmpty()) {
+    } else if (isSet(m_params.cHeadprg)) {
         runHook(m_params.cHeadprg);
     }
 
@@ -222,7 +228,7 @@ void EprintRun::listtitle()
         }
         ++nrow;
         ++npgrow;
-    } else if (!m_params.cContentprg.isEmpty()) {
+    } else if (isSet(m_params.cContentprg)) {
         runHook(m_params.cContentprg);
     }
 }
@@ -408,13 +414,13 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
             row += c.fontCode + QLatin1Char(',') + QString::number(c.size).rightJustified(2, QLatin1Char('0'))
                 + QLatin1Char(',') + (suppressed ? QStringLiteral("NULL") : c.expression) + QLatin1Char('#');
         }
-        if (!params.cPlistprg.isEmpty()) {
+        if (isSet(params.cPlistprg)) {
             run.csavedata = row;
             run.runHook(params.cPlistprg);
             row = run.csavedata;
         }
         run.listdata(nFieldn, row, params.nlinetype);
-        if (!params.cListprg.isEmpty())
+        if (isSet(params.cListprg))
             run.runHook(params.cListprg);
         for (EprintColumn &c : run.columns) {
             if (!c.summed())
@@ -431,7 +437,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
                 ++run.nsubno;
                 if (params.cSubtotprg.trimmed() == QLatin1String("*"))
                     run.eprint_s();
-                else if (!params.cSubtotprg.isEmpty())
+                else if (isSet(params.cSubtotprg))
                     run.runHook(params.cSubtotprg);
                 groupKey = key;
                 firstOfGroup = true;
@@ -449,7 +455,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     // The end of the run: end hook or grand total, then the workbook is written and opened.
     if (params.cEndprg.trimmed() == QLatin1String("*"))
         run.eprint_e();
-    else if (!params.cEndprg.isEmpty())
+    else if (isSet(params.cEndprg))
         run.runHook(params.cEndprg);
     params.cTitleprg.clear();
     params.cFuncprg.clear();
@@ -471,15 +477,26 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     return result;
 }
 
+namespace {
+// A file that no program could be started for is named to the user, so it is not lost.
+bool openOrTell(const QString &file)
+{
+    if (desktop::openFile(file))
+        return true;
+    msgbox((englishUi() ? QStringLiteral("WCannot open the file:") : QStringLiteral("W無法開啟檔案:")) + file);
+    return false;
+}
+} // namespace
+
 bool excelopen(const QString &file, int gridLines)
 {
     Q_UNUSED(gridLines);
-    return desktop::openFile(file);
+    return openOrTell(file);
 }
 
 bool wordopen(const QString &file)
 {
-    return desktop::openFile(file);
+    return openOrTell(file);
 }
 
 } // namespace vm

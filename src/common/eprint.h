@@ -121,6 +121,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table);
 
 // Opens an existing workbook (or CSV file) in the desktop's spreadsheet program. The grid-line
 // flag of the old interface is accepted and has no effect on a file opened by another program.
+// When no program can be started the user is told the file's name ("W無法開啟檔案:").
 bool excelopen(const QString &file, int gridLines = 0);
 // Opens a file in the desktop's word processor (the program the desktop opens it with).
 bool wordopen(const QString &file);

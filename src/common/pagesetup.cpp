@@ -7,10 +7,12 @@
 #include "platform/report/sinks.h"
 
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -129,7 +131,8 @@ QList<PageSetupRow> pageSetupRows(const QPrinter &printer, bool english, bool me
 
 std::optional<QList<PageSetupRow>> setprinter(QWidget *parent)
 {
-    QPrinter &printer = report::currentPrinter();
+    // The dialog starts on the default printer; what is chosen there is only recorded.
+    QPrinter printer(QPrinter::HighResolution);
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -141,6 +144,26 @@ std::optional<QList<PageSetupRow>> setprinter(QWidget *parent)
 QList<PageSetupRow> csResult()
 {
     return lastResult();
+}
+
+void getPrn(QWidget *parent)
+{
+    QPrinter &printer = report::currentPrinter();
+    if (setting(QStringLiteral("printer_pick_mode")) == QLatin1String("0")) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.exec();
+        return;
+    }
+    QInputDialog list(parent);
+    list.setObjectName(QStringLiteral("getprn"));
+    list.setWindowTitle(englishUi() ? QStringLiteral("Printer") : QStringLiteral("印表機"));
+    list.setLabelText(englishUi() ? QStringLiteral("Printer") : QStringLiteral("印表機"));
+    list.setComboBoxItems(QPrinterInfo::availablePrinterNames());
+    list.setComboBoxEditable(false);
+    list.setTextValue(printer.printerName());
+    if (list.exec() != QDialog::Accepted || list.textValue().isEmpty())
+        return;
+    printer.setPrinterName(list.textValue());
 }
 
 QString rewritePrinterSettings(const QString &settings, int paperSize, int defaultSource,

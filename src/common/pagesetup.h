@@ -30,11 +30,17 @@ struct PageSetupRow {
 // locale chooses.
 QList<PageSetupRow> pageSetupRows(const QPrinter &printer, bool english, bool metric);
 
-// Shows the page set-up dialog on the current report printer. Confirmed: the printer takes the
-// choice, csResult is made anew and returned. Cancelled: nothing changes, nothing is returned.
+// Shows the page set-up dialog, starting on the default printer. Confirmed: csResult is made anew
+// from the choice and returned; the report printer and the layouts are not changed by it.
+// Cancelled: nothing changes (an earlier csResult stays), nothing is returned.
 std::optional<QList<PageSetupRow>> setprinter(QWidget *parent = nullptr);
 // The last csResult (empty before the first confirmed dialog).
 QList<PageSetupRow> csResult();
+
+// getPrn: with printer_pick_mode "0" the report writer's printer and page set-up dialog on the
+// report printer; otherwise the list of the desktop's printers, whose choice becomes the report
+// printer. Cancelling leaves the report printer as it was.
+void getPrn(QWidget *parent = nullptr);
 
 // The printer settings text of a layout rewritten from a printer's paper size code, paper
 // source code, paper width and length (tenths of a millimetre) and copies: only the lines up to

@@ -17,6 +17,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -144,6 +146,9 @@ vmpreview::vmpreview(const QString &layoutName, report::PageList pages, QWidget 
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_toolbar);
     box->addWidget(m_preview, 1);
+    // Fills the screen, also where no window manager honours the maximised state.
+    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -238,10 +243,18 @@ void vmpreview::convertJpg()
 
 void vmpreview::openDocument()
 {
-    const QString path = documentChooser()
-        ? documentChooser()(this)
-        : QFileDialog::getOpenFileName(this, QStringLiteral("Select a report to open"), QString(),
-                                       QStringLiteral("XFF File (*.XFF *.xff);;XML File (*.XML *.xml)"));
+    QString path;
+    if (documentChooser()) {
+        path = documentChooser()(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("Select a report to open"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters({QStringLiteral("XFF File (*.XFF *.xff)"), QStringLiteral("XML File (*.XML *.xml)")});
+        dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Report:"));
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
     if (path.isEmpty())
         return;
     m_opened.reset();

@@ -2,6 +2,8 @@
 
 #include "common/appcontext.h"
 #include "common/csvexport.h"
+#include "common/eprint.h"
+#include "common/getppage.h"
 #include "common/formatters.h"
 #include "common/init.h"
 #include "common/msgbox.h"
@@ -326,6 +328,78 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
         previewHook()(*job, *pages);
     else
         showPreviewDefault(*job, *pages);
+    return result;
+}
+
+XReportResult xReport(int mode, const QString &layout, int kind, const report::RowSource &rows,
+                      std::optional<int> nTotpage, EprintParams *eprintSetup, QWidget *parent)
+{
+    XReportResult result;
+    result.nTotpage = nTotpage.value_or(0);
+    if (mode != 1 && mode != 2 && mode != 3)
+        return result;
+    if (mode == 3) {
+        if (kind == 0) {
+            const QString k = setting(QStringLiteral("report_export_kind")).trimmed();
+            kind = k.isEmpty() || k == QLatin1String("0") ? 3 : k.toInt();
+        }
+        if (kind == 1) {
+            EprintParams none;
+            const EprintResult r = eprint(eprintSetup ? *eprintSetup : none, reportTable(rows));
+            result.ok = r.ok;
+            result.file = r.file;
+            return result;
+        }
+        if (kind != 3)
+            return result;
+    }
+    auto job = prepareReport(layout, rows, result.nTotpage, parent);
+    if (!job) {
+        result.ok = false;
+        return result;
+    }
+    QString error;
+    auto pages = job->render(&error);
+    if (!pages) {
+        msgbox(QStringLiteral("W") + tx("報表格式錯誤:", "Report layout error:") + job->layoutName
+               + QStringLiteral("\r") + error);
+        result.ok = false;
+        return result;
+    }
+    if (mode == 1) {
+        int from = 0, to = 0;
+        if (setting(QStringLiteral("ask_print_page_range")) == QLatin1String("1")) {
+            const PageNumbers range = getpageno(nTotpage, parent);
+            // Page 0 is taken as the first page; a last page of 0 prints nothing.
+            from = std::max(range.first, 1);
+            to = range.last;
+            if (to < from)
+                return result;
+        }
+        if (!report::printPages(*pages, report::currentPrinter(), from, to, job->layoutName, &error)) {
+            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+            result.ok = false;
+            return result;
+        }
+        result.pagesPrinted = int(pages->pageRange(from, to).size());
+        return result;
+    }
+    if (mode == 2) {
+        if (previewHook())
+            previewHook()(*job, *pages);
+        else
+            showPreviewDefault(*job, *pages);
+        return result;
+    }
+    // Mode 3, kind 3: the report as plain text in a file of its own.
+    result.file = tempfile(QStringLiteral("F")) + QStringLiteral(".txt");
+    msgbox(tx("C檔案名稱:", "CFilename:") + result.file);
+    if (!report::writePlainText(*pages, result.file, 0, 0, &error)) {
+        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + result.file);
+        result.ok = false;
+        return result;
+    }
+    msgbox(tx("S檔案名稱:", "SFilename:") + result.file + tx("  轉檔完成", "  Conversion to complete"));
     return result;
 }
 

@@ -84,6 +84,7 @@ struct XReportResult {
     int nTotpage = 0;         // the page count after the call
     int pagesPrinted = 0;     // mode 1: pages handed to the printer
     bool ok = true;           // false: a layout, printer or script failure (the message was shown)
+    QString file;             // xReport mode 3: the file the conversion wrote
 };
 
 // Modes: 1 printer (firstPage and lastPage both non-zero: that range, else the whole report),
@@ -94,6 +95,18 @@ struct XReportResult {
 XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastPage,
                        const QString &exportScript, const report::RowSource &rows,
                        int *nTotpage = nullptr, QWidget *parent = nullptr);
+
+struct EprintParams;
+
+// The older output switch: 1 printer (when ask_print_page_range is '1' the range that getpageno
+// asks, with the caller's page count as its total, else the whole report), 2 preview, 3 the
+// conversion `kind` (0 takes report_export_kind, where 0 or blank means 3): 1 the spreadsheet
+// report engine over the rows with the caller's set-up, 2 nothing, 3 a plain-text file in the
+// temporary folder, which stays. Any other mode does nothing. No page count, no status message;
+// the layout reads the caller's count (0 when it has none) as nTotpage.
+XReportResult xReport(int mode, const QString &layout, int kind, const report::RowSource &rows,
+                      std::optional<int> nTotpage = std::nullopt, EprintParams *eprintSetup = nullptr,
+                      QWidget *parent = nullptr);
 
 // Prints a layout straight to a PDF file (the PDF printer of the original, its name and display
 // options have no effect here). False after a message when the layout or the file fails.

@@ -1,4 +1,5 @@
 #include "common/exportscript.h"
+#include "common/eprint.h"
 #include "common/getppage.h"
 #include "common/pagesetup.h"
 #include "common/settings.h"
@@ -12,6 +13,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/tempsite.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vm;
@@ -113,12 +116,16 @@ private Q_SLOTS:
     void exportScriptFiles_data();
     void exportScriptFiles();
     void exportTemplateMadeThenRun();
+    void olderSwitch_data();
+    void olderSwitch();
+    void englishTexts();
     void getppageAnswers_data();
     void getppageAnswers();
     void pageScopeRange_data();
     void pageScopeRange();
     void getpagenoProposesAndCorrects();
     void pageSetupRows();
+    void printerDialogs();
     void printerSettingsRewrite_data();
     void printerSettingsRewrite();
     void set92pznoOnALayout();
@@ -492,6 +499,106 @@ void TestReportOutput::exportTemplateMadeThenRun()
     QVERIFY2(error.contains("interrupted"), qPrintable(error));
 }
 
+void TestReportOutput::olderSwitch_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("exportKind");
+    QTest::addColumn<QString>("askRange");
+    QTest::addColumn<int>("previews");
+    QTest::addColumn<int>("printed");
+    QTest::addColumn<QString>("file");      // the suffix of the file the conversion wrote
+    QTest::newRow("preview") << 2 << 0 << "1" << "1" << 1 << 0 << "";
+    QTest::newRow("whole report printed") << 1 << 0 << "1" << "0" << 0 << 3 << "";
+    QTest::newRow("asked range printed") << 1 << 0 << "1" << "1" << 0 << 2 << "";
+    QTest::newRow("plain text") << 3 << 3 << "1" << "1" << 0 << 0 << ".txt";
+    QTest::newRow("kind 0 takes the setting") << 3 << 0 << "3" << "1" << 0 << 0 << ".txt";
+    QTest::newRow("setting 0 means plain text") << 3 << 0 << "0" << "1" << 0 << 0 << ".txt";
+    QTest::newRow("setting 2 converts nothing") << 3 << 0 << "2" << "1" << 0 << 0 << "";
+    QTest::newRow("spreadsheet engine") << 3 << 1 << "3" << "1" << 0 << 0 << ".xlsx";
+    QTest::newRow("other mode") << 6 << 3 << "1" << "1" << 0 << 0 << "";
+}
+
+void TestReportOutput::olderSwitch()
+{
+    QFETCH(int, mode);
+    QFETCH(int, kind);
+    QFETCH(QString, exportKind);
+    QFETCH(QString, askRange);
+    QFETCH(int, previews);
+    QFETCH(int, printed);
+    QFETCH(QString, file);
+    setSetting("report_export_kind", exportKind);
+    setSetting("ask_print_page_range", askRange);
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_site->filePath("older.pdf"));
+    // The range window: pages 2 to 3 of the 3 the caller counted.
+    QString shownTotal;
+    if (mode == 1 && askRange == "1")
+        QTimer::singleShot(0, this, [&] {
+            auto *w = qobject_cast<GetPageNoWindow *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            shownTotal = w->totalLabel()->text();
+            w->firstInput()->setText("2");
+            w->lastInput()->setText("3");
+            QTest::keyClick(w->lastInput(), Qt::Key_Return);
+        });
+    EprintParams setup;
+    setup.cFldtype = {"C,0,  10,11,11,00,品名,name"};
+    report::ListRowSource src(rows(), fields());
+    const XReportResult r = xReport(mode, "rpsample", kind, src, 3, &setup);
+    QVERIFY(r.ok);
+    QVERIFY(!r.counted);
+    QCOMPARE(m_previews, previews);
+    QCOMPARE(r.pagesPrinted, printed);
+    if (mode == 1 && askRange == "1")
+        QCOMPARE(shownTotal, QStringLiteral("總頁數:3"));
+    if (previews)
+        QCOMPARE(m_previewed.first(), QStringLiteral("第1頁/共3頁"));   // the caller's count
+    if (printed) {
+        const QStringList text = pdfPages(m_site->filePath("older.pdf"));
+        if (!text.isEmpty())
+            QVERIFY(text.first().contains(printed == 3 ? "第1頁" : "第2頁"));
+    }
+    const QStringList texts = m_site->messenger().texts();
+    QVERIFY(!texts.contains("C報表資料整理中,請稍後!...."));
+    QCOMPARE(r.file.endsWith(file) && !r.file.isEmpty(), !file.isEmpty());
+    if (file == ".txt") {
+        QCOMPARE(texts, (QStringList{"C檔案名稱:" + r.file, "S檔案名稱:" + r.file + "  轉檔完成"}));
+        QFile f(r.file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains("飲料1") && text.contains("第 3 頁 / 共 3 頁"));
+        QCOMPARE(QFileInfo(r.file).absolutePath(), QDir(app().tempFolder()).absolutePath());
+    }
+}
+
+void TestReportOutput::englishTexts()
+{
+    setSetting("english_ui", "!");
+    QVERIFY(englishUi());
+    report::ListRowSource src(rows(), fields());
+    xReport2(2, "rpsample", 0, 0, {}, src);
+    m_site->messenger().answer(BoxNo);
+    m_site->messenger().answer(BoxNo);
+    xReport2(6, "rpsample", 0, 0, "ex_pdaystay", src);
+    QCOMPARE(m_site->messenger().texts(),
+             (QStringList{"CReport data compilation, please wait!....",
+                          "YExport format file is not produced,filename:ex_pdaystay.js  !Export raw excel data",
+                          "YAutomatically generate the export format file:ex_pdaystay.js"}));
+    QCOMPARE(getppageCaption(), QStringLiteral("Print pages to select"));
+    QCOMPARE(getppageCaption(true), QStringLiteral("Print Pages Select window"));
+    GetPageNoWindow w(7);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Print pages to select"));
+    QCOMPARE(w.totalLabel()->text(), QStringLiteral("Total pages:7"));
+    w.firstInput()->setText("12");
+    w.lastInput()->setText("3");
+    QCOMPARE(w.result(), (PageNumbers{3, 12}));
+    QCOMPARE(m_site->messenger().texts().last(),
+             QStringLiteral("Spage number input error,computer automatically replace from    3 to    12"));
+}
+
 void TestReportOutput::getppageAnswers_data()
 {
     QTest::addColumn<QString>("steps");
@@ -627,6 +734,45 @@ void TestReportOutput::pageSetupRows()
     const QList<PageSetupRow> en = vm::pageSetupRows(printer, true, false);
     QCOMPARE(en.first().name, QStringLiteral("Paper width"));
     QCOMPARE(en.first().value, QStringLiteral("826.80"));   // 8.268 in in thousandths, divided by 10
+}
+
+void TestReportOutput::printerDialogs()
+{
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_site->filePath("current.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    QString seen;
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, this, [&seen, accept] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            seen = d ? QString::fromLatin1(d->metaObject()->className()) : QString();
+            if (d)
+                accept ? d->accept() : d->reject();
+        });
+    };
+    // The page set-up dialog: its choice is recorded, the report printer keeps its own.
+    answer(true);
+    const auto rows = setprinter();
+    QVERIFY(seen.contains("PageSetupDialog"));
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 29);
+    QCOMPARE(csResult(), *rows);
+    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    QCOMPARE(printer.outputFileName(), m_site->filePath("current.pdf"));
+    answer(false);
+    QVERIFY(!setprinter());
+    QCOMPARE(csResult(), *rows);   // a cancelled dialog leaves the earlier result
+
+    // getPrn: the printer dialog or the list of printers; cancelled, the printer stays.
+    for (const char *mode : {"0", "1"}) {
+        setSetting("printer_pick_mode", mode);
+        answer(false);
+        getPrn();
+        QVERIFY2(seen.contains(qstrcmp(mode, "0") == 0 ? "PrintDialog" : "QInputDialog"), qPrintable(seen));
+        QCOMPARE(printer.outputFileName(), m_site->filePath("current.pdf"));
+        QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    }
 }
 
 void TestReportOutput::printerSettingsRewrite_data()

@@ -1,6 +1,7 @@
 #include "common/appcontext.h"
 #include "common/csvexport.h"
 #include "common/eprint.h"
+#include "common/settings.h"
 #include "platform/desktop/opener.h"
 #include "platform/sheet/workbookreader.h"
 #include "platform/text/datefmt.h"
@@ -164,19 +165,31 @@ private Q_SLOTS:
         p.cHead.clear();
         p.cEndprg = QStringLiteral("*");
         p.cEndstatus = [](const vm::EprintRun &run) { return run.value(QStringLiteral("htype")) == QStringLiteral("A"); };
+        // Blank hook names are no hooks: the built-in title block and title line stay.
+        p.cTitleprg = QStringLiteral("  ");
+        p.cFuncprg = QStringLiteral(" ");
         vm::app()._xaddress = QStringLiteral("   ");
         QVERIFY(vm::eprint(p, stays()).ok);
         const auto s = readBack(file);
         // No address line: the print date moves up one row.
         QVERIFY(s.text(1, 0).startsWith(QStringLiteral("列印日期:")));
+        QCOMPARE(s.text(0, 2), QStringLiteral("快樂民宿"));
         QCOMPARE(s.text(2, 2), QStringLiteral("住宿明細表"));
         QCOMPARE(s.text(3, 0), QStringLiteral("房型"));
         QCOMPARE(s.text(4, 0), QStringLiteral("總計:共   0 筆"));
         QCOMPARE(s.rowCount(), 5);
     }
 
+    void hooksChangeRowsAndStopInsideAGroup_data()
+    {
+        QTest::addColumn<bool>("byEndStatus");
+        QTest::newRow("cexitmark") << false;
+        QTest::newRow("cEndstatus") << true;
+    }
     void hooksChangeRowsAndStopInsideAGroup()
     {
+        QFETCH(bool, byEndStatus);
+        QVERIFY(vm::setSetting(QStringLiteral("excel_page_rows"), QStringLiteral("000")));
         const QString file = m_site->filePath(QStringLiteral("hooks.xlsx"));
         auto p = params(file);
         p.cHead.clear();
@@ -195,10 +208,14 @@ private Q_SLOTS:
                                                                + QLatin1Char('#'));
         });
         // Stop after the first row, in the middle of group A.
-        p.scripts.insert(QStringLiteral("stop"), [](vm::EprintRun &run) {
-            if (run.ncounter == 1)
+        int rowsPerPage = 0;
+        p.scripts.insert(QStringLiteral("stop"), [&](vm::EprintRun &run) {
+            rowsPerPage = run.nejectrow;
+            if (run.ncounter == 1 && !byEndStatus)
                 run.cexitmark = QStringLiteral("1");
         });
+        if (byEndStatus)
+            p.cEndstatus = [](const vm::EprintRun &run) { return run.value(QStringLiteral("hno")) == QStringLiteral("102"); };
         QVERIFY(vm::eprint(p, stays()).ok);
         const auto s = readBack(file);
         QCOMPARE(s.text(0, 0), QStringLiteral("自訂抬頭"));
@@ -207,6 +224,7 @@ private Q_SLOTS:
         QVERIFY(!s.cell(3, 5).isValid());   // line type 0: no trailing blank
         // The run stopped in the middle of group A: no subtotal row.
         QCOMPARE(s.rowCount(), 4);
+        QCOMPARE(rowsPerPage, 60);   // "000" rows per page means 60
         QVERIFY(p.cTitleprg.isEmpty());
         QCOMPARE(p.cPlistprg, QStringLiteral("mark"));   // kept after the run
     }
@@ -297,6 +315,12 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF" "ctmname,amt\r\n\"'=cmd|' /C calc'!A0\",10.25\r\n")
                                   + QStringLiteral("李四,-3\r\n").toUtf8());
         QTRY_COMPARE(opened(), path);
+
+        // No program to open it with: the file stays and the user is told where it is.
+        vm::desktop::setOpenCommand(m_site->filePath(QStringLiteral("no-such-program")));
+        const QString again = vm::exportRawCsv(vm::TableRows::fromModel(model));
+        QVERIFY(QFile::exists(again));
+        QCOMPARE(m_site->messenger().texts(), QStringList{QStringLiteral("W無法開啟檔案:") + again});
     }
 
 private:

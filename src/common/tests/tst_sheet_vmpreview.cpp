@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
@@ -158,6 +159,8 @@ private Q_SLOTS:
         QCOMPARE(order, buttons);
         QCOMPARE(m_window->findChild<QAction *>(QStringLiteral("Command3"))->toolTip(), QStringLiteral("轉英文PDF"));
         QCOMPARE(m_window->findChild<QAction *>(QStringLiteral("cmdFind"))->toolTip(), QStringLiteral("Seek string data"));
+        // It fills the screen also where nothing honours the maximised state.
+        QCOMPARE(m_window->geometry(), m_window->screen()->availableGeometry());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QVERIFY(m_window->windowState() & Qt::WindowMaximized);

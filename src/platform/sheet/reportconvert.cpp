@@ -40,19 +40,33 @@ QList<int> rangeOf(const PageList &pages, int from, int to)
 }
 
 // A text that is a plain number (thousands separators allowed, no leading zero) is written as a
-// number, so that the spreadsheet can add it; codes such as "0012" stay texts.
-std::optional<double> plainNumber(const QString &text)
+// number, so that the spreadsheet can add it; codes such as "0012" stay texts. The number keeps
+// the look it had on the page: its decimals and its thousands separators.
+struct PlainNumber {
+    double value = 0;
+    QString format;     // empty = the spreadsheet's general format
+};
+std::optional<PlainNumber> plainNumber(const QString &text)
 {
     static const QRegularExpression re(
-        QStringLiteral("^-?(0|[1-9]\\d{0,2}(,\\d{3})+|[1-9]\\d*)(\\.\\d+)?$"));
+        QStringLiteral("^-?(0|[1-9]\\d{0,2}(,\\d{3})+|[1-9]\\d*)(\\.(\\d+))?$"));
     const QString t = text.trimmed();
-    if (!re.match(t).hasMatch())
+    const auto m = re.match(t);
+    if (!m.hasMatch())
         return std::nullopt;
     QString plain = t;
     plain.remove(QLatin1Char(','));
     bool ok = false;
     const double v = plain.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    const bool thousands = !m.captured(2).isEmpty();
+    const qsizetype decimals = m.captured(4).size();
+    QString format;
+    if (thousands || decimals > 0)
+        format = (thousands ? QStringLiteral("#,##0") : QStringLiteral("0"))
+            + (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('0')) : QString());
+    return PlainNumber{v, format};
 }
 
 bool writeXlsxReport(const PageList &pages, const QList<int> &range, const QString &file, QString *error)
@@ -88,8 +102,10 @@ bool writeXlsxReport(const PageList &pages, const QList<int> &range, const QStri
                     f.italic = fs.italic;
                 }
                 const int c = columnOf.value(qRound(op->rect.left()));
-                if (const auto n = plainNumber(op->text))
-                    w.writeNumber(row, c, *n, f);
+                if (const auto n = plainNumber(op->text)) {
+                    f.numberFormat = n->format;
+                    w.writeNumber(row, c, n->value, f);
+                }
                 else
                     w.writeText(row, c, op->text, f);
             }

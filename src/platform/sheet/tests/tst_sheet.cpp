@@ -1,7 +1,9 @@
+#include "platform/sheet/reportconvert.h"
 #include "platform/sheet/workbookreader.h"
 #include "platform/sheet/xlsxwriter.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <minizip/unzip.h>
@@ -184,6 +186,56 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!w.close(&error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Numbers of a converted report stay numbers and keep their decimals and separators.
+    void reportNumbersKeepTheirLook()
+    {
+        QTemporaryDir dir;
+        vm::report::PageList pages;
+        pages.setPageSize(QSizeF(210, 297), false);
+        pages.fontIndex(vm::report::FontSpec());
+        vm::report::Page &page = pages.addPage();
+        const QStringList texts = {QStringLiteral("1,800.00"), QStringLiteral("12.50"), QStringLiteral("0012"),
+                                   QStringLiteral("7"), QStringLiteral("-3.5")};
+        for (int i = 0; i < texts.size(); ++i) {
+            vm::report::PageOp op;
+            op.rect = QRectF(i * 30, 10, 28, 6);
+            op.text = texts[i];
+            page.ops.append(op);
+        }
+        const QString file = dir.filePath(QStringLiteral("report.xlsx"));
+        QVERIFY(convertReport(pages, QStringLiteral("XLS"), file));
+        const auto book = readWorkbook(file);
+        QVERIFY(book);
+        const SheetData &s = book->sheets.first();
+        QCOMPARE(s.cell(0, 0), QVariant(1800.0));
+        QCOMPARE(s.cell(0, 1), QVariant(12.5));
+        QCOMPARE(s.cell(0, 2), QVariant(QStringLiteral("0012")));
+        QCOMPARE(s.cell(0, 3), QVariant(7.0));
+        QCOMPARE(s.cell(0, 4), QVariant(-3.5));
+
+        // The number format of each cell: sheet cell style -> cellXfs entry -> numFmt code.
+        const QString sheet = QString::fromUtf8(zipPart(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+        const QString styles = QString::fromUtf8(zipPart(file, QStringLiteral("xl/styles.xml")));
+        QHash<int, QString> codes;
+        static const QRegularExpression numFmt(QStringLiteral("<numFmt numFmtId=\"(\\d+)\" formatCode=\"([^\"]*)\""));
+        for (const auto &m : numFmt.globalMatch(styles))
+            codes.insert(m.captured(1).toInt(), m.captured(2));
+        const QString xfs = styles.section(QStringLiteral("<cellXfs"), 1).section(QStringLiteral("</cellXfs>"), 0, 0);
+        static const QRegularExpression xf(QStringLiteral("<xf numFmtId=\"(\\d+)\""));
+        QList<int> xfFormat;
+        for (const auto &m : xf.globalMatch(xfs))
+            xfFormat << m.captured(1).toInt();
+        auto formatOf = [&](const QString &ref) {
+            const auto m = QRegularExpression(QStringLiteral("<c r=\"%1\"(?: s=\"(\\d+)\")?").arg(ref)).match(sheet);
+            const int id = m.captured(1).isEmpty() ? 0 : xfFormat.value(m.captured(1).toInt());
+            return codes.value(id, id == 0 ? QStringLiteral("General") : QString::number(id));
+        };
+        QCOMPARE(formatOf(QStringLiteral("A1")), QStringLiteral("#,##0.00"));
+        QCOMPARE(formatOf(QStringLiteral("B1")), QStringLiteral("0.00"));
+        QCOMPARE(formatOf(QStringLiteral("D1")), QStringLiteral("General"));
+        QCOMPARE(formatOf(QStringLiteral("E1")), QStringLiteral("0.0"));
     }
 
     void columnReferences()
