@@ -141,9 +141,17 @@ void stdforms::form1Init()
         setAutoFillBackground(true);
     }
     runSiteScript();
-    // A window without a caption still logs an (empty) caption, never a missing value.
-    insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
-              QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("DBF"));
+    // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
+    // remote database mode it goes to the remote log.
+    if (setting(QStringLiteral("log_changes")) == QLatin1String("1")) {
+        const bool remote =
+            app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
+        // A window without a caption still logs an (empty) caption, never a missing value.
+        insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(),
+                  tx("進入處理", "Enter ther form"), QStringLiteral("Form1"), QStringLiteral(" "),
+                  QStringLiteral(" "), QStringLiteral(" "),
+                  remote ? QStringLiteral("SQL") : QStringLiteral("DBF"));
+    }
     place();
 }
 
@@ -171,10 +179,10 @@ void stdforms::place()
     QPoint target;
     bool move = true;
     switch (pxytype) {
-    case 1: target = unitsToPixels(c._xtop1, c._xleft1); break;
-    case 2: target = unitsToPixels(c._xtop2, c._xleft2); break;
-    case 3: target = unitsToPixels(c._xtop3, c._xleft3); break;
-    case 4: target = unitsToPixels(c._xtop4, c._xleft4); break;
+    case 1: target = unitsToPixels(c._xtop1, c._xleft1).transposed(); break;
+    case 2: target = unitsToPixels(c._xtop2, c._xleft2).transposed(); break;
+    case 3: target = unitsToPixels(c._xtop3, c._xleft3).transposed(); break;
+    case 4: target = unitsToPixels(c._xtop4, c._xleft4).transposed(); break;
     case 5: {
         QWidget *area = FormFactory::instance().mainArea();
         QSize size = frame->size();

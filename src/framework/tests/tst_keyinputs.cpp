@@ -28,6 +28,7 @@ private Q_SLOTS:
     void cancelledLookup();
     void entryFollowsMode();
     void upperCase();
+    void workAreaKept();
 
 private:
     std::unique_ptr<vm::testing::Site> m_site;
@@ -235,6 +236,40 @@ void tst_keyinputs::upperCase()
     QTest::keyClicks(box, "a1");
     QCOMPARE(box->text(), QString("S0中A1"));
     QCOMPARE(box->cursorPosition(), 5);
+}
+
+// A bare key input on the line being edited: the check notes that line's record number, and
+// after a lookup the work area is back on it (or on the first line when it stood past the last).
+void tst_keyinputs::workAreaKept()
+{
+    QVERIFY(makeForm(3));
+    db::BufferedView *lines = m_form->session->openTable("sales", db::BufferedView::Buffering::Table, {"salesno"});
+    QVERIFY(lines && lines->rowCount() >= 3);
+    m_bkey->setWorkArea(lines);
+    lines->goTo(2);
+    m_bkey->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_bkey));
+    QTest::keyClicks(m_bkey, "S001");
+    QTest::keyClick(m_bkey, Qt::Key_Tab);
+    QCOMPARE(m_form->pshowfind, 3);
+
+    for (int at : {1, -1}) {   // -1: past the last line
+        if (at < 0) {
+            lines->last();
+            lines->next();
+        } else {
+            lines->goTo(at);
+        }
+        QVERIFY(at >= 0 || lines->eof());
+        m_bkey->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(m_bkey));
+        vm::testing::onNextModal([lines](QWidget *w) {
+            lines->goTo(2);   // the line view moved meanwhile (a form's own lookup steps may)
+            QTest::keyClick(qobject_cast<seekwindow *>(w)->grid()->Grid1(), Qt::Key_Return);
+        });
+        QTest::keyClick(m_bkey, Qt::Key_F2);
+        QCOMPARE(lines->currentRow(), at < 0 ? 0 : at);
+    }
 }
 
 QTEST_MAIN(tst_keyinputs)
