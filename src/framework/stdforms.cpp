@@ -38,13 +38,24 @@ bool loginRequired()
     return setting(QStringLiteral("login_required")) == QLatin1String("1");
 }
 
-// The nearest named controls below `parent` whose name is `name` (unnamed containers are looked
-// through; a named control is looked into as well, so "Form1.fgetkey1" finds a key input inside
-// a page frame).
+// The nearest control below `parent` whose name is `name`, without regard to case as object
+// names of the forms and scripts are written either way ("text1" finds "Text1"). Unnamed
+// containers are looked through and named ones looked into, so "Form1.fgetkey1" finds a key
+// input inside a page frame; a shallower match wins over a deeper one.
 QWidget *findNamed(QWidget *parent, const QString &name)
 {
-    const QList<QWidget *> all = parent->findChildren<QWidget *>(name);
-    return all.isEmpty() ? nullptr : all.first();
+    QObjectList level = parent->children();
+    while (!level.isEmpty()) {
+        QObjectList next;
+        for (QObject *o : std::as_const(level)) {
+            if (auto *w = qobject_cast<QWidget *>(o);
+                w && w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return w;
+            next += o->children();
+        }
+        level = next;
+    }
+    return nullptr;
 }
 
 bool toNumber(const QVariant &v, int *out)
@@ -141,9 +152,17 @@ void stdforms::form1Init()
         setAutoFillBackground(true);
     }
     runSiteScript();
-    // A window without a caption still logs an (empty) caption, never a missing value.
-    insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(), tx("進入處理", "Enter ther form"), QStringLiteral("Form1"),
-              QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("DBF"));
+    // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
+    // remote database mode it goes to the remote log.
+    if (setting(QStringLiteral("log_changes")) == QLatin1String("1")) {
+        const bool remote =
+            app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
+        // A window without a caption still logs an (empty) caption, never a missing value.
+        insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(),
+                  tx("進入處理", "Enter ther form"), QStringLiteral("Form1"), QStringLiteral(" "),
+                  QStringLiteral(" "), QStringLiteral(" "),
+                  remote ? QStringLiteral("SQL") : QStringLiteral("DBF"));
+    }
     place();
 }
 
@@ -171,10 +190,10 @@ void stdforms::place()
     QPoint target;
     bool move = true;
     switch (pxytype) {
-    case 1: target = unitsToPixels(c._xtop1, c._xleft1); break;
-    case 2: target = unitsToPixels(c._xtop2, c._xleft2); break;
-    case 3: target = unitsToPixels(c._xtop3, c._xleft3); break;
-    case 4: target = unitsToPixels(c._xtop4, c._xleft4); break;
+    case 1: target = unitsToPixels(c._xtop1, c._xleft1).transposed(); break;
+    case 2: target = unitsToPixels(c._xtop2, c._xleft2).transposed(); break;
+    case 3: target = unitsToPixels(c._xtop3, c._xleft3).transposed(); break;
+    case 4: target = unitsToPixels(c._xtop4, c._xleft4).transposed(); break;
     case 5: {
         QWidget *area = FormFactory::instance().mainArea();
         QSize size = frame->size();

@@ -112,7 +112,8 @@ public:
     QMenu *createEditMenu(QWidget *parent);
 
     // Character-based units (the placement anchors) to pixels: rows of the application font's
-    // height, columns of its average character width.
+    // height, columns of its average character width. The point holds the top in x and the left
+    // in y, in the order of the arguments: transpose it for a position.
     static QPoint unitsToPixels(double top, double left);
     // The size the window gave itself while building its controls, when it gave one.
     QSize sizeHint() const override;

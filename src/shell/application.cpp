@@ -12,6 +12,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -29,6 +30,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     installVmpreview();
     installExportScriptHost();   // ...and in mode 6 the window's export script.
     resetEventLoop();
+    // Every window carries the application's icon, the console's included.
+    QApplication::setWindowIcon(MainWindow::applicationIcon());
 
     db::Store store(db::Store::fileIn(QDir(app().programFolder()).filePath(QStringLiteral("data"))));
     db::Store::setCurrent(&store);

@@ -10,6 +10,7 @@
 #include "testsupport/tempsite.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,9 +278,11 @@ private Q_SLOTS:
         QVERIFY(sub->widget()->width() >= 320 && sub->widget()->height() >= 200);
         if (!inArea)
             QCOMPARE(sub->pos(), QPoint(33, 44));
+        // The top counts rows of the font's height, the left columns of its character width.
+        const QFontMetricsF fm(QApplication::font());
         switch (xytype) {
-        case 2: QCOMPARE(sub->pos(), stdforms::unitsToPixels(3.75, 0.5)); break;
-        case 4: QCOMPARE(sub->pos(), stdforms::unitsToPixels(10, 0)); break;
+        case 2: QCOMPARE(sub->pos(), QPoint(qRound(0.5 * fm.averageCharWidth()), qRound(3.75 * fm.height()))); break;
+        case 4: QCOMPARE(sub->pos(), QPoint(0, qRound(10 * fm.height()))); break;
         case 5: {
             const QPoint centre = sub->geometry().center();
             const QPoint want = area.viewport()->rect().center();
@@ -375,6 +378,14 @@ private Q_SLOTS:
         QCOMPARE(row.tradeno, QStringLiteral("進入處理"));
         QCOMPARE(row.cmdname, QStringLiteral("Form1"));
 
+        // A switch that is not '1' writes no entry line, even while the table is there.
+        for (const char *off : {" ", "0"}) {
+            setSetting(QStringLiteral("log_changes"), QString::fromLatin1(off));
+            FormFactory::instance().open(QStringLiteral("sampleform")).form->release();
+            QCOMPARE(logRows(), before + 1);
+        }
+        setSetting(QStringLiteral("log_changes"), QStringLiteral("1"));
+
         // No table file, no line, no complaint.
         QVERIFY(QFile::remove(changeLogPath()));
         m_site->messenger().clear();
@@ -415,6 +426,18 @@ private Q_SLOTS:
             menu->actions().at(5)->trigger();
             QCOMPARE(qobject_cast<QLabel *>(f.control(QStringLiteral("label1")))->text(), QStringLiteral("改過"));
         }
+    }
+
+    // Object names in properties and scripts are written in any case; the nearest match wins.
+    void controlPathsIgnoreCase()
+    {
+        sampleform f;
+        f.open();
+        QWidget *text = f.control(QStringLiteral("fgetkey1.text1"));
+        QVERIFY(text);
+        QCOMPARE(f.control(QStringLiteral("Form1.FGETKEY1.Text1")), text);
+        QCOMPARE(f.control(f.pgetkey), text);
+        QVERIFY(!f.control(QStringLiteral("fgetkey1.nosuch")));
     }
 
     void editMenuActsOnFocusedInput()

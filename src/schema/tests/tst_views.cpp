@@ -229,6 +229,32 @@ private Q_SLOTS:
         QCOMPARE(orv.last()->name, QStringLiteral("ctmstay_tv"));
     }
 
+    void updatableMarks_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("marked");
+        QTest::addColumn<QStringList>("some");
+        QTest::newRow("ctm_v: all 111") << "ctm_v" << 111 << L({"ctmno"});
+        QTest::newRow("house_sv: all 22, not sent") << "house_sv" << 22 << L({"hsno"});
+        QTest::newRow("ckind_sv: none") << "ckind_sv" << 0 << QStringList{};
+        QTest::newRow("orsitem_tv: two") << "orsitem_tv" << 2 << L({"ctmname", "tkmark"});
+        QTest::newRow("counter1_tv: all 8") << "counter1_tv" << 8 << L({"inmark", "salcno"});
+        QTest::newRow("counter2_tv: none") << "counter2_tv" << 0 << QStringList{};
+        QTest::newRow("phrase_sv: both") << "phrase_sv" << 2 << L({"phraseno", "phrasename"});
+        QTest::newRow("rphitem_cv: all") << "rphitem_cv" << 7 << L({"monthno"});
+    }
+    void updatableMarks()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, marked);
+        QFETCH(QStringList, some);
+        const ViewDef *v = SchemaRegistry::instance().view(view);
+        QVERIFY(v);
+        QCOMPARE(v->updatableFields.size(), marked);
+        for (const QString &f : some)
+            QVERIFY2(v->updatableFields.contains(f), qPrintable(f));
+    }
+
     void emptyStore()
     {
         const auto e = expected();

@@ -88,6 +88,7 @@ private Q_SLOTS:
             QCOMPARE(w->windowTitle(), QStringLiteral("訂房管理系統 公司名稱:示範民宿   軟體版本:V06.00.0028"));
             QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
             QVERIFY(!w->close()); // no close box
+            QVERIFY(!QApplication::windowIcon().isNull());
             QStringList pads;
             for (QAction *a : w->menuBar()->actions())
                 pads << a->text();
