@@ -246,8 +246,10 @@ ListSave::Result ListSave::save()
 {
     Result r;
     const BufferedView::Snapshot before = m_view->snapshot();
-    // Rows whose key is all blanks are dropped.
-    for (int row = m_view->rowCount() - 1; row >= 0; --row) {
+    // Rows whose key is all blanks are dropped. A key field the view does not have marks no row:
+    // every row would read as blank and the whole list would be deleted.
+    const bool hasKey = m_view->columnIndex(m_delKey) >= 0;
+    for (int row = hasKey ? m_view->rowCount() - 1 : -1; row >= 0; --row) {
         if (m_view->value(row, m_delKey).toString().trimmed().isEmpty()) {
             m_view->deleteRowAt(row);
             ++r.dropped;

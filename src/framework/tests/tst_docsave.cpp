@@ -350,6 +350,22 @@ private Q_SLOTS:
         bar.undo();
         QCOMPARE(v->rowCount(), 2);
     }
+
+    void listSaveWithKeyTheViewLacks()
+    {
+        // A key field the list does not have (the bar's default on a list that forgot to set
+        // its own) drops nothing: the stored rows stay and the edit is written.
+        DataSession s(m_a);
+        BufferedView *v = s.openView(QStringLiteral("kind_v"));
+        ListSave bar(v, QStringLiteral("salesno"));
+        bar.startEdit();
+        v->setValue(0, QStringLiteral("kindno"), QStringLiteral("飲品"));
+        const ListSave::Result r = bar.save();
+        QVERIFY(r.ok);
+        QCOMPARE(r.dropped, 0);
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY line_no)")).toString(),
+                 QStringLiteral("飲品,餐點"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDocSave)
