@@ -4,6 +4,7 @@
 #include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/fpointer.h"
 #include "platform/db/store.h"
 
 namespace vm {
@@ -151,7 +152,9 @@ DocSave::DeleteResult DocSave::deleteDocument()
     m_updMode = false;
     if (m_deleteAsk) {
         r.asked = true;
-        if (msgbox(tr2("Y是否確定刪除?", "YAre you sure you deleted?")) != BoxYes)
+        // The toolkit's own box with No as its default, so that Enter deletes nothing.
+        if (plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+            != BoxYes)
             return r;
     }
     r.confirmed = true;

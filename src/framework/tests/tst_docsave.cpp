@@ -230,7 +230,7 @@ private Q_SLOTS:
         box().answer(BoxYes);
         const DocSave::DeleteResult r = f.bar.deleteDocument();
         QVERIFY(r.asked && r.confirmed && r.ok);
-        QCOMPARE(box().texts().first(), QStringLiteral("Y是否確定刪除?"));
+        QCOMPARE(box().texts().first(), QStringLiteral("是否確定刪除?"));
         QCOMPARE(r.nextEnabled, nextEnabled);
         QCOMPARE(f.header->value(QStringLiteral("salcno")).toString(), shownAfter);
         QCOMPARE(f.header->rowCount(), 2);
