@@ -82,7 +82,7 @@ private:
 struct SeekColumn {
     QString field;      // a column of the seek view
     QString caption;    // the grid header
-    // A derived column (a name joined with its specification, a value looked up by the key):
+    // A derived column (a name joined with another field, a value looked up by the key):
     // the value shown for a row of the seek view. The field is not used when this is set.
     std::function<QVariant(const db::BufferedView &view, int row)> value = {};
 };
