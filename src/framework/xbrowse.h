@@ -33,7 +33,8 @@ class BufferedView;
 // One column of the grid.
 struct XColumn
 {
-    XColumn(const QString &f = {}, const QString &c = {}, bool k = false, const KeyInputProps &p = {})
+    XColumn(const QString &f = {}, const QString &c = {}, bool k = false,
+            const KeyInputProps &p = KeyInputProps::bare())
         : field(f), caption(c), key(k), keyProps(p) {}
     QString field;              // a column of the line view
     QString caption;            // header caption
