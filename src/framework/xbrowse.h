@@ -100,7 +100,8 @@ private:
     QToolButton *m_delete;
     QToolButton *m_copy;
     QPointer<db::BufferedView> m_view;
-    QList<XColumn> m_columns;
+    // Two unbound columns until the form sets its own.
+    QList<XColumn> m_columns{{QString(), QStringLiteral("Header1")}, {QString(), QStringLiteral("Header1")}};
     QPointer<QObject> m_formConnected;
     class XbrowseDelegate *m_delegate;
 };
