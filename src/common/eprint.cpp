@@ -89,11 +89,11 @@ QString padLeft(int n, int width)
 
 } // namespace
 
-bool parseColumnSpec(const QString &spec, EprintColumn *column)
+bool parseColumnSpec(const QString &def, EprintColumn *column)
 {
     int commas = 0, seventh = -1;
-    for (int i = 0; i < spec.size(); ++i) {
-        if (spec[i] == QLatin1Char(',') && ++commas == 7) {
+    for (int i = 0; i < def.size(); ++i) {
+        if (def[i] == QLatin1Char(',') && ++commas == 7) {
             seventh = i;
             break;
         }
@@ -101,15 +101,15 @@ bool parseColumnSpec(const QString &spec, EprintColumn *column)
     if (seventh < 0)
         return false;
     EprintColumn c;
-    c.type = spec.isEmpty() ? QChar(QLatin1Char(' ')) : spec[0].toUpper();
-    c.decimals = qBound(0, spec.mid(2, 1).toInt(), Decimal::kPlaces);
-    const double w = spec.mid(4, 4).trimmed().toDouble();
+    c.type = def.isEmpty() ? QChar(QLatin1Char(' ')) : def[0].toUpper();
+    c.decimals = qBound(0, def.mid(2, 1).toInt(), Decimal::kPlaces);
+    const double w = def.mid(4, 4).trimmed().toDouble();
     c.width = w == 0 ? 8.38 : w;
-    c.fontCode = spec.mid(9, 2);
-    c.size = spec.mid(12, 2).trimmed().toInt();
-    c.carried = spec.mid(15, 2);
-    c.caption = spec.mid(18, seventh - 18);
-    c.expression = spec.mid(seventh + 1);
+    c.fontCode = def.mid(9, 2);
+    c.size = def.mid(12, 2).trimmed().toInt();
+    c.carried = def.mid(15, 2);
+    c.caption = def.mid(18, seventh - 18);
+    c.expression = def.mid(seventh + 1);
     *column = c;
     return true;
 }
@@ -376,12 +376,12 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     run.nejectrow = pageRows == 0 ? 60 : pageRows;
     const int grouped = params.cSubmark.trimmed().toInt();
 
-    for (const QString &spec : params.cFldtype) {
+    for (const QString &def : params.cFldtype) {
         EprintColumn c;
-        if (!parseColumnSpec(spec, &c)) {
+        if (!parseColumnSpec(def, &c)) {
             msgbox(QStringLiteral("D") + (en ? QStringLiteral("WField is set to the malformed!")
                                              : QStringLiteral("W欄位設定格式錯誤!"))
-                   + spec);
+                   + def);
             return result;
         }
         run.columns << c;

@@ -3,7 +3,7 @@
 // block, head lines, caption row, data rows with per-cell fonts and borders, group subtotals and
 // a grand total), then opened in the desktop's spreadsheet program.
 //
-// Column specification (fixed byte positions, the caption ending at the seventh comma):
+// Column definition (fixed byte positions, the caption ending at the seventh comma):
 //   "T,d,wwww,fs,zz,cc,caption,expression"
 //   T type: S or T summed, X hidden (0.01 wide), other letters plain; d decimals of the sums;
 //   wwww width (0 = 8.38); f font (1 標楷體, 2 新細明體, 3 GRAMAN) and s style (1 regular,
@@ -37,7 +37,7 @@ using EprintHook = std::function<void(EprintRun &)>;
 // looked up in `scripts`; a name that names no script does nothing. For cSubtotprg and cEndprg
 // "*" chooses the built-in subtotal or grand-total row.
 struct EprintParams {
-    QStringList cFldtype;           // one specification per column; nFieldn = its size
+    QStringList cFldtype;           // one definition per column; nFieldn = its size
     int nmidcol = 1;
     QString cfunction;
     QStringList cHead;              // head lines; nheadline = its size
@@ -67,8 +67,8 @@ struct EprintColumn {
     bool summed() const { return type == QLatin1Char('S') || type == QLatin1Char('T'); }
 };
 
-// Reads one column specification; false when it has no seventh comma.
-bool parseColumnSpec(const QString &spec, EprintColumn *column);
+// Reads one column definition; false when it has no seventh comma.
+bool parseColumnSpec(const QString &def, EprintColumn *column);
 
 struct EprintResult {
     bool ok = false;
@@ -115,8 +115,8 @@ private:
     mutable std::unique_ptr<QJSEngine> m_js;
 };
 
-// Runs the engine over the table. A malformed column specification stops it at once, with the
-// waiting window "W欄位設定格式錯誤!" and the specification; nothing is written then.
+// Runs the engine over the table. A malformed column definition stops it at once, with the
+// waiting window "W欄位設定格式錯誤!" and the definition; nothing is written then.
 EprintResult eprint(EprintParams &params, const TableRows &table);
 
 // Opens an existing workbook (or CSV file) in the desktop's spreadsheet program. The grid-line

@@ -174,6 +174,18 @@ void CommandBar::setNavigator(FPointerNav *nav)
     m_nav = nav;
 }
 
+FPointerNav *CommandBar::navigator() const
+{
+    if (m_nav)
+        return m_nav;
+    // The navigator that the form's ppointer names (fpointer1 on Form1 by convention).
+    if (m_form) {
+        if (auto *p = qobject_cast<fpointer *>(m_form->control(m_form->ppointer)))
+            return p->nav();
+    }
+    return nullptr;
+}
+
 void CommandBar::setMaster(db::BufferedView *master)
 {
     m_master = master;
@@ -229,8 +241,8 @@ void CommandBar::onoffcmd(const QStringList &codes)
 
 void CommandBar::onoffpor(const QStringList &codes)
 {
-    if (m_nav)
-        m_nav->onoffpor(codes);
+    if (FPointerNav *nav = navigator())
+        nav->onoffpor(codes);
 }
 
 int CommandBar::recordNumber() const
@@ -331,8 +343,8 @@ void CommandBar::standardAdd()
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
     Q_EMIT buttonsChanged();
-    if (m_nav)
-        m_nav->setAllEnabled(false);
+    if (FPointerNav *nav = navigator())
+        nav->setAllEnabled(false);
     focusKeyInput();
 }
 
@@ -383,8 +395,8 @@ bool CommandBar::standardEdit()
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
     Q_EMIT buttonsChanged();
-    if (m_nav)
-        m_nav->setAllEnabled(false);
+    if (FPointerNav *nav = navigator())
+        nav->setAllEnabled(false);
     focusKeyInput();
     return true;
 }
@@ -500,8 +512,8 @@ void CommandBar::standardUndo()
     Q_EMIT refreshRequested();
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
-    if (m_nav)
-        m_nav->setAllEnabled(true);
+    if (FPointerNav *nav = navigator())
+        nav->setAllEnabled(true);
     focusKeyInput();
 }
 
@@ -606,8 +618,12 @@ void cmdmenu::sync()
 
 bool cmdmenu::event(QEvent *e)
 {
-    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show)
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) {
+        // The bar drives the form it stands on unless it was given another.
+        if (!m_bar->form())
+            m_bar->setForm(formOf(this));
         sync();
+    }
     return QFrame::event(e);
 }
 

@@ -101,7 +101,8 @@ public:
     void setForm(stdforms *form);
     stdforms *form() const { return m_form; }
     void setNavigator(FPointerNav *nav);
-    FPointerNav *navigator() const { return m_nav; }
+    // The navigator set, else the one the form's ppointer names.
+    FPointerNav *navigator() const;
     // The master and its line views in order (pitemtable, pitemtable2 .. pitemtablea).
     void setMaster(db::BufferedView *master);
     db::BufferedView *master() const;

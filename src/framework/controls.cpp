@@ -63,6 +63,10 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::Shortcut:
+        case QEvent::ContextMenu:   // a text box's own menu pastes, a spinner's steps
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
             return true;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {

@@ -34,8 +34,9 @@ inline bool modeTakesInput(int pcondflag) { return pcondflag == 1 || pcondflag =
 // a widget that stands on no form is always open.
 bool inputOpen(const QWidget *widget);
 
-// Makes an input follow its form's mode: outside modes 1 and 3 it ignores the mouse, the wheel
-// and typing, and hands the focus on when it would take it. Function keys still reach the form.
+// Makes an input follow its form's mode: outside modes 1 and 3 it ignores the mouse, the wheel,
+// its context menu, drops and typing, and hands the focus on when it would take it. Function
+// keys still reach the form.
 // The widget's children (an option group's buttons) are gated with it.
 QObject *followMode(QWidget *widget);   // returns the gate (an event filter)
 

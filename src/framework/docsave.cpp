@@ -4,6 +4,7 @@
 #include "common/init.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/fpointer.h"
 #include "platform/db/store.h"
 
 namespace vm {
@@ -151,7 +152,9 @@ DocSave::DeleteResult DocSave::deleteDocument()
     m_updMode = false;
     if (m_deleteAsk) {
         r.asked = true;
-        if (msgbox(tr2("Y是否確定刪除?", "YAre you sure you deleted?")) != BoxYes)
+        // The toolkit's own box with No as its default, so that Enter deletes nothing.
+        if (plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+            != BoxYes)
             return r;
     }
     r.confirmed = true;
@@ -246,8 +249,10 @@ ListSave::Result ListSave::save()
 {
     Result r;
     const BufferedView::Snapshot before = m_view->snapshot();
-    // Rows whose key is all blanks are dropped.
-    for (int row = m_view->rowCount() - 1; row >= 0; --row) {
+    // Rows whose key is all blanks are dropped. A key field the view does not have marks no row:
+    // every row would read as blank and the whole list would be deleted.
+    const bool hasKey = m_view->columnIndex(m_delKey) >= 0;
+    for (int row = hasKey ? m_view->rowCount() - 1 : -1; row >= 0; --row) {
         if (m_view->value(row, m_delKey).toString().trimmed().isEmpty()) {
             m_view->deleteRowAt(row);
             ++r.dropped;

@@ -7,6 +7,8 @@
 #include "platform/db/store.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +17,17 @@
 #include <QVBoxLayout>
 
 namespace vm {
+
+namespace {
+
+// The buttons have no caption: without their picture they fall back on the style's own icon.
+QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
+{
+    const QString file = pictureFile(picture);
+    return file.isEmpty() ? QApplication::style()->standardIcon(fallback) : QIcon(file);
+}
+
+} // namespace
 
 showgrid::showgrid(QWidget *parent)
     : QFrame(parent)
@@ -32,6 +45,7 @@ showgrid::showgrid(QWidget *parent)
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->horizontalHeader()->setFixedHeight(25);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setStretchLastSection(true);   // the name column takes the width
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(25);
     m_grid->verticalHeader()->setFixedWidth(16);   // the record mark, no numbers
@@ -56,12 +70,12 @@ showgrid::showgrid(QWidget *parent)
 
     m_ok = new QToolButton(this);
     m_ok->setObjectName(QStringLiteral("Command1"));
-    m_ok->setIcon(QIcon(pictureFile(QStringLiteral("vmsure.bmp"))));
+    m_ok->setIcon(pictureOr(QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton));
     connect(m_ok, &QToolButton::clicked, this, [this] { ok(); });
 
     m_cancel = new QToolButton(this);
     m_cancel->setObjectName(QStringLiteral("Command2"));
-    m_cancel->setIcon(QIcon(pictureFile(QStringLiteral("vmquit.bmp"))));
+    m_cancel->setIcon(pictureOr(QStringLiteral("vmquit.bmp"), QStyle::SP_DialogCancelButton));
     connect(m_cancel, &QToolButton::clicked, this, [this] { cancel(); });
 
     auto *buttons = new QHBoxLayout;

@@ -35,7 +35,7 @@ inline SeekDef seeksalesDef()
 {
     return SeekDef{QStringLiteral("seeksales"), QStringLiteral("員工選擇視窗"), QStringLiteral("sales_sv"),
                    {{QStringLiteral("salesno"), QStringLiteral("員工代號")},
-                    {QStringLiteral("salesname"), QStringLiteral("員工姓名")}}};
+                    {QStringLiteral("salesname"), QStringLiteral("員 工 名 稱")}}};
 }
 
 class StaffForm : public stdforms
@@ -44,7 +44,7 @@ public:
     explicit StaffForm(const QSqlDatabase &db, QWidget *parent = nullptr)
         : stdforms(QStringLiteral("sales"), parent), m_session(std::make_unique<db::DataSession>(db))
     {
-        setWindowTitle(QStringLiteral("員工資料維護"));
+        setWindowTitle(QStringLiteral("員工基本資料管理系統"));
     }
 
     db::DataSession *session() const { return m_session.get(); }
@@ -85,15 +85,18 @@ protected:
         grid->addWidget(m_keyInput, 0, 0, 1, 2);
 
         auto *nameLabel = new slabel(this);
-        nameLabel->setText(QStringLiteral("員工姓名"));
+        nameLabel->setText(QStringLiteral("員工名稱"));
         m_name = new stextbox(this);
         m_name->setObjectName(QStringLiteral("salesname"));
         grid->addWidget(nameLabel, 1, 0);
         grid->addWidget(m_name, 1, 1);
 
+        auto *typeLabel = new slabel(this);
+        typeLabel->setText(QStringLiteral("聘用方式"));
         m_type = new combo(this);
         m_type->setObjectName(QStringLiteral("emptype"));
         m_type->addItems({QString(), QStringLiteral("正職"), QStringLiteral("兼職")});
+        grid->addWidget(typeLabel, 2, 0);
         grid->addWidget(m_type, 2, 1);
 
         m_left = new chkbox(this);

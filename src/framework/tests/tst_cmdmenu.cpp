@@ -18,6 +18,10 @@ private Q_SLOTS:
     void addSave_data();
     void addSave();
     void editAndUndo();
+    void editSaveContinues();
+    void queryAndPrintHooks_data();
+    void queryAndPrintHooks();
+    void navigatorByName();
     void undoAfterAdd();
     void editRefusedOnEmptyTable();
     void functionKeys();
@@ -238,6 +242,76 @@ void TestCmdmenu::editAndUndo()
     QCOMPARE(log.last().sysname, f->windowTitle());
 }
 
+void TestCmdmenu::editSaveContinues()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    fx.addStaff(QStringLiteral("S001"), QStringLiteral("王小明"));
+    fx.addStaff(QStringLiteral("S002"), QStringLiteral("李大華"));
+    StaffForm *f = fx.openForm();
+    int ownEditSteps = 0;
+    f->bar()->bar()->steps(CommandBar::Edit).after = [&ownEditSteps] { ++ownEditSteps; };
+    click(f->bar(), CmdButtons::editbtn);
+    f->nameEdit()->selectAll();
+    typeText(f->nameEdit(), QStringLiteral("王大明"));
+    fx.messenger().answer(BoxYes);
+    click(f->bar(), CmdButtons::savebtn);
+    // Yes after editing: the same record is edited again, with the form's own edit steps.
+    QCOMPARE(fx.storedName(QStringLiteral("S001")), QStringLiteral("王大明"));
+    QCOMPARE(f->keyEdit()->text(), QStringLiteral("S001"));
+    QCOMPARE(f->pcondflag(), 3);
+    QVERIFY(!f->pnewflag);
+    QVERIFY(f->pupdmode);
+    QCOMPARE(ownEditSteps, 2);
+    QCOMPARE(enabledSet(f->bar()), kEditing);
+    QCOMPARE(navSet(f->navigator()), QStringLiteral("00000"));
+}
+
+void TestCmdmenu::queryAndPrintHooks_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("query runs seekprg") << int(CmdButtons::seabtn);
+    QTest::newRow("print runs printprg") << int(CmdButtons::prnbtn);
+}
+
+void TestCmdmenu::queryAndPrintHooks()
+{
+    QFETCH(int, button);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    fx.addStaff(QStringLiteral("S001"), QStringLiteral("王小明"));
+    StaffForm *f = fx.openForm();
+    CommandBar *bar = f->bar()->bar();
+    // From the deleting mode that a delete answered No leaves.
+    fx.messenger().answer(BoxNo);
+    click(f->bar(), CmdButtons::delbtn);
+    QCOMPARE(f->pcondflag(), 4);
+    QStringList seen;   // the bar's set while a hook runs
+    bar->seekprg = [&] { seen << QStringLiteral("seek ") + enabledSet(f->bar()); };
+    bar->printprg = [&] { seen << QStringLiteral("print ") + enabledSet(f->bar()); };
+    click(f->bar(), CmdButtons::Button(button));
+    QCOMPARE(seen, QStringList{(button == CmdButtons::seabtn ? QStringLiteral("seek ") : QStringLiteral("print "))
+                               + QStringLiteral("000000000")});
+    QCOMPARE(f->pcondflag(), 2);
+    QVERIFY(!f->pnewflag);
+    QVERIFY(!f->pupdmode);
+    QCOMPARE(enabledSet(f->bar()), kIdle);
+}
+
+void TestCmdmenu::navigatorByName()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    fx.addStaff(QStringLiteral("S001"), QStringLiteral("王小明"));
+    StaffForm *f = fx.openForm();
+    // A form that does not hand its navigator to the bar: the one ppointer names is switched.
+    f->bar()->bar()->setNavigator(nullptr);
+    click(f->bar(), CmdButtons::newbtn);
+    QCOMPARE(navSet(f->navigator()), QStringLiteral("00000"));
+    click(f->bar(), CmdButtons::abortbtn);
+    QCOMPARE(navSet(f->navigator()), QStringLiteral("11111"));
+}
+
 void TestCmdmenu::undoAfterAdd()
 {
     Fixture fx;
@@ -305,10 +379,14 @@ void TestCmdmenu::deleteRecord_data()
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("nav");         // top back next end browse
-    QTest::newRow("the last") << "S003" << int(BoxYes) << QStringList{"S001", "S002"} << "S002" << "11001";
-    QTest::newRow("a middle one") << "S002" << int(BoxYes) << QStringList{"S001", "S003"} << "S003" << "11111";
+    QTest::addColumn<bool>("ask");            // pdelask
+    QTest::newRow("the last") << "S003" << int(BoxYes) << QStringList{"S001", "S002"} << "S002" << "11001" << true;
+    QTest::newRow("a middle one") << "S002" << int(BoxYes) << QStringList{"S001", "S003"} << "S003" << "11111"
+                                  << true;
     QTest::newRow("answered No") << "S002" << int(BoxNo) << QStringList{"S001", "S002", "S003"} << "S002"
-                                 << "11111";
+                                 << "11111" << true;
+    QTest::newRow("pdelask off: no question") << "S002" << 0 << QStringList{"S001", "S003"} << "S003" << "11111"
+                                              << false;
 }
 
 void TestCmdmenu::deleteRecord()
@@ -318,6 +396,7 @@ void TestCmdmenu::deleteRecord()
     QFETCH(QStringList, stored);
     QFETCH(QString, shown);
     QFETCH(QString, nav);
+    QFETCH(bool, ask);
     Fixture fx;
     QVERIFY(fx.isValid());
     fx.addStaff(QStringLiteral("S001"), QStringLiteral("甲"));
@@ -328,13 +407,20 @@ void TestCmdmenu::deleteRecord()
     while (f->keyEdit()->text() != at)
         click(f->navigator(), NavButtons::nextbtn);
 
-    fx.messenger().answer(answer);
+    f->bar()->bar()->pdelask = ask;
+    fx.messenger().clear();
+    if (answer)
+        fx.messenger().answer(answer);
     click(f->bar(), CmdButtons::delbtn);
-    QCOMPARE(fx.messenger().texts().last(), QStringLiteral("是否確定刪除?"));
-    const BoxRequest q = fx.messenger().requests().last();
-    QCOMPARE(q.caption, QStringLiteral("訊息視窗"));
-    QCOMPARE(q.icon, BoxIcon::Question);
-    QCOMPARE(q.buttons, (QList<int>{BoxNo, BoxYes}));   // No first: the default
+    if (ask) {
+        QCOMPARE(fx.messenger().texts(), QStringList{QStringLiteral("是否確定刪除?")});
+        const BoxRequest q = fx.messenger().requests().last();
+        QCOMPARE(q.caption, QStringLiteral("訊息視窗"));
+        QCOMPARE(q.icon, BoxIcon::Question);
+        QCOMPARE(q.buttons, (QList<int>{BoxNo, BoxYes}));   // No first: the default
+    } else {
+        QCOMPARE(fx.messenger().texts(), QStringList{});
+    }
     QCOMPARE(fx.storedKeys(), stored);
     QCOMPARE(f->keyEdit()->text(), shown);
     QCOMPARE(f->pcondflag(), 4);   // stays until the next action
@@ -491,8 +577,8 @@ void TestCmdmenu::closeLogsKey()
     const QList<ChangeLogRow> log = readChangeLog();
     QVERIFY(!log.isEmpty());
     QCOMPARE(log.last().tradeno, QStringLiteral("S001"));
-    QCOMPARE(log.last().sysname, QStringLiteral("員工資料維護"));
-    QVERIFY(log.last().cmdname.contains(QStringLiteral("離開")) || log.last().cmdname == QStringLiteral("closebtn"));
+    QCOMPARE(log.last().sysname, QStringLiteral("員工基本資料管理系統"));
+    QCOMPARE(log.last().cmdname, QStringLiteral("closebtn"));   // no caption for this button
 }
 
 void TestCmdmenu::adjustOpensTheFormsWindow()

@@ -7,6 +7,9 @@
 #include "testsupport/tempsite.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -124,6 +127,21 @@ void TestControls::modeGate()
     f->cb->setFocus();
     QTest::keyClick(f->cb, Qt::Key_Down);
     QCOMPARE(f->cb->currentIndex(), changes ? 1 : 0);
+
+    // The spinner's own context menu (step up, paste...) opens only where it may change.
+    bool menuOpened = false;
+    QTimer::singleShot(50, [&menuOpened] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            menu->close();
+        }
+    });
+    QWidget *spinEdit = f->sp->findChild<QLineEdit *>();
+    QVERIFY(spinEdit);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), spinEdit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(spinEdit, &menuEvent);
+    QTest::qWait(80);
+    QCOMPARE(menuOpened, changes);
 
     // Buttons take clicks in every mode.
     QSignalSpy clicked(f->btn, &QPushButton::clicked);

@@ -230,7 +230,7 @@ private Q_SLOTS:
         box().answer(BoxYes);
         const DocSave::DeleteResult r = f.bar.deleteDocument();
         QVERIFY(r.asked && r.confirmed && r.ok);
-        QCOMPARE(box().texts().first(), QStringLiteral("Y是否確定刪除?"));
+        QCOMPARE(box().texts().first(), QStringLiteral("是否確定刪除?"));
         QCOMPARE(r.nextEnabled, nextEnabled);
         QCOMPARE(f.header->value(QStringLiteral("salcno")).toString(), shownAfter);
         QCOMPARE(f.header->rowCount(), 2);
@@ -349,6 +349,22 @@ private Q_SLOTS:
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM kind")).toInt(), 2);
         bar.undo();
         QCOMPARE(v->rowCount(), 2);
+    }
+
+    void listSaveWithKeyTheViewLacks()
+    {
+        // A key field the list does not have (the bar's default on a list that forgot to set
+        // its own) drops nothing: the stored rows stay and the edit is written.
+        DataSession s(m_a);
+        BufferedView *v = s.openView(QStringLiteral("kind_v"));
+        ListSave bar(v, QStringLiteral("salesno"));
+        bar.startEdit();
+        v->setValue(0, QStringLiteral("kindno"), QStringLiteral("飲品"));
+        const ListSave::Result r = bar.save();
+        QVERIFY(r.ok);
+        QCOMPARE(r.dropped, 0);
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY line_no)")).toString(),
+                 QStringLiteral("飲品,餐點"));
     }
 };
 

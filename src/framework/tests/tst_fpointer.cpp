@@ -18,6 +18,8 @@ private Q_SLOTS:
     void singleRow();
     void browseButton_data();
     void browseButton();
+    void english_data();
+    void english();
 
 private:
     void insert(const QString &table, const QVariantHash &values, bool otherStation = false);
@@ -176,6 +178,53 @@ void TestFpointer::browseButton()
     nav.show();
     QCOMPARE(nav.button(NavButtons::browbtn)->isVisible(), shown);
     QCOMPARE(nav.button(NavButtons::topbtn)->text(), QStringLiteral("首筆&I"));
+}
+
+void TestFpointer::english_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<int>("rows");         // rows of the master when the button is pressed
+    QTest::addColumn<QString>("message");  // what pressing it on the first row says
+    QTest::newRow("top, empty") << int(NavButtons::topbtn) << " Top&I" << "Top data" << 0
+                                << "WFile without any data";
+    QTest::newRow("back, empty") << int(NavButtons::backbtn) << "Back&J" << "Back data" << 0
+                                 << "File without any data";
+    QTest::newRow("back on the first") << int(NavButtons::backbtn) << "Back&J" << "Back data" << 1
+                                       << "The first data";
+    QTest::newRow("next, empty") << int(NavButtons::nextbtn) << "Next&K" << "Next data" << 0
+                                 << "File without any data";
+    QTest::newRow("next on the last") << int(NavButtons::nextbtn) << "Next&K" << "Next data" << 1
+                                      << "Has been for the last data";
+    QTest::newRow("end, empty") << int(NavButtons::endbtn) << " End&L" << " End data" << 0
+                                << "WFile without any data";
+    QTest::newRow("browse") << int(NavButtons::browbtn) << "Brow&M" << "Brower data" << 1 << "";
+}
+
+void TestFpointer::english()
+{
+    QFETCH(int, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, tip);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("!"));
+    if (rows)
+        insert(QStringLiteral("usermark"), {{QStringLiteral("logno"), QStringLiteral("U1")}});
+    fpointer nav;
+    nav.nav()->setMaster(m_session->openView(QStringLiteral("usermark_v")));
+    nav.nav()->pviewdbf = true;
+    nav.nav()->pmainkey = QStringLiteral("logno");
+    nav.show();
+    QAbstractButton *b = nav.button(NavButtons::Button(button));
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->toolTip(), tip);
+    m_fx->messenger().clear();
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(m_fx->messenger().texts().join(QLatin1Char('|')), message);
+    if (!message.isEmpty() && !message.startsWith(QLatin1Char('W')))
+        QCOMPARE(m_fx->messenger().requests().last().caption, QStringLiteral("Message window"));
 }
 
 QTEST_MAIN(TestFpointer)
