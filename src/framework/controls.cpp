@@ -357,7 +357,11 @@ QToolButton *fhelp::addImage(const QString &name, const QString &picture)
     auto *b = new QToolButton(this);
     b->setObjectName(name);
     b->setAutoRaise(true);
-    b->setIcon(QIcon(pictureFile(picture)));
+    const QString file = pictureFile(picture);
+    b->setIcon(QIcon(file));
+    // A picture button without its picture would be an invisible place that starts something.
+    if (file.isEmpty())
+        b->hide();
     layout()->addWidget(b);
     return b;
 }

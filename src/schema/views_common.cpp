@@ -88,80 +88,80 @@ ViewSpec wholeUpdatable(const char *database, const char *name, ViewKind kind, c
     return s;
 }
 
-void addView(SchemaRegistry &reg, const ViewSpec &spec)
+void addView(SchemaRegistry &reg, const ViewSpec &decl)
 {
-    const TableDef *t = reg.table(QLatin1String(spec.table));
-    Q_ASSERT_X(t, "addView", spec.table);
+    const TableDef *t = reg.table(QLatin1String(decl.table));
+    Q_ASSERT_X(t, "addView", decl.table);
     if (!t)
         return;
-    const QStringList columns = spec.columns.isEmpty() ? t->fieldNames() : spec.columns;
+    const QStringList columns = decl.columns.isEmpty() ? t->fieldNames() : decl.columns;
     QStringList select{q(QStringLiteral("_id"))};
     for (const QString &c : columns) {
-        Q_ASSERT_X(t->hasField(c), spec.name, qPrintable(c));
+        Q_ASSERT_X(t->hasField(c), decl.name, qPrintable(c));
         select << q(c);
     }
     ViewDef v;
-    v.database = QLatin1String(spec.database);
-    v.name = QLatin1String(spec.name);
-    v.kind = spec.kind;
+    v.database = QLatin1String(decl.database);
+    v.name = QLatin1String(decl.name);
+    v.kind = decl.kind;
     v.sourceTables = {t->name};
-    v.updateTable = spec.send ? t->name : QString();
+    v.updateTable = decl.send ? t->name : QString();
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), q(t->name));
-    if (!spec.filter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + spec.filter;
-    sql += QStringLiteral(" ORDER BY ") + orderBy(spec.order + QStringList{QStringLiteral("_id")});
+    if (!decl.filter.isEmpty())
+        sql += QStringLiteral(" WHERE ") + decl.filter;
+    sql += QStringLiteral(" ORDER BY ") + orderBy(decl.order + QStringList{QStringLiteral("_id")});
     v.sql = sql;
-    v.params = spec.params;
-    v.keyFields = spec.keys;
-    switch (spec.marks) {
+    v.params = decl.params;
+    v.keyFields = decl.keys;
+    switch (decl.marks) {
     case ViewSpec::Marks::None: break;
     case ViewSpec::Marks::All: v.updatableFields = columns; break;
-    case ViewSpec::Marks::Listed: v.updatableFields = spec.updatable; break;
+    case ViewSpec::Marks::Listed: v.updatableFields = decl.updatable; break;
     }
-    v.sendUpdates = spec.send;
+    v.sendUpdates = decl.send;
     reg.addView(std::move(v));
 }
 
-void addTemplate(SchemaRegistry &reg, const TemplateSpec &spec)
+void addTemplate(SchemaRegistry &reg, const TemplateSpec &decl)
 {
     // Each source table gets an alias t0, t1 ... in the order of sourceTables.
     auto alias = [&](const QString &table) {
-        return QStringLiteral("t%1").arg(spec.sourceTables.indexOf(table));
+        return QStringLiteral("t%1").arg(decl.sourceTables.indexOf(table));
     };
     auto split = [](const QString &tf) { return tf.split(QLatin1Char('.')); };
     QStringList select, from, where;
     QStringList names;
-    for (const QString &c : spec.columns) {
+    for (const QString &c : decl.columns) {
         const QStringList p = split(c);
-        Q_ASSERT_X(reg.table(p.at(0)) && reg.table(p.at(0))->hasField(p.at(1)), spec.name, qPrintable(c));
+        Q_ASSERT_X(reg.table(p.at(0)) && reg.table(p.at(0))->hasField(p.at(1)), decl.name, qPrintable(c));
         select << alias(p.at(0)) + QLatin1Char('.') + q(p.at(1)) + QStringLiteral(" AS ") + q(p.at(1));
         names << p.at(1);
     }
-    for (const QString &t : spec.sourceTables)
+    for (const QString &t : decl.sourceTables)
         from << q(t) + QStringLiteral(" AS ") + alias(t);
-    for (const QString &c : spec.emptyFilter) {
+    for (const QString &c : decl.emptyFilter) {
         const QStringList p = split(c);
         const TableDef *t = reg.table(p.at(0));
         const FieldDef *f = t ? t->field(p.at(1)) : nullptr;
-        Q_ASSERT_X(f, spec.name, qPrintable(c));
+        Q_ASSERT_X(f, decl.name, qPrintable(c));
         if (f)
             where << alias(p.at(0)) + QLatin1Char('.') + q(p.at(1)) + QLatin1Char(' ') + belowMinusOne(*f);
     }
     ViewDef v;
-    v.database = QLatin1String(spec.database);
-    v.name = QLatin1String(spec.name);
+    v.database = QLatin1String(decl.database);
+    v.name = QLatin1String(decl.name);
     v.kind = ViewKind::Template;
-    v.sourceTables = spec.sourceTables;
+    v.sourceTables = decl.sourceTables;
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                       .arg(select.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")),
                            where.join(QStringLiteral(" AND ")));
-    if (!spec.order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy(spec.order);
+    if (!decl.order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy(decl.order);
     v.sql = sql;
-    switch (spec.marks) {
+    switch (decl.marks) {
     case TemplateSpec::Marks::None: break;
     case TemplateSpec::Marks::All: v.updatableFields = names; break;
-    case TemplateSpec::Marks::Listed: v.updatableFields = spec.updatable; break;
+    case TemplateSpec::Marks::Listed: v.updatableFields = decl.updatable; break;
     }
     v.sendUpdates = false;
     reg.addView(std::move(v));

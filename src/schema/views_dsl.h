@@ -49,8 +49,8 @@ ViewSpec lineView(const char *database, const char *name, vm::db::ViewKind kind,
 ViewSpec wholeUpdatable(const char *database, const char *name, vm::db::ViewKind kind, const char *table,
                         QStringList order, QStringList keys, QStringList columns = {});
 
-void addView(vm::db::SchemaRegistry &reg, const ViewSpec &spec);
-void addTemplate(vm::db::SchemaRegistry &reg, const TemplateSpec &spec);
+void addView(vm::db::SchemaRegistry &reg, const ViewSpec &decl);
+void addTemplate(vm::db::SchemaRegistry &reg, const TemplateSpec &decl);
 
 void registerViewsOr(vm::db::SchemaRegistry &reg);
 void registerViewsCr(vm::db::SchemaRegistry &reg);
