@@ -11,7 +11,7 @@ namespace vm {
 bgetkey::bgetkey(QWidget *parent)
     : QLineEdit(parent)
 {
-    pshowcol = 5;
+    static_cast<KeyInputProps &>(*this) = KeyInputProps::bare();
     m_input = new KeyInput(this, this, KeyInput::Kind::B);
 }
 

@@ -41,6 +41,14 @@ struct KeyInputProps
     int pdispvalue = 0;                // bgetkey only: 1 smallest, 2 largest key preset
     bool psqlview = false;             // remote variant: no form of this application sets it
     QString psqlwhere;
+
+    // The defaults of a bare box (bgetkey): its lookup window opens further left.
+    static KeyInputProps bare()
+    {
+        KeyInputProps p;
+        p.pshowcol = 5;
+        return p;
+    }
 };
 
 // Where a code is looked for and how it is compared (no widgets).

@@ -419,9 +419,16 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
             && setting(QStringLiteral("switch_input_method")) == QLatin1String("!"))
             switchKeyboardLayout(false);
         return false;
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
+        // Only a double click that opens something is the input's own; any other stays the
+        // box's (it selects a word).
+        const bool acts = penablephrase || (m_kind != Kind::Textget && penablecalendar)
+            || (m_kind == Kind::Getkey && (penablephoto || penableexcel));
+        if (!acts)
+            return false;
         doubleClick();
         return true;
+    }
     case QEvent::ContextMenu: {
         stdforms *f = inputForm(m_box);
         if (!f)

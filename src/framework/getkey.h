@@ -109,6 +109,8 @@ public:
     double pshowcol = 20;
     QString pcalenform = QStringLiteral("vmcalendar");
     QString plookform = QStringLiteral("lookphrase");
+    bool psqlquery = false;    // the grouped list from the remote database
+    QString pphrasetable;      // its remote phrase table (empty = pub_phrase)
     bool pimemode7 = false;
     bool penablephoto = false;
     QString pphotoform = QStringLiteral("showphoto");
@@ -157,6 +159,9 @@ public:
 
     void setCaption(const QString &caption);
     void bind(db::BufferedView *view, const QString &field) { m_input->bind(view, field); }
+
+    // Filters the remote grouped phrase list by its reference column; "NOT_USE" = no filter.
+    QString prefdata = QStringLiteral("NOT_USE");
 
 private:
     QLabel *m_label;

@@ -58,6 +58,10 @@ public:
             connect(v, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
             connect(v, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
             connect(v, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+            connect(v, &db::BufferedView::currentRowChanged, this, [this] {
+                if (rowCount() > 0)
+                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+            });
             connect(v, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
                 Q_EMIT dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
             });
@@ -98,8 +102,8 @@ public:
     {
         if (role != Qt::DisplayRole)
             return {};
-        if (o == Qt::Vertical)
-            return QString();   // the record mark column
+        if (o == Qt::Vertical)   // the record mark column: a mark on the current row
+            return m_view && s == m_view->currentRow() ? QStringLiteral("\u25B8") : QString();
         return s >= 0 && s < m_grid->columns().size() ? m_grid->columns().at(s).caption : QString();
     }
     Qt::ItemFlags flags(const QModelIndex &i) const override

@@ -33,7 +33,8 @@ class BufferedView;
 // One column of the grid.
 struct XColumn
 {
-    XColumn(const QString &f = {}, const QString &c = {}, bool k = false, const KeyInputProps &p = {})
+    XColumn(const QString &f = {}, const QString &c = {}, bool k = false,
+            const KeyInputProps &p = KeyInputProps::bare())
         : field(f), caption(c), key(k), keyProps(p) {}
     QString field;              // a column of the line view
     QString caption;            // header caption
@@ -99,7 +100,8 @@ private:
     QToolButton *m_delete;
     QToolButton *m_copy;
     QPointer<db::BufferedView> m_view;
-    QList<XColumn> m_columns;
+    // Two unbound columns until the form sets its own.
+    QList<XColumn> m_columns{{QString(), QStringLiteral("Header1")}, {QString(), QStringLiteral("Header1")}};
     QPointer<QObject> m_formConnected;
     class XbrowseDelegate *m_delegate;
 };

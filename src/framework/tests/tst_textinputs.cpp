@@ -31,6 +31,7 @@ private Q_SLOTS:
     void phraseCancelled();
     void followsMode();
     void emptyValueSelected();
+    void plainDoubleClick();
     void editMenu();
     void badDateRefused();
 
@@ -198,6 +199,19 @@ void tst_textinputs::emptyValueSelected()
     QTRY_COMPARE(QApplication::focusWidget(), m_getkey->Text1());
     QTest::qWait(10);
     QVERIFY(!m_getkey->Text1()->hasSelectedText());   // a text that is not blank is not selected
+}
+
+// An input whose double click opens nothing keeps the box's own double click (a word selected).
+void tst_textinputs::plainDoubleClick()
+{
+    QVERIFY(makeForm(3));
+    QLineEdit *box = m_date->Text1();   // no phrase, calendar, photo or workbook
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    box->setText("abc");
+    box->deselect();
+    QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+    QCOMPARE(box->selectedText(), QString("abc"));
 }
 
 void tst_textinputs::editMenu()

@@ -2,6 +2,7 @@
 // list, numbered by line_no): lines inserted, copied and deleted with their numbers kept in
 // order, the blank row of an empty source, the read-only mask, the mode and the cell memory.
 
+#include "framework/bgetkey.h"
 #include "framework/xbrowse.h"
 #include "inputsfixture.h"
 
@@ -210,10 +211,10 @@ void tst_xbrowse::badCellsRefused()
 {
     QVERIFY(makeForm(3, {"A"}));
     QVERIFY(m_site->exec("INSERT INTO sales (salesno) VALUES ('S1')"));
-    KeyInputProps key;
-    key.pshowselect = "sales";
-    key.pshowkey = "salesno";
-    m_grid->setColumns({{"line_no", "序號"}, {"ckindno", "類別", true, key}});
+    XColumn key("ckindno", "類別", true);
+    key.keyProps.pshowselect = "sales";
+    key.keyProps.pshowkey = "salesno";
+    m_grid->setColumns({{"line_no", "序號"}, key});
     QTableView *g = m_grid->Grid1();
     auto &m = m_site->site.messenger();
 
@@ -225,6 +226,8 @@ void tst_xbrowse::badCellsRefused()
         QTest::keyClick(g, Qt::Key_Space);
         auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         QVERIFY(e && g->isAncestorOf(e));
+        if (c.column == 1)   // a bare key box, with the bare box's lookup position
+            QCOMPARE(qobject_cast<bgetkey *>(e)->pshowcol, 5.0);
         e->selectAll();
         QTest::keyClicks(e, c.typed);
         QTest::keyClick(e, Qt::Key_Return);
