@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/formfactory.h"
+#include "framework/fpointer.h"
 #include "framework/leaveguard.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
@@ -163,13 +164,7 @@ bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how
 
 void stopBox(const QString &text)
 {
-    BoxRequest req;
-    req.text = text;
-    req.original = text;
-    req.caption = tx("訊息視窗", "Message window");
-    req.buttons = {BoxOk};
-    req.icon = BoxIcon::Stop;
-    messenger()->ask(req);
+    plainBox(text, PlainIcon::Stop, {BoxOk}, BoxOk);
 }
 
 QString KeyInput::existsText()

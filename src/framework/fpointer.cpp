@@ -86,6 +86,7 @@ int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int
         // On screen the toolkit's own box, which can make any button the default.
         QMessageBox box(icon == PlainIcon::Question      ? QMessageBox::Question
                         : icon == PlainIcon::Exclamation ? QMessageBox::Warning
+                        : icon == PlainIcon::Stop        ? QMessageBox::Critical
                                                          : QMessageBox::Information,
                         english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), text,
                         QMessageBox::NoButton, QApplication::activeWindow());
@@ -106,7 +107,7 @@ int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int
     req.original = text;
     req.caption = english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗");
     req.icon = icon == PlainIcon::Question      ? BoxIcon::Question
-               : icon == PlainIcon::Exclamation ? BoxIcon::Stop
+               : icon == PlainIcon::Exclamation || icon == PlainIcon::Stop ? BoxIcon::Stop
                                                 : BoxIcon::Information;
     // The default button goes first: a messenger without a scripted answer takes the first.
     req.buttons = buttons;

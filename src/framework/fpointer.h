@@ -52,7 +52,7 @@ private:
 
 // The plain box of the form toolkit (title "訊息視窗"), through the messenger. Used by the
 // navigator and the delete question. Returns the result of the button chosen (vm::BoxResult).
-enum class PlainIcon { Information, Exclamation, Question };
+enum class PlainIcon { Information, Exclamation, Question, Stop };
 int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int defaultButton);
 
 class FPointerNav : public QObject
