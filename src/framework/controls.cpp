@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -115,6 +116,18 @@ QObject *followMode(QWidget *widget)
     for (QWidget *child : widget->findChildren<QWidget *>())
         child->installEventFilter(gate);
     return gate;
+}
+
+void layoutLabelledBox(QFrame *frame, QLabel *label, QWidget *text)
+{
+    frame->setFrameShape(QFrame::NoFrame);
+    label->setObjectName(QStringLiteral("Label1"));
+    text->setObjectName(QStringLiteral("Text1"));
+    auto *l = new QHBoxLayout(frame);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(label);
+    l->addWidget(text, 1);
+    frame->setFocusProxy(text);
 }
 
 QString pictureFile(const QString &name)

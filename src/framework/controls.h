@@ -40,6 +40,10 @@ bool inputOpen(const QWidget *widget);
 // The widget's children (an option group's buttons) are gated with it.
 QObject *followMode(QWidget *widget);   // returns the gate (an event filter)
 
+// Lays out a labelled input box as the key and text inputs have it: the caption `Label1` left
+// of the text box `Text1`, which takes the rest of the width.
+void layoutLabelledBox(QFrame *frame, QLabel *label, QWidget *text);
+
 // A picture of the framework by file name (vmadd.bmp...): from the site's picture folder when
 // present there, else from the built-in resources; an empty path when neither has it.
 QString pictureFile(const QString &name);

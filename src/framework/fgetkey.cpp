@@ -15,7 +15,6 @@
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -349,9 +348,7 @@ bool KeyInput::eventFilter(QObject *watched, QEvent *event)
         }
         if (!f)
             return false;
-        QMenu *menu = f->createEditMenu(m_box);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        f->popupEditMenu(m_box, static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
     default:
@@ -364,17 +361,10 @@ bool KeyInput::eventFilter(QObject *watched, QEvent *event)
 fgetkey::fgetkey(QWidget *parent)
     : QFrame(parent), m_label(new QLabel(this)), m_text(new QLineEdit(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_text->setObjectName(QStringLiteral("Text1"));
+    layoutLabelledBox(this, m_label, m_text);
     m_label->setText(tr("欄位說明"));
-    auto *l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(m_label);
-    l->addWidget(m_text, 1);
     pshowcol = 20;
     m_input = new KeyInput(m_text, this, KeyInput::Kind::F);
-    setFocusProxy(m_text);
 }
 
 void fgetkey::setCaption(const QString &caption)

@@ -17,7 +17,6 @@
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -434,9 +433,7 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
         if (!f)
             return false;
         m_box->setFocus(Qt::PopupFocusReason);
-        QMenu *menu = f->createEditMenu(m_box);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        f->popupEditMenu(m_box, static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     }
     default:
@@ -449,16 +446,9 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
 getkey::getkey(QWidget *parent)
     : QFrame(parent), m_label(new QLabel(this)), m_text(new QLineEdit(this))
 {
-    setFrameShape(QFrame::NoFrame);
-    m_label->setObjectName(QStringLiteral("Label1"));
-    m_text->setObjectName(QStringLiteral("Text1"));
+    layoutLabelledBox(this, m_label, m_text);
     m_label->setText(tr("欄位說明"));
-    auto *l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(m_label);
-    l->addWidget(m_text, 1);
     m_input = new TextInput(m_text, TextInput::Kind::Getkey);
-    setFocusProxy(m_text);
 }
 
 void getkey::setCaption(const QString &caption)

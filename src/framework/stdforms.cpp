@@ -329,6 +329,13 @@ bool stdforms::functionKey(int key)
     return true;
 }
 
+void stdforms::popupEditMenu(QWidget *input, const QPoint &globalPos)
+{
+    QMenu *menu = createEditMenu(input);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
 QMenu *stdforms::createEditMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);

@@ -110,6 +110,8 @@ public:
     bool functionKey(int key);
     // The edit menu with the window's extra entries; actions work on the focused input.
     QMenu *createEditMenu(QWidget *parent);
+    // Shows that menu for an input at a screen position; it deletes itself when closed.
+    void popupEditMenu(QWidget *input, const QPoint &globalPos);
 
     // Character-based units (the placement anchors) to pixels: rows of the application font's
     // height, columns of its average character width. The point holds the top in x and the left
