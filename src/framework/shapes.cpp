@@ -325,6 +325,36 @@ void masterform::onInit(const QVariantList &args)
     bindInputs();
     m_master->first();
     onOpened(args);
+
+    // Lines carry their document's key: before the window's own save steps are done, every line
+    // gets the header's value of each field its view is linked by.
+    if (!m_lineViews.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            if (own && !own())
+                return false;
+            linkLines();
+            return true;
+        };
+    }
+}
+
+void masterform::linkLines()
+{
+    for (db::BufferedView *v : std::as_const(m_lineViews)) {
+        if (!v)
+            continue;
+        for (const db::ViewParam &p : v->def().params) {
+            if (p.source != db::ViewParam::Source::HeaderRow
+                || p.headerView.compare(m_decl.masterAlias(), Qt::CaseInsensitive) != 0
+                || v->columnIndex(p.headerField) < 0)
+                continue;
+            const QVariant key = m_master->value(p.headerField);
+            for (int r = 0; r < v->rowCount(); ++r)
+                if (v->value(r, p.headerField) != key)
+                    v->setValue(r, p.headerField, key);
+        }
+    }
 }
 
 void masterform::bindInputs()

@@ -87,6 +87,7 @@ protected:
 private:
     QWidget *makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col);
     void bindInputs();
+    void linkLines();
 
     FormDecl m_decl;
     db::DataSession *m_session = nullptr;

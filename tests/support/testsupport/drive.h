@@ -24,9 +24,11 @@ inline void typeText(QWidget *w, const QString &text)
                             QString(c), Qt::NoModifier);
 }
 
+// Clicks near the button's left edge, where check boxes and option buttons have their mark
+// (a stretched check box does not take a click in the empty part right of its text).
 inline void click(QAbstractButton *button)
 {
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(qMin(8, button->width() / 2), button->height() / 2));
 }
 
 // Runs action on the modal window that opens next, once it is shown; gives up after two seconds.
