@@ -61,7 +61,10 @@ public:
     void setEditing();   // save, undo on; all others off
     void setBusy();      // all off
 
-    bool isEnabled(Button b) const { return m_enabled[b] && !m_refused[b]; }
+    bool isEnabled(Button b) const { return m_enabled[b] && !m_refused[b] && !m_unavailable[b]; }
+    // Shown but disabled whatever the mode says: the window the button opens is not there yet.
+    void setUnavailable(Button b, bool on) { m_unavailable[b] = on; }
+    bool isUnavailable(Button b) const { return m_unavailable[b]; }
     bool isHidden(Button b) const { return m_hidden[b] || m_refused[b]; }
 
     // The form's design hides a button; enabling does not show it again.
@@ -79,6 +82,7 @@ private:
     bool m_enabled[Count];
     bool m_hidden[Count];
     bool m_refused[Count];
+    bool m_unavailable[Count] = {};
 };
 
 class CommandBar : public QObject

@@ -63,6 +63,26 @@ struct FieldDecl {
     QString checkedText = QStringLiteral("1");
     QString uncheckedText = QStringLiteral("0");
     int minimum = 0, maximum = 99;   // spinners
+    bool phrases = false;       // text and memo inputs: a double click picks a phrase
+    // Combo items read from a table when the window opens (a code list): the values of
+    // listField in the order of listOrder, shown as the listShow fields joined by a blank (the
+    // stored value when listShow is empty); a blank entry comes first. Stored values are listField.
+    QString listTable = {};
+    QString listField = {};
+    QStringList listShow = {};
+    QStringList listOrder = {};
+};
+
+// A button of a form that opens another window (or does the form's own step). A button that
+// names a window (opens) is disabled while no window of that name is registered, so a window of
+// a later build is reached as soon as it is registered.
+struct ButtonDecl {
+    QString name;               // object name
+    Caption caption;
+    QString opens = {};         // the window it opens by name; empty: the form's own step
+    int page = 0;               // 0: the button row above the pages; n: page n
+    Caption tip = {};
+    QString besideField = {};   // placed right of that field's input instead of in a button row
 };
 
 // Field shorthands for declarations: fields::text("housename", "房名").
@@ -92,6 +112,18 @@ inline FieldDecl choice(const QString &field, const Caption &caption, FieldKind 
 } // namespace fields
 
 // The lookup of a code input: its pick list and where the code lives.
+// The customer code lookup that customer-code inputs of every area use: the pick list seekctm
+// over the customer file.
+inline KeyInputProps lookupCustomer()
+{
+    KeyInputProps p;
+    p.pshowform = QStringLiteral("seekctm");
+    p.pshowselect = QStringLiteral("ctm");
+    p.pshowkey = QStringLiteral("ctmno");
+    p.pshoworder = QStringLiteral("ctmn");
+    return p;
+}
+
 inline KeyInputProps lookupIn(const QString &picker, const QString &table, const QString &key,
                               const QString &order = {})
 {
@@ -109,6 +141,8 @@ struct LineGridDecl {
     QList<XColumn> columns;
     int page = 0;
     QString name = {};          // object name; xbrowse1, xbrowse2 ... when empty
+    bool grid = true;           // false: a line view of the document without a grid of its own
+                                // (edited by the form's detail windows); opened, saved, deleted
 };
 
 // How a window gets its data session.
@@ -135,6 +169,7 @@ struct FormDecl {
     QString helpTopic = {};     // the help strip's topic; no strip when empty
     QSize size = {};            // the window's size in pixels (the layout's when empty)
     int columns = 2;            // label/input pairs per row of the field layout
+    QList<ButtonDecl> buttons = {};   // the form's own buttons
 
     // The alias the master is opened under: the view's name, else the table's.
     QString masterAlias() const { return view.isEmpty() ? table : view; }
@@ -159,6 +194,7 @@ struct ListDecl {
 struct BrowseSort {
     Caption caption;            // shown in the "排序欄位" choice
     QString field;              // the field the rows are ordered by
+    int keyBytes = 0;           // text keys: only the first keyBytes Big5 bytes count (0: all)
 };
 struct BrowseDecl {
     QString name;
@@ -168,6 +204,20 @@ struct BrowseDecl {
     QList<SeekColumn> columns;
     QList<BrowseSort> sorts = {};   // the first is the initial order; none: the view's order
     QSize size = {640, 420};
+    // The rows shown: a copy of the view (default), or the rows of a BufferedView the opener
+    // passes among the arguments, in its order and unchanged.
+    bool rowsFromOpener = false;
+    QString cancelValue = QStringLiteral("NOSHOW");   // the answer of cancel
+    bool okButton = true;       // false: no OK button (a pick or the close button end it)
+    bool blankOnEmptyOk = false;    // OK with no row answers a blank key
+    bool findOnLeave = false;   // quick find runs when the find box is left (else as typed)
+    bool highlightSort = false; // the header and cells of the sort column are highlighted
+    Caption findCaption = {};   // a label before the find box ("速查")
+    // Large files: the rows of this table are read a page at a time in the order of the sort,
+    // counted and sought in the store, from a snapshot (a read transaction of a connection of
+    // the window's own, where the journal allows readers beside writers) taken at opening.
+    // The view is not read then; the columns and sorts name fields of the table.
+    QString table = {};
 };
 
 } // namespace vm

@@ -15,9 +15,12 @@
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
 #include "platform/text/decimal.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -109,7 +113,25 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     auto label = [&] {
         auto *l = new slabel(parent);
         l->setText(f.caption.text());
+        m_labels.insert(f.field, l);
         return l;
+    };
+    // The buttons declared beside this field stand right of its box.
+    auto withButtons = [&](QWidget *box) -> QWidget * {
+        QList<const ButtonDecl *> beside;
+        for (const ButtonDecl &b : m_decl.buttons)
+            if (!b.besideField.isEmpty() && b.besideField == f.field)
+                beside << &b;
+        if (beside.isEmpty())
+            return box;
+        auto *holder = new QWidget(parent);
+        auto *h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        box->setParent(holder);
+        h->addWidget(box, 1);
+        for (const ButtonDecl *b : beside)
+            h->addWidget(makeButton(*b, holder));
+        return holder;
     };
 
     QWidget *w = nullptr;
@@ -121,6 +143,8 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         auto *box = new stextbox(parent);
         if (f.kind == FieldKind::Date)
             box->input()->penablecalendar = true;
+        if (f.kind == FieldKind::Text && f.phrases)
+            box->input()->penablephrase = true;
         if (f.kind == FieldKind::Display) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
@@ -128,7 +152,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         if (f.kind == FieldKind::Number)
             box->setAlignment(Qt::AlignRight);
         setCharWidth(box, f.width);
-        place(label(), box, f.wide);
+        place(label(), withButtons(box), f.wide);
         w = box;
         break;
     }
@@ -144,6 +168,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     }
     case FieldKind::Memo: {
         auto *box = new textget(parent);
+        box->input()->penablephrase = f.phrases;
         place(label(), box, true);
         w = box;
         break;
@@ -240,8 +265,30 @@ void masterform::buildControls()
         auto &[row, col] = cursor[page];
         makeInput(f, hosts.value(page), grids.value(page), row, col);
     }
+    // The declared buttons that stand in a row of their page (the others stand beside a field).
+    QHash<int, QHBoxLayout *> buttonRows;
+    for (const ButtonDecl &b : m_decl.buttons) {
+        if (!b.besideField.isEmpty())
+            continue;
+        const int page = grids.contains(b.page) ? b.page : 0;
+        QHBoxLayout *&row = buttonRows[page];
+        if (!row) {
+            row = new QHBoxLayout;
+            if (page == 0)
+                lay->insertLayout(lay->indexOf(head) + 1, row);
+            else
+                static_cast<QVBoxLayout *>(hosts.value(page)->layout())->addLayout(row);
+        }
+        row->addWidget(makeButton(b, hosts.value(page)));
+    }
+    for (QHBoxLayout *row : std::as_const(buttonRows))
+        row->addStretch(1);
     for (int i = 0; i < m_decl.lines.size(); ++i) {
         const LineGridDecl &l = m_decl.lines.at(i);
+        if (!l.grid) {
+            m_grids << nullptr;   // the view is opened and saved; the form's windows edit it
+            continue;
+        }
         QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
         auto *g = new xbrowse(host);
         g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
@@ -266,6 +313,63 @@ void masterform::buildControls()
         lay->addStretch(1);
     if (m_decl.size.isValid())
         resize(m_decl.size);
+}
+
+QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
+{
+    auto *btn = new scmdbtn(parent);
+    btn->setObjectName(b.name);
+    btn->setText(b.caption.text());
+    if (!b.tip.zh.isEmpty())
+        btn->setToolTip(b.tip.text());
+    m_buttons.insert(b.name, btn);
+    connect(btn, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
+    return btn;
+}
+
+void masterform::buttonClicked(const ButtonDecl &b)
+{
+    if (!b.opens.isEmpty() && FormFactory::instance().has(b.opens))
+        showForm(b.opens);
+}
+
+// Combos whose items come from a code list: read when the window opens, a blank entry first.
+void masterform::fillLists()
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        if (f.listTable.isEmpty())
+            continue;
+        auto *box = qobject_cast<QComboBox *>(m_inputs.value(f.field));
+        const db::TableDef *t = db::SchemaRegistry::instance().table(f.listTable);
+        if (!box || !t || !t->field(f.listField)) {
+            qWarning("form %s: no list %s.%s for %s", qPrintable(m_decl.name), qPrintable(f.listTable),
+                     qPrintable(f.listField), qPrintable(f.field));
+            continue;
+        }
+        QStringList show = f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow;
+        QStringList cols{db::quoteName(f.listField)};
+        for (const QString &c : std::as_const(show))
+            cols << db::quoteName(c);
+        QStringList order;
+        for (const QString &o : f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder)
+            order << db::quoteName(o);
+        order << QStringLiteral("\"_id\"");
+        QSqlQuery q(m_session->database());
+        QStringList items{QString()}, values{QString()};
+        if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                       .arg(cols.join(QLatin1Char(',')), db::quoteName(t->name), order.join(QLatin1Char(','))))) {
+            while (q.next()) {
+                QStringList parts;
+                for (int i = 1; i < cols.size(); ++i)
+                    parts << q.value(i).toString();
+                values << q.value(0).toString();
+                items << parts.join(QLatin1Char(' '));
+            }
+        }
+        box->clear();
+        box->addItems(items);
+        m_listValues.insert(f.field, values);
+    }
 }
 
 void masterform::onInit(const QVariantList &args)
@@ -321,7 +425,12 @@ void masterform::onInit(const QVariantList &args)
     peoffile = m_decl.masterAlias();
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
+    for (const ButtonDecl &d : m_decl.buttons)
+        if (!d.opens.isEmpty())
+            if (QAbstractButton *btn = m_buttons.value(d.name))
+                btn->setEnabled(FormFactory::instance().has(d.opens));
 
+    fillLists();
     bindInputs();
     m_master->first();
     onOpened(args);
@@ -368,7 +477,7 @@ void masterform::bindInputs()
         ValueConversion c;
         c.checkedText = f.checkedText;
         c.uncheckedText = f.uncheckedText;
-        c.comboValues = f.values;
+        c.comboValues = m_listValues.contains(f.field) ? m_listValues.value(f.field) : f.values;
         QString why;
         if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
             m_bindErrors << why;
@@ -454,13 +563,47 @@ class SortedRows : public QSortFilterProxyModel
 public:
     SortedRows(db::BufferedView *rows, QObject *parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
 
-    void setField(const QString &field)
+    void setField(const QString &field, int keyBytes = 0, int shownColumn = -1)
     {
         m_column = m_rows->columnIndex(field);
+        m_keyBytes = keyBytes;
+        m_shown = shownColumn;
         invalidate();
         sort(m_column < 0 ? -1 : 0);
+        if (m_highlight)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     }
     int column() const { return m_column; }
+    int shownColumn() const { return m_shown; }
+    void setHighlight(bool on) { m_highlight = on; }
+    // The sort key of a row of the copy (a text cut to its key bytes).
+    QVariant key(int sourceRow) const
+    {
+        const QVariant v = m_rows->value(sourceRow, m_column);
+        return m_keyBytes > 0 ? QVariant(text::big5Left(v.toString(), m_keyBytes)) : v;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (m_highlight && index.column() == m_shown && role == Qt::BackgroundRole)
+            return QColor(255, 255, 192);
+        return QSortFilterProxyModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (m_highlight && o == Qt::Horizontal && section == m_shown) {
+            if (role == Qt::BackgroundRole)
+                return QColor(255, 255, 192);
+            if (role == Qt::ForegroundRole)
+                return QColor(Qt::darkBlue);
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+        }
+        return QSortFilterProxyModel::headerData(section, o, role);
+    }
 
     // Orders two values of the sort field: text in Big5 order, others by their type.
     static int compare(const db::FieldDef &f, const QVariant &a, const QVariant &b)
@@ -488,14 +631,162 @@ protected:
     {
         if (m_column < 0)
             return l.row() < r.row();
-        const int c = compare(m_rows->column(m_column), m_rows->value(l.row(), m_column),
-                              m_rows->value(r.row(), m_column));
+        const int c = compare(m_rows->column(m_column), key(l.row()), key(r.row()));
         return c != 0 ? c < 0 : l.row() < r.row();
     }
 
 private:
     db::BufferedView *m_rows;
     int m_column = -1;
+    int m_keyBytes = 0;
+    int m_shown = -1;
+    bool m_highlight = false;
+};
+
+// The rows of a large table a page at a time, in the order of one field, from a snapshot.
+class PagedRows : public QAbstractTableModel
+{
+public:
+    static constexpr int kPage = 200;
+
+    PagedRows(const QSqlDatabase &db, const db::TableDef &table, const QList<SeekColumn> &columns, QObject *parent)
+        : QAbstractTableModel(parent), m_db(db), m_table(table), m_columns(columns)
+    {
+        QStringList names{QStringLiteral("\"_id\"")};
+        for (const db::FieldDef &f : table.fields) {
+            m_fields << &f;
+            names << db::quoteName(f.name);
+        }
+        m_select = names.join(QLatin1Char(','));
+    }
+
+    void setOrder(const QString &field, int keyBytes, int shownColumn)
+    {
+        beginResetModel();
+        m_pages.clear();
+        m_key = m_table.field(field);
+        m_shown = shownColumn;
+        if (m_key) {
+            const QString col = db::quoteName(m_key->name);
+            m_keyExpr = keyBytes > 0 ? QStringLiteral("big5left(%1, %2)").arg(col).arg(keyBytes) : col;
+            if (m_key->type == db::FieldType::Char || m_key->type == db::FieldType::Memo)
+                m_keyExpr += QStringLiteral(" COLLATE big5");
+        } else {
+            m_keyExpr.clear();
+        }
+        QSqlQuery q(m_db);
+        m_count = q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name))) && q.next()
+            ? q.value(0).toInt() : 0;
+        endResetModel();
+        if (m_highlight)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
+    }
+    void setHighlight(bool on) { m_highlight = on; }
+    int shownColumn() const { return m_shown; }
+    const db::FieldDef *keyField() const { return m_key; }
+
+    // The position of the first row whose key is at or after the value; -1 when none is.
+    int firstAtOrAfter(const QVariant &value) const
+    {
+        if (!m_key)
+            return -1;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
+        q.addBindValue(db::toStorage(*m_key, value));
+        if (!q.exec() || !q.next())
+            return -1;
+        const int at = q.value(0).toInt();
+        return at < m_count ? at : -1;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (m_highlight && index.column() == m_shown && role == Qt::BackgroundRole)
+            return QColor(255, 255, 192);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        const QVariantHash *row = rowAt(index.row());
+        if (!row)
+            return {};
+        const SeekColumn &c = m_columns.at(index.column());
+        const QVariant v = c.rowValue ? c.rowValue(*row) : row->value(c.field);
+        if (v.canConvert<text::Decimal>() && v.metaType() == QMetaType::fromType<text::Decimal>())
+            return v.value<text::Decimal>().toString();
+        return v;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal)
+            return QAbstractTableModel::headerData(section, o, role);
+        if (m_highlight && section == m_shown) {
+            if (role == Qt::BackgroundRole)
+                return QColor(255, 255, 192);
+            if (role == Qt::ForegroundRole)
+                return QColor(Qt::darkBlue);
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+        }
+        if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+            return m_columns.at(section).caption;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    const QVariantHash *rowAt(int row) const
+    {
+        if (row < 0 || row >= m_count)
+            return nullptr;
+        const int page = row / kPage;
+        auto it = m_pages.find(page);
+        if (it == m_pages.end()) {
+            if (m_pages.size() > 50)
+                m_pages.clear();
+            QList<QVariantHash> rows;
+            QSqlQuery q(m_db);
+            q.setForwardOnly(true);
+            const QString order = m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
+            if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET %5")
+                           .arg(m_select, db::quoteName(m_table.name), order)
+                           .arg(kPage)
+                           .arg(qint64(page) * kPage))) {
+                while (q.next()) {
+                    QVariantHash r;
+                    for (int i = 0; i < m_fields.size(); ++i)
+                        r.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), q.value(i + 1)));
+                    rows << r;
+                }
+            }
+            it = m_pages.insert(page, rows);
+        }
+        const int at = row % kPage;
+        return at < it->size() ? &it->at(at) : nullptr;
+    }
+
+    QSqlDatabase m_db;
+    const db::TableDef &m_table;
+    QList<SeekColumn> m_columns;
+    QList<const db::FieldDef *> m_fields;
+    QString m_select;
+    const db::FieldDef *m_key = nullptr;
+    QString m_keyExpr;
+    int m_count = 0;
+    int m_shown = -1;
+    bool m_highlight = false;
+    mutable QHash<int, QList<QVariantHash>> m_pages;
 };
 
 } // namespace
@@ -508,7 +799,10 @@ browsewindow::browsewindow(const BrowseDecl &decl, QWidget *parent)
         resize(decl.size);
 }
 
-browsewindow::~browsewindow() = default;
+browsewindow::~browsewindow()
+{
+    closeSnapshot();
+}
 
 void browsewindow::buildControls()
 {
@@ -525,6 +819,12 @@ void browsewindow::buildControls()
     m_find->setObjectName(QStringLiteral("text1"));
     top->addWidget(sortLabel);
     top->addWidget(m_sort);
+    if (!m_decl.findCaption.zh.isEmpty()) {
+        auto *findLabel = new slabel(this);
+        findLabel->setText(m_decl.findCaption.text());
+        findLabel->setVisible(!m_decl.sorts.isEmpty());
+        top->addWidget(findLabel);
+    }
     top->addWidget(m_find, 1);
     lay->addLayout(top);
     m_grid = new showgrid(this);
@@ -536,7 +836,48 @@ void browsewindow::buildControls()
     connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int n) { sortBy(n); });
     // A typed caption chooses the sort whose caption it names.
     m_sort->setEditable(false);
-    connect(m_find, &QLineEdit::textEdited, this, [this](const QString &t) { quickFind(t); });
+    if (m_decl.findOnLeave)
+        m_find->installEventFilter(this);
+    else
+        connect(m_find, &QLineEdit::textEdited, this, [this](const QString &t) { quickFind(t); });
+    m_grid->Command1()->setVisible(m_decl.okButton);
+    if (m_decl.cancelValue != QLatin1String("NOSHOW")) {
+        m_grid->onCancel = [this] {
+            pkeyvalue = m_decl.cancelValue;
+            pshowmark = false;
+            release();
+        };
+    }
+    if (m_decl.blankOnEmptyOk) {
+        m_grid->onOk = [this] {
+            if (m_grid->Grid1()->currentIndex().isValid()) {
+                m_grid->pick();
+                return;
+            }
+            pkeyvalue.clear();
+            pshowmark = true;
+            release();
+        };
+    }
+}
+
+bool browsewindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Quick find when the find box is left: from the first row, the trimmed text; then the focus
+    // goes into the column of the sort key.
+    QAbstractItemModel *model = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+    if (watched == m_find && event->type() == QEvent::FocusOut && model) {
+        QTableView *g = m_grid->Grid1();
+        g->setCurrentIndex(model->index(0, 0));
+        const QString t = m_find->text().trimmed();
+        if (!t.isEmpty())
+            quickFind(t);
+        const int col = qMax(0, m_paged ? static_cast<PagedRows *>(m_paged)->shownColumn()
+                                        : static_cast<SortedRows *>(m_sorted)->shownColumn());
+        if (g->currentIndex().isValid())
+            g->setCurrentIndex(g->currentIndex().sibling(g->currentIndex().row(), col));
+    }
+    return stdforms::eventFilter(watched, event);
 }
 
 void browsewindow::onInit(const QVariantList &args)
@@ -544,46 +885,153 @@ void browsewindow::onInit(const QVariantList &args)
     pkeyvalue = args.value(0).toString();
     if (args.size() >= 3)
         move(unitsToPixels(args.at(1).toDouble(), args.at(2).toDouble()).transposed());
-    if (!db::Store::current())
-        return;
-    // A copy of its own: the opener's views stay where they were.
-    m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
-    if (!m_view) {
-        qWarning("browse %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
+    if (!m_decl.table.isEmpty()) {
+        openPaged();
         return;
     }
-    m_view->requery();
-    auto *columns = new SeekColumnModel(m_view.get(), m_decl.columns, this);
-    m_sorted = new SortedRows(m_view.get(), this);
+    if (m_decl.rowsFromOpener) {
+        // The opener's rows, shown as they are.
+        for (const QVariant &a : args)
+            if (auto *v = qobject_cast<db::BufferedView *>(a.value<QObject *>()))
+                m_rows = v;
+        if (!m_rows)
+            return;
+    } else {
+        if (!db::Store::current())
+            return;
+        // A copy of its own: the opener's views stay where they were.
+        m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+        if (!m_view) {
+            qWarning("browse %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
+            return;
+        }
+        m_view->requery();
+        m_rows = m_view.get();
+    }
+    auto *columns = new SeekColumnModel(m_rows, m_decl.columns, this);
+    auto *sorted = new SortedRows(m_rows, this);
+    sorted->setHighlight(m_decl.highlightSort);
+    m_sorted = sorted;
     m_sorted->setSourceModel(columns);
     for (const BrowseSort &s : m_decl.sorts)
-        if (m_view->columnIndex(s.field) < 0)
+        if (m_rows->columnIndex(s.field) < 0)
             qWarning("browse %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(s.field),
                      qPrintable(m_decl.view));
     m_grid->setModel(m_sorted);
     sortBy(0);
-    if (!pkeyvalue.trimmed().isEmpty() && m_view->locate(m_decl.key, pkeyvalue.trimmed())) {
-        const QModelIndex i = m_sorted->mapFromSource(columns->index(m_view->currentRow(), 0));
+    if (!pkeyvalue.trimmed().isEmpty() && m_rows->locate(m_decl.key, pkeyvalue.trimmed())) {
+        const QModelIndex i = m_sorted->mapFromSource(columns->index(m_rows->currentRow(), 0));
         m_grid->Grid1()->setCurrentIndex(i);
     }
     m_grid->Grid1()->setFocus();
 }
 
+void browsewindow::openPaged()
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+    if (!t || !db::Store::current()) {
+        qWarning("browse %s: the registry has no table %s", qPrintable(m_decl.name), qPrintable(m_decl.table));
+        return;
+    }
+    // The snapshot: a connection of the window's own in a read transaction. A rollback journal
+    // would hold other stations' saves back while the window is open: there the rows are read as
+    // they stand when each page is read.
+    static int serial = 0;
+    m_snapshotName = QStringLiteral("browse_%1").arg(++serial);
+    QSqlDatabase db = db::Store::current()->connection(m_snapshotName);
+    if (db::Store::current()->usesWal()) {
+        QSqlQuery q(db);
+        m_snapshot = q.exec(QStringLiteral("BEGIN")) && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    for (const SeekColumn &c : m_decl.columns)
+        if (!c.value && !c.rowValue && !t->field(c.field))
+            qWarning("browse %s: %s is not a field of table %s", qPrintable(m_decl.name), qPrintable(c.field),
+                     qPrintable(t->name));
+    for (const BrowseSort &s : m_decl.sorts)
+        if (!t->field(s.field))
+            qWarning("browse %s: %s is not a field of table %s", qPrintable(m_decl.name), qPrintable(s.field),
+                     qPrintable(t->name));
+    auto *paged = new PagedRows(db, *t, m_decl.columns, this);
+    paged->setHighlight(m_decl.highlightSort);
+    m_paged = paged;
+    m_grid->setModel(m_paged);
+    sortBy(0);
+    m_grid->Grid1()->setFocus();
+}
+
+void browsewindow::closeSnapshot()
+{
+    if (m_snapshotName.isEmpty() || !db::Store::current())
+        return;
+    {
+        QSqlDatabase db = db::Store::current()->connection(m_snapshotName);
+        if (m_snapshot) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("COMMIT"));
+        }
+    }
+    m_snapshot = false;
+}
+
+int browsewindow::rowCount() const
+{
+    const QAbstractItemModel *m = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+    return m ? m->rowCount() : 0;
+}
+
+QString browsewindow::keyAt(int row) const
+{
+    const QAbstractItemModel *m = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+    return m ? m->index(row, 0).data().toString().trimmed() : QString();
+}
+
 void browsewindow::sortBy(int n)
 {
+    if (m_paged) {
+        auto *p = static_cast<PagedRows *>(m_paged);
+        const BrowseSort sort = m_decl.sorts.value(n);
+        int shown = -1;
+        for (int c = 0; c < m_decl.columns.size(); ++c)
+            if (!m_decl.columns.at(c).value && !m_decl.columns.at(c).rowValue && m_decl.columns.at(c).field == sort.field)
+                shown = c;
+        p->setOrder(sort.field.isEmpty() ? m_decl.key : sort.field, sort.keyBytes, shown);
+        m_grid->Grid1()->setCurrentIndex(m_paged->index(0, qMax(0, shown)));
+        return;
+    }
     if (!m_sorted)
         return;
     auto *s = static_cast<SortedRows *>(m_sorted);
-    s->setField(m_decl.sorts.value(n).field);
-    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, 0));
+    const BrowseSort sort = m_decl.sorts.value(n);
+    int shown = -1;
+    for (int c = 0; c < m_decl.columns.size(); ++c)
+        if (!m_decl.columns.at(c).value && m_decl.columns.at(c).field == sort.field)
+            shown = c;
+    s->setField(sort.field, sort.keyBytes, shown);
+    // The first row, in the column of the sort key.
+    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, qMax(0, shown)));
 }
 
 void browsewindow::quickFind(const QString &text)
 {
+    if (m_paged) {
+        auto *p = static_cast<PagedRows *>(m_paged);
+        bool ok = p->keyField() != nullptr;
+        const QVariant wanted = ok ? FieldBinding::fromText(*p->keyField(), text, &ok) : QVariant();
+        const int found = ok ? p->firstAtOrAfter(wanted) : -1;
+        QTableView *g = m_grid->Grid1();
+        if (found < 0) {
+            g->clearSelection();
+            g->setCurrentIndex({});
+            return;
+        }
+        g->setCurrentIndex(m_paged->index(found, qMax(0, p->shownColumn())));
+        g->scrollTo(g->currentIndex());
+        return;
+    }
     auto *s = static_cast<SortedRows *>(m_sorted);
     if (!s || s->column() < 0)
         return;
-    const db::FieldDef &f = m_view->column(s->column());
+    const db::FieldDef &f = m_rows->column(s->column());
     // The text as a value of the field; a text that is no value of the type finds nothing.
     bool ok = true;
     const QVariant wanted = FieldBinding::fromText(f, text, &ok);
@@ -591,7 +1039,7 @@ void browsewindow::quickFind(const QString &text)
     if (ok) {
         for (int r = 0; r < m_sorted->rowCount(); ++r) {
             const int src = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
-            const QVariant v = m_view->value(src, s->column());
+            const QVariant v = s->key(src);
             const bool atOrAfter = f.type == db::FieldType::Char || f.type == db::FieldType::Memo
                 ? db::compareBig5(v.toString().left(text.size()), text) >= 0
                 : SortedRows::compare(f, v, wanted) >= 0;
@@ -607,7 +1055,7 @@ void browsewindow::quickFind(const QString &text)
         g->setCurrentIndex({});
         return;
     }
-    g->setCurrentIndex(m_sorted->index(found, 0));
+    g->setCurrentIndex(m_sorted->index(found, qMax(0, s->shownColumn())));
     g->scrollTo(g->currentIndex());
 }
 

@@ -32,7 +32,10 @@
 
 #include <memory>
 
+class QAbstractButton;
+class QAbstractItemModel;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
 
@@ -69,7 +72,11 @@ public:
     QWidget *input(const QString &field) const { return m_inputs.value(field); }
     template<class W>
     W *input(const QString &field) const { return qobject_cast<W *>(input(field)); }
-    // Line grid n (1-based) of a document form, and its view.
+    // The caption label of a declared field (null for inputs that carry their own caption).
+    QLabel *label(const QString &field) const { return m_labels.value(field); }
+    // A declared button by its name, or null.
+    QAbstractButton *button(const QString &name) const { return m_buttons.value(name); }
+    // Line grid n (1-based) of a document form (null for a line view without a grid), and its view.
     xbrowse *lineGrid(int n) const { return m_grids.value(n - 1); }
     db::BufferedView *lineView(int n) const;
 
@@ -83,11 +90,15 @@ protected:
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
     // The browse button: the picker, then the master positioned on the picked key.
     virtual void browse();
+    // A declared button was clicked: by default the window it names opens (no arguments).
+    virtual void buttonClicked(const ButtonDecl &b);
 
 private:
     QWidget *makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col);
     void bindInputs();
     void linkLines();
+    void fillLists();
+    QAbstractButton *makeButton(const ButtonDecl &b, QWidget *parent);
 
     FormDecl m_decl;
     db::DataSession *m_session = nullptr;
@@ -99,6 +110,9 @@ private:
     stdpage *m_pages = nullptr;
     fhelp *m_help = nullptr;
     QHash<QString, QWidget *> m_inputs;
+    QHash<QString, QLabel *> m_labels;
+    QHash<QString, QAbstractButton *> m_buttons;
+    QHash<QString, QStringList> m_listValues;   // stored values of combos filled from a table
     QList<xbrowse *> m_grids;
     QStringList m_bindErrors;
 };
@@ -145,8 +159,11 @@ public:
     showgrid *grid() const { return m_grid; }
     combo *sortChoice() const { return m_sort; }
     QLineEdit *findBox() const { return m_find; }
-    db::BufferedView *rows() const { return m_view.get(); }
+    db::BufferedView *rows() const { return m_rows; }
 
+    // Rows shown, and the key of row n of the present order.
+    int rowCount() const;
+    QString keyAt(int row) const;
     // Orders the rows by sort choice n (0-based).
     void sortBy(int n);
     // Goes to the first row whose sort field is at or after the text; past the end (no row
@@ -155,16 +172,24 @@ public:
 
 protected:
     void buildControls() override;
-    // Arguments: the start key (the row shown first), top, left.
+    // Arguments: the start key (the row shown first), top, left; with rowsFromOpener the
+    // BufferedView whose rows are shown (a QObject among the arguments).
     void onInit(const QVariantList &args) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     BrowseDecl m_decl;
     std::unique_ptr<db::BufferedView> m_view;
+    QPointer<db::BufferedView> m_rows;
     showgrid *m_grid = nullptr;
     combo *m_sort = nullptr;
     QLineEdit *m_find = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;
+    QAbstractItemModel *m_paged = nullptr;   // BrowseDecl::table: the rows read in pages
+    QString m_snapshotName;
+    bool m_snapshot = false;
+    void openPaged();
+    void closeSnapshot();
 };
 
 // Registration of declared windows with the form factory under the declaration's name.

@@ -299,6 +299,18 @@ void seekwindow::onInit(const QVariantList &args)
     m_view->requery();
     m_columns = new SeekColumnModel(m_view, m_def.columns, this);
     m_grid->setModel(m_columns);
+    if (m_def.blankOnEmptyOk) {
+        // OK over an empty list (or with no row chosen) answers a blank key.
+        m_grid->onOk = [this] {
+            if (m_grid->Grid1()->currentIndex().isValid()) {
+                m_grid->pick();
+                return;
+            }
+            pkeyvalue.clear();
+            pshowmark = true;
+            release();
+        };
+    }
     m_grid->Grid1()->setFocus();
 }
 

@@ -87,6 +87,9 @@ struct SeekColumn {
     // A derived column (a name joined with another field, a value looked up by the key):
     // the value shown for a row of the seek view. The field is not used when this is set.
     std::function<QVariant(const db::BufferedView &view, int row)> value = {};
+    // The same for a browse window that reads its table in pages (BrowseDecl::table): the value
+    // for a row given as its fields' values by name.
+    std::function<QVariant(const QVariantHash &row)> rowValue = {};
 };
 
 // Chosen columns of a view with their captions, for a grid; rows fetched as the view fetches.
@@ -119,6 +122,7 @@ struct SeekDef {
     QList<SeekColumn> columns;   // the first is the key the pick returns
     int width = 420;             // the window's size in pixels
     int height = 360;
+    bool blankOnEmptyOk = false; // OK over an empty list answers a blank key (else it waits)
 };
 
 class seekwindow : public stdforms

@@ -94,6 +94,32 @@ int sqliteCompare(void *, int lenA, const void *a, int lenB, const void *b)
         [&](char32_t &c) { if (pb >= eb) return false; c = nextUtf8(pb, eb); return true; });
 }
 
+// big5left(text, bytes): the longest leading part of the text that takes at most that many Big5
+// bytes (a sort key on the first bytes of a text).
+void sqliteBig5Left(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *p = sqlite3_value_text(argv[0]);
+    const int len = sqlite3_value_bytes(argv[0]);
+    const int maxBytes = sqlite3_value_int(argv[1]);
+    const unsigned char *s = p, *e = p + len;
+    int used = 0;
+    while (s < e) {
+        const unsigned char *at = s;
+        const char32_t c = nextUtf8(s, e);
+        const int w = c < 0x80 ? 1 : 2;
+        if (used + w > maxBytes) {
+            s = at;
+            break;
+        }
+        used += w;
+    }
+    sqlite3_result_text(ctx, reinterpret_cast<const char *>(p), int(s - p), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 int compareBig5(const QString &a, const QString &b)
@@ -114,6 +140,8 @@ bool installBig5Collation(const QSqlDatabase &db)
     if (!handle)
         return false;
     keyTable();
+    sqlite3_create_function(handle, "big5left", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqliteBig5Left,
+                            nullptr, nullptr);
     return sqlite3_create_collation(handle, kBig5Collation, SQLITE_UTF8, nullptr, &sqliteCompare) == SQLITE_OK;
 }
 

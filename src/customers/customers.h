@@ -1,0 +1,19 @@
+#pragma once
+// The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
+// with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
+// lookctm2.
+
+namespace vm {
+
+// Registers every window of the area with the form factory.
+void registerCustomers();
+
+} // namespace vm
+
+namespace vm::customers {
+
+void registerCodeLists();
+void registerPickers();
+void registerCustomerForm();
+
+} // namespace vm::customers
