@@ -422,7 +422,9 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    peoffile = m_decl.masterAlias();
+    // The table whose rows Edit looks for: the master's own table, not the alias of its view.
+    peoffile = !m_decl.table.isEmpty() ? m_decl.table
+        : !m_master->def().updateTable.isEmpty() ? m_master->def().updateTable : m_decl.masterAlias();
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
     for (const ButtonDecl &d : m_decl.buttons)
