@@ -53,6 +53,7 @@ void registerPickers()
     brs.sorts = {{"客戶代號", QStringLiteral("ctmno")}, {"客戶名稱", QStringLiteral("ctmname")},
                  {"統一編號", QStringLiteral("idno")},  {"電話", QStringLiteral("tel1")},
                  {"傳真", QStringLiteral("fax1")},      {"地址", QStringLiteral("addressc"), 99}};
+    brs.rowFields = {QStringLiteral("paytype"), QStringLiteral("payday")};
     brs.size = QSize(960, 520);
     brs.blankOnEmptyOk = true;
     brs.findOnLeave = true;

@@ -218,6 +218,7 @@ struct BrowseDecl {
     // the window's own, where the journal allows readers beside writers) taken at opening.
     // The view is not read then; the columns and sorts name fields of the table.
     QString table = {};
+    QStringList rowFields = {}; // further fields read for the derived columns (rowValue)
 };
 
 } // namespace vm

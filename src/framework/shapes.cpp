@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QMap>
 #include <QSortFilterProxyModel>
 #include <QSqlQuery>
 #include <QTableView>
@@ -645,20 +646,29 @@ private:
     bool m_highlight = false;
 };
 
-// The rows of a large table a page at a time, in the order of one field, from a snapshot.
+// The rows of a large table a page at a time, in the order of one field, from a snapshot. Only
+// the fields the columns show (and those the derived columns name) are read. A page starts where
+// it was needed: the rows after a quick seek are read from the sought key on (keyset), other
+// pages by their place in the order.
 class PagedRows : public QAbstractTableModel
 {
 public:
-    static constexpr int kPage = 200;
+    static constexpr int kPage = 60;
 
-    PagedRows(const QSqlDatabase &db, const db::TableDef &table, const QList<SeekColumn> &columns, QObject *parent)
+    PagedRows(const QSqlDatabase &db, const db::TableDef &table, const QList<SeekColumn> &columns,
+              const QStringList &moreFields, QObject *parent)
         : QAbstractTableModel(parent), m_db(db), m_table(table), m_columns(columns)
     {
+        QStringList wanted = moreFields;
+        for (const SeekColumn &c : columns)
+            if (!c.field.isEmpty())
+                wanted << c.field;
         QStringList names{QStringLiteral("\"_id\"")};
-        for (const db::FieldDef &f : table.fields) {
-            m_fields << &f;
-            names << db::quoteName(f.name);
-        }
+        for (const db::FieldDef &f : table.fields)
+            if (wanted.contains(f.name)) {
+                m_fields << &f;
+                names << db::quoteName(f.name);
+            }
         m_select = names.join(QLatin1Char(','));
     }
 
@@ -676,9 +686,12 @@ public:
         } else {
             m_keyExpr.clear();
         }
-        QSqlQuery q(m_db);
-        m_count = q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name))) && q.next()
-            ? q.value(0).toInt() : 0;
+        if (m_count < 0) {
+            // The snapshot does not change: the rows are counted once.
+            QSqlQuery q(m_db);
+            m_count = q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name))) && q.next()
+                ? q.value(0).toInt() : 0;
+        }
         endResetModel();
         if (m_highlight)
             Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
@@ -687,21 +700,35 @@ public:
     int shownColumn() const { return m_shown; }
     const db::FieldDef *keyField() const { return m_key; }
 
-    // The position of the first row whose key is at or after the value; -1 when none is.
-    int firstAtOrAfter(const QVariant &value) const
+    // The position of the first row whose key is at or after the value (its page read from that
+    // key on); -1 when none is.
+    int firstAtOrAfter(const QVariant &value)
     {
         if (!m_key)
             return -1;
+        const QVariant stored = db::toStorage(*m_key, value);
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
-        q.addBindValue(db::toStorage(*m_key, value));
+        q.addBindValue(stored);
         if (!q.exec() || !q.next())
             return -1;
         const int at = q.value(0).toInt();
-        return at < m_count ? at : -1;
+        if (at >= m_count)
+            return -1;
+        if (!pageAt(at)) {
+            QSqlQuery p(m_db);
+            p.setForwardOnly(true);
+            p.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %4 LIMIT %5")
+                          .arg(m_select, db::quoteName(m_table.name), m_keyExpr, order())
+                          .arg(kPage));
+            p.addBindValue(stored);
+            if (p.exec())
+                m_pages.insert(at, readRows(p));
+        }
+        return at;
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count; }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : qMax(0, m_count); }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_columns.size());
@@ -719,7 +746,7 @@ public:
             return {};
         const SeekColumn &c = m_columns.at(index.column());
         const QVariant v = c.rowValue ? c.rowValue(*row) : row->value(c.field);
-        if (v.canConvert<text::Decimal>() && v.metaType() == QMetaType::fromType<text::Decimal>())
+        if (v.metaType() == QMetaType::fromType<text::Decimal>())
             return v.value<text::Decimal>().toString();
         return v;
     }
@@ -748,34 +775,59 @@ public:
     }
 
 private:
+    QString order() const
+    {
+        return m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
+    }
+
+    QList<QVariantHash> readRows(QSqlQuery &q) const
+    {
+        QList<QVariantHash> rows;
+        while (q.next()) {
+            QVariantHash r;
+            for (int i = 0; i < m_fields.size(); ++i)
+                r.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), q.value(i + 1)));
+            rows << r;
+        }
+        return rows;
+    }
+
+    // The page holding a row, when one was read.
+    const QList<QVariantHash> *pageAt(int row) const
+    {
+        auto it = m_pages.upperBound(row);
+        if (it == m_pages.begin())
+            return nullptr;
+        --it;
+        return row - it.key() < it->size() ? &*it : nullptr;
+    }
+
     const QVariantHash *rowAt(int row) const
     {
         if (row < 0 || row >= m_count)
             return nullptr;
-        const int page = row / kPage;
-        auto it = m_pages.find(page);
-        if (it == m_pages.end()) {
+        const QList<QVariantHash> *page = pageAt(row);
+        int start = 0;
+        if (page) {
+            start = std::prev(m_pages.upperBound(row)).key();
+        } else {
             if (m_pages.size() > 50)
                 m_pages.clear();
-            QList<QVariantHash> rows;
+            start = row / kPage * kPage;
             QSqlQuery q(m_db);
             q.setForwardOnly(true);
-            const QString order = m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
             if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET %5")
-                           .arg(m_select, db::quoteName(m_table.name), order)
+                           .arg(m_select, db::quoteName(m_table.name), order())
                            .arg(kPage)
-                           .arg(qint64(page) * kPage))) {
-                while (q.next()) {
-                    QVariantHash r;
-                    for (int i = 0; i < m_fields.size(); ++i)
-                        r.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), q.value(i + 1)));
-                    rows << r;
-                }
-            }
-            it = m_pages.insert(page, rows);
+                           .arg(start)))
+                m_pages.insert(start, readRows(q));
+            page = pageAt(row);
+            if (!page)
+                return nullptr;
+            start = std::prev(m_pages.upperBound(row)).key();
         }
-        const int at = row % kPage;
-        return at < it->size() ? &it->at(at) : nullptr;
+        const int at = row - start;
+        return at < page->size() ? &page->at(at) : nullptr;
     }
 
     QSqlDatabase m_db;
@@ -785,10 +837,10 @@ private:
     QString m_select;
     const db::FieldDef *m_key = nullptr;
     QString m_keyExpr;
-    int m_count = 0;
+    int m_count = -1;
     int m_shown = -1;
     bool m_highlight = false;
-    mutable QHash<int, QList<QVariantHash>> m_pages;
+    mutable QMap<int, QList<QVariantHash>> m_pages;   // by the row each page starts at
 };
 
 } // namespace
@@ -928,6 +980,8 @@ void browsewindow::onInit(const QVariantList &args)
     m_grid->Grid1()->setFocus();
 }
 
+int browsewindow::s_openSnapshots = 0;
+
 void browsewindow::openPaged()
 {
     const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
@@ -938,8 +992,8 @@ void browsewindow::openPaged()
     // The snapshot: a connection of the window's own in a read transaction. A rollback journal
     // would hold other stations' saves back while the window is open: there the rows are read as
     // they stand when each page is read.
-    static int serial = 0;
-    m_snapshotName = QStringLiteral("browse_%1").arg(++serial);
+    // One connection per level of browse windows open at once, kept for the next opening.
+    m_snapshotName = QStringLiteral("browse_%1").arg(++s_openSnapshots);
     QSqlDatabase db = db::Store::current()->connection(m_snapshotName);
     if (db::Store::current()->usesWal()) {
         QSqlQuery q(db);
@@ -953,7 +1007,9 @@ void browsewindow::openPaged()
         if (!t->field(s.field))
             qWarning("browse %s: %s is not a field of table %s", qPrintable(m_decl.name), qPrintable(s.field),
                      qPrintable(t->name));
-    auto *paged = new PagedRows(db, *t, m_decl.columns, this);
+    // The snapshot ends with the window.
+    connect(this, &stdforms::released, this, [this] { closeSnapshot(); });
+    auto *paged = new PagedRows(db, *t, m_decl.columns, m_decl.rowFields, this);
     paged->setHighlight(m_decl.highlightSort);
     m_paged = paged;
     m_grid->setModel(m_paged);
@@ -963,7 +1019,10 @@ void browsewindow::openPaged()
 
 void browsewindow::closeSnapshot()
 {
-    if (m_snapshotName.isEmpty() || !db::Store::current())
+    if (m_snapshotName.isEmpty())
+        return;
+    --s_openSnapshots;
+    if (!db::Store::current())
         return;
     {
         QSqlDatabase db = db::Store::current()->connection(m_snapshotName);
@@ -973,6 +1032,7 @@ void browsewindow::closeSnapshot()
         }
     }
     m_snapshot = false;
+    m_snapshotName.clear();
 }
 
 int browsewindow::rowCount() const

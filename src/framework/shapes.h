@@ -188,6 +188,7 @@ private:
     QAbstractItemModel *m_paged = nullptr;   // BrowseDecl::table: the rows read in pages
     QString m_snapshotName;
     bool m_snapshot = false;
+    static int s_openSnapshots;
     void openPaged();
     void closeSnapshot();
 };
