@@ -12,6 +12,9 @@ void registerCustomers();
 
 namespace vm::customers {
 
+// Rows the customer pick list reads at a time.
+inline constexpr int kSeekRows = 60;
+
 void registerCodeLists();
 void registerPickers();
 void registerCustomerForm();

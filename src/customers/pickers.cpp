@@ -33,6 +33,7 @@ void registerPickers()
     seek.columns = {col("ctmno", "客戶代號"), col("ctmname", "客戶名稱")};
     seek.width = 520;
     seek.blankOnEmptyOk = true;
+    seek.fetchRows = kSeekRows;   // a few screens; the list reads on as it scrolls
     registerSeekWindow(seek);
 
     BrowseDecl brs;

@@ -294,7 +294,7 @@ void seekwindow::onInit(const QVariantList &args)
     m_view = session->openView(m_def.view, false, m_alias);
     if (!m_view)
         return;
-    m_view->setFetchLimit(kFetchRows);
+    m_view->setFetchLimit(m_def.fetchRows > 0 ? m_def.fetchRows : kFetchRows);
     m_view->setStartValue(pkeyvalue.trimmed());
     m_view->requery();
     m_columns = new SeekColumnModel(m_view, m_def.columns, this);

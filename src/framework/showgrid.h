@@ -123,6 +123,7 @@ struct SeekDef {
     int width = 420;             // the window's size in pixels
     int height = 360;
     bool blankOnEmptyOk = false; // OK over an empty list answers a blank key (else it waits)
+    int fetchRows = 0;           // rows read at a time (0: kFetchRows)
 };
 
 class seekwindow : public stdforms
