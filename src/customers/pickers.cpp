@@ -60,6 +60,7 @@ void registerPickers()
     brs.findOnLeave = true;
     brs.highlightSort = true;
     brs.findCaption = "速查";
+    brs.script = QStringLiteral("Scr_stdforms");   // its per-form script is the standard form's
     registerShape(brs);
 
     BrowseDecl hits;

@@ -219,6 +219,7 @@ struct BrowseDecl {
     // The view is not read then; the columns and sorts name fields of the table.
     QString table = {};
     QStringList rowFields = {}; // further fields read for the derived columns (rowValue)
+    QString script = {};        // the per-form script's name (pscrprg) when not Scr_ and the name
 };
 
 } // namespace vm

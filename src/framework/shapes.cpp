@@ -849,6 +849,8 @@ browsewindow::browsewindow(const BrowseDecl &decl, QWidget *parent)
     : stdforms(decl.name, parent), m_decl(decl)
 {
     setWindowTitle(decl.title.text());
+    if (!decl.script.isEmpty())
+        pscrprg = decl.script;
     if (decl.size.isValid())
         resize(decl.size);
 }

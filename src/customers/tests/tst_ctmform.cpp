@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
@@ -85,6 +86,7 @@ public:
         for (const char *n : {"addmsg2", "addmsg", "addmail", "callout", "ctmstay", "getaddr"})
             FormFactory::instance().unregisterForm(QString::fromUtf8(n));
     }
+    void row(const QString &table, const QVariantHash &values) const { QVERIFY(add(table, values) > 0); }
     void customer(const QString &code, const QVariantHash &more = {}) const
     {
         QVariantHash v = more;
@@ -136,6 +138,8 @@ private Q_SLOTS:
     void opensOnGivenCustomer_data();
     void opensOnGivenCustomer();
     void undoOfNewCustomer();
+    void captionsListsAndWindowsNotThereYet();
+    void detailWindowsGetModeAndBuffers();
 };
 
 void TstCtmForm::runningNumbersSaveDetailsAndOneTalkHeader()
@@ -468,6 +472,62 @@ void TstCtmForm::undoOfNewCustomer()
     QVERIFY(f->keyInput()->isEnabled());
     QCOMPARE(f->keyInput()->Text1()->text(), QStringLiteral("C00005"));
     QCOMPARE(s.count(QStringLiteral("seqno")), 0);   // the proposal wrote nothing
+}
+
+void TstCtmForm::captionsListsAndWindowsNotThereYet()
+{
+    Site s(false);
+    QVERIFY(s.ok);
+    setSetting(QStringLiteral("customer_remark_caption_1"), QStringLiteral("0"));
+    setSetting(QStringLiteral("customer_remark_caption_2"), QStringLiteral("會員等級"));
+    s.row(QStringLiteral("ctmarea"), {{QStringLiteral("areano"), QStringLiteral("200")}, {QStringLiteral("areaname"), QStringLiteral("北區")}});
+    s.row(QStringLiteral("ctmarea"), {{QStringLiteral("areano"), QStringLiteral("100")}, {QStringLiteral("areaname"), QStringLiteral("中正區")}});
+    s.customer(QStringLiteral("C1"));
+    CustomerForm *f = s.open();
+    QCOMPARE(f->label(QStringLiteral("sysfld01"))->text(), QStringLiteral("備註說明一"));
+    QCOMPARE(f->label(QStringLiteral("sysfld02"))->text(), QStringLiteral("會員等級"));
+    // Query, print and adjust open windows of later builds: shown, not usable.
+    for (CmdButtons::Button b : {CmdButtons::seabtn, CmdButtons::prnbtn})
+        QVERIFY(!f->bar()->button(b)->isEnabled());
+    QVERIFY(f->bar()->button(CmdButtons::newbtn)->isEnabled());
+
+    // The district list shows name and code in code order and stores the name.
+    auto *district = f->input<combo>(QStringLiteral("placeno"));
+    QCOMPARE(district->count(), 3);
+    QCOMPARE(district->itemText(1), QStringLiteral("中正區 100"));
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    district->setFocus();
+    district->setCurrentIndex(2);
+    test::click(f->bar()->button(CmdButtons::savebtn));
+    QCOMPARE(s.column(QStringLiteral("SELECT placeno FROM ctm")), QStringList{QStringLiteral("北區")});
+}
+
+// The detail windows get the form's mode and session and edit its buffers; the talk remark window
+// gets a blank talk header first while adding or editing.
+void TstCtmForm::detailWindowsGetModeAndBuffers()
+{
+    Site s(false);
+    QVERIFY(s.ok);
+    s.customer(QStringLiteral("C1"));
+    for (const char *n : {"ctmrec_rem", "ctmcitem"})
+        registerRecorder(QString::fromUtf8(n));
+    CustomerForm *f = s.open();
+    test::click(f->button(QStringLiteral("cmdrecrem")));
+    QTRY_COMPARE(g_opened.size(), 1);
+    QCOMPARE(g_opened.last().args.value(0).toInt(), 2);
+    QCOMPARE(f->lineView(CustomerForm::Header)->rowCount(), 0);   // idle: nothing appended
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    test::click(f->button(QStringLiteral("cmdrecrem")));
+    QTRY_COMPARE(g_opened.size(), 2);
+    QCOMPARE(g_opened.last().args.value(0).toInt(), 3);
+    QCOMPARE(g_opened.last().args.value(1).value<QObject *>(), static_cast<QObject *>(f->session()));
+    QCOMPARE(f->lineView(CustomerForm::Header)->rowCount(), 1);
+    test::click(f->button(QStringLiteral("cmdcitem")));
+    QTRY_COMPARE(g_opened.size(), 3);
+    QCOMPARE(g_opened.last().name, QStringLiteral("ctmcitem"));
+    QCOMPARE(f->lineView(CustomerForm::Header)->rowCount(), 1);
+    for (const char *n : {"ctmrec_rem", "ctmcitem"})
+        FormFactory::instance().unregisterForm(QString::fromUtf8(n));
 }
 
 QTEST_MAIN(TstCtmForm)

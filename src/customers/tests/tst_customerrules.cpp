@@ -35,6 +35,8 @@ private Q_SLOTS:
     void udfSummaryCutsAtHundredBytes();
     void dialList_data();
     void dialList();
+    void pickedAddress_data();
+    void pickedAddress();
 };
 
 namespace {
@@ -236,6 +238,32 @@ void TstCustomerRules::dialList()
     QFETCH(QStringList, phones);
     QFETCH(QStringList, numbers);
     QCOMPARE(dialNumbers(phones.at(0), phones.at(1), phones.at(2), phones.at(3)), numbers);
+}
+
+void TstCustomerRules::pickedAddress_data()
+{
+    QTest::addColumn<QString>("postal");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<bool>("fillPostal");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("postalAfter");
+    QTest::newRow("a postal code begins the text") << "" << "10048台北市" << true << "舊址 10048台北市" << "100";
+    QTest::newRow("a letter first") << "" << "A區1號" << true << "舊址 A區1號" << "";
+    QTest::newRow("a Chinese character first") << "" << "台北市" << true << "舊址 台北市" << "";
+    QTest::newRow("a postal code given stays") << "220" << "10048台北市" << true << "舊址 10048台北市" << "220";
+    QTest::newRow("the invoice address leaves it") << "" << "10048台北市" << false << "舊址 10048台北市" << "";
+}
+
+void TstCustomerRules::pickedAddress()
+{
+    QFETCH(QString, postal);
+    QFETCH(QString, picked);
+    QFETCH(bool, fillPostal);
+    QFETCH(QString, address);
+    QFETCH(QString, postalAfter);
+    const AddressPick r = applyPickedAddress(QStringLiteral(" 舊址 "), postal, picked, fillPostal);
+    QCOMPARE(r.address, QString(address).remove(2, 1));   // the address is trimmed before the text
+    QCOMPARE(r.postal, postalAfter);
 }
 
 QTEST_GUILESS_MAIN(TstCustomerRules)
