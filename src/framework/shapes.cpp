@@ -1060,6 +1060,8 @@ void browsewindow::sortBy(int n)
                 shown = c;
         p->setOrder(sort.field.isEmpty() ? m_decl.key : sort.field, sort.keyBytes, shown);
         m_grid->Grid1()->setCurrentIndex(m_paged->index(0, qMax(0, shown)));
+        if (isVisible())
+            m_grid->Grid1()->setFocus();   // into the column of the sort key
         return;
     }
     if (!m_sorted)

@@ -244,15 +244,28 @@ void TstCtmForm::blankCodeIsRefused()
 {
     Site s(false);
     QVERIFY(s.ok);
+    s.customer(QStringLiteral("C7"));
+    setSetting(QStringLiteral("uppercase_key_input"), QStringLiteral("1"));
     CustomerForm *f = s.open();
     test::click(f->bar()->button(CmdButtons::newbtn));
     QVERIFY(f->keyInput()->isEnabled());
+    // With manual numbering a code already in the file is refused where it was typed.
+    QLineEdit *key = f->keyInput()->Text1();
+    key->setFocus();
+    test::typeText(key, QStringLiteral("c7"));
+    QCOMPARE(key->text(), QStringLiteral("C7"));   // uppercase_key_input
+    s.messenger().clear();
+    QTest::keyClick(key, Qt::Key_Tab);
+    QCOMPARE(s.messenger().texts().value(0), QStringLiteral("此編號已存在檔內"));
+    QCOMPARE(QApplication::focusWidget(), key);
+    key->clear();
+    f->master()->setValue(QStringLiteral("ctmno"), QString());
     typeInto(box(f, "ctmname"), QStringLiteral("無代號"));
     s.messenger().clear();
     test::click(f->bar()->button(CmdButtons::savebtn));
     QVERIFY(s.messenger().texts().value(0).contains(QStringLiteral("客戶代號")));
     QCOMPARE(f->pcondflag(), 1);
-    QCOMPARE(s.count(QStringLiteral("ctm")), 0);
+    QCOMPARE(s.count(QStringLiteral("ctm")), 1);
     QCOMPARE(box(f, "ctmname")->text(), QStringLiteral("無代號"));
 }
 
