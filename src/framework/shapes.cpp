@@ -235,6 +235,10 @@ void masterform::buildControls()
         }
         lay->addWidget(m_pages, 1);
     }
+    // The inputs take the width; the captions keep theirs.
+    for (QGridLayout *g : std::as_const(grids))
+        for (int i = 0; i < qMax(1, m_decl.columns); ++i)
+            g->setColumnStretch(i * 2 + 1, 1);
     for (const FieldDecl &f : m_decl.fields) {
         const int page = grids.contains(f.page) ? f.page : 0;
         auto &[row, col] = cursor[page];
