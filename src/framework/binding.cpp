@@ -154,22 +154,7 @@ ValueBinding::ValueBinding(QWidget *input, db::BufferedView *view, const QString
         const int slot = metaObject()->indexOfSlot("propertyChanged()");
         connect(input, p.notifySignal(), this, metaObject()->method(slot));
     }
-    if (view) {
-        auto again = [this] { refresh(); };
-        connect(view, &db::BufferedView::currentRowChanged, this, again);
-        connect(view, &QAbstractItemModel::modelReset, this, again);
-        connect(view, &QAbstractItemModel::rowsInserted, this, again);
-        connect(view, &QAbstractItemModel::rowsRemoved, this, again);
-        connect(view, &QAbstractItemModel::dataChanged, this,
-                [this, again](const QModelIndex &tl, const QModelIndex &br) {
-                    if (!m_view || m_view->eof())
-                        return again();
-                    const int c = m_view->columnIndex(m_field);
-                    const int r = m_view->currentRow();
-                    if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
-                        again();
-                });
-    }
+    followViewField(this, view, field, [this] { refresh(); });
     refresh();
 }
 
