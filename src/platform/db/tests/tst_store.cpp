@@ -56,10 +56,23 @@ void tst_store::registryHoldsEveryTable()
             for (const QString &f : ix.fields)
                 QVERIFY2(t->hasField(f), qPrintable(t->name + " tag " + ix.tag));
     }
-    // 54 tables of the five databases and the settlement's period counter.
+    // 54 tables of the five databases and the settlement's period counter; the 49 tags of the
+    // tables and one on the header key of each line table that had none.
     QCOMPARE(reg.tables().size(), 55);
     QVERIFY(reg.table("chiseqno"));
-    QCOMPARE(tags, 49);
+    QCOMPARE(tags, 55);
+    // Every line view finds its lines through an index on the key it selects by.
+    for (const ViewDef *v : reg.views()) {
+        const TableDef *t = reg.table(v->updateTable.isEmpty() ? v->sourceTables.value(0) : v->updateTable);
+        for (const ViewParam &p : v->params) {
+            if (p.source != ViewParam::Source::HeaderRow || !t || !t->hasField(p.headerField))
+                continue;
+            bool indexed = false;
+            for (const IndexDef &ix : t->indexes)
+                indexed = indexed || ix.fields.value(0) == p.headerField;
+            QVERIFY2(indexed, qPrintable(v->name + ": no index on " + t->name + "." + p.headerField));
+        }
+    }
     // Tables whose field counts are stated.
     const QHash<QString, int> counts = {{"ctm", 111}, {"svevent", 103}, {"goods", 123}, {"ctmrec", 32},
                                         {"ctmritem", 12}, {"wkmsg", 22}, {"usermark", 17}, {"useritem", 18},
