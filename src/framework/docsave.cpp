@@ -27,6 +27,19 @@ void reportInputErrors(const QList<BufferedView *> &views)
             msgbox(QLatin1Char('W') + v->lastError());
 }
 
+// Why a write failed when the cause is the store, not the input (empty otherwise).
+QString storeReason(const QList<BufferedView *> &views, const QSqlError &transaction)
+{
+    const bool english = englishUi();
+    if (const QString r = db::storeFailureReason(transaction, english); !r.isEmpty())
+        return r;
+    for (BufferedView *v : views)
+        if (v && v->lastErrorKind() == BufferedView::ErrorKind::Sql)
+            if (const QString r = db::storeFailureReason(v->lastSqlError(), english); !r.isEmpty())
+                return r;
+    return {};
+}
+
 } // namespace
 
 std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db)
@@ -113,8 +126,12 @@ DocSave::SaveResult DocSave::save()
         for (BufferedView *v : written)
             v->dropFlush();
         reportInputErrors(written);
-        msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
-               + QLatin1Char(')'));
+        // A cause in the store is named instead of sending the clerk to check the input.
+        if (const QString reason = storeReason(written, tx.error()); !reason.isEmpty())
+            msgbox(tr2("S存檔不成功!", "SSave unsuccessful! ") + reason + QLatin1Char('(') + r.code + QLatin1Char(')'));
+        else
+            msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
+                   + QLatin1Char(')'));
         return r;
     }
 
@@ -265,8 +282,12 @@ ListSave::Result ListSave::save()
         tx.rollback();
         m_view->dropFlush();
         reportInputErrors({m_view});
+        const QString reason = storeReason({m_view}, tx.error());
         m_view->restore(before);
-        msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
+        if (!reason.isEmpty())
+            msgbox(tr2("W存檔不成功!", "WSave unsuccessful! ") + reason);
+        else
+            msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
         r.dropped = 0;
         return r;
     }

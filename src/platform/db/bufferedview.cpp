@@ -118,13 +118,13 @@ bool BufferedView::describe()
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral("SELECT * FROM (%1) AS \"_d\" LIMIT 0").arg(m_def.sql);
     if (!q.prepare(sql)) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     for (const QString &p : placeholders(m_def.sql))
         q.bindValue(QLatin1Char(':') + p, QString());
     if (!q.exec()) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     const QSqlRecord rec = q.record();
@@ -213,6 +213,13 @@ void BufferedView::setError(ErrorKind k, const QString &text)
 {
     m_errorKind = k;
     m_error = text;
+    m_sqlError = QSqlError();
+}
+
+void BufferedView::setError(const QSqlError &e)
+{
+    setError(ErrorKind::Sql, e.text());
+    m_sqlError = e;
 }
 
 BufferedView::Row BufferedView::blankRow()
@@ -270,12 +277,12 @@ bool BufferedView::requery()
     q.setForwardOnly(true);
     const QString sql = m_fetchLimit > 0 ? seekfetch::firstPage(m_def.sql, m_fetchLimit) : m_def.sql;
     if (!q.prepare(sql)) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     bindParams(q, sql);
     if (!q.exec()) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     m_fetching = true;   // no paging from inside the reset's own notifications
@@ -326,7 +333,7 @@ void BufferedView::fetchMore(const QModelIndex &parent)
     q.setForwardOnly(true);
     const QString sql = seekfetch::nextPage(p, m_fetchLimit);
     if (!q.prepare(sql)) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         m_moreToFetch = false;
         return;
     }
@@ -345,7 +352,7 @@ void BufferedView::fetchMore(const QModelIndex &parent)
             q.bindValue(QStringLiteral(":_k0b"), bindable(v));
     }
     if (!q.exec()) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         m_moreToFetch = false;
         return;
     }
@@ -371,7 +378,7 @@ bool BufferedView::writePendingRow()
     // A row-buffered view writes its pending row by itself when the pointer leaves it.
     WriteTransaction tx(m_db);
     if (!tx.isActive()) {
-        setError(ErrorKind::Sql, tx.error().text());
+        setError(tx.error());
         return false;
     }
     if (!flush(WriteMode::Unforced)) {
@@ -380,7 +387,7 @@ bool BufferedView::writePendingRow()
         return false;
     }
     if (!tx.commit()) {
-        setError(ErrorKind::Sql, tx.error().text());
+        setError(tx.error());
         dropFlush();
         return false;
     }
@@ -759,13 +766,13 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
         const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                 .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
         if (!q.prepare(sql)) {
-            setError(ErrorKind::Sql, q.lastError().text());
+            setError(q.lastError());
             return false;
         }
         for (const QVariant &b : binds)
             q.addBindValue(b);
         if (!q.exec()) {
-            setError(ErrorKind::Sql, q.lastError().text());
+            setError(q.lastError());
             return false;
         }
         if (newId)
@@ -809,7 +816,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     }
     if (!q.prepare(sql)) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     for (const QVariant &b : binds)
@@ -817,7 +824,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
     for (const QVariant &b : whereBinds)
         q.addBindValue(b);
     if (!q.exec()) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(q.lastError());
         return false;
     }
     if (q.numRowsAffected() < 1) {

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariant>
 #include <QVector>
 
@@ -141,6 +142,8 @@ public:
 
     ErrorKind lastErrorKind() const { return m_errorKind; }
     QString lastError() const { return m_error; }
+    // The engine's error of the last failed write (ErrorKind::Sql).
+    QSqlError lastSqlError() const { return m_sqlError; }
 
     // Model.
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -178,6 +181,7 @@ private:
     Row blankRow();
     bool isChanged(const Row &row) const;
     void setError(ErrorKind k, const QString &text);
+    void setError(const QSqlError &e);
     int updatableIndex(int column) const { return m_updatable.value(column, -1); }
 
     ViewDef m_def;
@@ -203,6 +207,7 @@ private:
     bool m_fetching = false;
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_error;
+    QSqlError m_sqlError;
 };
 
 class BufferedView::Snapshot

@@ -265,8 +265,15 @@ bool Store::open(QString *error, const StatusFn &status)
             return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         m_created = !builtMeanwhile;
     }
+    m_readOnly = isReadOnlyConnection(db);
     m_open = true;
     return true;
+}
+
+QString Store::readOnlyNotice() const
+{
+    return tr("S資料庫檔案(%1)無法寫入:資料可以查看,但不能存檔。請洽系統管理員開放這個檔案及其資料夾的寫入權限")
+        .arg(QDir::toNativeSeparators(m_path));
 }
 
 // --- WriteTransaction ----------------------------------------------------------------------------
@@ -473,6 +480,24 @@ bool isBusyError(const QSqlError &e)
     const QString text = e.databaseText();
     return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+QString storeFailureReason(const QSqlError &e, bool english)
+{
+    const int code = nativeCode(e);
+    const QString text = e.databaseText();
+    const int primary = code >= 0 ? (code & 0xff) : -1;
+    if (primary == 13 || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
+        return english ? QStringLiteral("the disk is full") : QStringLiteral("磁碟空間已滿,資料無法寫入");
+    if (primary == 8 || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        return english ? QStringLiteral("the data cannot be written (read only)")
+                       : QStringLiteral("資料庫無法寫入(唯讀)");
+    if (isBusyError(e))
+        return english ? QStringLiteral("another station holds the data past the wait")
+                       : QStringLiteral("資料被其他工作站鎖定,已超過等待時間");
+    if (primary == 10 || primary == 11 || primary == 14)
+        return english ? QStringLiteral("the disk cannot be read or written") : QStringLiteral("磁碟讀寫錯誤");
+    return {};
 }
 
 bool isUniqueError(const QSqlError &e)

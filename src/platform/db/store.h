@@ -43,6 +43,10 @@ public:
     bool isOpen() const { return m_open; }
     // True when the last open() built a new store.
     bool wasCreated() const { return m_created; }
+    // The file could be opened for reading only: the data can be read but not saved.
+    bool isReadOnly() const { return m_readOnly; }
+    // The notice the start shows for a read-only store (names the file).
+    QString readOnlyNotice() const;
 
     QString filePath() const { return m_path; }
 
@@ -79,6 +83,7 @@ private:
     int m_busyTimeoutMs = 5000;
     bool m_open = false;
     bool m_created = false;
+    bool m_readOnly = false;
     bool m_wal = true;
 };
 
@@ -144,5 +149,10 @@ bool isUniqueError(const QSqlError &e);    // a unique key already exists
 // The box text for a failed write of table t: a duplicate key names the key field; other
 // failures carry the engine's text.
 QString writeErrorText(const TableDef *t, const QSqlError &e);
+
+// Why a write failed when the cause lies in the store rather than in the input (the disk is
+// full, the store cannot be written, another station kept the lock past the wait, the disk
+// failed), in the system's words; empty for other failures.
+QString storeFailureReason(const QSqlError &e, bool english = false);
 
 } // namespace vm::db
