@@ -264,7 +264,7 @@ void insertlog(const QString &caption, const QString &tradeno, const QString &bu
                const QString &mark, const QString &note, const QString &tableSuffix,
                const QString &dbKind, const QString &remark)
 {
-    if (setting(QStringLiteral("log_changes")) == QLatin1String("0"))
+    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("0")))
         return;
     const AppContext &ctx = app();
     const QDateTime now = QDateTime::currentDateTime();

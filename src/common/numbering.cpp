@@ -39,7 +39,7 @@ QString counterName(const QString &table, const QString &field)
 
 void refuse(const QString &chinese, const QString &english)
 {
-    msgbox(englishUi() ? english : chinese);
+    msgbox(tr2(chinese, english));
 }
 
 // The counter table and its field, checked; nullptr with the message shown when either is missing.

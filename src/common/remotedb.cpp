@@ -59,13 +59,6 @@ QString selectList(const QString &text)
     return out.join(QLatin1String(", "));
 }
 
-int settingNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int n = setting(QLatin1String(name)).trimmed().toInt(&ok);
-    return ok ? n : fallback;
-}
-
 void showStatus(const QString &text)
 {
     msgbox(QLatin1Char('C') + text);
@@ -167,8 +160,8 @@ QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, co
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(sel, t, where.join(QLatin1String(" AND ")));
     const QString result = resultField.trimmed().toLower();
-    const int limit = settingNumber("sql_lookup_retries", 0);
-    const QString status = englishUi() ? QStringLiteral("Remote Access.........#%1") : tr("遠端存取中.........#%1");
+    const int limit = settingNumber(QStringLiteral("sql_lookup_retries"));
+    const QString status = tr2(tr("遠端存取中.........#%1"), QStringLiteral("Remote Access.........#%1"));
     QSqlDatabase db = remoteConnection(currentConnection());
     TabWatcher tab;
     int failed = 0;
@@ -216,7 +209,7 @@ QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, co
 // Attempts op until it succeeds or the attempts run out, with the status windows and the stop box.
 int withRetries(const std::function<bool()> &op, const QString &statusText, const QString &stopText)
 {
-    int count = settingNumber("sql_retry_count", 0);
+    int count = settingNumber(QStringLiteral("sql_retry_count"));
     if (count <= 0)
         count = 20;
     for (int n = 1;; ++n) {
@@ -311,8 +304,7 @@ bool sqlrun(const QString &statement, const QVariantList &params, QList<QSqlReco
         ok = ok && q.exec();
     }
     if (!ok) {
-        msgbox(englishUi() ? QStringLiteral("WConnection can not be established, please re-enter the")
-                           : tr("W通道無法建立,請重新進入"));
+        msgbox(tr2(tr("W通道無法建立,請重新進入"), QStringLiteral("WConnection can not be established, please re-enter the")));
         return false;
     }
     if (rows) {
@@ -325,7 +317,6 @@ bool sqlrun(const QString &statement, const QVariantList &params, QList<QSqlReco
 
 int sqlsettrans(int connection, int mode)
 {
-    const bool english = englishUi();
     return withRetries(
         [&] {
             QSqlDatabase db = remoteConnection(connection);
@@ -347,15 +338,12 @@ int sqlsettrans(int connection, int mode)
             }
             return false;
         },
-        english ? QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")
-                : tr("通道品質不良,請檢查通道<trans error>.....#"),
-        english ? QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")
-                : tr("W通道連結不成功(Set Trans. Error),請重存"));
+        tr2(tr("通道品質不良,請檢查通道<trans error>.....#"), QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")),
+        tr2(tr("W通道連結不成功(Set Trans. Error),請重存"), QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")));
 }
 
 int sqlsetcomi(int connection)
 {
-    const bool english = englishUi();
     return withRetries(
         [&] {
             // Never reconnect here: a new connection would not hold the transaction's writes.
@@ -367,10 +355,8 @@ int sqlsetcomi(int connection)
                 g_manual.remove(connection);
             return true;
         },
-        english ? QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")
-                : tr("通道品質不良,請檢查通道<commimt error>...#"),
-        english ? QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")
-                : tr("W存檔通道連結不成功(Set Commit. Error),請重存"));
+        tr2(tr("通道品質不良,請檢查通道<commimt error>...#"), QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")),
+        tr2(tr("W存檔通道連結不成功(Set Commit. Error),請重存"), QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")));
 }
 
 // ---- lookups ------------------------------------------------------------------------------------------
@@ -420,9 +406,8 @@ void remoteinsertlog(const ChangeLogRow &row, const QString &tableSuffix)
                                  row.transnote};
     if (table.isEmpty() || !sqlrun(sql, values)) {
         if (table.isEmpty())
-            msgbox(englishUi() ? QStringLiteral("WConnection can not be established, please re-enter the")
-                               : tr("W通道無法建立,請重新進入"));
-        msgbox(englishUi() ? QStringLiteral("WLog connection can not be established") : tr("WLOG通道無法建立"));
+            msgbox(tr2(tr("W通道無法建立,請重新進入"), QStringLiteral("WConnection can not be established, please re-enter the")));
+        msgbox(tr2(tr("WLOG通道無法建立"), QStringLiteral("WLog connection can not be established")));
     }
 }
 

@@ -138,8 +138,8 @@ void declareRunVariables()
     AppContext &c = app();
     c._xtelidno.clear();
     c._xtelstatus = 0;
-    if (getNmark(QStringLiteral("5"), 1, 1) == QLatin1String("1"))
-        c._xtelidno = getNmark(QStringLiteral("5"), 43, 5).trimmed();
+    if (settingIs(QStringLiteral("caller_id_enabled"), QLatin1StringView("1")))
+        c._xtelidno = setting(QStringLiteral("extension_number")).trimmed();
     c.cQtydec.clear();
     c.cPridec.clear();
     c.cAmodec.clear();
@@ -229,7 +229,7 @@ bool checkProgramCode()
 bool versionCheck(const std::function<void()> &structureUpdate)
 {
     AppContext &c = app();
-    if (getmark(105, 1) != QLatin1String("0"))
+    if (!settingIs(QStringLiteral("skip_upgrade_reindex"), QLatin1StringView("0")))
         return true;
     if (c._xoldverno == c._xverno)
         return true;
@@ -270,7 +270,7 @@ QString archiveFileName()
 
 ArchiveResult archiveChangeLog(int threshold, QString *file)
 {
-    if (getmark(104, 1) != QLatin1String("1"))
+    if (!settingIs(QStringLiteral("log_changes"), QLatin1StringView("1")))
         return ArchiveResult::Off;
     QString error;
     if (!changeLogExists() && !Crtvmlog(&error)) {
@@ -324,7 +324,7 @@ StartupEnd runStartup(const StartupWindows &w)
         w.showMainWindow(mainWindowCaption());
     archiveChangeLog();
     bool loggedIn = true;
-    if (getmark(40, 1) == QLatin1String("1") && w.login)
+    if (settingIs(QStringLiteral("login_required"), QLatin1StringView("1")) && w.login)
         loggedIn = w.login();
     if (w.buildMenuAndMainForm)
         w.buildMenuAndMainForm();

@@ -117,14 +117,9 @@ QList<CmdButtons::Button> CmdButtons::applyRights(const QString &puserright, boo
 
 namespace {
 
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 bool loginRequired()
 {
-    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
 }
 
 } // namespace
@@ -146,7 +141,7 @@ DocSave &CommandBar::doc()
         m_doc->setAddAction([this] { m_continueRefused = !runAction(Add); });
         m_doc->setEditAction([this] { m_continueRefused = !runAction(Edit); });
         if (m_form)
-            m_doc->setMode(m_form->pcondflag());
+            m_doc->setMode(m_form->mode());
     }
     // The bar's properties may change after the controller was made.
     m_doc->setLineViews(potom ? lineViews() : QList<db::BufferedView *>());
@@ -250,11 +245,11 @@ int CommandBar::recordNumber() const
     return m_master && !m_master->eof() ? m_master->currentRow() + 1 : 0;
 }
 
-void CommandBar::setMode(int mode, bool newflag, bool updmode)
+void CommandBar::setMode(FormMode mode, bool newflag, bool updmode)
 {
     if (!m_form)
         return;
-    m_form->setPcondflag(mode);
+    m_form->setMode(mode);
     m_form->pnewflag = newflag;
     m_form->pupdmode = updmode;
 }
@@ -352,9 +347,9 @@ void CommandBar::standardQuery()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(2, false, false);
+    setMode(FormMode::Idle, false, false);
     if (m_doc)
-        m_doc->setMode(DocSave::Idle);
+        m_doc->setMode(FormMode::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (seekprg)
@@ -367,9 +362,9 @@ void CommandBar::standardPrint()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(2, false, false);
+    setMode(FormMode::Idle, false, false);
     if (m_doc)
-        m_doc->setMode(DocSave::Idle);
+        m_doc->setMode(FormMode::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (printprg)
@@ -390,7 +385,7 @@ bool CommandBar::standardEdit()
         doc().startEdit();
         takeFlags();
     } else {
-        setMode(3, false, true);
+        setMode(FormMode::Editing, false, true);
     }
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
@@ -436,7 +431,7 @@ bool CommandBar::standardSave()
     if (!m_master)
         return false;
     DocSave &d = doc();
-    d.setMode(m_form ? m_form->pcondflag() : DocSave::Adding);
+    d.setMode(m_form ? m_form->mode() : FormMode::Adding);
     m_continueRefused = false;
     const DocSave::SaveResult r = d.save();
     m_lastCode = r.code;
@@ -452,8 +447,8 @@ bool CommandBar::standardSave()
         Q_EMIT refreshRequested();
         return true;
     }
-    setMode(2, false, false);
-    d.setMode(DocSave::Idle);
+    setMode(FormMode::Idle, false, false);
+    d.setMode(FormMode::Idle);
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
     onoffpor({QStringLiteral("ALL")});
@@ -465,7 +460,7 @@ void CommandBar::standardDelete()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(4, false, false);
+    setMode(FormMode::Deleting, false, false);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
 
@@ -475,10 +470,10 @@ void CommandBar::standardDelete()
         Q_EMIT buttonsChanged();
     };
     if (pdelask
-        && plainBox(tx("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+        && plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
                != BoxYes) {
         if (m_doc)
-            m_doc->setMode(DocSave::Deleting);
+            m_doc->setMode(FormMode::Deleting);
         finish();
         return;
     }
@@ -494,7 +489,7 @@ void CommandBar::standardDelete()
         else
             onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"), QStringLiteral("E0")});
     }
-    setMode(4, false, false);   // mode 4 lasts until the next action
+    setMode(FormMode::Deleting, false, false);   // deleting lasts until the next action
     finish();
 }
 
@@ -503,12 +498,12 @@ void CommandBar::standardUndo()
     if (!m_master)
         return;
     DocSave &d = doc();
-    // Key inputs stop checking their values while the buffers are reverted (mode 7).
+    // Key inputs stop checking their values while the buffers are reverted (undoing).
     if (m_form)
-        m_form->setPcondflag(7);
+        m_form->setMode(FormMode::Undoing);
     d.undo();   // reverts, shows the last row after an add, re-reads the lines, logs "abortbtn"
     if (m_form)
-        m_form->setPcondflag(2);   // pnewflag and pupdmode keep their values
+        m_form->setMode(FormMode::Idle);   // pnewflag and pupdmode keep their values
     Q_EMIT refreshRequested();
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
@@ -558,22 +553,20 @@ cmdmenu::cmdmenu(QWidget *parent)
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(1, 1, 1, 1);
     lay->setSpacing(1);
-    const bool en = englishUi();
     for (int i = 0; i < CmdButtons::Count; ++i) {
         const ButtonText &t = kButtonTexts[i];
         auto *b = new QToolButton(this);
         b->setObjectName(CmdButtons::objectName(CmdButtons::Button(i)));
         // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
-        b->setToolTip(QString::fromUtf8(en ? t.enTip : t.tip));
+        b->setText(tr2(t.caption, t.enCaption) + QLatin1Char('&') + QLatin1Char(t.key));
+        b->setToolTip(tr2(t.tip, t.enTip));
         b->setIcon(QIcon(pictureFile(QString::fromLatin1(t.picture))));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         lay->addWidget(b);
         m_buttons[i] = b;
     }
     // The adjust button never shows under hide_adjust_buttons.
-    if (findSetting(QStringLiteral("hide_adjust_buttons"))
-        && setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
         m_bar->buttons().refuse(CmdButtons::showbtn);
 
     auto connectButton = [this](CmdButtons::Button b, CommandBar::Action a) {

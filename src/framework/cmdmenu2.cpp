@@ -36,7 +36,7 @@ constexpr ButtonText kButtons[cmdmenu2::Count] = {
 
 bool loginRequired()
 {
-    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
 }
 } // namespace
 
@@ -54,13 +54,12 @@ cmdmenu2::cmdmenu2(QWidget *parent)
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(1, 1, 1, 1);
     lay->setSpacing(1);
-    const bool en = englishUi();
     for (int i = 0; i < Count; ++i) {
         const ButtonText &t = kButtons[i];
         auto *b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(t.name));
         // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
+        b->setText(tr2(t.caption, t.enCaption) + QLatin1Char('&') + QLatin1Char(t.key));
         const QString pic = pictureFile(QString::fromLatin1(t.picture));
         if (!pic.isEmpty())
             b->setIcon(QIcon(pic));
@@ -76,7 +75,7 @@ cmdmenu2::cmdmenu2(QWidget *parent)
     }
     // Undo stays reachable whatever the focused input holds.
     LeaveGuard::setFreeTarget(m_buttons[abortbtn]);
-    if (setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
         hideButton(showbtn);
     sync();
 }
@@ -99,7 +98,7 @@ void cmdmenu2::hideButton(Button b)
 void cmdmenu2::sync()
 {
     stdforms *form = formOf(this);
-    const bool editing = form && form->pcondflag() == 3;
+    const bool editing = form && form->mode() == FormMode::Editing;
     const QString rights = form ? form->puserright.trimmed() : QString();
     for (int i = 0; i < Count; ++i) {
         QToolButton *w = m_buttons[i];
@@ -157,7 +156,7 @@ void cmdmenu2::run(Action a)
 void cmdmenu2::toIdle()
 {
     if (stdforms *f = formOf(this)) {
-        f->setPcondflag(2);
+        f->setMode(FormMode::Idle);
         f->pnewflag = false;
         f->pupdmode = false;
     }
@@ -168,7 +167,7 @@ void cmdmenu2::edit()
 {
     if (stdforms *f = formOf(this)) {
         f->pnowpos = recordNumber();
-        f->setPcondflag(3);
+        f->setMode(FormMode::Editing);
         f->pnewflag = false;
         f->pupdmode = true;
     }
@@ -218,7 +217,7 @@ void cmdmenu2::close()
     stdforms *form = formOf(this);
     const QString blank(QLatin1Char(' '));
     if (changeLogExists())
-        insertlog(form ? form->windowTitle() : QString(), englishUi() ? QStringLiteral("Quit") : QStringLiteral("離開處理"),
+        insertlog(form ? form->windowTitle() : QString(), tr2("離開處理", "Quit"),
                   QStringLiteral("closebtn"), blank, blank, blank, QStringLiteral("DBF"));
     if (form)
         form->release();

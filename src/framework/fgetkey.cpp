@@ -25,10 +25,6 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 
 QString rtrimmed(const QString &s)
 {
@@ -168,12 +164,12 @@ void stopBox(const QString &text)
 
 QString KeyInput::existsText()
 {
-    return tx("此編號已存在檔內", "This number already exists within the file");
+    return tr2("此編號已存在檔內", "This number already exists within the file");
 }
 
 QString KeyInput::missingText()
 {
-    return tx("此資料不在檔內", "Numbers are not file");
+    return tr2("此資料不在檔內", "Numbers are not file");
 }
 
 // ---- KeyInput ----------------------------------------------------------------------------------
@@ -183,9 +179,9 @@ KeyInput::KeyInput(QLineEdit *box, KeyInputProps *props, Kind kind)
 {
     followMode(box);
     box->installEventFilter(this);
-    box->setToolTip(tx("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
+    box->setToolTip(tr2("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (setting(QStringLiteral("uppercase_key_input")) != QLatin1String("1"))
+        if (!settingIs(QStringLiteral("uppercase_key_input"), QLatin1StringView("1")))
             return;
         QString up = t;
         for (QChar &c : up)
@@ -210,8 +206,8 @@ void KeyInput::bind(db::BufferedView *view, const QString &field)
 
 bool KeyInput::entryAllowed() const
 {
-    const int mode = inputMode(m_box);
-    return m_props->pmainkey ? mode == 1 : modeTakesInput(mode);
+    const FormMode mode = inputMode(m_box);
+    return m_props->pmainkey ? mode == FormMode::Adding : modeTakesInput(mode);
 }
 
 void KeyInput::refuse(const QString &text)
@@ -231,8 +227,8 @@ bool KeyInput::check()
         form->pfuture2 = QString();
         return true;
     }
-    const int mode = inputMode(m_box);
-    if (mode == 7)
+    const FormMode mode = inputMode(m_box);
+    if (mode == FormMode::Undoing)
         return true;
     if (!entryAllowed())
         return true;   // a box that cannot be entered holds nothing typed
@@ -247,7 +243,7 @@ bool KeyInput::check()
             how = KeyLookup::Compare::Padded;   // a seek of the untrimmed value, exact
             move = true;
         }
-    } else if (setting(QStringLiteral("lookup_by_query")) == QLatin1String("1")) {
+    } else if (settingIs(QStringLiteral("lookup_by_query"), QLatin1StringView("1"))) {
         how = KeyLookup::Compare::Prefix;
     } else {
         how = KeyLookup::Compare::Trimmed;
@@ -262,13 +258,13 @@ bool KeyInput::check()
     if (found) {
         if (m_kind == Kind::B && form)
             form->pshowfind = workRow + 1;
-        if (m_props->pmainkey && mode == 1) {
+        if (m_props->pmainkey && mode == FormMode::Adding) {
             refuse(existsText());
             return false;
         }
         return true;
     }
-    if (m_props->pmainkey && mode == 1)
+    if (m_props->pmainkey && mode == FormMode::Adding)
         return true;   // a new number
     if (m_props->pexitcond && m_props->pexitcond())
         return true;

@@ -44,7 +44,7 @@ getpass::getpass(QWidget *parent) : stdforms(QStringLiteral("password"), parent)
     // The login window applies no rights, takes no common colour, runs no site script and writes
     // no change-log line; its inputs are editable from the start.
     setPlainWindow(true);
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     pxytype = 5;
     pfuture1 = false;
     pkeyvalue = QStringLiteral("NOSHOW");
@@ -108,7 +108,7 @@ bool getpass::login()
     const QString id = m_user->text().trimmed();
     const QString pwd = m_password->text().trimmed();
     app()._xnowuser = id;
-    const bool ok = getmark(254, 1) == QLatin1String("0") ? singleLogin(id, pwd) : userLogin(id, pwd);
+    const bool ok = settingIs(QStringLiteral("single_password"), QLatin1StringView("0")) ? singleLogin(id, pwd) : userLogin(id, pwd);
     if (!ok)
         return false;
     pfuture1 = true;
@@ -133,10 +133,10 @@ void getpass::refuse(const QString &message)
 
 bool getpass::singleLogin(const QString &id, const QString &pwd)
 {
-    const QString storedId = getmark(335, 10).trimmed();
+    const QString storedId = setting(QStringLiteral("login_user_id")).trimmed();
     const QString hash = setting(QStringLiteral("login_password_hash")).trimmed();
     const bool hashed = isPasswordHash(hash);
-    const QString stored = hashed ? hash : getmark(345, 15);
+    const QString stored = hashed ? hash : setting(QStringLiteral("login_password"));
     if (id != storedId || !verifyPassword(pwd, stored)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
         return false;
@@ -179,7 +179,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
         refuse(QStringLiteral("W無此使用識別碼,請重新輸入"));
         return false;
     }
-    if (getNmark(QStringLiteral("5"), 42, 1) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("extension_by_account"), QLatin1StringView("1")))
         app()._xtelidno = telidno.trimmed();
     if (!verifyPassword(pwd, logid)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
