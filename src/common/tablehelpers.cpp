@@ -568,7 +568,7 @@ bool TableHelpersAccess::lock(OpenTable &t, const QString &chineseText, const QS
                 break;
             }
             if (!tx->isBusy()) {
-                msgbox(db::writeErrorText(&t.def(), tx->error()));
+                msgbox(db::writeError(&t.def(), tx->error()));
                 return false;
             }
             tx.reset();
@@ -592,7 +592,7 @@ bool TableHelpersAccess::unlock(OpenTable &t)
         return true;
     std::unique_ptr<db::WriteTransaction> tx = std::move(set.m_tx);
     if (!tx->commit()) {
-        msgbox(db::writeErrorText(&t.def(), tx->error()));
+        msgbox(db::writeError(&t.def(), tx->error()));
         for (const auto &other : set.m_tables)
             other->m_locks = 0;
         set.m_locks = 0;
@@ -617,7 +617,7 @@ bool appenddb(OpenTable &t)
 {
     if (!lockrdb(t))
         return false;
-    QString message;
+    db::StoreError message;
     const qint64 id = db::insertRow(t.set().database(), t.def(), {}, &message);
     if (id < 0) {
         msgbox(message);
@@ -792,7 +792,7 @@ QString zapelse(OpenTable &t, const ZapFilters &filters)
     if (!t.isTemporary()) {
         tx = std::make_unique<db::WriteTransaction>(dbc);
         if (!tx->isActive()) {
-            msgbox(db::writeErrorText(&t.def(), tx->error()));
+            msgbox(db::writeError(&t.def(), tx->error()));
             return czapmark;
         }
     }
@@ -806,13 +806,13 @@ QString zapelse(OpenTable &t, const ZapFilters &filters)
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 <> ?").arg(db::quoteName(t.def().name.toLower()), db::quoteName(f->name)));
         q.addBindValue(db::toStorage(*f, p.second));
         if (!q.exec()) {
-            msgbox(db::writeErrorText(&t.def(), q.lastError()));
+            msgbox(db::writeError(&t.def(), q.lastError()));
             return czapmark;   // the transaction (if any) is rolled back
         }
         czapmark = QStringLiteral("1");
     }
     if (tx && tx->isActive() && !tx->commit())
-        msgbox(db::writeErrorText(&t.def(), tx->error()));
+        msgbox(db::writeError(&t.def(), tx->error()));
     TableHelpersAccess::setRecno(t, -1);
     return czapmark;
 }

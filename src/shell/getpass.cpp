@@ -209,10 +209,9 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     }
     if (!isPasswordHash(logid)) {
         const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
-        QString message;
         db::WriteTransaction tx(conn);
         if (t && tx.isActive()
-            && db::updateRow(conn, *t, rowId, {{QStringLiteral("logid"), hashPassword(pwd)}}, &message))
+            && db::updateRow(conn, *t, rowId, {{QStringLiteral("logid"), hashPassword(pwd)}}, nullptr))
             tx.commit();
     }
     return true;

@@ -34,10 +34,10 @@ struct StoreSite
     // Inserts a row through the checked path; fails the test when it is refused.
     qint64 add(const QString &table, const QVariantHash &values)
     {
-        QString msg;
+        vm::db::StoreError msg;
         const qint64 id = vm::db::insertRow(db(), *vm::db::SchemaRegistry::instance().table(table), values, &msg);
         if (id < 0)
-            qWarning("insert into %s refused: %s", qPrintable(table), qPrintable(msg));
+            qWarning("insert into %s refused: %s", qPrintable(table), qPrintable(msg.text));
         return id;
     }
     int count(const QString &table, const QString &name = QString())

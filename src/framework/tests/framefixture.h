@@ -57,10 +57,10 @@ public:
     {
         const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("sales"));
         db::WriteTransaction tr(db());
-        QString message;
+        db::StoreError message;
         QVERIFY2(db::insertRow(db(), *t, {{QStringLiteral("salesno"), no}, {QStringLiteral("salesname"), name}},
                                &message) > 0,
-                 qPrintable(message));
+                 qPrintable(message.text));
         QVERIFY(tr.commit());
     }
 

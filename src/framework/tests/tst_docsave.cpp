@@ -32,9 +32,9 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
 
 void insert(const QSqlDatabase &db, const char *table, const QVariantHash &values)
 {
-    QString msg;
+    vm::db::StoreError msg;
     const auto *t = vm::db::SchemaRegistry::instance().table(QLatin1String(table));
-    QVERIFY2(vm::db::insertRow(db, *t, values, &msg) > 0, qPrintable(msg));
+    QVERIFY2(vm::db::insertRow(db, *t, values, &msg) > 0, qPrintable(msg.text));
 }
 
 // One station's booking form: header and its two line views in a data session of its own.

@@ -167,16 +167,16 @@ bool Store::open(QString *error, const StatusFn &status)
     m_created = false;
     const QFileInfo fi(m_path);
     if (!QDir().mkpath(fi.absolutePath()))
-        return fail(tr("W無法建立資料夾(%1)").arg(fi.absolutePath()));
+        return fail(tr("無法建立資料夾(%1)").arg(fi.absolutePath()));
     m_wal = !onNetworkFileSystem(fi.absolutePath());
 
     QSqlDatabase db = connection();
     if (!db.isOpen())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
     const int version = q.value(0).toInt();
     q.finish();
     if (version == 0) {
@@ -184,24 +184,24 @@ bool Store::open(QString *error, const StatusFn &status)
         // or empty.
         WriteTransaction tx(db);
         if (!tx.isActive())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         // Another station may have built it while this one waited for the lock: look again
         // under the lock, so a store that is in use is never built over.
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+            return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
         const bool builtMeanwhile = q.value(0).toInt() != 0;
         q.finish();
         if (!builtMeanwhile) {
             QString why;
             for (const QString &database : buildDatabaseNames()) {
                 if (!buildDatabase(db, database, status, &why))
-                    return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+                    return fail(tr("資料庫無法建立(%1):%2").arg(m_path, why));
             }
             if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
-                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
+                return fail(tr("資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
         }
         if (!tx.commit())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         m_created = !builtMeanwhile;
     }
     m_open = true;
@@ -318,29 +318,29 @@ QStringList createIndexSql(const TableDef &t)
 
 // --- checked writes -------------------------------------------------------------------------------
 
-bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message)
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, StoreError *error)
 {
     QString why;
     if (fits(f, value, &why))
         return true;
-    if (message)
-        *message = tr("W資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why);
+    if (error)
+        *error = {StoreError::Kind::TooWide, tr("資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why)};
     return false;
 }
 
 namespace {
 
 bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *cols, QVariantList *stored,
-                 QString *message)
+                 StoreError *error)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const FieldDef *f = t.field(it.key());
         if (!f) {
-            if (message)
-                *message = tr("W欄位不存在:%1.%2").arg(t.name, it.key());
+            if (error)
+                *error = {StoreError::Kind::NoField, tr("欄位不存在:%1.%2").arg(t.name, it.key())};
             return false;
         }
-        if (!checkValue(t, *f, it.value(), message))
+        if (!checkValue(t, *f, it.value(), error))
             return false;
         *cols << f->name.toLower();
         *stored << toStorage(*f, it.value());
@@ -350,11 +350,11 @@ bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *col
 
 } // namespace
 
-qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message)
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return -1;
     QString sql;
     if (cols.isEmpty()) {
@@ -373,18 +373,18 @@ qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &
     for (const QVariant &v : stored)
         q.addBindValue(v);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return -1;
     }
     return q.lastInsertId().toLongLong();
 }
 
-bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message)
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return false;
     if (cols.isEmpty())
         return true;
@@ -397,8 +397,8 @@ bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVari
         q.addBindValue(v);
     q.addBindValue(id);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return false;
     }
     return true;
@@ -423,7 +423,7 @@ bool isUniqueError(const QSqlError &e)
         || e.nativeErrorCode() == QLatin1String("23505");   // PostgreSQL unique_violation
 }
 
-QString writeErrorText(const TableDef *t, const QSqlError &e)
+StoreError writeError(const TableDef *t, const QSqlError &e)
 {
     if (isUniqueError(e)) {
         // SQLite names the columns: "UNIQUE constraint failed: orsalc.salcno".
@@ -434,11 +434,12 @@ QString writeErrorText(const TableDef *t, const QSqlError &e)
             key = text.mid(at + 7).trimmed();
         else if (t)
             key = t->name;
-        return tr("W此編號已存在檔內,無法存檔(%1)").arg(key);
+        return {StoreError::Kind::Duplicate, tr("此編號已存在檔內,無法存檔(%1)").arg(key)};
     }
     if (isBusyError(e))
-        return tr("S目前檔案被鎖定,請重試");
-    return tr("W資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text());
+        return {StoreError::Kind::Busy, tr("目前檔案被鎖定,請重試")};
+    return {StoreError::Kind::Write,
+            tr("資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text())};
 }
 
 } // namespace vm::db
