@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/decimal.h"
+#include "platform/db/store.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -41,7 +42,7 @@ QString remoteName(const QString &text)
         return QString();
     QStringList parts;
     for (const QString &p : t.toLower().split(QLatin1Char('.')))
-        parts << QLatin1Char('"') + p + QLatin1Char('"');
+        parts << db::quoteName(p);
     return parts.join(QLatin1Char('.'));
 }
 
@@ -399,8 +400,8 @@ void remoteinsertlog(const ChangeLogRow &row, const QString &tableSuffix)
 {
     const QString table = remoteChangeLogTable(tableSuffix);
     const QString sql = QStringLiteral(
-        "INSERT INTO \"%1\" (datadate, sysname, tradeno, starttime, cmdname, hostid, osuser, dbuser, okmark, transnote) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table);
+        "INSERT INTO %1 (datadate, sysname, tradeno, starttime, cmdname, hostid, osuser, dbuser, okmark, transnote) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(db::quoteName(table));
     const QVariantList values = {row.datadate.toString(QStringLiteral("yyyyMMdd")), row.sysname, row.tradeno,
                                  row.starttime, row.cmdname, row.hostid, row.osuser, row.dbuser, row.okmark,
                                  row.transnote};
@@ -452,12 +453,12 @@ int savesqlmark(const QString &program, const QString &name)
     const bool exists = q.value(0).toInt() > 0;
     q.finish();
     if (exists) {
-        q.prepare(QStringLiteral("UPDATE sysinit SET \"%1\" = ? WHERE prgname = ?").arg(column));
+        q.prepare(QStringLiteral("UPDATE sysinit SET %1 = ? WHERE prgname = ?").arg(db::quoteName(column)));
         q.addBindValue(value);
         q.addBindValue(program);
         return q.exec() ? 1 : -2;
     }
-    q.prepare(QStringLiteral("INSERT INTO sysinit (prgname, \"%1\") VALUES (?, ?)").arg(column));
+    q.prepare(QStringLiteral("INSERT INTO sysinit (prgname, %1) VALUES (?, ?)").arg(db::quoteName(column)));
     q.addBindValue(program);
     q.addBindValue(value);
     return q.exec() ? 1 : -3;

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "platform/report/defaults.h"
+#include "platform/db/store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,7 +74,7 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 const QStringList cols = changeLogColumns();
                 QStringList quoted;
                 for (const QString &c : cols)
-                    quoted << QLatin1Char('"') + c + QLatin1Char('"');
+                    quoted << db::quoteName(c);
                 QString text;
                 QFile existing(target);
                 // A second archive within the same hour goes after the first one's rows.
@@ -81,9 +82,9 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 if (!append)
                     text += cols.join(QLatin1Char(',')) + QLatin1Char('\n');
                 QSqlQuery rows(db);
-                bool ok = rows.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                bool ok = rows.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                         .arg(quoted.join(QLatin1Char(',')),
-                                             QString::fromLatin1(kChangeLogTable)));
+                                             db::quoteName(QString::fromLatin1(kChangeLogTable))));
                 while (ok && rows.next()) {
                     QStringList line;
                     for (int i = 0; i < cols.size(); ++i)
@@ -108,8 +109,8 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 }
                 if (ok) {
                     QSqlQuery del(db);
-                    ok = del.exec(QStringLiteral("DELETE FROM \"%1\"")
-                                      .arg(QString::fromLatin1(kChangeLogTable)))
+                    ok = del.exec(QStringLiteral("DELETE FROM %1")
+                                      .arg(db::quoteName(QString::fromLatin1(kChangeLogTable))))
                          && QSqlQuery(db).exec(QStringLiteral("COMMIT"));
                     if (!ok)
                         *failure = del.lastError().text();

@@ -7,6 +7,7 @@
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -281,14 +282,6 @@ Decimal toNumber(const QVariant &v)
     return Decimal::fromString(v.toString());
 }
 
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 // The value of an expression on one row (fields already in their C++ form). Text fields inside
 // a concatenation keep their full width, as stored fields always were padded.
 QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, bool padText = false)
@@ -307,7 +300,7 @@ QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, b
         if (e.type == EType::Text) {
             // Joined texts keep the inner widths; the whole is right-trimmed like any text value.
             const QString joined = evaluate(*e.a, row, true).toString() + evaluate(*e.b, row, true).toString();
-            return padText ? joined : rtrimmed(joined);
+            return padText ? joined : text::trimRight(joined);
         }
         if (e.type == EType::Date)
             return evaluate(*e.a, row).toDate().addDays(toNumber(evaluate(*e.b, row)).integerPart());

@@ -469,9 +469,7 @@ void CommandBar::standardDelete()
         m_buttons.setIdle();
         Q_EMIT buttonsChanged();
     };
-    if (pdelask
-        && plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
-               != BoxYes) {
+    if (pdelask && !DocSave::confirmDelete()) {
         if (m_doc)
             m_doc->setMode(FormMode::Deleting);
         finish();

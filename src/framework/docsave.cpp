@@ -139,6 +139,12 @@ DocSave::SaveResult DocSave::save()
     return r;
 }
 
+bool DocSave::confirmDelete()
+{
+    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+        == BoxYes;
+}
+
 DocSave::DeleteResult DocSave::deleteDocument()
 {
     DeleteResult r;
@@ -147,9 +153,7 @@ DocSave::DeleteResult DocSave::deleteDocument()
     m_updMode = false;
     if (m_deleteAsk) {
         r.asked = true;
-        // The toolkit's own box with No as its default, so that Enter deletes nothing.
-        if (plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
-            != BoxYes)
+        if (!confirmDelete())
             return r;
     }
     r.confirmed = true;

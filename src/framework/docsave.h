@@ -72,6 +72,9 @@ public:
 
     SaveResult save();
     DeleteResult deleteDocument();
+    // The delete question of every form: the toolkit's own box with No as its default, so that
+    // Enter deletes nothing. True when the clerk answered Yes.
+    static bool confirmDelete();
     void undo();
 
     // Requeries every line view (after the master's current row changed).

@@ -12,6 +12,7 @@
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
+#include "platform/text/trim.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -26,27 +27,14 @@ namespace vm {
 
 namespace {
 
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
-QString quoted(const QString &identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
-}
-
 // Whether the stored key (trimmed, as the store keeps it) matches the typed value.
 bool matches(const QString &key, const QString &value, KeyLookup::Compare how, int width)
 {
     switch (how) {
     case KeyLookup::Compare::Padded:
-        return rtrimmed(key) == rtrimmed(text::big5Left(value, width));
+        return text::trimRight(key) == text::trimRight(text::big5Left(value, width));
     case KeyLookup::Compare::Trimmed:
-        return rtrimmed(key) == value.trimmed();
+        return text::trimRight(key) == value.trimmed();
     case KeyLookup::Compare::Prefix: {
         const QString k = text::big5PadRight(key, width);
         const qsizetype n = qMin(k.size(), value.size());
@@ -124,11 +112,11 @@ bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how
         return false;
     }
     QSqlQuery q(db);
-    const QString table = quoted(t->name), key = quoted(f->name);
+    const QString table = db::quoteName(t->name), key = db::quoteName(f->name);
     switch (how) {
     case Compare::Padded:
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :v LIMIT 1").arg(key, table));
-        q.bindValue(QStringLiteral(":v"), rtrimmed(text::big5Left(value, f->width)));
+        q.bindValue(QStringLiteral(":v"), text::trimRight(text::big5Left(value, f->width)));
         break;
     case Compare::Trimmed:
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :v LIMIT 1").arg(key, table));
@@ -137,7 +125,7 @@ bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how
     case Compare::Prefix: {
         // Candidates share the typed text without its trailing blanks; the comparison of the
         // padded key decides.
-        const QString head = rtrimmed(value);
+        const QString head = text::trimRight(value);
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE substr(%1, 1, :n) = :v").arg(key, table));
         q.bindValue(QStringLiteral(":n"), int(head.size()));
         q.bindValue(QStringLiteral(":v"), head);

@@ -7,6 +7,7 @@
 #include "platform/db/store.h"
 #include "shell/mainwindow.h"
 #include "shell/password.h"
+#include "platform/text/trim.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -21,13 +22,6 @@
 namespace vm {
 
 namespace {
-
-QString trimmedRight(QString s)
-{
-    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-        s.chop(1);
-    return s;
-}
 
 QString stationIdentity()
 {
@@ -167,7 +161,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     // Ids match whole and case-sensitively; stored texts carry no trailing blanks.
     if (q.exec(QStringLiteral("SELECT _id, logno, logid, telidno FROM usermark ORDER BY _id"))) {
         while (q.next()) {
-            if (trimmedRight(q.value(1).toString()) == id) {
+            if (text::trimBlanksRight(q.value(1).toString()) == id) {
                 rowId = q.value(0).toLongLong();
                 logid = q.value(2).toString();
                 telidno = q.value(3).toString();
@@ -190,7 +184,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     r.setForwardOnly(true);
     if (r.exec(QStringLiteral("SELECT logno, funno, usright FROM useritem ORDER BY _id"))) {
         while (r.next()) {
-            if (trimmedRight(r.value(0).toString()) == id)
+            if (text::trimBlanksRight(r.value(0).toString()) == id)
                 rights.append({r.value(1).toString(), r.value(2).toString()});
         }
     }
