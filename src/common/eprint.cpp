@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/desktop/opener.h"
+#include "platform/script/scriptvalue.h"
 #include "platform/sheet/xlsxwriter.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
@@ -130,14 +131,7 @@ QVariant EprintRun::value(const QString &expression) const
         m_js = std::make_unique<QJSEngine>();
     QJSValue global = m_js->globalObject();
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        const QVariant v = m_table.value(m_row, i);
-        QJSValue js;
-        if (v.metaType() == QMetaType::fromType<Decimal>())
-            js = QJSValue(v.value<Decimal>().toDouble());
-        else if (v.typeId() == QMetaType::QDate)
-            js = QJSValue(text::toIso(v.toDate()));
-        else
-            js = m_js->toScriptValue(v);
+        const QJSValue js = script::scriptValue(*m_js, m_table.value(m_row, i), app().dateFormatCode);
         global.setProperty(m_table.fields[i], js);
         global.setProperty(m_table.fields[i].toLower(), js);
     }
