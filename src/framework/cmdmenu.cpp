@@ -3,6 +3,7 @@
 #include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -23,11 +24,26 @@ namespace vm {
 
 // ---- CmdButtons --------------------------------------------------------------------------
 
+namespace {
+
+// The nine buttons, in the bar's order (CmdButtons::Button).
+constexpr BarButton kButtons[CmdButtons::Count] = {
+    {"newbtn", "新增", " New", 'A', "新增", "new data", "vmadd.bmp"},
+    {"seabtn", "查詢", "Read", 'R', "查詢", "Look for data", "vmlocate.bmp"},
+    {"editbtn", "修改", "Edit", 'E', "修改", "Edit data", "vmedit.bmp"},
+    {"delbtn", "刪除", " Del", 'D', "刪除", "delete data", "vmdelete.bmp"},
+    {"closebtn", "離開", "Quit", 'C', "離開", "Quit", "vmclose.bmp"},
+    {"savebtn", "存檔", "Save", 'S', "存檔", "Save data", "vmsave.bmp"},
+    {"abortbtn", "還原", "Undo", 'U', "放棄", "abort data", "vmundo.bmp"},
+    {"prnbtn", "列印", "Print", 'P', "列印", "Print", "vmprint.bmp"},
+    {"showbtn", "調整", "Modi", 'O', "劃面及報表調整功能", "Modify the layout", "vmsource.bmp"},
+};
+
+} // namespace
+
 QString CmdButtons::objectName(Button b)
 {
-    static const char *const names[Count] = {"newbtn", "seabtn", "editbtn", "delbtn", "closebtn",
-                                             "savebtn", "abortbtn", "prnbtn", "showbtn"};
-    return QString::fromLatin1(names[b]);
+    return QString::fromLatin1(kButtons[b].name);
 }
 
 int CmdButtons::rightsPosition(Button b)
@@ -514,27 +530,6 @@ void CommandBar::standardUndo()
 
 namespace {
 
-struct ButtonText {
-    const char *caption;
-    char key;
-    const char *tip;
-    const char *enCaption;
-    const char *enTip;
-    const char *picture;
-};
-
-constexpr ButtonText kButtonTexts[CmdButtons::Count] = {
-    {"新增", 'A', "新增", " New", "new data", "vmadd.bmp"},
-    {"查詢", 'R', "查詢", "Read", "Look for data", "vmlocate.bmp"},
-    {"修改", 'E', "修改", "Edit", "Edit data", "vmedit.bmp"},
-    {"刪除", 'D', "刪除", " Del", "delete data", "vmdelete.bmp"},
-    {"離開", 'C', "離開", "Quit", "Quit", "vmclose.bmp"},
-    {"存檔", 'S', "存檔", "Save", "Save data", "vmsave.bmp"},
-    {"還原", 'U', "放棄", "Undo", "abort data", "vmundo.bmp"},
-    {"列印", 'P', "列印", "Print", "Print", "vmprint.bmp"},
-    {"調整", 'O', "劃面及報表調整功能", "Modi", "Modify the layout", "vmsource.bmp"},
-};
-
 bool explicitlyHidden(const QWidget *w)
 {
     return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
@@ -545,24 +540,9 @@ bool explicitlyHidden(const QWidget *w)
 cmdmenu::cmdmenu(QWidget *parent)
     : QFrame(parent), m_bar(new CommandBar(this))
 {
-    setObjectName(QStringLiteral("cmdmenu1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    for (int i = 0; i < CmdButtons::Count; ++i) {
-        const ButtonText &t = kButtonTexts[i];
-        auto *b = new QToolButton(this);
-        b->setObjectName(CmdButtons::objectName(CmdButtons::Button(i)));
-        // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(tr2(t.caption, t.enCaption) + QLatin1Char('&') + QLatin1Char(t.key));
-        b->setToolTip(tr2(t.tip, t.enTip));
-        b->setIcon(QIcon(pictureFile(QString::fromLatin1(t.picture))));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        lay->addWidget(b);
-        m_buttons[i] = b;
-    }
+    const QList<QToolButton *> made = buildButtonBar(this, "cmdmenu1", kButtons);
+    for (int i = 0; i < CmdButtons::Count; ++i)
+        m_buttons[i] = made.at(i);
     // The adjust button never shows under hide_adjust_buttons.
     if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
         m_bar->buttons().refuse(CmdButtons::showbtn);

@@ -2,6 +2,7 @@
 
 #include "common/changelog.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -18,21 +19,18 @@
 namespace vm {
 
 namespace {
-struct ButtonText {
-    const char *name, *caption, *enCaption;
-    char key;
-    const char *picture;
-    int rightsPos;   // 0: no rights test
+// The seven buttons, in the bar's order (cmdmenu2::Button), and the position in the rights
+// string that governs each (0: none).
+constexpr BarButton kButtons[cmdmenu2::Count] = {
+    {"savebtn", "存檔", "Save", 'S', nullptr, nullptr, "vmsave.bmp"},
+    {"abortbtn", "還原", "Undo", 'U', nullptr, nullptr, "vmundo.bmp"},
+    {"prnbtn", "列印", "Print", 'P', nullptr, nullptr, "vmprint.bmp"},
+    {"closebtn", "離開", "Quit", 'C', nullptr, nullptr, "vmclose.bmp"},
+    {"editbtn", "修改", "Edit", 'E', nullptr, nullptr, "vmedit.bmp"},
+    {"seabtn", "查詢", "Read", 'R', nullptr, nullptr, "vmlocate.bmp"},
+    {"showbtn", "調整", "Modi", 'O', nullptr, nullptr, "vmsource.bmp"},
 };
-constexpr ButtonText kButtons[cmdmenu2::Count] = {
-    {"savebtn", "存檔", "Save", 'S', "vmsave.bmp", 0},
-    {"abortbtn", "還原", "Undo", 'U', "vmundo.bmp", 0},
-    {"prnbtn", "列印", "Print", 'P', "vmprint.bmp", 6},
-    {"closebtn", "離開", "Quit", 'C', "vmclose.bmp", 0},
-    {"editbtn", "修改", "Edit", 'E', "vmedit.bmp", 4},
-    {"seabtn", "查詢", "Read", 'R', "vmlocate.bmp", 3},
-    {"showbtn", "調整", "Modi", 'O', "vmsource.bmp", 7},
-};
+constexpr int kRightsPos[cmdmenu2::Count] = {0, 0, 6, 0, 4, 3, 7};
 
 bool loginRequired()
 {
@@ -48,24 +46,10 @@ QString cmdmenu2::objectName(Button b)
 cmdmenu2::cmdmenu2(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("cmdmenu1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
+    const QList<QToolButton *> made = buildButtonBar(this, "cmdmenu1", kButtons);
     for (int i = 0; i < Count; ++i) {
-        const ButtonText &t = kButtons[i];
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(t.name));
-        // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(tr2(t.caption, t.enCaption) + QLatin1Char('&') + QLatin1Char(t.key));
-        const QString pic = pictureFile(QString::fromLatin1(t.picture));
-        if (!pic.isEmpty())
-            b->setIcon(QIcon(pic));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        QToolButton *b = made.at(i);
         b->setFocusPolicy(Qt::StrongFocus);
-        lay->addWidget(b);
         m_buttons[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] {
             sync();
@@ -102,7 +86,7 @@ void cmdmenu2::sync()
     const QString rights = form ? form->puserright.trimmed() : QString();
     for (int i = 0; i < Count; ++i) {
         QToolButton *w = m_buttons[i];
-        const int pos = kButtons[i].rightsPos;
+        const int pos = kRightsPos[i];
         // The rights test of edit, query, print and adjust (login_required on).
         const bool refused = pos > 0 && loginRequired() && pos <= rights.size()
             && rights.at(pos - 1) == QLatin1Char('0');

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "platform/db/bufferedview.h"
 
@@ -14,10 +15,22 @@ namespace vm {
 
 // ---- NavButtons --------------------------------------------------------------------------
 
+namespace {
+
+// The five buttons, in the bar's order (NavButtons::Button).
+constexpr BarButton kButtons[NavButtons::Count] = {
+    {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", "vmtop.bmp"},
+    {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", "vmback.bmp"},
+    {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", "vmnext.bmp"},
+    {"endbtn", "尾筆", " End", 'L', "最後一筆", " End data", "vmend.bmp"},
+    {"browbtn", "瀏灠", "Brow", 'M', "瀏灠", "Brower data", "vmbrowse.bmp"},
+};
+
+} // namespace
+
 QString NavButtons::objectName(Button b)
 {
-    static const char *const names[Count] = {"topbtn", "backbtn", "nextbtn", "endbtn", "browbtn"};
-    return QString::fromLatin1(names[b]);
+    return QString::fromLatin1(kButtons[b].name);
 }
 
 NavButtons::NavButtons()
@@ -295,22 +308,9 @@ bool FPointerNav::next()
 fpointer::fpointer(QWidget *parent)
     : QFrame(parent), m_nav(new FPointerNav(this))
 {
-    setObjectName(QStringLiteral("fpointer1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    make(NavButtons::topbtn, tr2("首筆", " Top"), QLatin1Char('I'),
-         tr2("最前一筆", "Top data"), QStringLiteral("vmtop.bmp"));
-    make(NavButtons::backbtn, tr2("上筆", "Back"), QLatin1Char('J'),
-         tr2("上筆", "Back data"), QStringLiteral("vmback.bmp"));
-    make(NavButtons::nextbtn, tr2("下筆", "Next"), QLatin1Char('K'),
-         tr2("下筆", "Next data"), QStringLiteral("vmnext.bmp"));
-    make(NavButtons::endbtn, tr2("尾筆", " End"), QLatin1Char('L'),
-         tr2("最後一筆", " End data"), QStringLiteral("vmend.bmp"));
-    make(NavButtons::browbtn, tr2("瀏灠", "Brow"), QLatin1Char('M'),
-         tr2("瀏灠", "Brower data"), QStringLiteral("vmbrowse.bmp"));
+    const QList<QToolButton *> made = buildButtonBar(this, "fpointer1", kButtons);
+    for (int i = 0; i < NavButtons::Count; ++i)
+        m_buttons[i] = made.at(i);
     // hide_browse_button "!" hides the browse button for the life of the form.
     if (settingIs(QStringLiteral("hide_browse_button"), QLatin1StringView("!")))
         m_buttons[NavButtons::browbtn]->hide();
@@ -325,21 +325,6 @@ fpointer::fpointer(QWidget *parent)
     });
     connect(m_nav, &FPointerNav::buttonsChanged, this, &fpointer::sync);
     sync();
-}
-
-QToolButton *fpointer::make(NavButtons::Button b, const QString &caption, QChar key, const QString &tip,
-                            const QString &picture)
-{
-    auto *btn = new QToolButton(this);
-    btn->setObjectName(NavButtons::objectName(b));
-    // The access key stands underlined at the end of the caption.
-    btn->setText(caption + QLatin1Char('&') + key);
-    btn->setToolTip(tip);
-    btn->setIcon(QIcon(pictureFile(picture)));
-    btn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    layout()->addWidget(btn);
-    m_buttons[b] = btn;
-    return btn;
 }
 
 QAbstractButton *fpointer::button(NavButtons::Button b) const
