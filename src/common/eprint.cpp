@@ -317,7 +317,8 @@ void EprintRun::eprint_s()
         const EprintColumn &c2 = columns[1];
         row += c2.fontCode + QLatin1Char(',') + QString::number(c2.size).rightJustified(2, QLatin1Char('0'))
             + QStringLiteral(",@")
-            + (tr2(QStringLiteral("小計:共") + padLeft(nsubcounter, 4) + QStringLiteral(" 筆"), QStringLiteral("Subtotal:") + padLeft(nsubcounter, 4) + QStringLiteral(" records")))
+            + (tr2(QStringLiteral("小計:共") + padLeft(nsubcounter, 4) + QStringLiteral(" 筆"),
+                   QStringLiteral("Subtotal:") + padLeft(nsubcounter, 4) + QStringLiteral(" records")))
             + QLatin1Char('#');
     }
     for (int i = 2; i < n; ++i) {
@@ -339,7 +340,8 @@ void EprintRun::eprint_e()
         const EprintColumn &c1 = columns[0];
         row += c1.fontCode + QLatin1Char(',') + QString::number(c1.size).rightJustified(2, QLatin1Char('0'))
             + QStringLiteral(",@")
-            + (tr2(QStringLiteral("總計:共") + padLeft(ncounter, 4) + QStringLiteral(" 筆"), QStringLiteral("Total:") + padLeft(ncounter, 4) + QStringLiteral(" records")))
+            + (tr2(QStringLiteral("總計:共") + padLeft(ncounter, 4) + QStringLiteral(" 筆"),
+                   QStringLiteral("Total:") + padLeft(ncounter, 4) + QStringLiteral(" records")))
             + QLatin1Char('#');
     }
     for (int i = 1; i < n; ++i) {

@@ -103,9 +103,7 @@ void getppage::cancel()
 
 QString getppageCaption(bool forPreview)
 {
-    if (!englishUi())
-        return QStringLiteral("列印頁數選擇視窗");
-    return forPreview ? QStringLiteral("Print Pages Select window") : QStringLiteral("Print pages to select");
+    return tr2("列印頁數選擇視窗", forPreview ? "Print Pages Select window" : "Print pages to select");
 }
 
 GetppageWindow::GetppageWindow(const QString &caption, QWidget *parent)

@@ -305,7 +305,8 @@ bool sqlrun(const QString &statement, const QVariantList &params, QList<QSqlReco
         ok = ok && q.exec();
     }
     if (!ok) {
-        msgbox(tr2(tr("W通道無法建立,請重新進入"), QStringLiteral("WConnection can not be established, please re-enter the")));
+        msgbox(tr2(tr("W通道無法建立,請重新進入"),
+                   QStringLiteral("WConnection can not be established, please re-enter the")));
         return false;
     }
     if (rows) {
@@ -339,8 +340,10 @@ int sqlsettrans(int connection, int mode)
             }
             return false;
         },
-        tr2(tr("通道品質不良,請檢查通道<trans error>.....#"), QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")),
-        tr2(tr("W通道連結不成功(Set Trans. Error),請重存"), QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")));
+        tr2(tr("通道品質不良,請檢查通道<trans error>.....#"),
+            QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")),
+        tr2(tr("W通道連結不成功(Set Trans. Error),請重存"),
+            QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")));
 }
 
 int sqlsetcomi(int connection)
@@ -356,8 +359,10 @@ int sqlsetcomi(int connection)
                 g_manual.remove(connection);
             return true;
         },
-        tr2(tr("通道品質不良,請檢查通道<commimt error>...#"), QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")),
-        tr2(tr("W存檔通道連結不成功(Set Commit. Error),請重存"), QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")));
+        tr2(tr("通道品質不良,請檢查通道<commimt error>...#"),
+            QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")),
+        tr2(tr("W存檔通道連結不成功(Set Commit. Error),請重存"),
+            QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")));
 }
 
 // ---- lookups ------------------------------------------------------------------------------------------
@@ -407,7 +412,8 @@ void remoteinsertlog(const ChangeLogRow &row, const QString &tableSuffix)
                                  row.transnote};
     if (table.isEmpty() || !sqlrun(sql, values)) {
         if (table.isEmpty())
-            msgbox(tr2(tr("W通道無法建立,請重新進入"), QStringLiteral("WConnection can not be established, please re-enter the")));
+            msgbox(tr2(tr("W通道無法建立,請重新進入"),
+                       QStringLiteral("WConnection can not be established, please re-enter the")));
         msgbox(tr2(tr("WLOG通道無法建立"), QStringLiteral("WLog connection can not be established")));
     }
 }

@@ -351,7 +351,8 @@ Result checkResult(const TableDef &t, const QString &text)
         r.expr.reset();
     }
     if (!r.expr) {
-        msgbox(tr2(tr("W查詢條件錯誤(%1):%2").arg(t.name, why), QStringLiteral("WInvalid lookup on %1: %2").arg(t.name, why)));
+        msgbox(tr2(tr("W查詢條件錯誤(%1):%2").arg(t.name, why),
+                   QStringLiteral("WInvalid lookup on %1: %2").arg(t.name, why)));
         return r;
     }
     r.fields = p.fields();
@@ -360,14 +361,16 @@ Result checkResult(const TableDef &t, const QString &text)
 
 QString readErrorText(const TableDef &t, const QSqlError &e)
 {
-    return tr2(tr("W資料無法讀取(%1):%2").arg(t.name, e.text()), QStringLiteral("WData cannot be read(%1): %2").arg(t.name, e.text()));
+    return tr2(tr("W資料無法讀取(%1):%2").arg(t.name, e.text()),
+               QStringLiteral("WData cannot be read(%1): %2").arg(t.name, e.text()));
 }
 
 OpenTable *aliasOrMessage(TableSet &set, const QString &alias)
 {
     OpenTable *t = set.table(alias);
     if (!t)
-        msgbox(tr2(tr("W檔案未開啟(%1)").arg(alias.trimmed()), QStringLiteral("WTable not open(%1)").arg(alias.trimmed())));
+        msgbox(tr2(tr("W檔案未開啟(%1)").arg(alias.trimmed()),
+                   QStringLiteral("WTable not open(%1)").arg(alias.trimmed())));
     return t;
 }
 
@@ -396,7 +399,8 @@ QVariant lookup(OpenTable &t, const QList<QPair<QString, QVariant>> &keys, const
     for (const auto &k : keys) {
         const FieldDef *f = def.field(k.first);
         if (!f) {
-            msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def.name, k.first), QStringLiteral("WInvalid lookup on %1: no field %2").arg(def.name, k.first)));
+            msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def.name, k.first),
+                       QStringLiteral("WInvalid lookup on %1: no field %2").arg(def.name, k.first)));
             return QString();
         }
         where << db::quoteName(f->name.toLower()) + QStringLiteral(" = ?");
@@ -539,7 +543,8 @@ OpenTable *openonly(TableSet &set, const QString &cTablename)
     if (set.table(alias)) {
         QString shown = cTablename;
         shown.remove(QLatin1Char(' '));
-        msgbox(tr2(tr("W檔案使用中"), QStringLiteral("WFile in use")) + QLatin1Char('(') + shown + QLatin1Char(')'));
+        msgbox(tr2(tr("W檔案使用中"),
+                   QStringLiteral("WFile in use")) + QLatin1Char('(') + shown + QLatin1Char(')'));
         return nullptr;
     }
     const TableDef *def = db::SchemaRegistry::instance().table(alias);
@@ -633,7 +638,8 @@ OpenTable *createdbf(TableSet &set, const QString &path, const QStringList &cFld
 {
     const QString alias = aliasOf(path);
     auto fail = [&](const QString &why) -> OpenTable * {
-        msgbox(tr2(tr("W暫存檔無法建立(%1):%2").arg(alias, why), QStringLiteral("WTable cannot be created(%1): %2").arg(alias, why)));
+        msgbox(tr2(tr("W暫存檔無法建立(%1):%2").arg(alias, why),
+                   QStringLiteral("WTable cannot be created(%1): %2").arg(alias, why)));
         return nullptr;
     };
     static const QRegularExpression name(QStringLiteral("^[a-z_][a-z0-9_]*$"));
@@ -700,7 +706,8 @@ QVariant getseekname(TableSet &set, const QVariant &key, const QString &alias, c
         if (i.tag.compare(tag.trimmed(), Qt::CaseInsensitive) == 0)
             ix = &i;
     if (!ix || ix->fields.size() != 1) {
-        msgbox(tr2(tr("W索引不存在(%1):%2").arg(t->def().name, tag), QStringLiteral("WNo such index of %1: %2").arg(t->def().name, tag)));
+        msgbox(tr2(tr("W索引不存在(%1):%2").arg(t->def().name, tag),
+                   QStringLiteral("WNo such index of %1: %2").arg(t->def().name, tag)));
         return QString();
     }
     TableHelpersAccess::setOrder(*t, ix->tag);
@@ -715,7 +722,8 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     const OpenTable *open = set.table(table);
     const TableDef *def = open ? &open->def() : db::SchemaRegistry::instance().table(aliasOf(table));
     if (!def) {
-        msgbox(tr2(tr("W檔案未開啟(%1)").arg(table.trimmed()), QStringLiteral("WTable not open(%1)").arg(table.trimmed())));
+        msgbox(tr2(tr("W檔案未開啟(%1)").arg(table.trimmed()),
+                   QStringLiteral("WTable not open(%1)").arg(table.trimmed())));
         return QString();
     }
     const FieldDef *kf = def->field(keyField);
@@ -723,7 +731,8 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     if (!res.ok())
         return QString();
     if (!kf) {
-        msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def->name, keyField), QStringLiteral("WInvalid lookup on %1: no field %2").arg(def->name, keyField)));
+        msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def->name, keyField),
+                   QStringLiteral("WInvalid lookup on %1: no field %2").arg(def->name, keyField)));
         return QString();
     }
     QStringList cols;

@@ -141,7 +141,8 @@ DocSave::SaveResult DocSave::save()
 
 bool DocSave::confirmDelete()
 {
-    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo},
+                    BoxNo)
         == BoxYes;
 }
 

@@ -365,7 +365,8 @@ void TextInput::doubleClick()
     if (penablephoto) {
         QString path = text().trimmed();
         if (path.isEmpty())
-            path = fileAsker()(m_box, tr2("圖形檔 (*.jpg *.jpeg *.png *.bmp)", "Pictures (*.jpg *.jpeg *.png *.bmp)"));
+            path = fileAsker()(m_box, tr2("圖形檔 (*.jpg *.jpeg *.png *.bmp)",
+                                          "Pictures (*.jpg *.jpeg *.png *.bmp)"));
         if (FormFactory::instance().has(pphotoform)) {
             const QString answer = showForm(pphotoform, {path, pshowrow, pshowcol, pphotostype});
             if (answer != QLatin1String("NOSHOW"))

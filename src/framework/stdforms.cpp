@@ -171,7 +171,8 @@ void stdforms::runSiteScript()
         return;
     const script::ScriptRun run = script::runSiteScript(path, this);
     if (!run.ok) {
-        msgbox(tr2(QStringLiteral("W調整程式") + path + QStringLiteral("有誤,請修正"), QStringLiteral("WAdjustment program ") + path + QStringLiteral(" errors,please modify")));
+        msgbox(tr2(QStringLiteral("W調整程式") + path + QStringLiteral("有誤,請修正"),
+                   QStringLiteral("WAdjustment program ") + path + QStringLiteral(" errors,please modify")));
     }
 }
 

@@ -102,7 +102,8 @@ bool getpass::login()
     const QString id = m_user->text().trimmed();
     const QString pwd = m_password->text().trimmed();
     app()._xnowuser = id;
-    const bool ok = settingIs(QStringLiteral("single_password"), QLatin1StringView("0")) ? singleLogin(id, pwd) : userLogin(id, pwd);
+    const bool single = settingIs(QStringLiteral("single_password"), QLatin1StringView("0"));
+    const bool ok = single ? singleLogin(id, pwd) : userLogin(id, pwd);
     if (!ok)
         return false;
     pfuture1 = true;

@@ -315,7 +315,8 @@ void tst_store::documentKeysAreUnique()
     QVERIFY(insertRow(db, t, {{field, "A00001"}}, &msg) > 0);
     // Trailing blanks are not part of a key.
     QCOMPARE(insertRow(db, t, {{field, "A00001  "}}, &msg), -1);
-    QVERIFY2(msg.kind == StoreError::Kind::Duplicate && msg.text.startsWith("此編號已存在檔內") && msg.text.contains(table + "." + field),
+    QVERIFY2(msg.kind == StoreError::Kind::Duplicate && msg.text.startsWith("此編號已存在檔內")
+                 && msg.text.contains(table + "." + field),
              qPrintable(msg.text));
     // Once the first row is deleted the number is free again.
     QSqlQuery q(db);
