@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
+#include "platform/db/store.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -79,7 +80,7 @@ QString createSql()
     QStringList cols;
     cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
     for (const Column &c : columns())
-        cols << QStringLiteral("\"%1\" TEXT NOT NULL DEFAULT ''").arg(QLatin1String(c.name));
+        cols << db::quoteName(QLatin1String(c.name)) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
     return QStringLiteral("CREATE TABLE \"sysvmlog\" (%1) STRICT").arg(cols.join(QStringLiteral(", ")));
 }
 
@@ -110,7 +111,7 @@ bool insertRows(QSqlDatabase db, const QList<ChangeLogRow> &rows, QString *error
 {
     QStringList names, marks;
     for (const Column &c : columns()) {
-        names << QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
+        names << db::quoteName(QLatin1String(c.name));
         marks << QStringLiteral("?");
     }
     QSqlQuery q(db);
@@ -279,7 +280,7 @@ void insertlog(const QString &caption, const QString &tradeno, const QString &bu
                const QString &mark, const QString &note, const QString &tableSuffix,
                const QString &dbKind, const QString &remark)
 {
-    if (setting(QStringLiteral("log_changes")) == QLatin1String("0"))
+    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("0")))
         return;
     const AppContext &ctx = app();
     const QDateTime now = QDateTime::currentDateTime();

@@ -232,9 +232,31 @@ bool setSetting(const QString &name, const QString &value)
     return true;
 }
 
+bool settingIs(const QString &name, QLatin1StringView value)
+{
+    return setting(name) == value;
+}
+
+int settingNumber(const QString &name, int fallback)
+{
+    bool ok = false;
+    const int n = setting(name).trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
 bool englishUi()
 {
-    return getNmark(QStringLiteral("0"), 97, 1) == QLatin1String("!");
+    return settingIs(QStringLiteral("english_ui"), QLatin1StringView("!"));
+}
+
+QString tr2(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+QString tr2(const QString &zh, const QString &en)
+{
+    return englishUi() ? en : zh;
 }
 
 // ---------------------------------------------------------------- settings file

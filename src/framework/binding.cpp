@@ -11,6 +11,7 @@
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -23,13 +24,6 @@ namespace {
 
 using text::Decimal;
 
-QString rightTrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 
 Decimal toDecimal(const QVariant &v)
 {
@@ -72,7 +66,7 @@ QString textOf(const db::FieldDef &f, const QVariant &value)
     case db::FieldType::Integer: return QString::number(value.toInt());
     case db::FieldType::Date: return text::formatDate(value.toDate(), app().dateFormatCode);
     case db::FieldType::Logical: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case db::FieldType::Char: return rightTrimmed(value.toString());
+    case db::FieldType::Char: return text::trimRight(value.toString());
     default: return value.toString();
     }
 }
@@ -85,7 +79,7 @@ bool sameValue(const db::FieldDef &f, const QVariant &a, const QVariant &b)
     case db::FieldType::Integer: return a.toInt() == b.toInt();
     case db::FieldType::Logical: return a.toBool() == b.toBool();
     case db::FieldType::Date: return a.toDate() == b.toDate();
-    default: return rightTrimmed(a.toString()) == rightTrimmed(b.toString());
+    default: return text::trimRight(a.toString()) == text::trimRight(b.toString());
     }
 }
 

@@ -14,11 +14,6 @@ using WM = BufferedView::WriteMode;
 
 namespace {
 
-QString tr2(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 // The clerk's input that cannot be stored (a value too wide for its field) is named to them.
 void reportInputErrors(const QList<BufferedView *> &views)
 {
@@ -70,14 +65,14 @@ void DocSave::requeryLines()
 
 void DocSave::idle()
 {
-    m_mode = Idle;
+    m_mode = FormMode::Idle;
     m_newFlag = false;
     m_updMode = false;
 }
 
 void DocSave::startAdd()
 {
-    m_mode = Adding;
+    m_mode = FormMode::Adding;
     m_newFlag = true;
     m_updMode = true;
     m_master->append();
@@ -87,7 +82,7 @@ void DocSave::startAdd()
 
 void DocSave::startEdit()
 {
-    m_mode = Editing;
+    m_mode = FormMode::Editing;
     m_newFlag = false;
     m_updMode = true;
 }
@@ -140,10 +135,10 @@ DocSave::SaveResult DocSave::save()
         v->acceptFlush();
     if (m_masterDetail)
         requeryLines();
-    if (setting(QStringLiteral("no_continue_prompt")) != QLatin1String("1")
+    if (!settingIs(QStringLiteral("no_continue_prompt"), QLatin1StringView("1"))
         && msgbox(tr2("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes) {
         r.continued = true;
-        const bool wasAdding = m_mode == Adding;
+        const bool wasAdding = m_mode == FormMode::Adding;
         if (wasAdding) {
             if (m_addAction)
                 m_addAction();
@@ -161,17 +156,22 @@ DocSave::SaveResult DocSave::save()
     return r;
 }
 
+bool DocSave::confirmDelete()
+{
+    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo},
+                    BoxNo)
+        == BoxYes;
+}
+
 DocSave::DeleteResult DocSave::deleteDocument()
 {
     DeleteResult r;
-    m_mode = Deleting;
+    m_mode = FormMode::Deleting;
     m_newFlag = false;
     m_updMode = false;
     if (m_deleteAsk) {
         r.asked = true;
-        // The toolkit's own box with No as its default, so that Enter deletes nothing.
-        if (plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
-            != BoxYes)
+        if (!confirmDelete())
             return r;
     }
     r.confirmed = true;
@@ -245,12 +245,12 @@ void DocSave::undo()
         for (BufferedView *v : m_lines)
             if (v)
                 v->revertAll();
-    m_mode = Undoing;
+    m_mode = FormMode::Undoing;
     if (m_newFlag)
         m_master->last();
     if (m_masterDetail)
         requeryLines();
-    m_mode = Idle;
+    m_mode = FormMode::Idle;
     insertlog(m_caption, m_key ? m_key() : QString(), QStringLiteral("abortbtn"), QString(), QString(), QString(),
               QStringLiteral("DBF"));
 }
@@ -296,7 +296,7 @@ ListSave::Result ListSave::save()
     msgbox(tr2("S存檔完畢!", "SSave completed!"));
     if (m_requery)
         m_view->requery();
-    m_mode = DocSave::Idle;
+    m_mode = FormMode::Idle;
     return r;
 }
 
@@ -305,7 +305,7 @@ void ListSave::undo()
     m_view->revertAll();
     if (m_requery)
         m_view->requery();
-    m_mode = DocSave::Idle;
+    m_mode = FormMode::Idle;
 }
 
 } // namespace vm

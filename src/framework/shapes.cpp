@@ -32,7 +32,7 @@ namespace vm {
 
 QString Caption::text() const
 {
-    return englishUi() && !en.isEmpty() ? en : zh;
+    return en.isEmpty() ? zh : tr2(zh, en);
 }
 
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner)
@@ -520,7 +520,7 @@ void browsewindow::buildControls()
     lay->setContentsMargins(4, 4, 4, 4);
     auto *top = new QHBoxLayout;
     auto *sortLabel = new slabel(this);
-    sortLabel->setText(englishUi() ? QStringLiteral("Sort by") : QStringLiteral("排序欄位"));
+    sortLabel->setText(tr2("排序欄位", "Sort by"));
     m_sort = new combo(this);
     m_sort->setObjectName(QStringLiteral("combo1"));
     for (const BrowseSort &s : m_decl.sorts)

@@ -47,7 +47,7 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
         QString error;
         if (store.open(&error))
             return true;
-        msgbox(error.startsWith(QLatin1Char('W')) ? error : QStringLiteral("W") + error);
+        msgbox(QStringLiteral("W") + error);
         return false;
     };
     w.showMainWindow = [&window](const QString &caption) {

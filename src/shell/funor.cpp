@@ -38,7 +38,7 @@ void funor::buildControls()
 
     m_exit = new QToolButton(this);
     m_exit->setObjectName(QStringLiteral("exitbtn"));
-    m_exit->setText(englishUi() ? QStringLiteral("Exit") : QStringLiteral("結束系統"));
+    m_exit->setText(tr2("結束系統", "Exit"));
     m_exit->setToolTip(m_exit->text());
     m_exit->setFocusPolicy(Qt::NoFocus);
     connect(m_exit, &QToolButton::clicked, this, [] { clearEvents(); });
@@ -46,7 +46,7 @@ void funor::buildControls()
     // The adjust icon edits the main form's site script through its adjust window.
     m_adjust = new QToolButton(this);
     m_adjust->setObjectName(QStringLiteral("adjbtn"));
-    m_adjust->setText(englishUi() ? QStringLiteral("Modi") : QStringLiteral("調整"));
+    m_adjust->setText(tr2("調整", "Modi"));
     m_adjust->setFocusPolicy(Qt::NoFocus);
     m_adjust->setVisible(QFileInfo::exists(app().programPath(QString::fromLatin1(kAdjustMarker))));
     const QString adjustWindow = QStringLiteral("Scr_funor");

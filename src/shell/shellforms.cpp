@@ -40,7 +40,7 @@ bool updateStoreStructure()
     }
     QString error;
     if (!store->isOpen() && !store->open(&error, [](const QString &s) { msgbox(QStringLiteral("C") + s); })) {
-        msgbox(error.startsWith(QLatin1Char('W')) ? error : QStringLiteral("W") + error);
+        msgbox(QStringLiteral("W") + error);
         return false;
     }
     QSqlDatabase db = store->connection();
@@ -61,7 +61,7 @@ bool updateStoreStructure()
         sql += db::createIndexSql(*t);
         for (const QString &s : sql) {
             if (!q.exec(s)) {
-                msgbox(QStringLiteral("W") + db::writeErrorText(t, q.lastError()));
+                msgbox(db::writeError(t, q.lastError()));
                 return false;
             }
         }

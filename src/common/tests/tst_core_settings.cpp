@@ -23,6 +23,7 @@ private Q_SLOTS:
     void readers();
     void registryPlaces();
     void overlappingSettingsShareBytes();
+    void typedReadsAndInterfaceTexts();
     void fileRoundTrip();
     void writeReplacesWholeFile();
     void badFileRefusesStartAndKeepsIt();
@@ -166,6 +167,28 @@ void TestCoreSettings::overlappingSettingsShareBytes()
     // neighbours keep their bytes
     QCOMPARE(setting("customer_remark_caption_1"), QString(10, '0'));
     QCOMPARE(getNmark("3", 21, 10), QString(10, '0'));
+}
+
+void TestCoreSettings::typedReadsAndInterfaceTexts()
+{
+    test::TempSite site;
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral(" 45")));
+    QCOMPARE(settingNumber("excel_page_rows"), 45);
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral("   ")));
+    QCOMPARE(settingNumber("excel_page_rows", 60), 60);   // blank is no number
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral("4x")));
+    QCOMPARE(settingNumber("excel_page_rows", 60), 60);
+    QVERIFY(setSetting("login_required", QStringLiteral("1")));
+    QVERIFY(settingIs("login_required", QLatin1StringView("1")));
+    QVERIFY(setSetting("login_required", QStringLiteral(" ")));
+    QVERIFY(!settingIs("login_required", QLatin1StringView("1")));
+    QVERIFY(!settingIs("login_required", QLatin1StringView("0")));   // blank is not "0"
+
+    QVERIFY(setSetting("english_ui", QStringLiteral("0")));
+    QCOMPARE(tr2("存檔", "Save"), QStringLiteral("存檔"));
+    QVERIFY(setSetting("english_ui", QStringLiteral("!")));
+    QCOMPARE(tr2("存檔", "Save"), QStringLiteral("Save"));
+    QCOMPARE(tr2(QStringLiteral("存檔%1").arg(1), QStringLiteral("Save%1").arg(1)), QStringLiteral("Save1"));
 }
 
 void TestCoreSettings::fileRoundTrip()

@@ -4,6 +4,7 @@
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -18,19 +19,6 @@ namespace vm::db {
 namespace {
 
 const QString kId = QStringLiteral("_id");
-
-QString quoted(const QString &ident)
-{
-    return QLatin1Char('"') + ident + QLatin1Char('"');
-}
-
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 
 // Values of one field compared the way the store compares them.
 bool sameValue(const FieldDef &f, const QVariant &a, const QVariant &b)
@@ -96,16 +84,16 @@ ViewDef BufferedView::tableView(const TableDef &table, const QStringList &orderF
     v.kind = ViewKind::Document;
     v.sourceTables = {table.name};
     v.updateTable = table.name;
-    QStringList cols{quoted(kId)};
+    QStringList cols{quoteName(kId)};
     for (const FieldDef &f : table.fields)
-        cols << quoted(f.name);
+        cols << quoteName(f.name);
     QStringList order;
     for (const QString &o : orderFields)
         if (table.hasField(o))
-            order << quoted(o.toLower());
-    order << quoted(kId);
+            order << quoteName(o.toLower());
+    order << quoteName(kId);
     v.sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                .arg(cols.join(QStringLiteral(", ")), quoted(table.name), order.join(QStringLiteral(", ")));
+                .arg(cols.join(QStringLiteral(", ")), quoteName(table.name), order.join(QStringLiteral(", ")));
     v.updatableFields = table.fieldNames();
     v.sendUpdates = true;
     return v;
@@ -180,7 +168,7 @@ void BufferedView::setParam(const QString &name, const QVariant &value)
 QVariant BufferedView::paramValue(const ViewParam &p) const
 {
     if (p.source == ViewParam::Source::StartValue)
-        return rtrimmed(m_startValue);
+        return text::trimRight(m_startValue);
     if (m_resolver) {
         const QVariant v = m_resolver(p);
         if (v.isValid())
@@ -203,7 +191,7 @@ bool BufferedView::bindParams(QSqlQuery &q, const QString &sql) const
         }
         // Keys compare without trailing blanks; the store holds text right-trimmed.
         if (v.typeId() == QMetaType::QString)
-            v = rtrimmed(v.toString());
+            v = text::trimRight(v.toString());
         q.bindValue(QLatin1Char(':') + n, bindable(v));
     }
     return true;
@@ -502,7 +490,7 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
     const FieldDef &f = m_columns.at(column);
     QVariant keep;
     if (f.type == FieldType::Char)
-        keep = rtrimmed(v.toString());
+        keep = text::trimRight(v.toString());
     else if (f.type == FieldType::Memo)
         keep = v.toString();
     else
@@ -751,7 +739,7 @@ bool BufferedView::checkWidths(const Row &row)
 
 bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
 {
-    const QString table = quoted(m_updateTable->name);
+    const QString table = quoteName(m_updateTable->name);
     QSqlQuery q(m_db);
     if (row.state == RowState::New) {
         // Every field of the table gets a value: the row's where the view has it, else empty.
@@ -759,7 +747,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
         QVariantList binds;
         for (const FieldDef &f : m_updateTable->fields) {
             const int c = columnIndex(f.name);
-            cols << quoted(f.name);
+            cols << quoteName(f.name);
             vals << QStringLiteral("?");
             binds << bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f)));
         }
@@ -782,7 +770,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
 
     // The row is found by _id and its key fields as read; unforced also by every field that was
     // modified here, as read.
-    QStringList where{quoted(kId) + QStringLiteral(" = ?")};
+    QStringList where{quoteName(kId) + QStringLiteral(" = ?")};
     QVariantList whereBinds{row.id};
     QVector<int> modified;
     for (int c = 0; c < m_columns.size(); ++c)
@@ -794,7 +782,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
             if (!match.contains(c) && updatableIndex(c) >= 0)
                 match << c;
     for (int c : match) {
-        where << quoted(m_columns.at(c).name) + QStringLiteral(" = ?");
+        where << quoteName(m_columns.at(c).name) + QStringLiteral(" = ?");
         whereBinds << bindable(toStorage(m_columns.at(c), row.orig.at(c)));
     }
 
@@ -807,7 +795,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
         for (int c : modified) {
             if (updatableIndex(c) < 0)
                 continue;
-            sets << quoted(m_columns.at(c).name) + QStringLiteral(" = ?");
+            sets << quoteName(m_columns.at(c).name) + QStringLiteral(" = ?");
             binds << bindable(toStorage(m_columns.at(c), row.cur.at(c)));
         }
         if (sets.isEmpty())

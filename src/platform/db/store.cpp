@@ -162,7 +162,7 @@ QString Store::inspectFile() const
     const QString file = QDir::toNativeSeparators(m_path);
     const QString whatToDo = tr("請由備份資料夾(bak)還原,或將此檔案移到別處後重新啟動,以建立空白資料庫");
     if (fi.isDir())
-        return tr("W資料庫檔案(%1)是一個資料夾,不是本系統的資料庫。").arg(file) + whatToDo;
+        return tr("資料庫檔案(%1)是一個資料夾,不是本系統的資料庫。").arg(file) + whatToDo;
     // No file, or an empty one: a new store is built.
     if (!fi.exists() || fi.size() == 0)
         return {};
@@ -174,7 +174,7 @@ QString Store::inspectFile() const
         db.setDatabaseName(m_path);
         QSqlQuery q(db);
         auto notOurs = [&](const QString &why) {
-            return tr("W資料庫檔案(%1)無法讀取,不是本系統的資料庫(%2)。").arg(file, why) + whatToDo;
+            return tr("資料庫檔案(%1)無法讀取,不是本系統的資料庫(%2)。").arg(file, why) + whatToDo;
         };
         if (!db.open()) {
             verdict = notOurs(db.lastError().text());
@@ -194,13 +194,13 @@ QString Store::inspectFile() const
                         unknown << t;
                 }
                 if (version == 0 && !tables.isEmpty())
-                    verdict = tr("W資料庫檔案(%1)已有資料表,卻沒有本系統的版本標記,系統不會重建它以免資料流失。").arg(file)
+                    verdict = tr("資料庫檔案(%1)已有資料表,卻沒有本系統的版本標記,系統不會重建它以免資料流失。").arg(file)
                               + whatToDo;
                 else if (version != 0 && version != kStoreVersion)
-                    verdict = tr("W資料庫檔案(%1)的版本標記(%2)不是本系統的,系統不會使用它。").arg(file).arg(version)
+                    verdict = tr("資料庫檔案(%1)的版本標記(%2)不是本系統的,系統不會使用它。").arg(file).arg(version)
                               + whatToDo;
                 else if (!unknown.isEmpty())
-                    verdict = tr("W資料庫檔案(%1)含有本系統不認得的資料表(%2),系統不會使用它。")
+                    verdict = tr("資料庫檔案(%1)含有本系統不認得的資料表(%2),系統不會使用它。")
                                   .arg(file, unknown.join(QStringLiteral(", ")))
                               + whatToDo;
             }
@@ -224,7 +224,7 @@ bool Store::open(QString *error, const StatusFn &status)
     m_created = false;
     const QFileInfo fi(m_path);
     if (!QDir().mkpath(fi.absolutePath()))
-        return fail(tr("W無法建立資料夾(%1)").arg(fi.absolutePath()));
+        return fail(tr("無法建立資料夾(%1)").arg(fi.absolutePath()));
     m_wal = !onNetworkFileSystem(fi.absolutePath());
     // A file that is not a store of this program, or holds tables without the stamp of one, is
     // never built over: it stays as it is and the start is refused.
@@ -233,11 +233,11 @@ bool Store::open(QString *error, const StatusFn &status)
 
     QSqlDatabase db = connection();
     if (!db.isOpen())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
     const int version = q.value(0).toInt();
     q.finish();
     if (version == 0) {
@@ -245,24 +245,24 @@ bool Store::open(QString *error, const StatusFn &status)
         // or empty.
         WriteTransaction tx(db);
         if (!tx.isActive())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         // Another station may have built it while this one waited for the lock: look again
         // under the lock, so a store that is in use is never built over.
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+            return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
         const bool builtMeanwhile = q.value(0).toInt() != 0;
         q.finish();
         if (!builtMeanwhile) {
             QString why;
             for (const QString &database : buildDatabaseNames()) {
                 if (!buildDatabase(db, database, status, &why))
-                    return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+                    return fail(tr("資料庫無法建立(%1):%2").arg(m_path, why));
             }
             if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
-                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
+                return fail(tr("資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
         }
         if (!tx.commit())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         m_created = !builtMeanwhile;
     }
     m_readOnly = isReadOnlyConnection(db);
@@ -272,7 +272,7 @@ bool Store::open(QString *error, const StatusFn &status)
 
 QString Store::readOnlyNotice() const
 {
-    return tr("S資料庫檔案(%1)無法寫入:資料可以查看,但不能存檔。請洽系統管理員開放這個檔案及其資料夾的寫入權限")
+    return tr("資料庫檔案(%1)無法寫入:資料可以查看,但不能存檔。請洽系統管理員開放這個檔案及其資料夾的寫入權限")
         .arg(QDir::toNativeSeparators(m_path));
 }
 
@@ -386,29 +386,29 @@ QStringList createIndexSql(const TableDef &t)
 
 // --- checked writes -------------------------------------------------------------------------------
 
-bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message)
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, StoreError *error)
 {
     QString why;
     if (fits(f, value, &why))
         return true;
-    if (message)
-        *message = tr("W資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why);
+    if (error)
+        *error = {StoreError::Kind::TooWide, tr("資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why)};
     return false;
 }
 
 namespace {
 
 bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *cols, QVariantList *stored,
-                 QString *message)
+                 StoreError *error)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const FieldDef *f = t.field(it.key());
         if (!f) {
-            if (message)
-                *message = tr("W欄位不存在:%1.%2").arg(t.name, it.key());
+            if (error)
+                *error = {StoreError::Kind::NoField, tr("欄位不存在:%1.%2").arg(t.name, it.key())};
             return false;
         }
-        if (!checkValue(t, *f, it.value(), message))
+        if (!checkValue(t, *f, it.value(), error))
             return false;
         *cols << f->name.toLower();
         *stored << toStorage(*f, it.value());
@@ -418,11 +418,11 @@ bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *col
 
 } // namespace
 
-qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message)
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return -1;
     QString sql;
     if (cols.isEmpty()) {
@@ -441,18 +441,18 @@ qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &
     for (const QVariant &v : stored)
         q.addBindValue(v);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return -1;
     }
     return q.lastInsertId().toLongLong();
 }
 
-bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message)
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return false;
     if (cols.isEmpty())
         return true;
@@ -465,8 +465,8 @@ bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVari
         q.addBindValue(v);
     q.addBindValue(id);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return false;
     }
     return true;
@@ -509,7 +509,7 @@ bool isUniqueError(const QSqlError &e)
         || e.nativeErrorCode() == QLatin1String("23505");   // PostgreSQL unique_violation
 }
 
-QString writeErrorText(const TableDef *t, const QSqlError &e)
+StoreError writeError(const TableDef *t, const QSqlError &e)
 {
     if (isUniqueError(e)) {
         // SQLite names the columns: "UNIQUE constraint failed: orsalc.salcno".
@@ -520,11 +520,12 @@ QString writeErrorText(const TableDef *t, const QSqlError &e)
             key = text.mid(at + 7).trimmed();
         else if (t)
             key = t->name;
-        return tr("W此編號已存在檔內,無法存檔(%1)").arg(key);
+        return {StoreError::Kind::Duplicate, tr("此編號已存在檔內,無法存檔(%1)").arg(key)};
     }
     if (isBusyError(e))
-        return tr("S目前檔案被鎖定,請重試");
-    return tr("W資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text());
+        return {StoreError::Kind::Busy, tr("目前檔案被鎖定,請重試")};
+    return {StoreError::Kind::Write,
+            tr("資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text())};
 }
 
 } // namespace vm::db

@@ -38,7 +38,8 @@ public:
 
     // Opens the file, creating the folder and the file when missing. A new (empty) file gets all
     // five databases through the build programs, whose status texts go to status; an existing
-    // store is opened as it is. False with *error set when the file cannot be opened or built.
+    // store is opened as it is. False with *error set (plain text, no message-box code) when the
+    // file cannot be opened or built.
     bool open(QString *error = nullptr, const StatusFn &status = {});
     bool isOpen() const { return m_open; }
     // True when the last open() built a new store.
@@ -130,25 +131,41 @@ QStringList createIndexSql(const TableDef &t);
 
 // --- checked writes ----------------------------------------------------------------------------
 
-// Whether value fits field f of table t. On failure *message is the box text naming the field
-// (a width counted in Big5 bytes for text).
-bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message);
+// A failed write: what failed, in the system's own words and without a message-box code, and its
+// kind. The caller decides how it is shown (vm::boxText in common/msgbox.h for a box).
+struct StoreError
+{
+    enum class Kind {
+        None,
+        TooWide,     // a value does not fit its field
+        NoField,     // a name that is not a field of the table
+        Duplicate,   // a unique key already exists
+        Busy,        // another connection holds the write lock
+        Write,       // any other failure of the engine
+    };
+    Kind kind = Kind::None;
+    QString text;
+};
+
+// Whether value fits field f of table t. On failure *error names the field (a width counted in
+// Big5 bytes for text).
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, StoreError *error);
 
 // Inserts one row: fields not given hold their empty values. Every name is checked against the
 // registry and every value against its field; nothing is cut. Returns the new row's _id, or -1
-// with *message set (the box text).
-qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message);
+// with *error set.
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error);
 
-// Updates the given fields of the row with this _id. False with *message set on failure.
-bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message);
+// Updates the given fields of the row with this _id. False with *error set on failure.
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error);
 
 // Kinds of failure a write can meet.
 bool isBusyError(const QSqlError &e);      // another connection holds the write lock
 bool isUniqueError(const QSqlError &e);    // a unique key already exists
 
-// The box text for a failed write of table t: a duplicate key names the key field; other
-// failures carry the engine's text.
-QString writeErrorText(const TableDef *t, const QSqlError &e);
+// A failed write of table t: a duplicate key names the key field; other failures carry the
+// engine's text.
+StoreError writeError(const TableDef *t, const QSqlError &e);
 
 // Why a write failed when the cause lies in the store rather than in the input (the disk is
 // full, the store cannot be written, another station kept the lock past the wait, the disk

@@ -164,7 +164,7 @@ void tst_store::reopeningChangesNothing()
         Store store(path);
         QVERIFY(store.open());
         QSqlDatabase db = store.connection();
-        QString msg;
+        StoreError msg;
         QVERIFY(insertRow(db, *SchemaRegistry::instance().table("ckind"), {{"line_no", 1}, {"ckindno", "VIP"}}, &msg) > 0);
         QSqlQuery q(db);
         q.exec("SELECT group_concat(sql, ';') FROM sqlite_schema");
@@ -211,7 +211,7 @@ void tst_store::rebuildEmptiesOnlyItsDatabase()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const SchemaRegistry &reg = SchemaRegistry::instance();
-    QString msg;
+    StoreError msg;
     QVERIFY(insertRow(db, *reg.table("wkmsg"), {{"tradeno", "T1"}}, &msg) > 0);
     QVERIFY(insertRow(db, *reg.table("sales"), {{"salesno", "S1"}}, &msg) > 0);
     QVERIFY(_indexcr(db));
@@ -229,10 +229,10 @@ void tst_store::valuesRoundTripWithoutNulls()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &stay = *SchemaRegistry::instance().table("stay");
-    QString msg;
+    StoreError msg;
     const qint64 id = insertRow(db, stay, {{"stayno", "S00001"}, {"hprice", QVariant::fromValue(Decimal::fromString("1234.5678"))},
                                            {"stdate", QDate(2024, 1, 31)}}, &msg);
-    QVERIFY2(id > 0, qPrintable(msg));
+    QVERIFY2(id > 0, qPrintable(msg.text));
     QSqlQuery q(db);
     q.exec(QStringLiteral("SELECT * FROM stay WHERE _id = %1").arg(id));
     QVERIFY(q.next());
@@ -282,7 +282,7 @@ void tst_store::widthRefusedNamingField()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table(table);
-    QString msg;
+    StoreError msg;
     const qint64 id = insertRow(db, t, {{field, value}}, &msg);
     QCOMPARE(id > 0, fits);
     QSqlQuery q(db);
@@ -290,15 +290,15 @@ void tst_store::widthRefusedNamingField()
     q.next();
     QCOMPARE(q.value(0).toInt(), fits ? 1 : 0);
     if (!fits) {
-        QVERIFY2(msg.startsWith('W') && msg.contains(table + "." + field), qPrintable(msg));
+        QVERIFY2(msg.kind == StoreError::Kind::TooWide && msg.text.contains(table + "." + field), qPrintable(msg.text));
         // An update is refused the same way; the stored row keeps its value.
         const qint64 ok = insertRow(db, t, {}, &msg);
         QVERIFY(ok > 0);
         QVERIFY(!updateRow(db, t, ok, {{field, value}}, &msg));
-        QVERIFY(msg.contains(table + "." + field));
+        QVERIFY(msg.kind == StoreError::Kind::TooWide && msg.text.contains(table + "." + field));
     }
     QVERIFY(insertRow(db, t, {{"nosuchfield", 1}}, &msg) < 0);
-    QVERIFY(msg.contains("nosuchfield"));
+    QVERIFY(msg.kind == StoreError::Kind::NoField && msg.text.contains("nosuchfield"));
 }
 
 void tst_store::documentKeysAreUnique_data()
@@ -326,11 +326,13 @@ void tst_store::documentKeysAreUnique()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table(table);
-    QString msg;
+    StoreError msg;
     QVERIFY(insertRow(db, t, {{field, "A00001"}}, &msg) > 0);
     // Trailing blanks are not part of a key.
     QCOMPARE(insertRow(db, t, {{field, "A00001  "}}, &msg), -1);
-    QVERIFY2(msg.startsWith("W此編號已存在檔內") && msg.contains(table + "." + field), qPrintable(msg));
+    QVERIFY2(msg.kind == StoreError::Kind::Duplicate && msg.text.startsWith("此編號已存在檔內")
+                 && msg.text.contains(table + "." + field),
+             qPrintable(msg.text));
     // Once the first row is deleted the number is free again.
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("DELETE FROM %1").arg(table)));
@@ -343,7 +345,7 @@ void tst_store::ordinaryTagsAllowDuplicates()
     Store store(Store::fileIn(site.path()));
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
-    QString msg;
+    StoreError msg;
     for (const char *table : {"housetype", "goods", "sales", "costi"}) {
         const TableDef &t = *SchemaRegistry::instance().table(table);
         const QString key = t.indexes.first().fields.first();
@@ -383,7 +385,7 @@ void tst_store::nestedTransactionIsSavepoint()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table("kind");
-    QString msg;
+    StoreError msg;
     {
         WriteTransaction outer(db);
         QVERIFY(outer.isActive() && !outer.isNested());
@@ -421,7 +423,7 @@ void tst_store::textSortsInBig5Order()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &ctm = *SchemaRegistry::instance().table("ctm");
-    QString msg;
+    StoreError msg;
     QStringList shuffled = big5Order;
     std::reverse(shuffled.begin(), shuffled.end());
     for (const QString &n : shuffled)
