@@ -295,6 +295,74 @@ QString firstBadRow(const QSqlDatabase &db, const Append &a)
     return QString();
 }
 
+// Appends the rows of every table of tables that the source holds; the first count tables are
+// the listed ones (progress, missing tables). *failure is the box text when it stops.
+void appendRows(const QSqlDatabase &db, const QString &sourceFile, const QStringList &tables, int count,
+                const UpdateRequest &request, UpdateResult *result, QString *failure)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("ATTACH DATABASE ? AS src"));
+    q.addBindValue(QUrl::fromLocalFile(QFileInfo(sourceFile).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                   + QStringLiteral("?mode=ro"));
+    if (!q.exec()) {
+        *failure = tr("W資料來源無法開啟:%1(%2)").arg(sourceFile, q.lastError().text());
+        return;
+    }
+    QSet<QString> have;
+    if (q.exec(QStringLiteral("SELECT lower(name) FROM src.sqlite_master WHERE type = 'table'")))
+        while (q.next())
+            have.insert(q.value(0).toString());
+    q.finish();
+    {
+        WriteTransaction tx(db);
+        if (!tx.isActive()) {
+            *failure = tr("W新資料庫無法建立:%1").arg(tx.error().text());
+            return;
+        }
+        int done = 0;
+        for (qsizetype i = 0; i < tables.size() && failure->isEmpty(); ++i) {
+            const QString &name = tables.at(i);
+            const TableDef *td = SchemaRegistry::instance().table(name);
+            const bool listed = i < count;
+            if (td && have.contains(name.toLower())) {
+                const Append a = planAppend(db, *td);
+                if (!a.columns.isEmpty()) {
+                    QSqlQuery ins(db);
+                    const QString sql = QStringLiteral("INSERT INTO main.%1 (\"_id\", %2) SELECT \"_id\", %3 FROM src.%1 ORDER BY \"_id\"")
+                                            .arg(quoteName(a.table), a.columns.join(QLatin1String(", ")),
+                                                 a.expressions.join(QLatin1String(", ")));
+                    if (!ins.exec(sql)) {
+                        const QString engine = ins.lastError().text();
+                        ins.finish();
+                        *failure = a.converted.isEmpty() ? QString() : firstBadRow(db, a);
+                        if (failure->isEmpty())
+                            *failure = tr("W資料無法回覆,結構更新未執行:%1(%2)").arg(a.table, engine);
+                        break;
+                    }
+                }
+                QSqlQuery c(db);
+                qint64 fromCount = -1, toCount = -2;
+                if (c.exec(QStringLiteral("SELECT count(*) FROM src.%1").arg(quoteName(a.table))) && c.next())
+                    fromCount = c.value(0).toLongLong();
+                if (c.exec(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteName(a.table))) && c.next())
+                    toCount = c.value(0).toLongLong();
+                if (fromCount != toCount)
+                    result->countDiffs << QStringLiteral("%1(%2/%3)").arg(a.table).arg(fromCount).arg(toCount);
+            } else if (listed) {
+                result->missingTables << name;
+            }
+            if (listed) {
+                ++done;
+                if (request.progress)
+                    request.progress(done, count);
+            }
+        }
+        if (failure->isEmpty() && !tx.commit())
+            *failure = tr("W新資料庫無法建立:%1").arg(tx.error().text());
+    }
+    q.exec(QStringLiteral("DETACH DATABASE src"));
+}
+
 } // namespace
 
 // --- public ----------------------------------------------------------------------------------------
@@ -669,63 +737,10 @@ UpdateResult updateStructure(Store &live, const UpdateRequest &request)
                 request.progress(n, count);
     } else {
         say(tr("資料回覆中請稍後!"));
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("ATTACH DATABASE ? AS src"));
-        q.addBindValue(QUrl::fromLocalFile(QFileInfo(source.file).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                       + QStringLiteral("?mode=ro"));
-        if (!q.exec())
-            return discard(db, tr("W資料來源無法開啟:%1(%2)").arg(source.file, q.lastError().text()));
-        QSet<QString> have;
-        if (q.exec(QStringLiteral("SELECT lower(name) FROM src.sqlite_master WHERE type = 'table'")))
-            while (q.next())
-                have.insert(q.value(0).toString());
-        {
-            WriteTransaction tx(db);
-            if (!tx.isActive())
-                return discard(db, tr("W新資料庫無法建立:%1").arg(tx.error().text()));
-            int done = 0;
-            for (qsizetype i = 0; i < carried.size(); ++i) {
-                const QString &name = carried.at(i);
-                const TableDef *td = SchemaRegistry::instance().table(name);
-                const bool listed = i < count;
-                if (td && have.contains(name.toLower())) {
-                    const Append a = planAppend(db, *td);
-                    if (!a.columns.isEmpty()) {
-                        QSqlQuery ins(db);
-                        const QString sql = QStringLiteral("INSERT INTO main.%1 (\"_id\", %2) SELECT \"_id\", %3 FROM src.%1 ORDER BY \"_id\"")
-                                                .arg(quoteName(a.table), a.columns.join(QLatin1String(", ")),
-                                                     a.expressions.join(QLatin1String(", ")));
-                        if (!ins.exec(sql)) {
-                            const QString engine = ins.lastError().text();
-                            ins.finish();
-                            QString bad = a.converted.isEmpty() ? QString() : firstBadRow(db, a);
-                            if (bad.isEmpty())
-                                bad = tr("W資料無法回覆,結構更新未執行:%1(%2)").arg(a.table, engine);
-                            tx.rollback();
-                            return discard(db, bad);
-                        }
-                    }
-                    QSqlQuery c(db);
-                    qint64 fromCount = -1, toCount = -2;
-                    if (c.exec(QStringLiteral("SELECT count(*) FROM src.%1").arg(quoteName(a.table))) && c.next())
-                        fromCount = c.value(0).toLongLong();
-                    if (c.exec(QStringLiteral("SELECT count(*) FROM main.%1").arg(quoteName(a.table))) && c.next())
-                        toCount = c.value(0).toLongLong();
-                    if (fromCount != toCount)
-                        result.countDiffs << QStringLiteral("%1(%2/%3)").arg(a.table).arg(fromCount).arg(toCount);
-                } else if (listed) {
-                    result.missingTables << name;
-                }
-                if (listed) {
-                    ++done;
-                    if (request.progress)
-                        request.progress(done, count);
-                }
-            }
-            if (!tx.commit())
-                return discard(db, tr("W新資料庫無法建立:%1").arg(tx.error().text()));
-        }
-        q.exec(QStringLiteral("DETACH DATABASE src"));
+        QString failure;
+        appendRows(db, source.file, carried, count, request, &result, &failure);
+        if (!failure.isEmpty())
+            return discard(db, failure);
     }
 
     if (request.beforeSwap)
