@@ -53,6 +53,8 @@ bool backupStoreTo(const QSqlDatabase &src, const QString &dest, QString *error)
     int rc = sqlite3_open_v2(QFile::encodeName(dest).constData(), &to,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc == SQLITE_OK) {
+        // The copy is nobody's store until it is complete and flushed: no journal of its own.
+        sqlite3_exec(to, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
         if (!b) {
             rc = sqlite3_errcode(to);
@@ -80,6 +82,38 @@ bool backupStoreTo(const QSqlDatabase &src, const QString &dest, QString *error)
         return false;
     }
     if (!syncFile(dest)) {
+        removeWithCompanions(dest);
+        setError(error, QStringLiteral("%1: cannot be written to the disk").arg(dest));
+        return false;
+    }
+    return true;
+}
+
+bool copyIdleStore(const QSqlDatabase &src, const QString &dest, QString *error)
+{
+    bool folded = false;
+    {
+        QSqlQuery q(src);
+        if (q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next())
+            folded = q.value(0).toInt() == 0;
+        else if (q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next())
+            folded = q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    }
+    if (!folded)
+        return backupStoreTo(src, dest, error);
+    removeWithCompanions(dest);
+    if (!QFile::copy(src.databaseName(), dest)) {
+        removeWithCompanions(dest);
+        setError(error, QStringLiteral("%1: cannot be copied").arg(dest));
+        return false;
+    }
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(dest).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    if (to)
+        sqlite3_close(to);
+    if (rc != SQLITE_OK || !syncFile(dest)) {
         removeWithCompanions(dest);
         setError(error, QStringLiteral("%1: cannot be written to the disk").arg(dest));
         return false;

@@ -14,6 +14,11 @@ namespace vm::db {
 // through the online backup interface. False with *error set; a failed copy leaves no file.
 bool backupStoreTo(const QSqlDatabase &src, const QString &dest, QString *error = nullptr);
 
+// A copy of a store that nobody else writes now (the caller holds the station presence
+// exclusively): the write-ahead log is folded into the file and the file is copied as it is;
+// when the log cannot be folded in, the online backup makes the copy. The copy has no log.
+bool copyIdleStore(const QSqlDatabase &src, const QString &dest, QString *error = nullptr);
+
 // The same through VACUUM INTO (the copy is compacted; the file name travels as a bound value).
 bool vacuumStoreInto(const QSqlDatabase &src, const QString &dest, QString *error = nullptr);
 

@@ -22,7 +22,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <future>
 #include <cstdio>
 #include <limits>
 
@@ -211,6 +211,24 @@ UpdateResult failed(const QString &message)
     return r;
 }
 
+// The list's tables and then the other tables of the listed databases (the settlement's period
+// counter): all of them are built and keep their rows.
+QStringList carriedTables(const MaintenanceList &list)
+{
+    QStringList carried = allTables(list);
+    for (const TableDef *td : SchemaRegistry::instance().tables()) {
+        if (carried.contains(td->name, Qt::CaseInsensitive))
+            continue;
+        for (const MaintenanceDatabase &d : list) {
+            if (d.name.compare(td->database, Qt::CaseInsensitive) == 0) {
+                carried << td->name;
+                break;
+            }
+        }
+    }
+    return carried;
+}
+
 // The checked copy of the live store into dest; counts of the list's tables are compared.
 bool copyLiveStore(Store &live, const QString &dest, const QStringList &tables, QString *error)
 {
@@ -221,7 +239,7 @@ bool copyLiveStore(Store &live, const QString &dest, const QStringList &tables, 
         return false;
     }
     const QHash<QString, qint64> counts = tableRowCounts(src, tables);
-    if (!backupStoreTo(src, dest, error))
+    if (!(live.presence().isExclusive() ? copyIdleStore(src, dest, error) : backupStoreTo(src, dest, error)))
         return false;
     if (!verifyStoreCopy(dest, counts, error)) {
         QFile::remove(dest);
@@ -245,6 +263,7 @@ struct Append {
     QStringList columns;             // new-layout columns that the source has
     QStringList expressions;         // what each takes from the source
     QList<QPair<FieldDef, FieldDef>> converted; // (from, to) of the columns that convert
+    bool sameLayout = false;         // the source has the new columns, in the same order
 };
 
 Append planAppend(const QSqlDatabase &db, const TableDef &t)
@@ -268,6 +287,9 @@ Append planAppend(const QSqlDatabase &db, const TableDef &t)
             a.converted << qMakePair(*it, to);
         }
     }
+    a.sameLayout = a.converted.isEmpty() && source.size() == t.fields.size();
+    for (qsizetype i = 0; a.sameLayout && i < source.size(); ++i)
+        a.sameLayout = source.at(i).name.compare(t.fields.at(i).name, Qt::CaseInsensitive) == 0;
     return a;
 }
 
@@ -328,9 +350,13 @@ void appendRows(const QSqlDatabase &db, const QString &sourceFile, const QString
                 const Append a = planAppend(db, *td);
                 if (!a.columns.isEmpty()) {
                     QSqlQuery ins(db);
-                    const QString sql = QStringLiteral("INSERT INTO main.%1 (\"_id\", %2) SELECT \"_id\", %3 FROM src.%1 ORDER BY \"_id\"")
-                                            .arg(quoteName(a.table), a.columns.join(QLatin1String(", ")),
-                                                 a.expressions.join(QLatin1String(", ")));
+                    // A table whose layout did not change is copied whole (SQLite then moves
+                    // the records and index entries as they are).
+                    const QString sql = a.sameLayout
+                        ? QStringLiteral("INSERT INTO main.%1 SELECT * FROM src.%1").arg(quoteName(a.table))
+                        : QStringLiteral("INSERT INTO main.%1 (\"_id\", %2) SELECT \"_id\", %3 FROM src.%1 ORDER BY \"_id\"")
+                              .arg(quoteName(a.table), a.columns.join(QLatin1String(", ")),
+                                   a.expressions.join(QLatin1String(", ")));
                     if (!ins.exec(sql)) {
                         const QString engine = ins.lastError().text();
                         ins.finish();
@@ -630,47 +656,56 @@ UpdateResult updateStructure(Store &live, const UpdateRequest &request)
     const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
     QString why;
 
-    // The copies: bak (with "BAK\"), then the dated one. The live store is not touched.
+    // The copies: bak (with "BAK\"), then the dated one. The live store is not touched. The copy
+    // is checked (integrity and counts) while the new store is built; bak is replaced only once
+    // the check passed, just before the swap.
     const QString bak = QDir(programFolder).filePath(QStringLiteral("bak"));
-    if (source.kind == Source::Kind::Backup) {
-        say(tr("資料備份中(1)......,請稍後!"));
-        if (!QDir().mkpath(bak))
-            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(bak));
-        const QString part = QDir(bak).filePath(kStoreName + QStringLiteral(".part"));
-        if (!copyLiveStore(live, part, tables, &why))
-            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(why));
-        const QString target = QDir(bak).filePath(kStoreName);
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-            QFile::remove(part);
-            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(target));
+    const QString part = QDir(bak).filePath(kStoreName + QStringLiteral(".part"));
+    const bool intoBak = source.kind == Source::Kind::Backup;
+    QString checked;                       // the copy the check reads
+    QHash<QString, qint64> counts;
+    if (!QDir().mkpath(bak))
+        return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(bak));
+    const QString dated = freshDatedFolder(bak, now);
+    auto dropCopies = [&] {
+        QFile::remove(part);
+        QDir(dated).removeRecursively();
+    };
+    if (!QDir().mkpath(dated))
+        return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(dated));
+    if (liveExists) {
+        QSqlDatabase src = live.connection(QStringLiteral("maintenance"));
+        if (!src.isOpen()) {
+            dropCopies();
+            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(live.lastError()));
         }
-        if (!copyOtherFiles(dataFolder, bak, &why))
+        counts = tableRowCounts(src, carriedTables(request.list));
+        say(tr(intoBak ? "資料備份中(1)......,請稍後!" : "資料備份中(2)......,請稍後!"));
+        checked = intoBak ? part : QDir(dated).filePath(kStoreName);
+        if (!copyIdleStore(src, checked, &why)) {
+            dropCopies();
             return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(why));
-        // What the complete copy no longer holds goes now, never before.
-        const QStringList keep = otherDataFiles(dataFolder);
-        for (const QString &f : QDir(bak).entryList(QDir::Files | QDir::Hidden)) {
-            if (f != kStoreName && !keep.contains(f))
-                QFile::remove(QDir(bak).filePath(f));
         }
-        syncFolder(bak);
-        source.file = target;
-
-        say(tr("資料備份中(2)......,請稍後!"));
-        const QString dated = freshDatedFolder(bak, now);
-        if (!QDir().mkpath(dated))
-            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(dated));
-        for (const QString &f : QDir(bak).entryList(QDir::Files | QDir::Hidden)) {
-            if (!copyReplacing(QDir(bak).filePath(f), QDir(dated).filePath(f), &why))
+        if (intoBak) {
+            say(tr("資料備份中(2)......,請稍後!"));
+            if (!copyReplacing(part, QDir(dated).filePath(kStoreName), &why)) {
+                dropCopies();
                 return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(why));
-            if (QFileInfo(QDir(bak).filePath(f)).size() != QFileInfo(QDir(dated).filePath(f)).size())
-                return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(f));
+            }
+            source.file = part;
         }
-        result.datedFolder = dated;
-    } else {
-        say(tr("資料備份中(2)......,請稍後!"));
-        if (!writeDatedBackup(live, programFolder, tables, now, &result.datedFolder, &why))
-            return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(why));
     }
+    if (!copyOtherFiles(dataFolder, dated, &why)) {
+        dropCopies();
+        return failed(tr("W資料備份失敗,結構更新未執行:%1").arg(why));
+    }
+    result.datedFolder = dated;
+    std::future<QString> check = std::async(std::launch::async, [checked, counts] {
+        QString error;
+        if (checked.isEmpty() || verifyStoreCopy(checked, counts, &error))
+            return QString();
+        return error.isEmpty() ? checked : error;
+    });
     live.closeConnections();
 
     // The new store, beside the live one.
@@ -681,6 +716,12 @@ UpdateResult updateStructure(Store &live, const UpdateRequest &request)
         closeOwnConnection(db);
         for (const char *suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(fresh + QLatin1String(suffix));
+        // A copy that did not pass its check is no backup.
+        QFile::remove(part);
+        if (check.valid() && !check.get().isEmpty()) {
+            QDir(dated).removeRecursively();
+            result.datedFolder.clear();
+        }
         UpdateResult r = failed(message);
         r.datedFolder = result.datedFolder;
         return r;
@@ -712,18 +753,7 @@ UpdateResult updateStructure(Store &live, const UpdateRequest &request)
         if (!built)
             return discard(db, tr("W新資料庫無法建立:%1").arg(why));
     }
-    // Tables of the registry outside the list still belong to the store (the settlement's
-    // period counter): they are built and keep their rows like the listed ones.
-    QStringList carried = tables;
-    for (const TableDef *td : SchemaRegistry::instance().tables()) {
-        if (!carried.contains(td->name, Qt::CaseInsensitive)) {
-            const bool inListedDb = std::any_of(request.list.cbegin(), request.list.cend(), [&](const MaintenanceDatabase &d) {
-                return d.name.compare(td->database, Qt::CaseInsensitive) == 0;
-            });
-            if (inListedDb)
-                carried << td->name;
-        }
-    }
+    const QStringList carried = carriedTables(request.list);
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
@@ -741,6 +771,25 @@ UpdateResult updateStructure(Store &live, const UpdateRequest &request)
         appendRows(db, source.file, carried, count, request, &result, &failure);
         if (!failure.isEmpty())
             return discard(db, failure);
+    }
+
+    if (const QString bad = check.get(); !bad.isEmpty()) {
+        QDir(dated).removeRecursively();
+        result.datedFolder.clear();
+        return discard(db, tr("W資料備份失敗,結構更新未執行:%1").arg(bad));
+    }
+    if (intoBak) {
+        // The checked copy becomes bak's; what the complete copy no longer holds goes now.
+        const QString target = QDir(bak).filePath(kStoreName);
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0
+            || !copyOtherFiles(dataFolder, bak, &why))
+            return discard(db, tr("W資料備份失敗,結構更新未執行:%1").arg(target));
+        const QStringList keep = otherDataFiles(dataFolder);
+        for (const QString &f : QDir(bak).entryList(QDir::Files | QDir::Hidden)) {
+            if (f != kStoreName && !keep.contains(f))
+                QFile::remove(QDir(bak).filePath(f));
+        }
+        syncFolder(bak);
     }
 
     if (request.beforeSwap)
