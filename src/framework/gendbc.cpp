@@ -273,7 +273,8 @@ bool gendbc::maintainList(const db::MaintenanceList &list, bool english, const Q
     }
 
     // Emptying tables is asked for, and a checked copy of the store comes first.
-    if (zapAll || op == db::MaintOp::Zap) {
+    const bool zapping = zapAll || (op == db::MaintOp::Zap && (commandOnly || names.contains(opTable)));
+    if (zapping) {
         if (msgbox(T("Y清除資料表的所有資料前會先備份,是否確定清除?", "YThe tables are emptied after a backup, are you sure?")) != BoxYes) {
             focusBox();
             return false;
