@@ -293,15 +293,18 @@ private slots:
     void updateFromFolderLackingTables_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("slashes") << "../old/";
-        QTest::newRow("backslashes") << "..\\old\\";
+        QTest::addColumn<QString>("folder");   // below the program folder
+        QTest::newRow("slashes") << "../old/" << "old";
+        QTest::newRow("backslashes") << "..\\old\\" << "old";
+        QTest::newRow("sample folder") << "Smp\\" << "smp";
     }
 
     void updateFromFolderLackingTables()
     {
         QFETCH(QString, text);
+        QFETCH(QString, folder);
         Site site;
-        const QString oldFolder = QDir(site.program).filePath(QStringLiteral("old"));
+        const QString oldFolder = QDir(site.program).filePath(folder);
         QVERIFY(QDir().mkpath(oldFolder));
         {
             QSqlDatabase o = openOwnConnection(Store::fileIn(oldFolder), false);
