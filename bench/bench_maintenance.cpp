@@ -114,13 +114,15 @@ Fixture &fixture()
     return *g_fixture;
 }
 
+// The update from another folder (state.range(0) 0) and from "BAK\" (1: the copy into bak is
+// the source, beside the dated one).
 void BM_StructureUpdate(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
         vm::db::UpdateRequest r;
         r.programFolder = f.program;
-        r.text = QStringLiteral("../old/");
+        r.text = state.range(0) == 0 ? QStringLiteral("../old/") : QStringLiteral("BAK\\");
         r.list = vm::schema::maintenanceList();
         if (qEnvironmentVariableIsSet("VMERP_BENCH_TRACE")) {
             auto t = std::make_shared<QElapsedTimer>();
@@ -136,7 +138,7 @@ void BM_StructureUpdate(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StructureUpdate)->Unit(benchmark::kMillisecond)->Iterations(smoke() ? 1 : 3);
+BENCHMARK(BM_StructureUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(smoke() ? 1 : 3);
 
 // The floor: the same tables into a new file of the same layout, rows by INSERT ... SELECT.
 void BM_StructureUpdateFloor(benchmark::State &state)
