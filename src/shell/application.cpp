@@ -40,7 +40,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     std::unique_ptr<MainWindow> window;
 
     StartupWindows w;
-    w.structureUpdate = [] { updateStoreStructure(); };
+    // A changed version opens the maintenance window for the structure update.
+    w.structureUpdate = [] { showForm(QStringLiteral("autondx")); };
     w.openData = [&store] {
         if (store.isOpen())
             return true;

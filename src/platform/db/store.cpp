@@ -2,6 +2,7 @@
 
 #include "platform/db/buildprograms.h"
 #include "platform/db/collation.h"
+#include "platform/db/stationlock.h"
 #include "platform/db/values.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ QString Store::fileIn(const QString &dataFolder)
 Store::Store(const QString &filePath)
     : m_path(QFileInfo(filePath).absoluteFilePath())
     , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_presence(std::make_unique<StationPresence>(QFileInfo(m_path).absolutePath()))
 {
 }
 
@@ -226,10 +228,15 @@ bool Store::open(QString *error, const StatusFn &status)
     if (!QDir().mkpath(fi.absolutePath()))
         return fail(tr("無法建立資料夾(%1)").arg(fi.absolutePath()));
     m_wal = !onNetworkFileSystem(fi.absolutePath());
+    QString held;
+    if (!m_presence->holdShared(&held))
+        return fail(tr("資料庫維護中,請稍後再執行(%1):%2").arg(m_path, held));
     // A file that is not a store of this program, or holds tables without the stamp of one, is
     // never built over: it stays as it is and the start is refused.
-    if (const QString verdict = inspectFile(); !verdict.isEmpty())
+    if (const QString verdict = inspectFile(); !verdict.isEmpty()) {
+        m_presence->release();
         return fail(verdict);
+    }
 
     QSqlDatabase db = connection();
     if (!db.isOpen())
@@ -360,13 +367,27 @@ QString indexName(const TableDef &t, const IndexDef &ix)
     return t.name.toLower() + QLatin1String("__") + ix.tag.toLower();
 }
 
+QString layoutMark(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::Char: return QStringLiteral("C(%1)").arg(f.width);
+    case FieldType::Numeric: return QStringLiteral("N(%1,%2)").arg(f.width).arg(f.decimals);
+    case FieldType::Date: return QStringLiteral("D");
+    case FieldType::Memo: return QStringLiteral("M");
+    case FieldType::Integer: return QStringLiteral("I");
+    case FieldType::Logical: return QStringLiteral("L");
+    }
+    return {};
+}
+
 QString createTableSql(const TableDef &t)
 {
     QStringList cols;
     cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
     for (const FieldDef &f : t.fields)
         cols << quoteName(f.name.toLower()) + QLatin1Char(' ') + sqliteColumnType(f)
-                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString());
+                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString())
+                    + QStringLiteral(" /*%1*/").arg(layoutMark(f));
     return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
 }
 

@@ -18,8 +18,11 @@
 #include <QVariantHash>
 
 #include <functional>
+#include <memory>
 
 namespace vm::db {
+
+class StationPresence;
 
 // Receives the status texts of the build programs ("Creating table CKIND..." and so on).
 using StatusFn = std::function<void(const QString &)>;
@@ -39,7 +42,9 @@ public:
     // Opens the file, creating the folder and the file when missing. A new (empty) file gets all
     // five databases through the build programs, whose status texts go to status; an existing
     // store is opened as it is. False with *error set (plain text, no message-box code) when the
-    // file cannot be opened or built.
+    // file cannot be opened or built, or is not a whole store of this program (never built over).
+    // An open store holds the station presence of its data folder shared (stationlock.h); the
+    // store is refused while a maintenance run has the folder alone.
     bool open(QString *error = nullptr, const StatusFn &status = {});
     bool isOpen() const { return m_open; }
     // True when the last open() built a new store.
@@ -50,6 +55,8 @@ public:
     QString readOnlyNotice() const;
 
     QString filePath() const { return m_path; }
+    // The station presence of the store's data folder (held shared from open() on).
+    StationPresence &presence() { return *m_presence; }
 
     // How long a connection waits for another connection's write lock before the attempt
     // reports that the store is locked (milliseconds). Applies to connections opened afterwards.
@@ -81,6 +88,7 @@ private:
     QString m_path;
     QString m_id;
     QString m_lastError;
+    std::unique_ptr<StationPresence> m_presence;
     int m_busyTimeoutMs = 5000;
     bool m_open = false;
     bool m_created = false;
@@ -126,6 +134,9 @@ private:
 QString quoteName(const QString &name);
 // The SQLite name of a tag: tags belong to their table (cashi and orcashin both have `cashin`).
 QString indexName(const TableDef &t, const IndexDef &ix);
+// The field's layout as the table declaration keeps it beside each column ("C(10)", "N(12,2)",
+// "D", "M", "I", "L"), so that a store describes its own layout to a later structure update.
+QString layoutMark(const FieldDef &f);
 QString createTableSql(const TableDef &t);
 QStringList createIndexSql(const TableDef &t);
 
