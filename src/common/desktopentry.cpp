@@ -52,7 +52,7 @@ QString genlnk(const QString &name, const QString &target, const QString &icon, 
         ? QStringLiteral("Guest house booking system 2005.05.10")
         : QStringLiteral("民宿訂房管理系統 2005.05.10");
 
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=%1\n").arg(entryValue(base));
     text += QStringLiteral("Comment=%1\n").arg(entryValue(description));
     text += QStringLiteral("Exec=%1\n").arg(execValue(QFileInfo(target.trimmed()).absoluteFilePath()));
