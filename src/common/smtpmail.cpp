@@ -204,13 +204,15 @@ std::optional<Failure> send(const QString &from, const QStringList &to, const QS
                             const QString &body, const QString &attachments, const QString &account,
                             const QString &password)
 {
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
     if (!plainAddress(from))
-        return Failure{SmtpStep::Message, 0, QStringLiteral("寄件人地址不正確: ") + from};
+        return Failure{SmtpStep::Message, 0, QStringLiteral("寄件人地址不正確: ") + QString(from).replace(breaks, QStringLiteral(" "))};
     if (to.isEmpty())
         return Failure{SmtpStep::Message, 0, QStringLiteral("未設定收件人")};
     for (const QString &r : to) {
-        if (!plainAddress(r))
-            return Failure{SmtpStep::Message, 0, QStringLiteral("收件人地址不正確: ") + r};
+        if (!plainAddress(r)) {
+            return Failure{SmtpStep::Message, 0, QStringLiteral("收件人地址不正確: ") + QString(r).replace(breaks, QStringLiteral(" "))};
+        }
     }
     QList<Attachment> files;
     if (auto f = readAttachments(attachments, files))
