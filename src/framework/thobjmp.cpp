@@ -249,7 +249,7 @@ void thobjmp::total()
     m_form->setBoxText(QStringLiteral("stextbox9"), points.toString(qtyDec));
     m_form->setBoxText(QStringLiteral("getkey6"), amount.toString(amoDec));
     Decimal tax = Decimal::fromString(m_form->boxText(QStringLiteral("getkey7")));
-    if (m_form->boxText(QStringLiteral("getkey11")).trimmed() == QLatin1String("三聯"))
+    if (m_form->boxText(QStringLiteral("getkey11")).trimmed() == QStringLiteral("三聯"))
         tax = (amount * m_form->taxRate() * Decimal::fromString(QStringLiteral("0.01"))).round(amoDec);
     m_form->setBoxText(QStringLiteral("getkey7"), tax.toString(amoDec));
     m_form->setBoxText(QStringLiteral("stextbox3"), (tax + amount).toString(amoDec));
