@@ -103,13 +103,6 @@ Converter &toTraditional()
     return c;
 }
 
-QByteArray recode(const QByteArray &bytes, const char *from, const char *to)
-{
-    QStringDecoder dec(from);
-    QStringEncoder enc(to);
-    return enc.encode(dec.decode(bytes));
-}
-
 } // namespace
 
 QString big2gb(const QString &text, bool simplified)
@@ -162,6 +155,11 @@ bool setdb_code(TableSet &set, const QString &table, const QString &target)
     if (fields.isEmpty()) {
         set.close(alias);
         return true;
+    }
+    if (!chineseTablesAvailable()) {
+        set.close(alias);
+        msgbox(QStringLiteral("W無法載入繁簡轉換字表,資料未轉換"));
+        return false;
     }
 
     QSqlDatabase dbc = set.database();

@@ -33,7 +33,8 @@ bool chineseTablesAvailable();
 // any other target changes nothing. The table is opened exclusively in the set (openonly): a table
 // already open there is refused with its in-use message. All rows are written in one
 // transaction: a converted value that no longer fits its field refuses the whole table with a
-// message naming the field, and any failure leaves the table as it was. True when done.
+// message naming the field, and any failure leaves the table as it was (so does a missing
+// character table, with "W無法載入繁簡轉換字表,資料未轉換"). True when done.
 bool setdb_code(TableSet &set, const QString &table, const QString &target);
 
 } // namespace vm

@@ -172,11 +172,13 @@ bool tst_smtpmail::startKeyring()
     m_keyring.write("keyring password");
     m_keyring.closeWriteChannel();
     // Ready once the daemon owns the service name (asking earlier would have the bus start another).
-    for (int i = 0; i < 100; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 15000) {
         QProcess ask;
         ask.start(dbusSend, {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                              "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
-        if (ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true"))
+        if (ask.waitForFinished(3000) && ask.readAllStandardOutput().contains("boolean true"))
             return true;
         QTest::qWait(100);
     }
