@@ -186,6 +186,13 @@ void tst_furthercontrols::shellsBothLanguages()
         QVERIFY(wide.Stextbox(7));
         QVERIFY(wide.Stextbox(3)->isHidden());
         QVERIFY(!wide.Stextbox(2)->isHidden());
+        getphoto photo;
+        QCOMPARE(photo.Scmdbtn(2)->text(), QString(english ? "Modify" : "修改"));
+        QCOMPARE(photo.Scmdbtn(3)->text(), QString(english ? "Enlarge" : "放大"));
+        QCOMPARE(photo.Slabel1()->text(), QString(english ? "Photo" : "照片處理"));
+        gobj tile;
+        QCOMPARE(tile.Slabel(1)->text(), QString(english ? "Goods no:" : "貨號:"));
+        QCOMPARE(tile.Slabel(3)->text(), QString(english ? "Member:" : "會員:"));
     }
 }
 
