@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
@@ -191,6 +192,20 @@ bool ensureChangeLogTable(QString *error)
         if (!c.ok()) {
             if (error)
                 *error = c.error();
+            return false;
+        }
+        // A file that is not a change log of this program is never made anew over.
+        QSqlQuery t(c.db());
+        QStringList tables;
+        const bool readable = t.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (readable && t.next())
+            tables << t.value(0).toString();
+        t.finish();
+        if (!readable || (!tables.isEmpty() && tables != QStringList{QStringLiteral("sysvmlog")})) {
+            if (error)
+                *error = QStringLiteral("W異動記錄檔(%1)不是本系統的異動記錄檔,系統不會重建它。"
+                                        "請由備份資料夾(bak)還原,或將此檔案移到別處後重新啟動")
+                             .arg(QDir::toNativeSeparators(changeLogPath()));
             return false;
         }
         const QSqlRecord rec = c.db().record(QStringLiteral("sysvmlog"));

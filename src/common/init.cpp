@@ -60,7 +60,7 @@ InitResult start(bool reduced)
     InitResult result;
     const SettingsLoad load = loadSettingsFile(settingsFilePath(), ctx);
     if (!load.ok && !load.missing)
-        return fail(load.error + QStringLiteral(",無法啟動系統"));
+        return fail(load.error + QStringLiteral(",無法啟動系統。請由備份資料夾(bak)還原設定檔,或將它移到別處以出廠設定重新開始"));
     result.firstStart = load.missing;
     for (const QString &v : requiredSettingsVariables()) {
         if (!load.present.contains(v, Qt::CaseInsensitive))
@@ -91,7 +91,7 @@ InitResult start(bool reduced)
     if (!reduced && getmark(104, 1) == QLatin1String("1")) {
         QString error;
         if (!ensureChangeLogTable(&error))
-            qWarning("change log table: %s", qPrintable(error));
+            return fail(error.startsWith(QLatin1Char('W')) ? error.mid(1) : error);
     }
 
     ctx._xdtglist = QStringLiteral("DBUSER");

@@ -221,7 +221,10 @@ void CommandBar::bindViews(db::DataSession *session)
 {
     if (!session)
         return;
-    setMaster(session->view(ptablename));
+    if (ptablename.trimmed().isEmpty() || !session->view(ptablename.trimmed()))
+        qWarning("command bar: the form's session has no master view named \"%s\" (ptablename)",
+                 qPrintable(ptablename));
+    setMaster(session->view(ptablename.trimmed()));
     QList<db::BufferedView *> lines;
     for (const QString *name : {&pitemtable, &pitemtable2, &pitemtable3, &pitemtable4, &pitemtable5,
                                 &pitemtable6, &pitemtable7, &pitemtable8, &pitemtable9, &pitemtablea}) {
@@ -433,8 +436,13 @@ void CommandBar::standardClose()
 
 bool CommandBar::standardSave()
 {
-    if (!m_master)
+    if (!m_master) {
+        // A bar that was given no master has nothing to write: it says so, never silently.
+        msgbox((englishUi() ? QStringLiteral("SSave unsuccessful,please check and re-input!!(")
+                            : QStringLiteral("S存檔不成功!請檢查及重新輸入!("))
+               + QString(11, QLatin1Char('0')) + QLatin1Char(')'));
         return false;
+    }
     DocSave &d = doc();
     d.setMode(m_form ? m_form->pcondflag() : DocSave::Adding);
     m_continueRefused = false;

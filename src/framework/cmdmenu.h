@@ -112,11 +112,11 @@ public:
     void bindViews(db::DataSession *session);
 
     // ---- properties of the bar ----
-    QString ptablename = QStringLiteral("outp_v");
-    QString pitemtable = QStringLiteral("opitem_v");
+    QString ptablename;
+    QString pitemtable;
     QString pitemtable2, pitemtable3, pitemtable4, pitemtable5, pitemtable6, pitemtable7,
         pitemtable8, pitemtable9, pitemtablea;
-    QString pmainfield = QStringLiteral("tradeno");
+    QString pmainfield;
     bool potom = false;
     bool pviewdbf = false;
     bool pdelask = true;

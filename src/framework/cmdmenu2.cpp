@@ -1,5 +1,7 @@
 #include "framework/cmdmenu2.h"
 
+#include "common/msgbox.h"
+
 #include "common/changelog.h"
 #include "common/settings.h"
 #include "framework/controls.h"
@@ -178,8 +180,13 @@ void cmdmenu2::edit()
 bool cmdmenu2::save()
 {
     db::BufferedView *v = view();
-    if (!v)
+    if (!v) {
+        // A list bar that finds no list has nothing to write: it says so, never silently.
+        qWarning("list bar: the form's session has no view named \"%s\" (ptablename)", qPrintable(ptablename));
+        msgbox(englishUi() ? QStringLiteral("WSave unsuccessful,please check and re-save!")
+                           : QStringLiteral("W存檔不成功!請重存!"));
         return false;
+    }
     // The focused input is checked first: a refused value keeps the focus and nothing is saved.
     if (!LeaveGuard::instance().checkFocused())
         return false;

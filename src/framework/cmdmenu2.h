@@ -34,8 +34,8 @@ public:
     explicit cmdmenu2(QWidget *parent = nullptr);
 
     // ---- properties ----
-    QString ptablename = QStringLiteral("sales_v");
-    QString pdelkey = QStringLiteral("salesno");   // the key field whose blank rows are dropped
+    QString ptablename;
+    QString pdelkey;   // the key field whose blank rows are dropped
     bool pviewdbf = true;
 
     // The list view (else the alias ptablename of the form's data session).

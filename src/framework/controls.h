@@ -99,7 +99,7 @@ public:
 class opkey : public QFrame
 {
     Q_OBJECT
-    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged USER true)
 public:
     explicit opkey(QWidget *parent = nullptr);
     void setButtonCount(int count);

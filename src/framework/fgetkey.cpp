@@ -89,8 +89,9 @@ void passFocusOn(QWidget *from, const std::function<bool()> &allowed)
 bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how, bool moveToRow,
                        db::DataSession *session, QString *error)
 {
-    // An alias open in the form's session: the rows as last read.
-    if (session) {
+    // An alias open in the form's session: the rows as last read. A document key being added is
+    // looked for among the saved rows only: the form's own buffer holds the new row itself.
+    if (session && !p.pmainkey) {
         if (db::BufferedView *v = session->view(p.pshowselect)) {
             const int c = v->columnIndex(p.pshowkey);
             if (c < 0) {

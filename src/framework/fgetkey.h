@@ -29,10 +29,10 @@ namespace vm {
 // Properties of a key input (on the container for fgetkey, on the box for bgetkey).
 struct KeyInputProps
 {
-    QString pshowform = QStringLiteral("seekctm");
-    QString pshowselect = QStringLiteral("ctm");
-    QString pshowkey = QStringLiteral("ctmno");
-    QString pshoworder = QStringLiteral("ctmn");
+    QString pshowform;
+    QString pshowselect;
+    QString pshowkey;
+    QString pshoworder;
     std::function<bool()> pexitcond;   // evaluated when the code is not found; unset = false
     double pshowrow = 5;
     double pshowcol = 20;

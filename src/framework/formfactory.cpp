@@ -37,6 +37,12 @@ bool FormFactory::has(const QString &name) const
     return m_creators.count(name.trimmed().toLower()) > 0;
 }
 
+stdforms *FormFactory::create(const QString &name) const
+{
+    const auto it = m_creators.find(name.trimmed().toLower());
+    return it == m_creators.end() ? nullptr : it->second();
+}
+
 QStringList FormFactory::names() const
 {
     QStringList out;

@@ -40,6 +40,9 @@ public:
     void registerForm(const QString &name, FormCreator creator);
     void unregisterForm(const QString &name);
     bool has(const QString &name) const;
+    // A new window of that name, not opened yet (null when the name is unknown). open() opens
+    // it; tests use this to open a window without its modal loop.
+    stdforms *create(const QString &name) const;
     QStringList names() const;
 
     // The main window's working area; modeless windows open inside it. Without one (tests, the

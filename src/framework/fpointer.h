@@ -68,7 +68,7 @@ public:
     void setLineViews(const QList<db::BufferedView *> &views);
     QList<db::BufferedView *> lineViews() const;
 
-    QString pmainkey = QStringLiteral("ctmno");
+    QString pmainkey;
     bool pviewdbf = false;
     bool potom = false;
 

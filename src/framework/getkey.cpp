@@ -69,28 +69,34 @@ void switchKeyboardLayout(bool chinese)
 
 // ---- FieldBinding ------------------------------------------------------------------------------
 
+void followViewField(QObject *receiver, db::BufferedView *view, const QString &field,
+                     const std::function<void()> &refresh)
+{
+    if (!view)
+        return;
+    QPointer<db::BufferedView> v(view);
+    QObject::connect(view, &db::BufferedView::currentRowChanged, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::modelReset, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::rowsInserted, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::rowsRemoved, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::dataChanged, receiver,
+                     [v, field, refresh](const QModelIndex &tl, const QModelIndex &br) {
+                         if (!v || v->eof())
+                             return refresh();
+                         const int c = v->columnIndex(field);
+                         const int r = v->currentRow();
+                         if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
+                             refresh();
+                     });
+}
+
 FieldBinding::FieldBinding(QWidget *input, db::BufferedView *view, const QString &field)
     : QObject(input), m_input(input), m_view(view), m_field(field)
 {
-    if (view) {
-        auto again = [this] {
-            if (!m_writing)
-                refresh();
-        };
-        connect(view, &db::BufferedView::currentRowChanged, this, again);
-        connect(view, &QAbstractItemModel::modelReset, this, again);
-        connect(view, &QAbstractItemModel::rowsInserted, this, again);
-        connect(view, &QAbstractItemModel::rowsRemoved, this, again);
-        connect(view, &QAbstractItemModel::dataChanged, this,
-                [this, again](const QModelIndex &tl, const QModelIndex &br) {
-                    if (!m_view || m_view->eof())
-                        return again();
-                    const int c = m_view->columnIndex(m_field);
-                    const int r = m_view->currentRow();
-                    if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
-                        again();
-                });
-    }
+    followViewField(this, view, field, [this] {
+        if (!m_writing)
+            refresh();
+    });
     if (auto *le = qobject_cast<QLineEdit *>(input)) {
         connect(le, &QLineEdit::textEdited, this, [this] {
             const db::FieldDef *f = fieldDef();

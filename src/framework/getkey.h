@@ -76,6 +76,12 @@ private:
     bool m_writing = false;
 };
 
+// Calls refresh whenever the field of the view's current row may show another value: the
+// pointer moved, the rows were read again, inserted or removed, or a cell of that field changed.
+// The connections belong to receiver.
+void followViewField(QObject *receiver, db::BufferedView *view, const QString &field,
+                     const std::function<void()> &refresh);
+
 // The form the widget stands on (its pcondflag, pcmdmenu ...), or null outside a form.
 stdforms *inputForm(const QWidget *w);
 // The form's mode; a widget outside a form counts as editing (3).

@@ -179,85 +179,79 @@ bool showgrid::eventFilter(QObject *watched, QEvent *event)
 
 // ---- seek windows ------------------------------------------------------------------------------
 
-namespace {
-
-// Chosen columns of a view, by field name, with their captions; rows fetched as the view fetches.
-class FieldColumns : public QAbstractTableModel
+SeekColumnModel::SeekColumnModel(db::BufferedView *src, const QList<SeekColumn> &columns, QObject *parent)
+    : QAbstractTableModel(parent), m_src(src)
 {
-public:
-    FieldColumns(db::BufferedView *src, const QList<SeekColumn> &columns, QObject *parent)
-        : QAbstractTableModel(parent), m_src(src)
-    {
-        for (const SeekColumn &c : columns) {
-            m_cols << (c.value ? -1 : src->columnIndex(c.field));
-            m_captions << c.caption;
-            m_derived << c.value;
-        }
-        connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(src, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-        connect(src, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
-        connect(src, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
-        connect(src, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex &, int a, int b) { beginRemoveRows({}, a, b); });
-        connect(src, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
-        connect(src, &QAbstractItemModel::dataChanged, this, [this] {
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        });
+    for (const SeekColumn &c : columns) {
+        const int col = c.value ? -1 : src->columnIndex(c.field);
+        if (!c.value && col < 0)
+            qWarning("%s is not a column of view %s", qPrintable(c.field), qPrintable(src->name()));
+        m_cols << col;
+        m_captions << c.caption;
+        m_derived << c.value;
     }
+    connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(src, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(src, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
+    connect(src, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(src, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int a, int b) { beginRemoveRows({}, a, b); });
+    connect(src, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(src, &QAbstractItemModel::dataChanged, this, [this] {
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
+}
 
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() || !m_src ? 0 : m_src->rowCount();
-    }
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_cols.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!m_src || !index.isValid())
-            return {};
-        if (const auto &derived = m_derived.value(index.column())) {
-            if (role == Qt::DisplayRole || role == Qt::EditRole)
-                return derived(*m_src, index.row());
-            return {};
-        }
-        const int c = m_cols.value(index.column(), -1);
-        if (c < 0)
-            return {};
-        return m_src->data(m_src->index(index.row(), c), role);
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return m_captions.value(section);
-        if (o == Qt::Vertical && role == Qt::DisplayRole)
-            return QString();
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-    bool canFetchMore(const QModelIndex &parent) const override
-    {
-        return !parent.isValid() && m_src && m_src->canFetchMore();
-    }
-    void fetchMore(const QModelIndex &parent) override
-    {
-        if (!parent.isValid() && m_src)
-            m_src->fetchMore();
-    }
+int SeekColumnModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_src ? 0 : m_src->rowCount();
+}
 
-private:
-    QPointer<db::BufferedView> m_src;
-    QList<int> m_cols;
-    QStringList m_captions;
-    QList<std::function<QVariant(const db::BufferedView &, int)>> m_derived;
-};
+int SeekColumnModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cols.size());
+}
 
-} // namespace
+QVariant SeekColumnModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_src || !index.isValid())
+        return {};
+    if (const auto &derived = m_derived.value(index.column())) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return derived(*m_src, index.row());
+        return {};
+    }
+    const int c = m_cols.value(index.column(), -1);
+    if (c < 0)
+        return {};
+    return m_src->data(m_src->index(index.row(), c), role);
+}
+
+QVariant SeekColumnModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_captions.value(section);
+    if (o == Qt::Vertical && role == Qt::DisplayRole)
+        return QString();
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags SeekColumnModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool SeekColumnModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_src && m_src->canFetchMore();
+}
+
+void SeekColumnModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_src)
+        m_src->fetchMore();
+}
 
 seekwindow::seekwindow(const SeekDef &def, QWidget *parent)
     : stdforms(def.name, parent), m_def(def)
@@ -303,7 +297,7 @@ void seekwindow::onInit(const QVariantList &args)
     m_view->setFetchLimit(kFetchRows);
     m_view->setStartValue(pkeyvalue.trimmed());
     m_view->requery();
-    m_columns = new FieldColumns(m_view, m_def.columns, this);
+    m_columns = new SeekColumnModel(m_view, m_def.columns, this);
     m_grid->setModel(m_columns);
     m_grid->Grid1()->setFocus();
 }

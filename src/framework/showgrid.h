@@ -10,7 +10,9 @@
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 
+#include <QAbstractTableModel>
 #include <QFrame>
+#include <QStringList>
 #include <QList>
 #include <QPointer>
 #include <QVariantList>
@@ -85,6 +87,29 @@ struct SeekColumn {
     // A derived column (a name joined with another field, a value looked up by the key):
     // the value shown for a row of the seek view. The field is not used when this is set.
     std::function<QVariant(const db::BufferedView &view, int row)> value = {};
+};
+
+// Chosen columns of a view with their captions, for a grid; rows fetched as the view fetches.
+// A column naming no field of the view is reported when the model is made.
+class SeekColumnModel : public QAbstractTableModel
+{
+public:
+    SeekColumnModel(db::BufferedView *src, const QList<SeekColumn> &columns, QObject *parent = nullptr);
+
+    db::BufferedView *source() const { return m_src; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    QPointer<db::BufferedView> m_src;
+    QList<int> m_cols;
+    QStringList m_captions;
+    QList<std::function<QVariant(const db::BufferedView &, int)>> m_derived;
 };
 
 struct SeekDef {

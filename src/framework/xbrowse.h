@@ -55,7 +55,7 @@ public:
     QToolButton *Scmdbtn3() const { return m_copy; }
 
     // ---- properties ----
-    QString pbrowselect = QStringLiteral("opitem_v");
+    QString pbrowselect;
     QString pbrowcolname;                 // kept for the forms; the grid reaches its columns itself
     QString pbrowmark = QStringLiteral("1111111");
     int pactivecol = 1;

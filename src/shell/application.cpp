@@ -26,6 +26,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
 {
     schema::registerAll();
     registerShellForms();
+    if (hooks.registerAreas)
+        hooks.registerAreas();
     // Report runs in mode 3 open the preview and conversion window.
     installVmpreview();
     installExportScriptHost();   // ...and in mode 6 the window's export script.

@@ -12,6 +12,9 @@ class MainWindow;
 
 struct ApplicationHooks
 {
+    // Registers the windows of the feature areas (the program passes its list of areas); run
+    // once after the shell's own windows are registered.
+    std::function<void()> registerAreas;
     // Called once the menu bar and the main form are built (before the event loop, if any).
     std::function<void(MainWindow *)> built;
 };

@@ -12,7 +12,7 @@
 #include "common/smtpmail.h"
 #include "common/sqlservers.h"
 #include "common/tablehelpers.h"
-#include "storesite.h"
+#include "testsupport/storesite.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ private Q_SLOTS:
 private:
     static QString writeScript(const QString &folder, const QString &name, const QString &body);
     static quint16 closedPort();
-    std::unique_ptr<StoreSite> m_site;
+    std::unique_ptr<vm::test::StoreSite> m_site;
     QTemporaryDir m_home;
 };
 
@@ -73,7 +74,7 @@ void tst_libprocs::initTestCase()
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
     qunsetenv("XDG_DESKTOP_DIR");
-    m_site = std::make_unique<StoreSite>();
+    m_site = std::make_unique<vm::test::StoreSite>();
     QVERIFY(m_site->ok);
     registerLibrarySettings();
 }

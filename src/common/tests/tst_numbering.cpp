@@ -4,7 +4,12 @@
 #include "common/numbering.h"
 #include "common/tablehelpers.h"
 #include "platform/db/store.h"
-#include "storesite.h"
+#include "testsupport/storesite.h"
+
+// These tests wait for a locked store only briefly.
+struct StoreSite : vm::test::StoreSite {
+    explicit StoreSite(int busyTimeoutMs = 50) : vm::test::StoreSite(busyTimeoutMs) {}
+};
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -254,7 +259,7 @@ void tst_numbering::twoProcessesTakeDistinctConsecutiveNumbers()
     const QString go = s.site.filePath("go");
     QProcess a, b;
     for (QProcess *p : {&a, &b}) {
-        p->start(station, {s.store.filePath(), go, QString::number(count), mode});
+        p->start(station, {s.store->filePath(), go, QString::number(count), mode});
         QVERIFY(p->waitForStarted());
     }
     QTest::qWait(300);   // both open the store and wait for the signal

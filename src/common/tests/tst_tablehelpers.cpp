@@ -4,7 +4,12 @@
 #include "common/tablehelpers.h"
 #include "platform/db/store.h"
 #include "platform/text/decimal.h"
-#include "storesite.h"
+#include "testsupport/storesite.h"
+
+// These tests wait for a locked store only briefly.
+struct StoreSite : vm::test::StoreSite {
+    explicit StoreSite(int busyTimeoutMs = 50) : vm::test::StoreSite(busyTimeoutMs) {}
+};
 
 #include <QKeyEvent>
 #include <QSqlQuery>

@@ -9,7 +9,8 @@
 #include "framework/formfactory.h"
 #include "platform/db/store.h"
 #include "schema/schema.h"
-#include "testsupport/tempsite.h"
+#include "testsupport/drive.h"
+#include "testsupport/storesite.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -21,21 +22,15 @@
 
 namespace vm::example {
 
-class Fixture
+class Fixture : public test::StoreSite
 {
 public:
     explicit Fixture(const std::function<void(AppContext &)> &before = {})
-        : m_site(before)
+        : test::StoreSite(before)
     {
-        schema::registerAll();
-        m_store = std::make_unique<db::Store>(db::Store::fileIn(m_site.filePath(QStringLiteral("data"))));
-        QString error;
-        if (!m_store->open(&error))
-            qWarning("store: %s", qPrintable(error));
-        db::Store::setCurrent(m_store.get());
         registerSeekWindow(seeksalesDef());
     }
-    ~Fixture()
+    ~Fixture() override
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *f = qobject_cast<stdforms *>(w)) {
@@ -43,50 +38,25 @@ public:
                 delete f;
             }
         }
-        db::Store::setCurrent(nullptr);
-        m_store->closeConnections();
     }
-
-    bool isValid() const { return m_site.isValid() && m_store->isOpen(); }
-    test::ScriptedMessenger &messenger() { return m_site.messenger(); }
-    QSqlDatabase db() const { return m_store->connection(); }
-    // A second station: another connection to the same store.
-    QSqlDatabase otherStation() const { return m_store->connection(QStringLiteral("station2")); }
 
     void addStaff(const QString &no, const QString &name)
     {
-        const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("sales"));
-        db::WriteTransaction tr(db());
-        QString message;
-        QVERIFY2(db::insertRow(db(), *t, {{QStringLiteral("salesno"), no}, {QStringLiteral("salesname"), name}},
-                               &message) > 0,
-                 qPrintable(message));
-        QVERIFY(tr.commit());
+        QVERIFY(add(QStringLiteral("sales"), {{QStringLiteral("salesno"), no}, {QStringLiteral("salesname"), name}}) > 0);
     }
 
-    QStringList storedKeys() const
-    {
-        QStringList keys;
-        QSqlQuery q(db());
-        q.exec(QStringLiteral("SELECT salesno FROM sales ORDER BY salesno"));
-        while (q.next())
-            keys << q.value(0).toString();
-        return keys;
-    }
+    QStringList storedKeys() const { return column(QStringLiteral("SELECT salesno FROM sales ORDER BY salesno")); }
 
     QString storedName(const QString &no) const
     {
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT salesname FROM sales WHERE salesno = ?"));
-        q.addBindValue(no);
-        q.exec();
-        return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+        const QStringList names = column(QStringLiteral("SELECT salesname FROM sales WHERE salesno = ?"), {no});
+        return names.isEmpty() ? QStringLiteral("<none>") : names.first();
     }
 
     // Opens the staff form as the form factory would and shows it.
     StaffForm *openForm(const QVariantList &args = {})
     {
-        auto *f = new StaffForm(db());
+        auto *f = new StaffForm;
         f->open(args);
         f->show();
         f->activateWindow();
@@ -95,9 +65,6 @@ public:
         return f;
     }
 
-private:
-    test::TempSite m_site;
-    std::unique_ptr<db::Store> m_store;
 };
 
 // Runs `step` on the modal seek window as soon as it is open (the opener waits in its own loop).
@@ -140,12 +107,7 @@ inline QString navSet(fpointer *nav)
     return s;
 }
 
-// Types text into a widget key by key (Chinese text included) as the keyboard would.
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
+using test::typeText;
 
 inline void click(cmdmenu *bar, CmdButtons::Button b)
 {

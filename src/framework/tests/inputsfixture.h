@@ -10,7 +10,8 @@
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "schema/schema.h"
-#include "testsupport/tempsite.h"
+#include "testsupport/drive.h"
+#include "testsupport/storesite.h"
 
 #include <QApplication>
 #include <QSqlError>
@@ -24,55 +25,8 @@
 
 namespace vm::testing {
 
-class Site
-{
-public:
-    Site()
-    {
-        vm::schema::registerAll();
-        store = std::make_unique<db::Store>(db::Store::fileIn(site.filePath("data")));
-        QString error;
-        ok = store->open(&error);
-        if (!ok)
-            qWarning("store: %s", qPrintable(error));
-        db::Store::setCurrent(store.get());
-    }
-    ~Site()
-    {
-        db::Store::setCurrent(nullptr);
-        store->closeConnections();
-    }
-
-    QSqlDatabase db() { return store->connection(); }
-
-    // Runs one statement with its values bound in order.
-    bool exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec()) {
-            qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-            return false;
-        }
-        return true;
-    }
-    // The values of one column, in the order given.
-    QStringList column(const QString &sql)
-    {
-        QSqlQuery q(db());
-        QStringList out;
-        if (q.exec(sql))
-            while (q.next())
-                out << q.value(0).toString();
-        return out;
-    }
-
-    vm::test::TempSite site;
-    std::unique_ptr<db::Store> store;
-    bool ok = false;
-};
+// The temporary site with its store of the shared test support.
+using Site = vm::test::StoreSite;
 
 // A standard form whose controls the test puts on it; it owns a data session.
 class TestForm : public stdforms
@@ -116,31 +70,8 @@ private:
     std::function<void(TestForm *)> m_build;
 };
 
-// Runs action on the modal window that opens next (a lookup window), once it is shown; gives up
-// after two seconds.
-inline void onNextModal(const std::function<void(QWidget *)> &action)
-{
-    auto tries = std::make_shared<int>(0);
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [action, attempt, tries] {
-        if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            action(w);
-            *attempt = nullptr;   // breaks the cycle
-            return;
-        }
-        if (++*tries < 100)
-            QTimer::singleShot(20, [attempt] { if (*attempt) (*attempt)(); });
-    };
-    QTimer::singleShot(0, [attempt] { if (*attempt) (*attempt)(); });
-}
-
-// Types text as keys into w (QTest::keyClicks takes ASCII only).
-inline void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
-                            QString(c), Qt::NoModifier);
-}
+using test::onNextModal;
+using test::typeText;
 
 // A seek view over a whole table from the start value on, ordered by key, when the registry
 // has none of that name yet.

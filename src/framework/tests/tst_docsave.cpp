@@ -11,7 +11,7 @@
 #include "platform/db/store.h"
 #include "platform/text/decimal.h"
 #include "schema/schema.h"
-#include "testsupport/tempsite.h"
+#include "testsupport/storesite.h"
 
 #include <QSqlQuery>
 #include <QtTest>
@@ -70,8 +70,7 @@ struct BookingForm {
 class TstDocSave : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<vm::test::TempSite> m_site;
-    std::unique_ptr<vm::db::Store> m_store;
+    std::unique_ptr<vm::test::StoreSite> m_site;
     QSqlDatabase m_a, m_b;
 
     vm::test::ScriptedMessenger &box() { return m_site->messenger(); }
@@ -79,14 +78,10 @@ class TstDocSave : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        vm::schema::registerAll();
-        m_site = std::make_unique<vm::test::TempSite>();
+        m_site = std::make_unique<vm::test::StoreSite>();
         QVERIFY(m_site->isValid());
-        m_store = std::make_unique<vm::db::Store>(vm::db::Store::fileIn(m_site->filePath(QStringLiteral("data"))));
-        QString error;
-        QVERIFY2(m_store->open(&error), qPrintable(error));
-        m_a = m_store->connection(QStringLiteral("a"));
-        m_b = m_store->connection(QStringLiteral("b"));
+        m_a = m_site->db(QStringLiteral("a"));
+        m_b = m_site->db(QStringLiteral("b"));
     }
 
     void init()

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
@@ -155,6 +156,62 @@ void Store::closeConnections()
     }
 }
 
+QString Store::inspectFile() const
+{
+    const QFileInfo fi(m_path);
+    const QString file = QDir::toNativeSeparators(m_path);
+    const QString whatToDo = tr("請由備份資料夾(bak)還原,或將此檔案移到別處後重新啟動,以建立空白資料庫");
+    if (fi.isDir())
+        return tr("W資料庫檔案(%1)是一個資料夾,不是本系統的資料庫。").arg(file) + whatToDo;
+    // No file, or an empty one: a new store is built.
+    if (!fi.exists() || fi.size() == 0)
+        return {};
+    // A plain connection that reads only: nothing is written to the file before it is known.
+    const QString name = QStringLiteral("vmstore-inspect:%1").arg(m_id);
+    QString verdict;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_path);
+        QSqlQuery q(db);
+        auto notOurs = [&](const QString &why) {
+            return tr("W資料庫檔案(%1)無法讀取,不是本系統的資料庫(%2)。").arg(file, why) + whatToDo;
+        };
+        if (!db.open()) {
+            verdict = notOurs(db.lastError().text());
+        } else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+            verdict = notOurs(q.lastError().text());
+        } else {
+            const int version = q.value(0).toInt();
+            q.finish();
+            QStringList tables, unknown;
+            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+                verdict = notOurs(q.lastError().text());
+            } else {
+                while (q.next()) {
+                    const QString t = q.value(0).toString();
+                    tables << t;
+                    if (!SchemaRegistry::instance().table(t))
+                        unknown << t;
+                }
+                if (version == 0 && !tables.isEmpty())
+                    verdict = tr("W資料庫檔案(%1)已有資料表,卻沒有本系統的版本標記,系統不會重建它以免資料流失。").arg(file)
+                              + whatToDo;
+                else if (version != 0 && version != kStoreVersion)
+                    verdict = tr("W資料庫檔案(%1)的版本標記(%2)不是本系統的,系統不會使用它。").arg(file).arg(version)
+                              + whatToDo;
+                else if (!unknown.isEmpty())
+                    verdict = tr("W資料庫檔案(%1)含有本系統不認得的資料表(%2),系統不會使用它。")
+                                  .arg(file, unknown.join(QStringLiteral(", ")))
+                              + whatToDo;
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return verdict;
+}
+
 bool Store::open(QString *error, const StatusFn &status)
 {
     auto fail = [&](const QString &text) {
@@ -169,6 +226,10 @@ bool Store::open(QString *error, const StatusFn &status)
     if (!QDir().mkpath(fi.absolutePath()))
         return fail(tr("W無法建立資料夾(%1)").arg(fi.absolutePath()));
     m_wal = !onNetworkFileSystem(fi.absolutePath());
+    // A file that is not a store of this program, or holds tables without the stamp of one, is
+    // never built over: it stays as it is and the start is refused.
+    if (const QString verdict = inspectFile(); !verdict.isEmpty())
+        return fail(verdict);
 
     QSqlDatabase db = connection();
     if (!db.isOpen())

@@ -69,6 +69,9 @@ public:
 
 private:
     bool configure(QSqlDatabase &db);
+    // Why the file must not be opened as a store ("" when it may: a store of this program, or no
+    // file or an empty one, which is built).
+    QString inspectFile() const;
 
     QString m_path;
     QString m_id;

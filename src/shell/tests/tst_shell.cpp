@@ -19,6 +19,7 @@
 #include "shell/password.h"
 #include "shell/shellforms.h"
 #include "shell/vmtool.h"
+#include "testsupport/storesite.h"
 #include "testsupport/tempsite.h"
 
 #include <QFile>
@@ -146,13 +147,11 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, pwd);
         QFETCH(QString, message);
-        test::TempSite site;
+        test::StoreSite site;
+        QVERIFY(site.isValid());
         mark(app()._xsysmark, 254, QStringLiteral("1"));
         mark(app()._xsysmark5, 42, QStringLiteral("1"));
-        db::Store store(db::Store::fileIn(site.filePath(QStringLiteral("data"))));
-        QVERIFY(store.open());
-        db::Store::setCurrent(&store);
-        QSqlDatabase conn = store.connection();
+        QSqlDatabase conn = site.db();
         const db::TableDef *users = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
         const db::TableDef *items = db::SchemaRegistry::instance().table(QStringLiteral("useritem"));
         QString why;
@@ -215,8 +214,6 @@ private Q_SLOTS:
                 QVERIFY(verifyPassword(QStringLiteral("pw2"), stored));
         }
         conn = QSqlDatabase();
-        store.closeConnections();
-        db::Store::setCurrent(nullptr);
     }
 
     void singleLogin()

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
     void textSortsInBig5Order();
+    void damagedFileIsNeverBuiltOver_data();
+    void damagedFileIsNeverBuiltOver();
 };
 
 void tst_store::registryHoldsEveryTable()
@@ -54,10 +56,23 @@ void tst_store::registryHoldsEveryTable()
             for (const QString &f : ix.fields)
                 QVERIFY2(t->hasField(f), qPrintable(t->name + " tag " + ix.tag));
     }
-    // 54 tables of the five databases and the settlement's period counter.
+    // 54 tables of the five databases and the settlement's period counter; the 49 tags of the
+    // tables and one on the header key of each line table that had none.
     QCOMPARE(reg.tables().size(), 55);
     QVERIFY(reg.table("chiseqno"));
-    QCOMPARE(tags, 49);
+    QCOMPARE(tags, 55);
+    // Every line view finds its lines through an index on the key it selects by.
+    for (const ViewDef *v : reg.views()) {
+        const TableDef *t = reg.table(v->updateTable.isEmpty() ? v->sourceTables.value(0) : v->updateTable);
+        for (const ViewParam &p : v->params) {
+            if (p.source != ViewParam::Source::HeaderRow || !t || !t->hasField(p.headerField))
+                continue;
+            bool indexed = false;
+            for (const IndexDef &ix : t->indexes)
+                indexed = indexed || ix.fields.value(0) == p.headerField;
+            QVERIFY2(indexed, qPrintable(v->name + ": no index on " + t->name + "." + p.headerField));
+        }
+    }
     // Tables whose field counts are stated.
     const QHash<QString, int> counts = {{"ctm", 111}, {"svevent", 103}, {"goods", 123}, {"ctmrec", 32},
                                         {"ctmritem", 12}, {"wkmsg", 22}, {"usermark", 17}, {"useritem", 18},
@@ -425,6 +440,74 @@ void tst_store::textSortsInBig5Order()
     while (q.next())
         got << q.value(0).toString();
     QCOMPARE(got, (QStringList{"丁", "七"}));
+}
+
+// A file that is not a whole store of this program is refused and left byte for byte as it was;
+// only a missing or empty file is built.
+void tst_store::damagedFileIsNeverBuiltOver_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");   // empty: the store opens
+    QTest::newRow("stamp set to 0, tables kept") << "stamp0" << "沒有本系統的版本標記";
+    QTest::newRow("an unknown stamp") << "stamp9" << "版本標記(9)";
+    QTest::newRow("a table the registry does not know") << "extra" << "不認得的資料表(strange)";
+    QTest::newRow("junk") << "junk" << "不是本系統的資料庫";
+    QTest::newRow("a folder") << "folder" << "是一個資料夾";
+    QTest::newRow("zero length: built") << "empty" << "";
+}
+
+void tst_store::damagedFileIsNeverBuiltOver()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    QDir().mkpath(site.filePath("data"));
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QSqlQuery q(store.connection());
+        QVERIFY(q.exec("INSERT INTO orsalc (salcno) VALUES ('B001')"));
+        if (damage == "stamp0")
+            QVERIFY(q.exec("PRAGMA user_version=0"));
+        else if (damage == "stamp9")
+            QVERIFY(q.exec("PRAGMA user_version=9"));
+        else if (damage == "extra")
+            QVERIFY(q.exec("CREATE TABLE strange (x TEXT)"));
+        QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        q.finish();
+        store.closeConnections();
+    }
+    if (damage == "junk" || damage == "empty" || damage == "folder") {
+        for (const QString &f : QDir(site.filePath("data")).entryList(QDir::Files))
+            QFile::remove(site.filePath("data/" + f));
+        if (damage == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (damage == "junk")
+                f.write(QByteArray(8192, 'x'));
+        }
+    }
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    Store store(path);
+    QString error;
+    const bool opened = store.open(&error);
+    if (message.isEmpty()) {
+        QVERIFY2(opened, qPrintable(error));
+        QVERIFY(store.wasCreated());
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(message) && error.contains(QStringLiteral("備份資料夾")), qPrintable(error));
+        QCOMPARE(bytes(), before);
+    }
+    store.closeConnections();
 }
 
 QTEST_GUILESS_MAIN(tst_store)

@@ -1,0 +1,19 @@
+#include "app/areas.h"
+
+namespace vm {
+
+const QList<FeatureArea> &featureAreas()
+{
+    // One line per feature area, in the order the areas may use one another:
+    //   {"masterdata", &registerMasterdata},
+    static const QList<FeatureArea> areas{};
+    return areas;
+}
+
+void registerFeatureAreas()
+{
+    for (const FeatureArea &a : featureAreas())
+        a.registerWindows();
+}
+
+} // namespace vm

@@ -1,0 +1,635 @@
+#include "framework/shapes.h"
+
+#include "common/settings.h"
+#include "framework/binding.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
+#include "framework/getimage.h"
+#include "framework/getkey.h"
+#include "framework/showgrid.h"
+#include "framework/stextbox.h"
+#include "framework/textget.h"
+#include "framework/xbrowse.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/collation.h"
+#include "platform/db/datasession.h"
+#include "platform/db/schema.h"
+#include "platform/db/store.h"
+#include "platform/text/decimal.h"
+
+#include <QDate>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vm {
+
+QString Caption::text() const
+{
+    return englishUi() && !en.isEmpty() ? en : zh;
+}
+
+db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner)
+{
+    if (kind == SessionKind::Opener) {
+        for (const QVariant &a : args)
+            if (auto *s = qobject_cast<db::DataSession *>(a.value<QObject *>()))
+                return s;
+    }
+    if (!db::Store::current())
+        return nullptr;
+    auto session = privateSession(db::Store::current()->connection());
+    session->setParent(owner);
+    return session.release();
+}
+
+namespace {
+
+void setCharWidth(QWidget *w, int chars)
+{
+    if (chars > 0)
+        w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * (chars + 2));
+}
+
+// The first index tag of a table whose first key field is `field` (the order of a key lookup).
+QString tagOf(const QString &table, const QString &field)
+{
+    if (const db::TableDef *t = db::SchemaRegistry::instance().table(table))
+        for (const db::IndexDef &i : t->indexes)
+            if (!i.fields.isEmpty() && i.fields.first() == field)
+                return i.tag;
+    return {};
+}
+
+} // namespace
+
+// ---- master-data and document forms -------------------------------------------------------------
+
+masterform::masterform(const FormDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+}
+
+masterform::~masterform() = default;
+
+db::BufferedView *masterform::lineView(int n) const
+{
+    return m_lineViews.value(n - 1);
+}
+
+QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
+{
+    const int pairs = qMax(1, m_decl.columns);
+    if (f.newLine && col > 0) {
+        ++row;
+        col = 0;
+    }
+    auto place = [&](QWidget *label, QWidget *box, bool whole) {
+        if (whole && col > 0) {
+            ++row;
+            col = 0;
+        }
+        const int span = whole ? pairs * 2 - 1 : 1;
+        if (label)
+            grid->addWidget(label, row, col * 2);
+        grid->addWidget(box, row, col * 2 + (label ? 1 : 0), 1, label ? span : span + 1);
+        col = whole ? pairs : col + 1;
+        if (col >= pairs) {
+            ++row;
+            col = 0;
+        }
+    };
+    auto label = [&] {
+        auto *l = new slabel(parent);
+        l->setText(f.caption.text());
+        return l;
+    };
+
+    QWidget *w = nullptr;
+    switch (f.kind) {
+    case FieldKind::Text:
+    case FieldKind::Number:
+    case FieldKind::Date:
+    case FieldKind::Display: {
+        auto *box = new stextbox(parent);
+        if (f.kind == FieldKind::Date)
+            box->input()->penablecalendar = true;
+        if (f.kind == FieldKind::Display) {
+            box->setReadOnly(true);
+            box->setFocusPolicy(Qt::NoFocus);
+        }
+        if (f.kind == FieldKind::Number)
+            box->setAlignment(Qt::AlignRight);
+        setCharWidth(box, f.width);
+        place(label(), box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Code: {
+        auto *box = new fgetkey(parent);
+        static_cast<KeyInputProps &>(*box) = f.lookup;
+        if (box->pshoworder.isEmpty())
+            box->pshoworder = tagOf(box->pshowselect, box->pshowkey);
+        box->setCaption(f.caption.text());
+        place(nullptr, box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Memo: {
+        auto *box = new textget(parent);
+        place(label(), box, true);
+        w = box;
+        break;
+    }
+    case FieldKind::Check: {
+        auto *box = new chkbox(parent);
+        box->setText(f.caption.text());
+        place(nullptr, box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Combo: {
+        auto *box = new combo(parent);
+        box->addItems(f.items);
+        setCharWidth(box, f.width);
+        place(label(), box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Options: {
+        auto *box = new opkey(parent);
+        box->setButtonCount(int(f.items.size()));
+        for (int i = 0; i < f.items.size(); ++i)
+            box->button(i + 1)->setText(f.items.at(i));
+        place(label(), box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Spin: {
+        auto *box = new spin(parent);
+        box->setRange(f.minimum, f.maximum);
+        place(label(), box, f.wide);
+        w = box;
+        break;
+    }
+    case FieldKind::Picture: {
+        auto *box = new getimage(parent);
+        place(nullptr, box, f.wide);
+        w = box;
+        break;
+    }
+    }
+    w->setObjectName(f.field);
+    m_inputs.insert(f.field, w);
+    return w;
+}
+
+void masterform::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    m_bar = new cmdmenu(this);
+    m_nav = new fpointer(this);
+    top->addWidget(m_bar);
+    top->addWidget(m_nav);
+    top->addStretch(1);
+    lay->addLayout(top);
+
+    if (!m_decl.key.isEmpty()) {
+        m_key = new fgetkey(this);
+        m_key->setObjectName(QStringLiteral("fgetkey1"));
+        m_key->setCaption(m_decl.keyCaption.text());
+        m_key->pmainkey = true;
+        m_key->pshowform = m_decl.picker;
+        m_key->pshowkey = m_decl.key;
+        lay->addWidget(m_key);
+        pgetkey = QStringLiteral("Form1.fgetkey1.Text1");
+    }
+
+    // Fields above the pages, then the page frame with the fields and grids of each page.
+    QHash<int, QGridLayout *> grids;
+    QHash<int, QPair<int, int>> cursor;
+    QHash<int, QWidget *> hosts;
+    auto *head = new QGridLayout;
+    lay->addLayout(head);
+    grids.insert(0, head);
+    hosts.insert(0, this);
+    if (!m_decl.pages.isEmpty()) {
+        m_pages = new stdpage(this);
+        m_pages->setObjectName(QStringLiteral("stdpage1"));
+        m_pages->setPageCount(int(m_decl.pages.size()));
+        for (int i = 0; i < m_decl.pages.size(); ++i) {
+            m_pages->setTabText(i, m_decl.pages.at(i));
+            auto *pageLayout = new QVBoxLayout(m_pages->page(i + 1));
+            auto *g = new QGridLayout;
+            pageLayout->addLayout(g);
+            grids.insert(i + 1, g);
+            hosts.insert(i + 1, m_pages->page(i + 1));
+        }
+        lay->addWidget(m_pages, 1);
+    }
+    // The inputs take the width; the captions keep theirs.
+    for (QGridLayout *g : std::as_const(grids))
+        for (int i = 0; i < qMax(1, m_decl.columns); ++i)
+            g->setColumnStretch(i * 2 + 1, 1);
+    for (const FieldDecl &f : m_decl.fields) {
+        const int page = grids.contains(f.page) ? f.page : 0;
+        auto &[row, col] = cursor[page];
+        makeInput(f, hosts.value(page), grids.value(page), row, col);
+    }
+    for (int i = 0; i < m_decl.lines.size(); ++i) {
+        const LineGridDecl &l = m_decl.lines.at(i);
+        QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
+        auto *g = new xbrowse(host);
+        g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
+        g->pbrowselect = l.view;
+        if (host == this)
+            lay->addWidget(g, 1);
+        else
+            static_cast<QVBoxLayout *>(host->layout())->addWidget(g, 1);
+        m_grids << g;
+    }
+    for (QWidget *host : hosts)
+        if (host != this && host->layout())
+            static_cast<QVBoxLayout *>(host->layout())->addStretch(1);
+
+    if (!m_decl.helpTopic.isEmpty()) {
+        m_help = new fhelp(this);
+        m_help->setObjectName(QStringLiteral("fhelp1"));
+        m_help->ptopic = m_decl.helpTopic;
+        lay->addWidget(m_help);
+    }
+    if (m_decl.pages.isEmpty() && m_decl.lines.isEmpty())
+        lay->addStretch(1);
+    if (m_decl.size.isValid())
+        resize(m_decl.size);
+}
+
+void masterform::onInit(const QVariantList &args)
+{
+    m_session = shapeSession(m_decl.session, args, this);
+    if (!m_session) {
+        qWarning("form %s: no store to work on", qPrintable(m_decl.name));
+        return;
+    }
+    if (m_decl.table.isEmpty() && m_decl.view.isEmpty())
+        qWarning("form %s: no table or view declared", qPrintable(m_decl.name));
+    else if (!m_decl.view.isEmpty())
+        m_master = m_session->openView(m_decl.view);
+    else
+        m_master = m_session->openTable(m_decl.table, db::BufferedView::Buffering::Row, m_decl.order);
+    if (!m_master) {
+        qWarning("form %s: the registry has no %s", qPrintable(m_decl.name), qPrintable(m_decl.masterAlias()));
+        return;
+    }
+
+    if (m_key) {
+        // A new document key must not be stored yet: it is looked for in the table itself.
+        m_key->pshowselect = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
+        m_key->pshoworder = tagOf(m_key->pshowselect, m_decl.key);
+    }
+
+    CommandBar *b = commands();
+    b->ptablename = m_decl.masterAlias();
+    b->pmainfield = m_decl.key;
+    QString *itemSlots[] = {&b->pitemtable, &b->pitemtable2, &b->pitemtable3, &b->pitemtable4, &b->pitemtable5,
+                        &b->pitemtable6, &b->pitemtable7, &b->pitemtable8, &b->pitemtable9, &b->pitemtablea};
+    for (QString *slot : itemSlots)
+        slot->clear();
+    for (int i = 0; i < m_decl.lines.size() && i < 10; ++i) {
+        db::BufferedView *v = m_session->openView(m_decl.lines.at(i).view);
+        if (!v)
+            qWarning("form %s: the registry has no line view %s", qPrintable(m_decl.name),
+                     qPrintable(m_decl.lines.at(i).view));
+        m_lineViews << v;
+        *itemSlots[i] = m_decl.lines.at(i).view;
+        if (xbrowse *g = m_grids.value(i)) {
+            g->setView(v);
+            g->setColumns(m_decl.lines.at(i).columns);
+        }
+    }
+    b->potom = !m_decl.lines.isEmpty();
+    b->bindViews(m_session);
+    b->setForm(this);
+    b->setNavigator(m_nav->nav());
+    m_nav->nav()->setMaster(m_master);
+    m_nav->nav()->pmainkey = m_decl.key;
+    m_nav->nav()->potom = b->potom;
+    peoffile = m_decl.masterAlias();
+    m_nav->browse = [this] { browse(); };
+    setFormSession(this, m_session);
+
+    bindInputs();
+    m_master->first();
+    onOpened(args);
+
+    // Lines carry their document's key: before the window's own save steps are done, every line
+    // gets the header's value of each field its view is linked by.
+    if (!m_lineViews.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            if (own && !own())
+                return false;
+            linkLines();
+            return true;
+        };
+    }
+}
+
+void masterform::linkLines()
+{
+    for (db::BufferedView *v : std::as_const(m_lineViews)) {
+        if (!v)
+            continue;
+        for (const db::ViewParam &p : v->def().params) {
+            if (p.source != db::ViewParam::Source::HeaderRow
+                || p.headerView.compare(m_decl.masterAlias(), Qt::CaseInsensitive) != 0
+                || v->columnIndex(p.headerField) < 0)
+                continue;
+            const QVariant key = m_master->value(p.headerField);
+            for (int r = 0; r < v->rowCount(); ++r)
+                if (v->value(r, p.headerField) != key)
+                    v->setValue(r, p.headerField, key);
+        }
+    }
+}
+
+void masterform::bindInputs()
+{
+    if (m_key) {
+        QString why;
+        if (!bindInput(m_key, m_master, m_decl.key, {}, &why))
+            m_bindErrors << why;
+    }
+    for (const FieldDecl &f : m_decl.fields) {
+        ValueConversion c;
+        c.checkedText = f.checkedText;
+        c.uncheckedText = f.uncheckedText;
+        c.comboValues = f.values;
+        QString why;
+        if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
+            m_bindErrors << why;
+    }
+    for (const QString &e : std::as_const(m_bindErrors))
+        qWarning("form %s: %s", qPrintable(m_decl.name), qPrintable(e));
+}
+
+void masterform::browse()
+{
+    if (m_decl.picker.isEmpty() || !m_master)
+        return;
+    const QString start = m_key ? m_key->value() : QString();
+    const QString key = showSeek(m_decl.picker, start, 5, 20, m_session);
+    if (key != QLatin1String("NOSHOW"))
+        m_master->locate(m_decl.key, key);
+}
+
+// ---- list forms ----------------------------------------------------------------------------------
+
+listform::listform(const ListDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+}
+
+void listform::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    m_bar = new cmdmenu2(this);
+    m_bar->setObjectName(QStringLiteral("cmdmenu1"));
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_bar);
+    top->addStretch(1);
+    lay->addLayout(top);
+    m_grid = new xbrowse(this);
+    m_grid->setObjectName(QStringLiteral("xbrowse1"));
+    m_grid->pbrowselect = m_decl.view;
+    if (!m_decl.browmark.isEmpty())
+        m_grid->pbrowmark = m_decl.browmark;
+    lay->addWidget(m_grid, 1);
+    for (int b : m_decl.hiddenButtons)
+        m_bar->hideButton(cmdmenu2::Button(b));
+    if (m_decl.size.isValid())
+        resize(m_decl.size);
+}
+
+void listform::onInit(const QVariantList &args)
+{
+    m_session = shapeSession(m_decl.session, args, this);
+    if (!m_session) {
+        qWarning("form %s: no store to work on", qPrintable(m_decl.name));
+        return;
+    }
+    m_view = m_session->openView(m_decl.view);
+    if (!m_view) {
+        qWarning("form %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
+        return;
+    }
+    if (m_view->columnIndex(m_decl.key) < 0)
+        qWarning("form %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(m_decl.key),
+                 qPrintable(m_decl.view));
+    for (const XColumn &c : m_decl.columns)
+        if (m_view->columnIndex(c.field) < 0)
+            qWarning("form %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(c.field),
+                     qPrintable(m_decl.view));
+    m_bar->ptablename = m_decl.view;
+    m_bar->pdelkey = m_decl.key;
+    m_bar->setView(m_view);
+    m_grid->setView(m_view);
+    m_grid->setColumns(m_decl.columns);
+    setFormSession(this, m_session);
+    onOpened(args);
+}
+
+// ---- browse windows ------------------------------------------------------------------------------
+
+namespace {
+
+// Rows of the browse copy in the order of one field of the view.
+class SortedRows : public QSortFilterProxyModel
+{
+public:
+    SortedRows(db::BufferedView *rows, QObject *parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
+
+    void setField(const QString &field)
+    {
+        m_column = m_rows->columnIndex(field);
+        invalidate();
+        sort(m_column < 0 ? -1 : 0);
+    }
+    int column() const { return m_column; }
+
+    // Orders two values of the sort field: text in Big5 order, others by their type.
+    static int compare(const db::FieldDef &f, const QVariant &a, const QVariant &b)
+    {
+        switch (f.type) {
+        case db::FieldType::Numeric: {
+            const auto x = a.value<text::Decimal>(), y = b.value<text::Decimal>();
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        case db::FieldType::Integer:
+        case db::FieldType::Logical: return a.toInt() < b.toInt() ? -1 : (b.toInt() < a.toInt() ? 1 : 0);
+        case db::FieldType::Date: {
+            const QDate x = a.toDate(), y = b.toDate();
+            // The empty date comes first.
+            if (!x.isValid() || !y.isValid())
+                return x.isValid() == y.isValid() ? 0 : (x.isValid() ? 1 : -1);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        default: return db::compareBig5(a.toString(), b.toString());
+        }
+    }
+
+protected:
+    bool lessThan(const QModelIndex &l, const QModelIndex &r) const override
+    {
+        if (m_column < 0)
+            return l.row() < r.row();
+        const int c = compare(m_rows->column(m_column), m_rows->value(l.row(), m_column),
+                              m_rows->value(r.row(), m_column));
+        return c != 0 ? c < 0 : l.row() < r.row();
+    }
+
+private:
+    db::BufferedView *m_rows;
+    int m_column = -1;
+};
+
+} // namespace
+
+browsewindow::browsewindow(const BrowseDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+    if (decl.size.isValid())
+        resize(decl.size);
+}
+
+browsewindow::~browsewindow() = default;
+
+void browsewindow::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    auto *top = new QHBoxLayout;
+    auto *sortLabel = new slabel(this);
+    sortLabel->setText(englishUi() ? QStringLiteral("Sort by") : QStringLiteral("排序欄位"));
+    m_sort = new combo(this);
+    m_sort->setObjectName(QStringLiteral("combo1"));
+    for (const BrowseSort &s : m_decl.sorts)
+        m_sort->addItem(s.caption.text());
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("text1"));
+    top->addWidget(sortLabel);
+    top->addWidget(m_sort);
+    top->addWidget(m_find, 1);
+    lay->addLayout(top);
+    m_grid = new showgrid(this);
+    lay->addWidget(m_grid, 1);
+    sortLabel->setVisible(!m_decl.sorts.isEmpty());
+    m_sort->setVisible(!m_decl.sorts.isEmpty());
+    m_find->setVisible(!m_decl.sorts.isEmpty());
+
+    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int n) { sortBy(n); });
+    // A typed caption chooses the sort whose caption it names.
+    m_sort->setEditable(false);
+    connect(m_find, &QLineEdit::textEdited, this, [this](const QString &t) { quickFind(t); });
+}
+
+void browsewindow::onInit(const QVariantList &args)
+{
+    pkeyvalue = args.value(0).toString();
+    if (args.size() >= 3)
+        move(unitsToPixels(args.at(1).toDouble(), args.at(2).toDouble()).transposed());
+    if (!db::Store::current())
+        return;
+    // A copy of its own: the opener's views stay where they were.
+    m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+    if (!m_view) {
+        qWarning("browse %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
+        return;
+    }
+    m_view->requery();
+    auto *columns = new SeekColumnModel(m_view.get(), m_decl.columns, this);
+    m_sorted = new SortedRows(m_view.get(), this);
+    m_sorted->setSourceModel(columns);
+    for (const BrowseSort &s : m_decl.sorts)
+        if (m_view->columnIndex(s.field) < 0)
+            qWarning("browse %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(s.field),
+                     qPrintable(m_decl.view));
+    m_grid->setModel(m_sorted);
+    sortBy(0);
+    if (!pkeyvalue.trimmed().isEmpty() && m_view->locate(m_decl.key, pkeyvalue.trimmed())) {
+        const QModelIndex i = m_sorted->mapFromSource(columns->index(m_view->currentRow(), 0));
+        m_grid->Grid1()->setCurrentIndex(i);
+    }
+    m_grid->Grid1()->setFocus();
+}
+
+void browsewindow::sortBy(int n)
+{
+    if (!m_sorted)
+        return;
+    auto *s = static_cast<SortedRows *>(m_sorted);
+    s->setField(m_decl.sorts.value(n).field);
+    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, 0));
+}
+
+void browsewindow::quickFind(const QString &text)
+{
+    auto *s = static_cast<SortedRows *>(m_sorted);
+    if (!s || s->column() < 0)
+        return;
+    const db::FieldDef &f = m_view->column(s->column());
+    // The text as a value of the field; a text that is no value of the type finds nothing.
+    bool ok = true;
+    const QVariant wanted = FieldBinding::fromText(f, text, &ok);
+    int found = -1;
+    if (ok) {
+        for (int r = 0; r < m_sorted->rowCount(); ++r) {
+            const int src = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
+            const QVariant v = m_view->value(src, s->column());
+            const bool atOrAfter = f.type == db::FieldType::Char || f.type == db::FieldType::Memo
+                ? db::compareBig5(v.toString().left(text.size()), text) >= 0
+                : SortedRows::compare(f, v, wanted) >= 0;
+            if (atOrAfter) {
+                found = r;
+                break;
+            }
+        }
+    }
+    QTableView *g = m_grid->Grid1();
+    if (found < 0) {
+        g->clearSelection();
+        g->setCurrentIndex({});
+        return;
+    }
+    g->setCurrentIndex(m_sorted->index(found, 0));
+    g->scrollTo(g->currentIndex());
+}
+
+// ---- registration --------------------------------------------------------------------------------
+
+void registerShape(const FormDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new masterform(decl); });
+}
+
+void registerShape(const ListDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new listform(decl); });
+}
+
+void registerShape(const BrowseDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new browsewindow(decl); });
+}
+
+} // namespace vm

@@ -1,0 +1,186 @@
+#pragma once
+// The window shapes. Each builds a window from its declaration (framework/formdecl.h): it makes
+// and names the controls, lays them out, binds every input to its field and wires the command
+// bar, the navigator, the key input, the browse list and the line grids, so a window is its
+// declaration and, when it needs more, a subclass that adds its own steps:
+//
+//   class RoomForm : public masterform {
+//   public:
+//       RoomForm() : masterform(roomDecl()) {}
+//   protected:
+//       void onOpened(const QVariantList &) override {
+//           commands()->steps(CommandBar::Save).before = [this] { return checkRoom(); };
+//       }
+//   };
+//
+//   masterform   master-data form: command bar, navigator, key input, fields on pages, browse
+//   docform      document form: a masterform whose master has line grids (saved forced, whole)
+//   listform     list form: the list bar over one view edited whole in a grid
+//   browsewindow browse window over a copy of a view: sort choice, quick find, pick
+//
+// registerShape() makes a declared window openable by its name through the form factory.
+
+#include "framework/cmdmenu.h"
+#include "framework/cmdmenu2.h"
+#include "framework/controls.h"
+#include "framework/formdecl.h"
+#include "framework/fpointer.h"
+#include "framework/stdforms.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+
+class QGridLayout;
+class QLineEdit;
+class QSortFilterProxyModel;
+
+namespace vm {
+
+namespace db {
+class BufferedView;
+class DataSession;
+}
+
+// The session a window works in: the DataSession among the opening arguments when the
+// declaration takes the opener's, else a private one (Init mode 2) that the window owns.
+db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner);
+
+class masterform : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit masterform(const FormDecl &decl, QWidget *parent = nullptr);
+    ~masterform() override;
+
+    const FormDecl &decl() const { return m_decl; }
+    bool isModalWindow() const override { return m_decl.modal; }
+
+    db::DataSession *session() const { return m_session; }
+    db::BufferedView *master() const { return m_master; }
+    cmdmenu *bar() const { return m_bar; }
+    CommandBar *commands() const { return m_bar ? m_bar->bar() : nullptr; }
+    fpointer *navigator() const { return m_nav; }
+    fgetkey *keyInput() const { return m_key; }
+    stdpage *pages() const { return m_pages; }
+    fhelp *helpStrip() const { return m_help; }
+    // The control of a declared field (its object name), or null.
+    QWidget *input(const QString &field) const { return m_inputs.value(field); }
+    template<class W>
+    W *input(const QString &field) const { return qobject_cast<W *>(input(field)); }
+    // Line grid n (1-based) of a document form, and its view.
+    xbrowse *lineGrid(int n) const { return m_grids.value(n - 1); }
+    db::BufferedView *lineView(int n) const;
+
+    // What failed to bind when the window opened (empty when every field found its column).
+    QStringList bindErrors() const { return m_bindErrors; }
+
+protected:
+    void buildControls() override;
+    void onInit(const QVariantList &args) override;
+    // After the shape wired the window: the window's own steps.
+    virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
+    // The browse button: the picker, then the master positioned on the picked key.
+    virtual void browse();
+
+private:
+    QWidget *makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col);
+    void bindInputs();
+    void linkLines();
+
+    FormDecl m_decl;
+    db::DataSession *m_session = nullptr;
+    QPointer<db::BufferedView> m_master;
+    QList<QPointer<db::BufferedView>> m_lineViews;
+    cmdmenu *m_bar = nullptr;
+    fpointer *m_nav = nullptr;
+    fgetkey *m_key = nullptr;
+    stdpage *m_pages = nullptr;
+    fhelp *m_help = nullptr;
+    QHash<QString, QWidget *> m_inputs;
+    QList<xbrowse *> m_grids;
+    QStringList m_bindErrors;
+};
+
+// A document form is a master form with line grids; the declaration's lines make it one.
+using docform = masterform;
+
+class listform : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit listform(const ListDecl &decl, QWidget *parent = nullptr);
+
+    const ListDecl &decl() const { return m_decl; }
+    bool isModalWindow() const override { return m_decl.modal; }
+
+    db::DataSession *session() const { return m_session; }
+    db::BufferedView *view() const { return m_view; }
+    cmdmenu2 *listBar() const { return m_bar; }
+    xbrowse *grid() const { return m_grid; }
+
+protected:
+    void buildControls() override;
+    void onInit(const QVariantList &args) override;
+    virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
+
+private:
+    ListDecl m_decl;
+    db::DataSession *m_session = nullptr;
+    QPointer<db::BufferedView> m_view;
+    cmdmenu2 *m_bar = nullptr;
+    xbrowse *m_grid = nullptr;
+};
+
+class browsewindow : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit browsewindow(const BrowseDecl &decl, QWidget *parent = nullptr);
+    ~browsewindow() override;
+
+    bool isModalWindow() const override { return true; }
+    const BrowseDecl &decl() const { return m_decl; }
+    showgrid *grid() const { return m_grid; }
+    combo *sortChoice() const { return m_sort; }
+    QLineEdit *findBox() const { return m_find; }
+    db::BufferedView *rows() const { return m_view.get(); }
+
+    // Orders the rows by sort choice n (0-based).
+    void sortBy(int n);
+    // Goes to the first row whose sort field is at or after the text; past the end (no row
+    // chosen) when there is none. Text columns compare in Big5 order, others by their type.
+    void quickFind(const QString &text);
+
+protected:
+    void buildControls() override;
+    // Arguments: the start key (the row shown first), top, left.
+    void onInit(const QVariantList &args) override;
+
+private:
+    BrowseDecl m_decl;
+    std::unique_ptr<db::BufferedView> m_view;
+    showgrid *m_grid = nullptr;
+    combo *m_sort = nullptr;
+    QLineEdit *m_find = nullptr;
+    QSortFilterProxyModel *m_sorted = nullptr;
+};
+
+// Registration of declared windows with the form factory under the declaration's name.
+void registerShape(const FormDecl &decl);
+void registerShape(const ListDecl &decl);
+void registerShape(const BrowseDecl &decl);
+// A subclass of a shape: registerShape<RoomForm>("house").
+template<class Form>
+void registerShape(const QString &name);
+
+} // namespace vm
+
+#include "framework/formfactory.h"
+
+template<class Form>
+void vm::registerShape(const QString &name)
+{
+    FormFactory::instance().registerForm(name, [] { return new Form; });
+}
