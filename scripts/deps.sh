@@ -11,6 +11,8 @@ PACKAGES=(
   libbenchmark-dev
   fonts-noto-cjk poppler-utils xdg-utils socat
   postgresql
+  opencc hylafax-client unixodbc-dev libsecret-1-dev openssl
+  python3-aiosmtpd gnome-keyring dbus dbus-bin desktop-file-utils
   xvfb xauth x11-apps
 )
 
