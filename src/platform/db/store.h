@@ -118,6 +118,12 @@ QString quoteName(const QString &name);
 // The SQLite name of a tag: tags belong to their table (cashi and orcashin both have `cashin`).
 QString indexName(const TableDef &t, const IndexDef &ix);
 QString createTableSql(const TableDef &t);
+// The indexes a table gets besides its tags: one on each field a line view of the table selects
+// its rows by (`"f" = :f` with the header row's f), unless a tag already starts with that field,
+// so that opening or saving a document reads its lines through an index. Named like tags
+// (`orsitem__by_salcno`); views must be registered.
+QList<IndexDef> lineIndexes(const TableDef &t);
+// The tags, then the line indexes.
 QStringList createIndexSql(const TableDef &t);
 
 // --- checked writes ----------------------------------------------------------------------------

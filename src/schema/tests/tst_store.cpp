@@ -8,10 +8,13 @@
 #include "platform/text/decimal.h"
 #include "schema/schema.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace vm::db;
 using vm::text::Decimal;
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void documentKeysAreUnique_data();
     void documentKeysAreUnique();
     void ordinaryTagsAllowDuplicates();
+    void lineViewsReadThroughAnIndex();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
     void textSortsInBig5Order();
@@ -127,7 +131,7 @@ void tst_store::newSiteGetsEveryFieldAndTag()
             expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
         QCOMPARE(columnsOf(db, t->name), expected);
         QStringList tags;
-        for (const IndexDef &ix : t->indexes)
+        for (const IndexDef &ix : t->indexes + lineIndexes(*t))
             tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
         tags.sort();
         QCOMPARE(indexesOf(db, t->name), tags);
@@ -335,6 +339,35 @@ void tst_store::ordinaryTagsAllowDuplicates()
         QVERIFY(insertRow(db, t, {{key, "K1"}}, &msg) > 0);
         QVERIFY2(insertRow(db, t, {{key, "K1"}}, &msg) > 0, table);
     }
+}
+
+// A document's lines are found through an index on the header's key, never by reading the table.
+void tst_store::lineViewsReadThroughAnIndex()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.filePath("data")));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    int lineViews = 0;
+    for (const ViewDef *v : SchemaRegistry::instance().views()) {
+        const bool byHeader = std::any_of(v->params.cbegin(), v->params.cend(), [](const ViewParam &p) {
+            return p.source == ViewParam::Source::HeaderRow;
+        });
+        if (!byHeader || v->sourceTables.size() != 1)
+            continue;
+        ++lineViews;
+        QSqlQuery q(db);
+        QVERIFY2(q.prepare("EXPLAIN QUERY PLAN " + v->sql), qPrintable(v->name));
+        for (const ViewParam &p : v->params)
+            q.bindValue(':' + p.name, QString());
+        QVERIFY2(q.exec(), qPrintable(v->name));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(!plan.join('\n').contains(QRegularExpression("SCAN " + v->sourceTables.first() + "\\b")),
+                 qPrintable(v->name + ": " + plan.join("; ")));
+    }
+    QVERIFY(lineViews > 10);
 }
 
 void tst_store::writeLockExcludesSecondConnection()
