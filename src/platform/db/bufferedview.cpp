@@ -1140,6 +1140,9 @@ void BufferedView::acceptFlush()
         ids.insert(s.seq, s.newId);
     m_deleted.clear();
     for (int i = 0; i < m_rows.size(); ++i) {
+        // A clean row already holds what the store holds (isChanged compares as stored).
+        if (m_rows.at(i).state == RowState::Clean)
+            continue;
         Row &r = m_rows[i];
         if (r.state == RowState::New)
             r.id = ids.value(r.seq, r.id);
