@@ -126,7 +126,7 @@ GetppageWindow::GetppageWindow(const QString &caption, QWidget *parent)
 
 void GetppageWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (event->matches(QKeySequence::Cancel)) {
         m_panel->cancelButton()->click();
         return;
     }
