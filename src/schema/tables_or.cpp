@@ -189,7 +189,6 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         },
         {
             tag("itemn", {"idnameno"}, "idnameno"),
-            tag("ctmno", {"ctmno"}, "ctmno"),
         }));
     reg.addTable(table("OR", "ctmsitem",
         {
@@ -506,9 +505,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             D("datadate"),
             N("eorpay", 14, 4),
         },
-        {
-            tag("salcno", {"salcno"}, "salcno"),
-        }));
+        {}));
     reg.addTable(table("OR", "orsitemg",
         {
             N("line_no", 5, 1),
@@ -523,9 +520,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             C("salcno", 15),
             D("datadate"),
         },
-        {
-            tag("salcno", {"salcno"}, "salcno"),
-        }));
+        {}));
     reg.addTable(table("OR", "stay",
         {
             C("stayno", 15),
@@ -585,9 +580,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             C("salcno", 15),
             I("spkno"),
         },
-        {
-            tag("stayno", {"stayno"}, "stayno"),
-        }));
+        {}));
     reg.addTable(table("OR", "orcashin",
         {
             C("cashino", 10),
@@ -642,9 +635,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             D("datadate"),
             C("ctmno", 10),
         },
-        {
-            tag("cashino", {"cashino"}, "cashino"),
-        }));
+        {}));
     reg.addTable(table("OR", "sseqno",
         {
             C("seqno", 10),

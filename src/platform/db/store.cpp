@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(Q_OS_LINUX)
@@ -391,10 +392,39 @@ QString createTableSql(const TableDef &t)
     return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
 }
 
+QList<IndexDef> lineIndexes(const TableDef &t)
+{
+    QStringList fields;
+    for (const ViewDef *v : SchemaRegistry::instance().views(t.database)) {
+        if (v->sourceTables.size() != 1 || v->sourceTables.first().compare(t.name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const ViewParam &p : v->params) {
+            const QString f = p.name.toLower();
+            if (p.source != ViewParam::Source::HeaderRow || !t.hasField(f) || fields.contains(f)
+                || !v->sql.contains(quoteName(f) + QStringLiteral(" = :") + p.name))
+                continue;
+            const bool tagged = std::any_of(t.indexes.cbegin(), t.indexes.cend(), [&](const IndexDef &ix) {
+                return !ix.fields.isEmpty() && ix.fields.first().compare(f, Qt::CaseInsensitive) == 0;
+            });
+            if (!tagged)
+                fields << f;
+        }
+    }
+    QList<IndexDef> out;
+    for (const QString &f : fields) {
+        IndexDef ix;
+        ix.tag = QStringLiteral("by_") + f;
+        ix.fields = {f};
+        ix.keyText = f;
+        out << ix;
+    }
+    return out;
+}
+
 QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
-    for (const IndexDef &ix : t.indexes) {
+    for (const IndexDef &ix : t.indexes + lineIndexes(t)) {
         QStringList cols;
         for (const QString &f : ix.fields)
             cols << quoteName(f.toLower());

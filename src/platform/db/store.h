@@ -138,6 +138,12 @@ QString indexName(const TableDef &t, const IndexDef &ix);
 // "D", "M", "I", "L"), so that a store describes its own layout to a later structure update.
 QString layoutMark(const FieldDef &f);
 QString createTableSql(const TableDef &t);
+// The indexes a table gets besides its tags: one on each field a line view of the table selects
+// its rows by (`"f" = :f` with the header row's f), unless a tag already starts with that field,
+// so that opening or saving a document reads its lines through an index. Named like tags
+// (`orsitem__by_salcno`); views must be registered.
+QList<IndexDef> lineIndexes(const TableDef &t);
+// The tags, then the line indexes.
 QStringList createIndexSql(const TableDef &t);
 
 // --- checked writes ----------------------------------------------------------------------------
