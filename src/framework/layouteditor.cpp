@@ -137,7 +137,8 @@ bool LayoutEditor::refresh()
     ++m_renders;
     QString error;
     std::optional<report::Layout> layout = parseLayoutText(m_text->toPlainText(), &error);
-    std::optional<report::PageList> pages;
+    std::optional<report::PageList> &pages = m_pages;
+    pages.reset();
     if (layout) {
         layout->name = m_name;
         layout->folder = QFileInfo(m_file).absolutePath();

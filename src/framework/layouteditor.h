@@ -6,6 +6,7 @@
 // "存檔" refuses it: the file stays as it was and the typed text stays in the editor.
 
 #include "platform/report/layout.h"
+#include "platform/report/pagelist.h"
 #include "platform/report/rowsource.h"
 
 #include <QDialog>
@@ -48,6 +49,8 @@ public:
     bool save();
     // How many times the preview was rendered (the timer's work, seen by tests).
     int renderCount() const { return m_renders; }
+    // The pages of the last preview that ran (nothing after a failure).
+    const std::optional<report::PageList> &lastPages() const { return m_pages; }
     static constexpr int kPauseMs = 400;
 
 private:
@@ -61,6 +64,7 @@ private:
     QPushButton *m_close = nullptr;
     QTimer *m_pause = nullptr;
     int m_renders = 0;
+    std::optional<report::PageList> m_pages;
 };
 
 // What runs the editor (tests replace it to drive the editor without its modal loop).
