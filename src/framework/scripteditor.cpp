@@ -38,7 +38,10 @@ ScriptCheck checkScriptSyntax(const QString &source)
     if (result.isError()) {
         check.ok = false;
         check.message = result.property(QStringLiteral("message")).toString();
-        check.line = qMax(1, result.property(QStringLiteral("lineNumber")).toInt() - 1);
+        // An error the engine finds only at the closing line (an unfinished script) is on the
+        // script's last line.
+        const int lines = int(source.count(QLatin1Char('\n'))) + 1;
+        check.line = qBound(1, result.property(QStringLiteral("lineNumber")).toInt() - 1, lines);
     }
     return check;
 }
