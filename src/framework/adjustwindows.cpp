@@ -184,7 +184,7 @@ void adjustwindow::buildControls()
     grid->addWidget(m_options, 1, 0, 1, 2);
     int row = 2;
     if (!m_decl.layoutChoices.isEmpty()) {
-        grid->addWidget(new QLabel(m_decl.layoutCaption.text(), this), row, 0);
+        grid->addWidget(new QLabel(m_decl.layoutCaption.text(), this), row, 0, Qt::AlignTop);
         m_layouts = new opkey(this);
         m_layouts->setObjectName(QStringLiteral("Optiongroup2"));
         m_layouts->setButtonCount(int(m_decl.layoutChoices.size()));

@@ -126,7 +126,7 @@ void reportwindow::buildControls()
             group->button(i + 1)->setText(ch.items.at(i));
         group->setValue(ch.value);
         m_choices << group;
-        grid->addWidget(label, row, 0);
+        grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(group, row++, 1);
     }
     lay->addLayout(grid);
