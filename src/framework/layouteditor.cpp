@@ -63,7 +63,8 @@ std::optional<report::Layout> parseLayoutText(const QString &text, QString *erro
     QJsonDocument::fromJson(json, &pe);
     if (pe.error != QJsonParseError::NoError) {
         // The offset counts bytes of the UTF-8 text: line and column count characters.
-        const QString before = QString::fromUtf8(json.left(pe.offset));
+        // Qt's offset stands just past the character that failed.
+        const QString before = QString::fromUtf8(json.left(qMax(0, pe.offset - 1)));
         const int line = int(before.count(QLatin1Char('\n'))) + 1;
         const int column = int(before.size() - (before.lastIndexOf(QLatin1Char('\n')) + 1)) + 1;
         if (error)
@@ -108,6 +109,7 @@ LayoutEditor::LayoutEditor(const QString &layoutName, const QString &file, Previ
     split->addWidget(right);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setSizes({460, 640});
     m_save = new QPushButton(tx("存檔", "Save"), this);
     m_save->setObjectName(QStringLiteral("savebtn"));
     m_close = new QPushButton(tx("離開", "Quit"), this);
@@ -153,6 +155,8 @@ bool LayoutEditor::refresh()
         pages = report::render(*layout, *rows, reportOptions(1), &error);
     }
     if (!pages) {
+        // The error stands in place of the preview.
+        m_preview->clear();
         m_error->setText(error);
         m_error->show();
         return false;

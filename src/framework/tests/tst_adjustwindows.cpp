@@ -302,7 +302,7 @@ void TstAdjustwindows::layoutEditedWithPreview()
         e.textBox()->setPlainText(QString::fromUtf8(broken));
         QTRY_VERIFY(e.renderCount() > before);
         QVERIFY(e.errorLabel()->isVisibleTo(&e));
-        QVERIFY2(e.errorLabel()->text().contains(QStringLiteral("第 2 行 第 ")), qPrintable(e.errorLabel()->text()));
+        QVERIFY2(e.errorLabel()->text().contains(QStringLiteral("第 2 行 第 23 欄")), qPrintable(e.errorLabel()->text()));
         fx.messenger().clear();
         QTest::mouseClick(e.saveButton(), Qt::LeftButton);
         QCOMPARE(fx.messenger().count(QLatin1Char('W')), 1);
