@@ -110,6 +110,8 @@ private Q_SLOTS:
     void pageRange();
     void rightsAndHiding_data();
     void rightsAndHiding();
+    void printerSetup_data();
+    void printerSetup();
     void barWithoutHookDoesNothing();
     void exitLogsAndCloses();
     void adjustTakesTheFormSetName();
@@ -233,6 +235,44 @@ void TstReportbar::rightsAndHiding()
     QCOMPARE(seen, shown);
     if (hideAdjust == QLatin1String("1"))
         QVERIFY(!w->bar()->button(prtseter::prgsetbtn)->isEnabled());
+}
+
+void TstReportbar::printerSetup_data()
+{
+    QTest::addColumn<QString>("pageSetupDialog");
+    QTest::addColumn<bool>("rightClick");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("page_setup_dialog 1: setprinter") << "1" << false << "setprinter";
+    QTest::newRow("page_setup_dialog 0: the set-up dialog") << "0" << false << "setup";
+    QTest::newRow("page_setup_dialog blank: the set-up dialog") << " " << false << "setup";
+    QTest::newRow("right click: the printer choice") << "1" << true << "choice";
+}
+
+void TstReportbar::printerSetup()
+{
+    QFETCH(QString, pageSetupDialog);
+    QFETCH(bool, rightClick);
+    QFETCH(QString, opened);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    setSetting(QStringLiteral("page_setup_dialog"), pageSetupDialog);
+    auto *w = shown(new RecordingReport);
+    QStringList seen;
+    const auto setup = prtseter::pageSetupDialog();
+    const auto platform = prtseter::printerSetupDialog();
+    const auto choice = prtseter::printerChoiceDialog();
+    prtseter::pageSetupDialog() = [&seen](QWidget *) { seen << QStringLiteral("setprinter"); };
+    prtseter::printerSetupDialog() = [&seen](QPrinter &, QWidget *) { seen << QStringLiteral("setup"); };
+    prtseter::printerChoiceDialog() = [&seen](QPrinter &, QWidget *) { seen << QStringLiteral("choice"); };
+    if (rightClick)
+        ::rightClick(w->bar()->button(prtseter::prtsetbtn));
+    else
+        QTest::mouseClick(w->bar()->button(prtseter::prtsetbtn), Qt::LeftButton);
+    prtseter::pageSetupDialog() = setup;
+    prtseter::printerSetupDialog() = platform;
+    prtseter::printerChoiceDialog() = choice;
+    QCOMPARE(seen, QStringList{opened});
+    QVERIFY(w->calls.isEmpty());
 }
 
 void TstReportbar::barWithoutHookDoesNothing()
