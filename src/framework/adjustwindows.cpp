@@ -243,7 +243,7 @@ void adjustwindow::buildControls()
 void adjustwindow::onInit(const QVariantList &args)
 {
     // Adjust windows work in mode 3 so their option groups can be used.
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     if (m_decl.shape == AdjustDecl::Report && !args.isEmpty())
         pfuture2 = args.first().toString().trimmed();
     if (m_decl.generic) {

@@ -25,11 +25,6 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 // The fields a layout's field items name, in the order they appear.
 QStringList layoutFields(const report::Layout &l)
 {
@@ -68,7 +63,7 @@ std::optional<report::Layout> parseLayoutText(const QString &text, QString *erro
         const int line = int(before.count(QLatin1Char('\n'))) + 1;
         const int column = int(before.size() - (before.lastIndexOf(QLatin1Char('\n')) + 1)) + 1;
         if (error)
-            *error = tx("格式錯誤 第 %1 行 第 %2 欄: ", "Error at line %1, column %2: ").arg(line).arg(column)
+            *error = tr2("格式錯誤 第 %1 行 第 %2 欄: ", "Error at line %1, column %2: ").arg(line).arg(column)
                      + pe.errorString();
         return std::nullopt;
     }
@@ -79,7 +74,7 @@ LayoutEditor::LayoutEditor(const QString &layoutName, const QString &file, Previ
     : QDialog(parent), m_name(layoutName), m_file(file), m_rows(std::move(rows))
 {
     setObjectName(QStringLiteral("layouteditor"));
-    setWindowTitle(tx("報表格式調整:", "Report layout: ") + layoutName);
+    setWindowTitle(tr2("報表格式調整:", "Report layout: ") + layoutName);
     setModal(true);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("text1"));
@@ -110,9 +105,9 @@ LayoutEditor::LayoutEditor(const QString &layoutName, const QString &file, Previ
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     split->setSizes({460, 640});
-    m_save = new QPushButton(tx("存檔", "Save"), this);
+    m_save = new QPushButton(tr2("存檔", "Save"), this);
     m_save->setObjectName(QStringLiteral("savebtn"));
-    m_close = new QPushButton(tx("離開", "Quit"), this);
+    m_close = new QPushButton(tr2("離開", "Quit"), this);
     m_close->setObjectName(QStringLiteral("closebtn"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
@@ -174,12 +169,12 @@ bool LayoutEditor::save()
 {
     QString error;
     if (!parseLayoutText(m_text->toPlainText(), &error)) {
-        msgbox(tx("W報表格式有誤,未存檔:", "WThe layout has errors and was not saved:") + error);
+        msgbox(tr2("W報表格式有誤,未存檔:", "WThe layout has errors and was not saved:") + error);
         return false;
     }
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly) || f.write(m_text->toPlainText().toUtf8()) < 0 || !f.commit()) {
-        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + QDir::toNativeSeparators(m_file));
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + QDir::toNativeSeparators(m_file));
         return false;
     }
     return true;
@@ -195,7 +190,7 @@ bool editLayout(const QString &layoutName, PreviewRows rows, QWidget *parent)
 {
     const QString file = report::findLayoutFile(layoutName, reportFolders());
     if (file.isEmpty()) {
-        msgbox(QStringLiteral("W") + tx("找不到報表格式檔:", "The report layout is not found:") + layoutName.trimmed());
+        msgbox(QStringLiteral("W") + tr2("找不到報表格式檔:", "The report layout is not found:") + layoutName.trimmed());
         return false;
     }
     LayoutEditor editor(layoutName, file, std::move(rows), parent);

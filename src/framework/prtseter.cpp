@@ -42,11 +42,6 @@ constexpr ButtonText kButtons[prtseter::Count] = {
     {"exportbtn", "資料匯出", "DataExprot", 'E', "vmexport.bmp"},
 };
 
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 } // namespace
 
 QString prtseter::objectName(Button b)
@@ -80,7 +75,7 @@ prtseter::prtseter(QWidget *parent)
         lay->addWidget(b);
     }
     m_buttons[runbtn]->hide();
-    m_buttons[prtbtn]->setToolTip(tx("按左鍵列印至印表機,按右鍵可選擇列印頁數",
+    m_buttons[prtbtn]->setToolTip(tr2("按左鍵列印至印表機,按右鍵可選擇列印頁數",
                                      "Press the left button to print to a printer, right-click to select print pages"));
     m_runboy = new QLabel(this);
     m_runboy->setObjectName(QStringLiteral("runboy"));
@@ -206,7 +201,7 @@ void prtseter::exit()
 {
     stdforms *form = formOf(this);
     const QString blank(QLatin1Char(' '));
-    const QString status = tx("離開列印", "Quit print");
+    const QString status = tr2("離開列印", "Quit print");
     const QString caption = form ? form->windowTitle() : QString();
     if (app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0)
         insertlog(caption, status, QStringLiteral("exitbtn"), blank, blank, blank, QStringLiteral("SQL"));

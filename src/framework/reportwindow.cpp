@@ -143,7 +143,7 @@ void reportwindow::buildControls()
 void reportwindow::onInit(const QVariantList &args)
 {
     // A report window takes typing in its criteria: it works in mode 3.
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     for (rangechooser *c : m_ranges) {
         for (const QString &e : c->applyPresets())
             qWarning("%s: %s", qPrintable(formName()), qPrintable(e));

@@ -20,10 +20,6 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 } // namespace
 
 ScriptCheck checkScriptSyntax(const QString &source)
@@ -60,9 +56,9 @@ ScriptEditor::ScriptEditor(const QString &path, QWidget *parent)
     if (f.open(QIODevice::ReadOnly))
         m_text->setPlainText(QString::fromUtf8(f.readAll()));
     m_text->document()->setModified(false);
-    m_save = new QPushButton(tx("存檔", "Save"), this);
+    m_save = new QPushButton(tr2("存檔", "Save"), this);
     m_save->setObjectName(QStringLiteral("savebtn"));
-    m_close = new QPushButton(tx("離開", "Quit"), this);
+    m_close = new QPushButton(tr2("離開", "Quit"), this);
     m_close->setObjectName(QStringLiteral("closebtn"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
@@ -80,7 +76,7 @@ bool ScriptEditor::save()
 {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly) || f.write(m_text->toPlainText().toUtf8()) < 0 || !f.commit()) {
-        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + QDir::toNativeSeparators(m_path));
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + QDir::toNativeSeparators(m_path));
         return false;
     }
     m_text->document()->setModified(false);
@@ -119,13 +115,13 @@ bool editSiteScript(const QString &path, const QString &missingPrefix, QWidget *
     msgbox(QStringLiteral("S請按確定鈕開始編譯程式!"));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        msgbox(tx("W檔案無法讀取:", "WCannot read the file:") + shown);
+        msgbox(tr2("W檔案無法讀取:", "WCannot read the file:") + shown);
         return false;
     }
     const ScriptCheck check = checkScriptSyntax(QString::fromUtf8(f.readAll()));
     if (!check.ok) {
-        msgbox(tx("W調整程式", "WAdjustment program ") + shown + tx("有誤,請修正", " errors,please modify")
-               + QStringLiteral("\r") + tx("第 %1 行: ", "Line %1: ").arg(check.line) + check.message);
+        msgbox(tr2("W調整程式", "WAdjustment program ") + shown + tr2("有誤,請修正", " errors,please modify")
+               + QStringLiteral("\r") + tr2("第 %1 行: ", "Line %1: ").arg(check.line) + check.message);
         return false;
     }
     return true;
