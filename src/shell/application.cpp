@@ -46,8 +46,12 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
         if (store.isOpen())
             return true;
         QString error;
-        if (store.open(&error))
+        if (store.open(&error)) {
+            // Told now, not at the first save.
+            if (store.isReadOnly())
+                msgbox(QStringLiteral("S") + store.readOnlyNotice());
             return true;
+        }
         msgbox(QStringLiteral("W") + error);
         return false;
     };

@@ -9,6 +9,7 @@
 #include "schema/schema.h"
 
 #include <QRegularExpression>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void textSortsInBig5Order();
     void damagedFileIsNeverBuiltOver_data();
     void damagedFileIsNeverBuiltOver();
+    void readOnlyFileIsKnownAtOpening();
 };
 
 void tst_store::registryHoldsEveryTable()
@@ -529,6 +531,30 @@ void tst_store::damagedFileIsNeverBuiltOver()
         QVERIFY2(error.contains(message) && error.contains(QStringLiteral("備份資料夾")), qPrintable(error));
         QCOMPARE(bytes(), before);
     }
+    store.closeConnections();
+}
+
+// A store file this user cannot write opens for reading and says so at once.
+void tst_store::readOnlyFileIsKnownAtOpening()
+{
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QVERIFY(!store.isReadOnly());
+        store.closeConnections();
+    }
+    // The tests run as root, whom file modes do not stop: the file is made immutable instead.
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+        QSKIP("chattr cannot make the file immutable on this file system");
+    Store store(path);
+    QString error;
+    const bool opened = store.open(&error);
+    QProcess::execute("chattr", {"-i", path});
+    QVERIFY2(opened, qPrintable(error));
+    QVERIFY(store.isReadOnly());
+    QVERIFY(store.readOnlyNotice().contains(QStringLiteral("資料可以查看,但不能存檔")));
     store.closeConnections();
 }
 
