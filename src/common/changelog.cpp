@@ -4,12 +4,14 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
+#include "platform/db/store.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
@@ -78,7 +80,7 @@ QString createSql()
     QStringList cols;
     cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
     for (const Column &c : columns())
-        cols << QStringLiteral("\"%1\" TEXT NOT NULL DEFAULT ''").arg(QLatin1String(c.name));
+        cols << db::quoteName(QLatin1String(c.name)) + QStringLiteral(" TEXT NOT NULL DEFAULT ''");
     return QStringLiteral("CREATE TABLE \"sysvmlog\" (%1) STRICT").arg(cols.join(QStringLiteral(", ")));
 }
 
@@ -109,7 +111,7 @@ bool insertRows(QSqlDatabase db, const QList<ChangeLogRow> &rows, QString *error
 {
     QStringList names, marks;
     for (const Column &c : columns()) {
-        names << QStringLiteral("\"%1\"").arg(QLatin1String(c.name));
+        names << db::quoteName(QLatin1String(c.name));
         marks << QStringLiteral("?");
     }
     QSqlQuery q(db);
@@ -193,6 +195,20 @@ bool ensureChangeLogTable(QString *error)
                 *error = c.error();
             return false;
         }
+        // A file that is not a change log of this program is never made anew over.
+        QSqlQuery t(c.db());
+        QStringList tables;
+        const bool readable = t.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (readable && t.next())
+            tables << t.value(0).toString();
+        t.finish();
+        if (!readable || (!tables.isEmpty() && tables != QStringList{QStringLiteral("sysvmlog")})) {
+            if (error)
+                *error = QStringLiteral("W異動記錄檔(%1)不是本系統的異動記錄檔,系統不會重建它。"
+                                        "請由備份資料夾(bak)還原,或將此檔案移到別處後重新啟動")
+                             .arg(QDir::toNativeSeparators(changeLogPath()));
+            return false;
+        }
         const QSqlRecord rec = c.db().record(QStringLiteral("sysvmlog"));
         if (!rec.isEmpty() && rec.contains(QStringLiteral("rem")))
             return true;
@@ -264,7 +280,7 @@ void insertlog(const QString &caption, const QString &tradeno, const QString &bu
                const QString &mark, const QString &note, const QString &tableSuffix,
                const QString &dbKind, const QString &remark)
 {
-    if (setting(QStringLiteral("log_changes")) == QLatin1String("0"))
+    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("0")))
         return;
     const AppContext &ctx = app();
     const QDateTime now = QDateTime::currentDateTime();

@@ -120,7 +120,7 @@ QString exportRawCsv(const TableRows &table)
     const QString path = tempfile(QStringLiteral("F")) + QStringLiteral(".csv");
     QString error;
     if (!writeCsv(path, table, &error)) {
-        msgbox((englishUi() ? QStringLiteral("WCannot write the file:") : QStringLiteral("W無法寫入檔案:"))
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:")
                + path);
         return QString();
     }

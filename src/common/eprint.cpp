@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/desktop/opener.h"
+#include "platform/script/scriptvalue.h"
 #include "platform/sheet/xlsxwriter.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
@@ -130,14 +131,7 @@ QVariant EprintRun::value(const QString &expression) const
         m_js = std::make_unique<QJSEngine>();
     QJSValue global = m_js->globalObject();
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        const QVariant v = m_table.value(m_row, i);
-        QJSValue js;
-        if (v.metaType() == QMetaType::fromType<Decimal>())
-            js = QJSValue(v.value<Decimal>().toDouble());
-        else if (v.typeId() == QMetaType::QDate)
-            js = QJSValue(text::toIso(v.toDate()));
-        else
-            js = m_js->toScriptValue(v);
+        const QJSValue js = script::scriptValue(*m_js, m_table.value(m_row, i), app().dateFormatCode);
         global.setProperty(m_table.fields[i], js);
         global.setProperty(m_table.fields[i].toLower(), js);
     }
@@ -323,8 +317,8 @@ void EprintRun::eprint_s()
         const EprintColumn &c2 = columns[1];
         row += c2.fontCode + QLatin1Char(',') + QString::number(c2.size).rightJustified(2, QLatin1Char('0'))
             + QStringLiteral(",@")
-            + (englishUi() ? QStringLiteral("Subtotal:") + padLeft(nsubcounter, 4) + QStringLiteral(" records")
-                           : QStringLiteral("小計:共") + padLeft(nsubcounter, 4) + QStringLiteral(" 筆"))
+            + (tr2(QStringLiteral("小計:共") + padLeft(nsubcounter, 4) + QStringLiteral(" 筆"),
+                   QStringLiteral("Subtotal:") + padLeft(nsubcounter, 4) + QStringLiteral(" records")))
             + QLatin1Char('#');
     }
     for (int i = 2; i < n; ++i) {
@@ -346,8 +340,8 @@ void EprintRun::eprint_e()
         const EprintColumn &c1 = columns[0];
         row += c1.fontCode + QLatin1Char(',') + QString::number(c1.size).rightJustified(2, QLatin1Char('0'))
             + QStringLiteral(",@")
-            + (englishUi() ? QStringLiteral("Total:") + padLeft(ncounter, 4) + QStringLiteral(" records")
-                           : QStringLiteral("總計:共") + padLeft(ncounter, 4) + QStringLiteral(" 筆"))
+            + (tr2(QStringLiteral("總計:共") + padLeft(ncounter, 4) + QStringLiteral(" 筆"),
+                   QStringLiteral("Total:") + padLeft(ncounter, 4) + QStringLiteral(" records")))
             + QLatin1Char('#');
     }
     for (int i = 1; i < n; ++i) {
@@ -370,25 +364,22 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
 {
     EprintResult result;
     EprintRun run(params, table);
-    const bool en = englishUi();
 
-    const int pageRows = setting(QStringLiteral("excel_page_rows")).trimmed().toInt();
+    const int pageRows = settingNumber(QStringLiteral("excel_page_rows"));
     run.nejectrow = pageRows == 0 ? 60 : pageRows;
     const int grouped = params.cSubmark.trimmed().toInt();
 
     for (const QString &def : params.cFldtype) {
         EprintColumn c;
         if (!parseColumnSpec(def, &c)) {
-            msgbox(QStringLiteral("D") + (en ? QStringLiteral("WField is set to the malformed!")
-                                             : QStringLiteral("W欄位設定格式錯誤!"))
+            msgbox(QStringLiteral("D") + (tr2("W欄位設定格式錯誤!", "WField is set to the malformed!"))
                    + def);
             return result;
         }
         run.columns << c;
     }
 
-    msgbox(en ? QStringLiteral("C MS.Excel please wait for data conversion....")
-              : QStringLiteral("C MS.Excel資料轉檔中,請稍待..........."));
+    msgbox(tr2("C MS.Excel資料轉檔中,請稍待...........", "C MS.Excel please wait for data conversion...."));
 
     result.file = params.outputFile.isEmpty() ? tempfile(QStringLiteral("F")) + QStringLiteral(".xlsx")
                                               : params.outputFile;
@@ -468,7 +459,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
 
     QString error;
     if (!run.m_writer->close(&error)) {
-        msgbox((en ? QStringLiteral("WCannot write the file:") : QStringLiteral("W無法寫入檔案:")) + result.file);
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + result.file);
         return result;
     }
     result.ok = true;
@@ -483,7 +474,7 @@ bool openOrTell(const QString &file)
 {
     if (desktop::openFile(file))
         return true;
-    msgbox((englishUi() ? QStringLiteral("WCannot open the file:") : QStringLiteral("W無法開啟檔案:")) + file);
+    msgbox(tr2("W無法開啟檔案:", "WCannot open the file:") + file);
     return false;
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/db/schema.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
+#include "platform/db/store.h"
+#include "platform/text/trim.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -143,16 +145,13 @@ QString getudf(const QSqlDatabase &db, const QString &key, const QString &table,
         const QString cap = QStringLiteral("udfcap%1").arg(i), fld = QStringLiteral("udffld%1").arg(i);
         if (!t->hasField(cap) || !t->hasField(fld))
             return {};
-        cols << QLatin1Char('"') + cap + QLatin1Char('"') << QLatin1Char('"') + fld + QLatin1Char('"');
+        cols << db::quoteName(cap) << db::quoteName(fld);
     }
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\" = ? LIMIT 1")
-                  .arg(cols.join(QLatin1Char(',')), t->name, keyField));
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? LIMIT 1")
+                  .arg(cols.join(QLatin1Char(',')), db::quoteName(t->name), db::quoteName(keyField)));
     // character keys are stored right-trimmed
-    QString k = key;
-    while (k.endsWith(QLatin1Char(' ')))
-        k.chop(1);
-    q.addBindValue(k);
+    q.addBindValue(text::trimBlanksRight(key));
     if (!q.exec() || !q.next())
         return {};
     QStringList captions, values;

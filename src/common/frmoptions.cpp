@@ -64,10 +64,9 @@ int frmoptions::formatEntry(const QString &target)
 frmoptions::frmoptions(cusoptions &holder, const QString &hint, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_holder(holder)
 {
-    const bool en = englishUi();
     setObjectName(QStringLiteral("frmoptions"));
     setModal(true);
-    setWindowTitle(en ? QStringLiteral("File conversion window") : QStringLiteral("轉檔處理視窗"));
+    setWindowTitle(tr2("轉檔處理視窗", "File conversion window"));
 
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("cboFormat"));
@@ -95,23 +94,23 @@ frmoptions::frmoptions(cusoptions &holder, const QString &hint, QWidget *parent)
     m_hint->setObjectName(QStringLiteral("lblHint"));
     m_hint->setWordWrap(true);
 
-    m_confirm = new QPushButton(en ? QStringLiteral("&Generated file") : QStringLiteral("產生檔案(&G)"), this);
+    m_confirm = new QPushButton(tr2("產生檔案(&G)", "&Generated file"), this);
     m_confirm->setObjectName(QStringLiteral("cmdOk"));
     m_confirm->setDefault(true);
     m_confirm->setAutoDefault(true);
-    m_cancel = new QPushButton(en ? QStringLiteral("&Canceled") : QStringLiteral("取   消(&C)"), this);
+    m_cancel = new QPushButton(tr2("取   消(&C)", "&Canceled"), this);
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(m_confirm, &QPushButton::clicked, this, &frmoptions::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &frmoptions::cancel);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(en ? QStringLiteral("Format:") : QStringLiteral("檔案格式:"), this), 0, 0);
+    grid->addWidget(new QLabel(tr2("檔案格式:", "Format:"), this), 0, 0);
     grid->addWidget(m_format, 0, 1, 1, 2);
     grid->addWidget(m_all, 1, 0);
     grid->addWidget(m_pages, 1, 1);
     grid->addWidget(m_pageInput, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("請輸入頁次範圍,且以一分開(如 5-9)"), this), 2, 0, 1, 3);
-    grid->addWidget(new QLabel(en ? QStringLiteral("File Name:") : QStringLiteral("檔案名稱:"), this), 3, 0);
+    grid->addWidget(new QLabel(tr2("檔案名稱:", "File Name:"), this), 3, 0);
     grid->addWidget(m_file, 3, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

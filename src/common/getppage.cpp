@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,9 +104,7 @@ void getppage::cancel()
 
 QString getppageCaption(bool forPreview)
 {
-    if (!englishUi())
-        return QStringLiteral("列印頁數選擇視窗");
-    return forPreview ? QStringLiteral("Print Pages Select window") : QStringLiteral("Print pages to select");
+    return tr2("列印頁數選擇視窗", forPreview ? "Print Pages Select window" : "Print pages to select");
 }
 
 GetppageWindow::GetppageWindow(const QString &caption, QWidget *parent)
@@ -121,6 +120,15 @@ GetppageWindow::GetppageWindow(const QString &caption, QWidget *parent)
     setFixedSize(m_panel->size());
     connect(m_panel, &getppage::answered, this, &QDialog::accept);
     centre(this);
+}
+
+void GetppageWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        m_panel->cancelButton()->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString getppageWindow(const QString &caption, QWidget *parent)
@@ -143,12 +151,11 @@ std::optional<PageNumbers> pageScopeRange(const QString &answer)
 GetPageNoWindow::GetPageNoWindow(std::optional<int> total, QWidget *parent)
     : QDialog(parent), m_first(new QLineEdit(this)), m_last(new QLineEdit(this)), m_total(new QLabel(this))
 {
-    const bool en = englishUi();
     setObjectName(QStringLiteral("getpageno"));
-    setWindowTitle(en ? QStringLiteral("Print pages to select") : QStringLiteral("列印頁數選擇視窗"));
+    setWindowTitle(tr2("列印頁數選擇視窗", "Print pages to select"));
     setFont(QFont(QStringLiteral("新細明體"), 12));
     const int all = total.value_or(100);
-    m_total->setText((en ? QStringLiteral("Total pages:") : QStringLiteral("總頁數:")) + QString::number(all));
+    m_total->setText(tr2("總頁數:", "Total pages:") + QString::number(all));
     for (QLineEdit *e : {m_first, m_last}) {
         e->setMaxLength(4);
         e->setValidator(new QIntValidator(0, 9999, e));
@@ -161,9 +168,9 @@ GetPageNoWindow::GetPageNoWindow(std::optional<int> total, QWidget *parent)
     auto *lay = new QHBoxLayout(this);
     lay->addWidget(m_total);
     lay->addSpacing(12);
-    lay->addWidget(new QLabel(en ? QStringLiteral("Print page:From") : QStringLiteral("列印頁數:從"), this));
+    lay->addWidget(new QLabel(tr2("列印頁數:從", "Print page:From"), this));
     lay->addWidget(m_first);
-    lay->addWidget(new QLabel(en ? QStringLiteral(" to") : QStringLiteral(" 至"), this));
+    lay->addWidget(new QLabel(tr2(" 至", " to"), this));
     lay->addWidget(m_last);
     // Enter moves on from the first page and leaves the window from the last.
     connect(m_first, &QLineEdit::returnPressed, m_last, [this] { m_last->setFocus(); m_last->selectAll(); });
@@ -176,11 +183,9 @@ PageNumbers GetPageNoWindow::result()
 {
     PageNumbers p{m_first->text().toInt(), m_last->text().toInt()};
     if (p.last < p.first) {
-        const bool en = englishUi();
         msgbox(QStringLiteral("S")
-               + (en ? QStringLiteral("page number input error,computer automatically replace from")
-                     : QStringLiteral("頁數起迄輸入錯誤,電腦自動調整為從"))
-               + QStringLiteral("%1").arg(p.last, 5) + (en ? QStringLiteral(" to ") : QStringLiteral(" 至 "))
+               + (tr2("頁數起迄輸入錯誤,電腦自動調整為從", "page number input error,computer automatically replace from"))
+               + QStringLiteral("%1").arg(p.last, 5) + (tr2(" 至 ", " to "))
                + QStringLiteral("%1").arg(p.first, 5));
         std::swap(p.first, p.last);
     }

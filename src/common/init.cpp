@@ -33,8 +33,8 @@ InitResult fail(const QString &message)
 
 void applyFormEnvironment(AppContext &ctx)
 {
-    ctx.statusBarVisible = getmark(38, 1) == QLatin1String("1");
-    ctx.dateFormatCode = getmark(31, 1);
+    ctx.statusBarVisible = settingIs(QStringLiteral("show_status_bar"), QLatin1StringView("1"));
+    ctx.dateFormatCode = setting(QStringLiteral("date_format"));
     const QString help = ctx.programPath(QString::fromLatin1(kHelpTable));
     if (QFileInfo::exists(help))
         ctx.helpFile = help;
@@ -60,7 +60,7 @@ InitResult start(bool reduced)
     InitResult result;
     const SettingsLoad load = loadSettingsFile(settingsFilePath(), ctx);
     if (!load.ok && !load.missing)
-        return fail(load.error + QStringLiteral(",無法啟動系統"));
+        return fail(load.error + QStringLiteral(",無法啟動系統。請由備份資料夾(bak)還原設定檔,或將它移到別處以出廠設定重新開始"));
     result.firstStart = load.missing;
     for (const QString &v : requiredSettingsVariables()) {
         if (!load.present.contains(v, Qt::CaseInsensitive))
@@ -88,16 +88,16 @@ InitResult start(bool reduced)
         return result;
     }
 
-    if (!reduced && getmark(104, 1) == QLatin1String("1")) {
+    if (!reduced && settingIs(QStringLiteral("log_changes"), QLatin1StringView("1"))) {
         QString error;
         if (!ensureChangeLogTable(&error))
-            qWarning("change log table: %s", qPrintable(error));
+            return fail(error.startsWith(QLatin1Char('W')) ? error.mid(1) : error);
     }
 
     ctx._xdtglist = QStringLiteral("DBUSER");
     ctx._xnowdtgno = QStringLiteral("DBUSER");
     ctx._xdtgmark = 0;
-    ctx.nullsAsBlank = getmark(62, 1) == QLatin1String("0");
+    ctx.nullsAsBlank = settingIs(QStringLiteral("show_null_marker"), QLatin1StringView("0"));
     ctx._xtoday = QDate::currentDate();
     ctx._xtfile = tempfile(QStringLiteral("F"));
 

@@ -39,9 +39,8 @@ vm::desktop::MailResult vmmail(const QString &recipient, const QString &subject,
 
 QString mailFailureText()
 {
-    return englishUi()
-        ? QStringLiteral("W The e-mail service is not install the full Please contact hardware information staff")
-        : QStringLiteral("W電子郵件服務程式未安裝完整,請洽硬體資訊人員");
+    return tr2("W電子郵件服務程式未安裝完整,請洽硬體資訊人員",
+               "W The e-mail service is not install the full Please contact hardware information staff");
 }
 
 } // namespace vm

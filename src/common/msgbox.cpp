@@ -1,6 +1,7 @@
 #include "common/msgbox.h"
 
 #include "common/settings.h"
+#include "platform/db/store.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -126,6 +127,17 @@ Messenger *setMessenger(Messenger *m)
     Messenger *old = g_messenger;
     g_messenger = m;
     return old;
+}
+
+QString boxText(const db::StoreError &error)
+{
+    const QChar code = error.kind == db::StoreError::Kind::Busy ? QLatin1Char('S') : QLatin1Char('W');
+    return code + error.text;
+}
+
+int msgbox(const db::StoreError &error)
+{
+    return msgbox(boxText(error));
 }
 
 int msgbox(const QString &text)

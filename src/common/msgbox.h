@@ -16,6 +16,11 @@
 
 namespace vm {
 
+namespace db {
+struct StoreError;
+}
+
+
 enum BoxResult { BoxNone = 0, BoxOk = 1, BoxCancel = 2, BoxAbort = 3, BoxRetry = 4, BoxIgnore = 5,
                  BoxYes = 6, BoxNo = 7 };
 
@@ -61,6 +66,11 @@ Messenger *setMessenger(Messenger *m);
 
 // Shows the box of the text's code through the messenger and returns its result.
 int msgbox(const QString &text);
+// The box text of a failed store write: the code letter goes in front of the plain text, an S
+// box for a store held by another station, a W box for every other failure.
+QString boxText(const db::StoreError &error);
+// Shows that box.
+int msgbox(const db::StoreError &error);
 
 // Plays the sound file and returns at once, without a result: the file goes, as one argument, to
 // the desktop's sound player (pw-play, paplay or aplay, the first found). A missing file, or no

@@ -39,7 +39,7 @@ QString counterName(const QString &table, const QString &field)
 
 void refuse(const QString &chinese, const QString &english)
 {
-    msgbox(englishUi() ? english : chinese);
+    msgbox(tr2(chinese, english));
 }
 
 // The counter table and its field, checked; nullptr with the message shown when either is missing.
@@ -66,7 +66,7 @@ bool readFirstRow(TableSet &set, const OpenTable &t, const db::FieldDef &f, Row 
     QSqlQuery q(set.database());
     if (!q.exec(QStringLiteral("SELECT \"_id\", %1 FROM %2 ORDER BY \"_id\" LIMIT 1")
                     .arg(db::quoteName(f.name), db::quoteName(t.def().name)))) {
-        msgbox(db::writeErrorText(&t.def(), q.lastError()));
+        msgbox(db::writeError(&t.def(), q.lastError()));
         return false;
     }
     *row = Row();
@@ -105,7 +105,7 @@ QString getbotno(TableSet &set, const QString &table, const QString &field, cons
             return QString();
         }
         if (row.id < 0) {
-            QString message;
+            db::StoreError message;
             row.id = db::insertRow(local.database(), t->def(), {}, &message);
             if (row.id < 0) {
                 msgbox(message);
@@ -137,7 +137,7 @@ QString getbotno(TableSet &set, const QString &table, const QString &field, cons
     if (!take)
         return number;
 
-    QString message;
+    db::StoreError message;
     if (!db::updateRow(local.database(), t->def(), row.id, {{f->name, number}}, &message)) {
         local.rollbackLocks();
         msgbox(message);
@@ -188,7 +188,7 @@ QString getbotn(TableSet &set, const QString &table, const QString &field, const
     q.addBindValue(per);
     if (!q.exec()) {
         local.rollbackLocks();
-        msgbox(db::writeErrorText(&t->def(), q.lastError()));
+        msgbox(db::writeError(&t->def(), q.lastError()));
         return QString();
     }
     Row last;
@@ -221,7 +221,7 @@ QString getbotn(TableSet &set, const QString &table, const QString &field, const
     if (!take)
         return number;
 
-    QString message;
+    db::StoreError message;
     const bool written = last.id < 0 ? db::insertRow(local.database(), t->def(), {{f->name, value}}, &message) > 0
                                      : db::updateRow(local.database(), t->def(), last.id, {{f->name, value}}, &message);
     if (!written) {

@@ -149,15 +149,15 @@ QList<PageSetupRow> csResult()
 void getPrn(QWidget *parent)
 {
     QPrinter &printer = report::currentPrinter();
-    if (setting(QStringLiteral("printer_pick_mode")) == QLatin1String("0")) {
+    if (settingIs(QStringLiteral("printer_pick_mode"), QLatin1StringView("0"))) {
         QPrintDialog dialog(&printer, parent);
         dialog.exec();
         return;
     }
     QInputDialog list(parent);
     list.setObjectName(QStringLiteral("getprn"));
-    list.setWindowTitle(englishUi() ? QStringLiteral("Printer") : QStringLiteral("印表機"));
-    list.setLabelText(englishUi() ? QStringLiteral("Printer") : QStringLiteral("印表機"));
+    list.setWindowTitle(tr2("印表機", "Printer"));
+    list.setLabelText(tr2("印表機", "Printer"));
     list.setComboBoxItems(QPrinterInfo::availablePrinterNames());
     list.setComboBoxEditable(false);
     list.setTextValue(printer.printerName());
@@ -204,15 +204,14 @@ PrinterPaper printerPaper(const QPrinter &printer)
 
 bool set92pzno(const QString &layout)
 {
-    if (setting(QStringLiteral("store_paper_size_in_report")) == QLatin1String("0"))
+    if (settingIs(QStringLiteral("store_paper_size_in_report"), QLatin1StringView("0")))
         return true;
     const PrinterPaper p = printerPaper(report::currentPrinter());
     QString file = layout;
     if (!QFileInfo(layout).isAbsolute() && !layout.contains(QLatin1Char('/')))
         file = report::findLayoutFile(layout, reportFolders());
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-        msgbox(QStringLiteral("W") + (englishUi() ? QStringLiteral("Report layout not found:")
-                                                  : QStringLiteral("找不到報表格式檔:"))
+        msgbox(QStringLiteral("W") + tr2("找不到報表格式檔:", "Report layout not found:")
                + layout.trimmed());
         return false;
     }

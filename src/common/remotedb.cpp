@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/decimal.h"
+#include "platform/db/store.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -41,7 +42,7 @@ QString remoteName(const QString &text)
         return QString();
     QStringList parts;
     for (const QString &p : t.toLower().split(QLatin1Char('.')))
-        parts << QLatin1Char('"') + p + QLatin1Char('"');
+        parts << db::quoteName(p);
     return parts.join(QLatin1Char('.'));
 }
 
@@ -57,13 +58,6 @@ QString selectList(const QString &text)
         out << n;
     }
     return out.join(QLatin1String(", "));
-}
-
-int settingNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int n = setting(QLatin1String(name)).trimmed().toInt(&ok);
-    return ok ? n : fallback;
 }
 
 void showStatus(const QString &text)
@@ -167,8 +161,8 @@ QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, co
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(sel, t, where.join(QLatin1String(" AND ")));
     const QString result = resultField.trimmed().toLower();
-    const int limit = settingNumber("sql_lookup_retries", 0);
-    const QString status = englishUi() ? QStringLiteral("Remote Access.........#%1") : tr("遠端存取中.........#%1");
+    const int limit = settingNumber(QStringLiteral("sql_lookup_retries"));
+    const QString status = tr2(tr("遠端存取中.........#%1"), QStringLiteral("Remote Access.........#%1"));
     QSqlDatabase db = remoteConnection(currentConnection());
     TabWatcher tab;
     int failed = 0;
@@ -216,7 +210,7 @@ QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, co
 // Attempts op until it succeeds or the attempts run out, with the status windows and the stop box.
 int withRetries(const std::function<bool()> &op, const QString &statusText, const QString &stopText)
 {
-    int count = settingNumber("sql_retry_count", 0);
+    int count = settingNumber(QStringLiteral("sql_retry_count"));
     if (count <= 0)
         count = 20;
     for (int n = 1;; ++n) {
@@ -311,8 +305,8 @@ bool sqlrun(const QString &statement, const QVariantList &params, QList<QSqlReco
         ok = ok && q.exec();
     }
     if (!ok) {
-        msgbox(englishUi() ? QStringLiteral("WConnection can not be established, please re-enter the")
-                           : tr("W通道無法建立,請重新進入"));
+        msgbox(tr2(tr("W通道無法建立,請重新進入"),
+                   QStringLiteral("WConnection can not be established, please re-enter the")));
         return false;
     }
     if (rows) {
@@ -325,7 +319,6 @@ bool sqlrun(const QString &statement, const QVariantList &params, QList<QSqlReco
 
 int sqlsettrans(int connection, int mode)
 {
-    const bool english = englishUi();
     return withRetries(
         [&] {
             QSqlDatabase db = remoteConnection(connection);
@@ -347,15 +340,14 @@ int sqlsettrans(int connection, int mode)
             }
             return false;
         },
-        english ? QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")
-                : tr("通道品質不良,請檢查通道<trans error>.....#"),
-        english ? QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")
-                : tr("W通道連結不成功(Set Trans. Error),請重存"));
+        tr2(tr("通道品質不良,請檢查通道<trans error>.....#"),
+            QStringLiteral("Connection quality is poor, check the connection<trans error>.....#")),
+        tr2(tr("W通道連結不成功(Set Trans. Error),請重存"),
+            QStringLiteral("WConnection is not successful(Set Trans. Error),please re-save")));
 }
 
 int sqlsetcomi(int connection)
 {
-    const bool english = englishUi();
     return withRetries(
         [&] {
             // Never reconnect here: a new connection would not hold the transaction's writes.
@@ -367,10 +359,10 @@ int sqlsetcomi(int connection)
                 g_manual.remove(connection);
             return true;
         },
-        english ? QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")
-                : tr("通道品質不良,請檢查通道<commimt error>...#"),
-        english ? QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")
-                : tr("W存檔通道連結不成功(Set Commit. Error),請重存"));
+        tr2(tr("通道品質不良,請檢查通道<commimt error>...#"),
+            QStringLiteral("Connection quality is poor, check the connection<commimt error>...#")),
+        tr2(tr("W存檔通道連結不成功(Set Commit. Error),請重存"),
+            QStringLiteral("WSave connection is not successful(Set Commit. Error),請重存")));
 }
 
 // ---- lookups ------------------------------------------------------------------------------------------
@@ -413,16 +405,16 @@ void remoteinsertlog(const ChangeLogRow &row, const QString &tableSuffix)
 {
     const QString table = remoteChangeLogTable(tableSuffix);
     const QString sql = QStringLiteral(
-        "INSERT INTO \"%1\" (datadate, sysname, tradeno, starttime, cmdname, hostid, osuser, dbuser, okmark, transnote) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table);
+        "INSERT INTO %1 (datadate, sysname, tradeno, starttime, cmdname, hostid, osuser, dbuser, okmark, transnote) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(db::quoteName(table));
     const QVariantList values = {row.datadate.toString(QStringLiteral("yyyyMMdd")), row.sysname, row.tradeno,
                                  row.starttime, row.cmdname, row.hostid, row.osuser, row.dbuser, row.okmark,
                                  row.transnote};
     if (table.isEmpty() || !sqlrun(sql, values)) {
         if (table.isEmpty())
-            msgbox(englishUi() ? QStringLiteral("WConnection can not be established, please re-enter the")
-                               : tr("W通道無法建立,請重新進入"));
-        msgbox(englishUi() ? QStringLiteral("WLog connection can not be established") : tr("WLOG通道無法建立"));
+            msgbox(tr2(tr("W通道無法建立,請重新進入"),
+                       QStringLiteral("WConnection can not be established, please re-enter the")));
+        msgbox(tr2(tr("WLOG通道無法建立"), QStringLiteral("WLog connection can not be established")));
     }
 }
 
@@ -467,12 +459,12 @@ int savesqlmark(const QString &program, const QString &name)
     const bool exists = q.value(0).toInt() > 0;
     q.finish();
     if (exists) {
-        q.prepare(QStringLiteral("UPDATE sysinit SET \"%1\" = ? WHERE prgname = ?").arg(column));
+        q.prepare(QStringLiteral("UPDATE sysinit SET %1 = ? WHERE prgname = ?").arg(db::quoteName(column)));
         q.addBindValue(value);
         q.addBindValue(program);
         return q.exec() ? 1 : -2;
     }
-    q.prepare(QStringLiteral("INSERT INTO sysinit (prgname, \"%1\") VALUES (?, ?)").arg(column));
+    q.prepare(QStringLiteral("INSERT INTO sysinit (prgname, %1) VALUES (?, ?)").arg(db::quoteName(column)));
     q.addBindValue(program);
     q.addBindValue(value);
     return q.exec() ? 1 : -3;

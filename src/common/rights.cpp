@@ -104,7 +104,7 @@ QObject *findNamed(QObject *parent, const QString &name)
 
 bool isgetright(int pad, int bar)
 {
-    if (getmark(40, 1) != QLatin1String("1"))
+    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1")))
         return false;
     const std::optional<QString> cell = app()._xUr.cell(pad, bar);
     return cell && cell->startsWith(QLatin1Char('0'));

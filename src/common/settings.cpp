@@ -232,9 +232,31 @@ bool setSetting(const QString &name, const QString &value)
     return true;
 }
 
+bool settingIs(const QString &name, QLatin1StringView value)
+{
+    return setting(name) == value;
+}
+
+int settingNumber(const QString &name, int fallback)
+{
+    bool ok = false;
+    const int n = setting(name).trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
 bool englishUi()
 {
-    return getNmark(QStringLiteral("0"), 97, 1) == QLatin1String("!");
+    return settingIs(QStringLiteral("english_ui"), QLatin1StringView("!"));
+}
+
+QString tr2(const char *zh, const char *en)
+{
+    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+QString tr2(const QString &zh, const QString &en)
+{
+    return englishUi() ? en : zh;
 }
 
 // ---------------------------------------------------------------- settings file
@@ -299,6 +321,22 @@ const Variable *findVariable(const QString &name)
 }
 
 constexpr auto kMagic = "VMSETTINGS 1";
+// Every save ends the file with this line: a file without it was cut short and is refused.
+constexpr auto kEnd = "VMSETTINGS END";
+
+// The widest value a text variable takes, in Big5 bytes: the settings strings 500, the company
+// texts their own widths, folders and the other texts 254.
+int widthOf(const Variable &v)
+{
+    const QLatin1String name(v.name);
+    if (name.startsWith(QLatin1String("_xsysmark")) || name.startsWith(QLatin1String("_ysysmark")))
+        return 500;
+    static const QHash<QString, int> company = {
+        {QStringLiteral("_xtitle"), 60},    {QStringLiteral("_xaddress"), 70},   {QStringLiteral("_xtel"), 30},
+        {QStringLiteral("_xfax"), 30},      {QStringLiteral("_xmail"), 70},      {QStringLiteral("_xip"), 70},
+        {QStringLiteral("_xetitle"), 70},   {QStringLiteral("_xeaddress1"), 70}, {QStringLiteral("_xeaddress2"), 70}};
+    return company.value(QString(name), 254);
+}
 
 QString escape(const QString &s)
 {
@@ -390,6 +428,7 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
     struct Entry { const Variable *var; QChar type; QString value; };
     QList<Entry> entries;
     bool sawMagic = false;
+    bool sawEnd = false;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines.at(n);
         if (line.endsWith(QLatin1Char('\r')))
@@ -400,6 +439,14 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
             r.error = QStringLiteral("設定檔 %1 第 %2 行有誤: %3")
                           .arg(QDir::toNativeSeparators(path)).arg(n + 1).arg(why);
         };
+        if (sawEnd) {
+            bad(QStringLiteral("結尾行之後不應再有資料"));
+            return r;
+        }
+        if (sawMagic && line == QLatin1String(kEnd)) {
+            sawEnd = true;
+            continue;
+        }
         if (!sawMagic) {
             if (line != QLatin1String(kMagic)) {
                 bad(QStringLiteral("不是本系統的設定檔"));
@@ -438,12 +485,23 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
             bad(QStringLiteral("邏輯值應為 T 或 F"));
             return r;
         }
-        if (const Variable *v = findVariable(name))
+        if (const Variable *v = findVariable(name)) {
+            if (std::holds_alternative<TextMember>(v->member) && text::big5Width(value) > widthOf(*v)) {
+                bad(QStringLiteral("%1 的值超過 %2 個位元組").arg(name).arg(widthOf(*v)));
+                return r;
+            }
             entries.append({v, type, value});
+        }
         // entries that name no settings variable are ignored
     }
     if (!sawMagic) {
         r.error = QStringLiteral("設定檔 %1 是空的").arg(QDir::toNativeSeparators(path));
+        return r;
+    }
+    if (!sawEnd) {
+        // Cut short: what is missing would take the shipped values and be written over the site's.
+        r.error = QStringLiteral("設定檔 %1 第 %2 行有誤: 檔案不完整,缺少結尾行 %3")
+                      .arg(QDir::toNativeSeparators(path)).arg(lines.size()).arg(QLatin1String(kEnd));
         return r;
     }
 
@@ -482,6 +540,7 @@ bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error
         }
         out += QLatin1Char('\n');
     }
+    out += QLatin1String(kEnd) + QLatin1Char('\n');
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)

@@ -49,8 +49,17 @@ QString setting(const QString &name);
 // Puts value (cut or padded with blanks to the setting's length) into its string in memory, the
 // string padded with blanks first when it is short. False for an unknown name.
 bool setSetting(const QString &name, const QString &value);
+// Typed reads of a named setting, the way every area reads settings (byte positions stay inside
+// the settings code and the technician console): whether its text is `value` (switches hold "1",
+// "0" or "!"), and its text as a whole number (blanks trimmed; `fallback` when it is none).
+bool settingIs(const QString &name, QLatin1StringView value);
+int settingNumber(const QString &name, int fallback = 0);
 // The English texts are chosen: english_ui is "!".
 bool englishUi();
+// An interface text in the language of the interface: `en` when englishUi(), else `zh`. The
+// one place every area picks a text by english_ui (UTF-8 literals, or texts made already).
+QString tr2(const char *zh, const char *en);
+QString tr2(const QString &zh, const QString &en);
 
 // ---- the settings file ----
 

@@ -63,8 +63,7 @@ QString chksysMark(const QString &kind)
         const QByteArray now = text::toBig5(ctx.*(c.current));
         QString part;
         if (was.size() != now.size()) {
-            part += english ? QStringLiteral("Original length:%1New length:%2,")
-                            : QStringLiteral("原長:%1新長:%2,");
+            part += tr2("原長:%1新長:%2,", "Original length:%1New length:%2,");
             part = part.arg(was.size()).arg(now.size());
         }
         const qsizetype n = qMax(was.size(), now.size());
@@ -76,9 +75,9 @@ QString chksysMark(const QString &kind)
         if (!part.isEmpty())
             list += label(c.which, english) + part;
     }
-    if (setting(QStringLiteral("show_settings_diff")) == QLatin1String("!")) {
+    if (settingIs(QStringLiteral("show_settings_diff"), QLatin1StringView("!"))) {
         if (list.trimmed().isEmpty())
-            list = english ? QStringLiteral("Parameter no change") : QStringLiteral("參數無異動");
+            list = tr2("參數無異動", "Parameter no change");
         msgbox(QStringLiteral("S") + list);
     }
     return list;

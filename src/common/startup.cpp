@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "platform/report/defaults.h"
+#include "platform/db/store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,7 +74,7 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 const QStringList cols = changeLogColumns();
                 QStringList quoted;
                 for (const QString &c : cols)
-                    quoted << QLatin1Char('"') + c + QLatin1Char('"');
+                    quoted << db::quoteName(c);
                 QString text;
                 QFile existing(target);
                 // A second archive within the same hour goes after the first one's rows.
@@ -81,9 +82,9 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 if (!append)
                     text += cols.join(QLatin1Char(',')) + QLatin1Char('\n');
                 QSqlQuery rows(db);
-                bool ok = rows.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                bool ok = rows.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                         .arg(quoted.join(QLatin1Char(',')),
-                                             QString::fromLatin1(kChangeLogTable)));
+                                             db::quoteName(QString::fromLatin1(kChangeLogTable))));
                 while (ok && rows.next()) {
                     QStringList line;
                     for (int i = 0; i < cols.size(); ++i)
@@ -108,8 +109,8 @@ ArchiveResult copyAndEmpty(const QString &target, QString *failure)
                 }
                 if (ok) {
                     QSqlQuery del(db);
-                    ok = del.exec(QStringLiteral("DELETE FROM \"%1\"")
-                                      .arg(QString::fromLatin1(kChangeLogTable)))
+                    ok = del.exec(QStringLiteral("DELETE FROM %1")
+                                      .arg(db::quoteName(QString::fromLatin1(kChangeLogTable))))
                          && QSqlQuery(db).exec(QStringLiteral("COMMIT"));
                     if (!ok)
                         *failure = del.lastError().text();
@@ -138,8 +139,8 @@ void declareRunVariables()
     AppContext &c = app();
     c._xtelidno.clear();
     c._xtelstatus = 0;
-    if (getNmark(QStringLiteral("5"), 1, 1) == QLatin1String("1"))
-        c._xtelidno = getNmark(QStringLiteral("5"), 43, 5).trimmed();
+    if (settingIs(QStringLiteral("caller_id_enabled"), QLatin1StringView("1")))
+        c._xtelidno = setting(QStringLiteral("extension_number")).trimmed();
     c.cQtydec.clear();
     c.cPridec.clear();
     c.cAmodec.clear();
@@ -229,7 +230,7 @@ bool checkProgramCode()
 bool versionCheck(const std::function<void()> &structureUpdate)
 {
     AppContext &c = app();
-    if (getmark(105, 1) != QLatin1String("0"))
+    if (!settingIs(QStringLiteral("skip_upgrade_reindex"), QLatin1StringView("0")))
         return true;
     if (c._xoldverno == c._xverno)
         return true;
@@ -270,7 +271,7 @@ QString archiveFileName()
 
 ArchiveResult archiveChangeLog(int threshold, QString *file)
 {
-    if (getmark(104, 1) != QLatin1String("1"))
+    if (!settingIs(QStringLiteral("log_changes"), QLatin1StringView("1")))
         return ArchiveResult::Off;
     QString error;
     if (!changeLogExists() && !Crtvmlog(&error)) {
@@ -324,7 +325,7 @@ StartupEnd runStartup(const StartupWindows &w)
         w.showMainWindow(mainWindowCaption());
     archiveChangeLog();
     bool loggedIn = true;
-    if (getmark(40, 1) == QLatin1String("1") && w.login)
+    if (settingIs(QStringLiteral("login_required"), QLatin1StringView("1")) && w.login)
         loggedIn = w.login();
     if (w.buildMenuAndMainForm)
         w.buildMenuAndMainForm();

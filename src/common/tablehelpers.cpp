@@ -7,6 +7,7 @@
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -281,14 +282,6 @@ Decimal toNumber(const QVariant &v)
     return Decimal::fromString(v.toString());
 }
 
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 // The value of an expression on one row (fields already in their C++ form). Text fields inside
 // a concatenation keep their full width, as stored fields always were padded.
 QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, bool padText = false)
@@ -307,7 +300,7 @@ QVariant evaluate(const Expr &e, const QHash<const FieldDef *, QVariant> &row, b
         if (e.type == EType::Text) {
             // Joined texts keep the inner widths; the whole is right-trimmed like any text value.
             const QString joined = evaluate(*e.a, row, true).toString() + evaluate(*e.b, row, true).toString();
-            return padText ? joined : rtrimmed(joined);
+            return padText ? joined : text::trimRight(joined);
         }
         if (e.type == EType::Date)
             return evaluate(*e.a, row).toDate().addDays(toNumber(evaluate(*e.b, row)).integerPart());
@@ -358,8 +351,8 @@ Result checkResult(const TableDef &t, const QString &text)
         r.expr.reset();
     }
     if (!r.expr) {
-        msgbox(englishUi() ? QStringLiteral("WInvalid lookup on %1: %2").arg(t.name, why)
-                           : tr("W查詢條件錯誤(%1):%2").arg(t.name, why));
+        msgbox(tr2(tr("W查詢條件錯誤(%1):%2").arg(t.name, why),
+                   QStringLiteral("WInvalid lookup on %1: %2").arg(t.name, why)));
         return r;
     }
     r.fields = p.fields();
@@ -368,16 +361,16 @@ Result checkResult(const TableDef &t, const QString &text)
 
 QString readErrorText(const TableDef &t, const QSqlError &e)
 {
-    return englishUi() ? QStringLiteral("WData cannot be read(%1): %2").arg(t.name, e.text())
-                       : tr("W資料無法讀取(%1):%2").arg(t.name, e.text());
+    return tr2(tr("W資料無法讀取(%1):%2").arg(t.name, e.text()),
+               QStringLiteral("WData cannot be read(%1): %2").arg(t.name, e.text()));
 }
 
 OpenTable *aliasOrMessage(TableSet &set, const QString &alias)
 {
     OpenTable *t = set.table(alias);
     if (!t)
-        msgbox(englishUi() ? QStringLiteral("WTable not open(%1)").arg(alias.trimmed())
-                           : tr("W檔案未開啟(%1)").arg(alias.trimmed()));
+        msgbox(tr2(tr("W檔案未開啟(%1)").arg(alias.trimmed()),
+                   QStringLiteral("WTable not open(%1)").arg(alias.trimmed())));
     return t;
 }
 
@@ -406,8 +399,8 @@ QVariant lookup(OpenTable &t, const QList<QPair<QString, QVariant>> &keys, const
     for (const auto &k : keys) {
         const FieldDef *f = def.field(k.first);
         if (!f) {
-            msgbox(englishUi() ? QStringLiteral("WInvalid lookup on %1: no field %2").arg(def.name, k.first)
-                               : tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def.name, k.first));
+            msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def.name, k.first),
+                       QStringLiteral("WInvalid lookup on %1: no field %2").arg(def.name, k.first)));
             return QString();
         }
         where << db::quoteName(f->name.toLower()) + QStringLiteral(" = ?");
@@ -550,7 +543,8 @@ OpenTable *openonly(TableSet &set, const QString &cTablename)
     if (set.table(alias)) {
         QString shown = cTablename;
         shown.remove(QLatin1Char(' '));
-        msgbox((englishUi() ? QStringLiteral("WFile in use") : tr("W檔案使用中")) + QLatin1Char('(') + shown + QLatin1Char(')'));
+        msgbox(tr2(tr("W檔案使用中"),
+                   QStringLiteral("WFile in use")) + QLatin1Char('(') + shown + QLatin1Char(')'));
         return nullptr;
     }
     const TableDef *def = db::SchemaRegistry::instance().table(alias);
@@ -572,11 +566,11 @@ bool TableHelpersAccess::lock(OpenTable &t, const QString &chineseText, const QS
                 break;
             }
             if (!tx->isBusy()) {
-                msgbox(db::writeErrorText(&t.def(), tx->error()));
+                msgbox(db::writeError(&t.def(), tx->error()));
                 return false;
             }
             tx.reset();
-            if (msgbox(englishUi() ? englishText : chineseText) != BoxRetry)
+            if (msgbox(tr2(chineseText, englishText)) != BoxRetry)
                 return false;
         }
     }
@@ -596,7 +590,7 @@ bool TableHelpersAccess::unlock(OpenTable &t)
         return true;
     std::unique_ptr<db::WriteTransaction> tx = std::move(set.m_tx);
     if (!tx->commit()) {
-        msgbox(db::writeErrorText(&t.def(), tx->error()));
+        msgbox(db::writeError(&t.def(), tx->error()));
         for (const auto &other : set.m_tables)
             other->m_locks = 0;
         set.m_locks = 0;
@@ -621,7 +615,7 @@ bool appenddb(OpenTable &t)
 {
     if (!lockrdb(t))
         return false;
-    QString message;
+    db::StoreError message;
     const qint64 id = db::insertRow(t.set().database(), t.def(), {}, &message);
     if (id < 0) {
         msgbox(message);
@@ -644,8 +638,8 @@ OpenTable *createdbf(TableSet &set, const QString &path, const QStringList &cFld
 {
     const QString alias = aliasOf(path);
     auto fail = [&](const QString &why) -> OpenTable * {
-        msgbox(englishUi() ? QStringLiteral("WTable cannot be created(%1): %2").arg(alias, why)
-                           : tr("W暫存檔無法建立(%1):%2").arg(alias, why));
+        msgbox(tr2(tr("W暫存檔無法建立(%1):%2").arg(alias, why),
+                   QStringLiteral("WTable cannot be created(%1): %2").arg(alias, why)));
         return nullptr;
     };
     static const QRegularExpression name(QStringLiteral("^[a-z_][a-z0-9_]*$"));
@@ -712,8 +706,8 @@ QVariant getseekname(TableSet &set, const QVariant &key, const QString &alias, c
         if (i.tag.compare(tag.trimmed(), Qt::CaseInsensitive) == 0)
             ix = &i;
     if (!ix || ix->fields.size() != 1) {
-        msgbox(englishUi() ? QStringLiteral("WNo such index of %1: %2").arg(t->def().name, tag)
-                           : tr("W索引不存在(%1):%2").arg(t->def().name, tag));
+        msgbox(tr2(tr("W索引不存在(%1):%2").arg(t->def().name, tag),
+                   QStringLiteral("WNo such index of %1: %2").arg(t->def().name, tag)));
         return QString();
     }
     TableHelpersAccess::setOrder(*t, ix->tag);
@@ -728,7 +722,8 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     const OpenTable *open = set.table(table);
     const TableDef *def = open ? &open->def() : db::SchemaRegistry::instance().table(aliasOf(table));
     if (!def) {
-        msgbox(englishUi() ? QStringLiteral("WTable not open(%1)").arg(table.trimmed()) : tr("W檔案未開啟(%1)").arg(table.trimmed()));
+        msgbox(tr2(tr("W檔案未開啟(%1)").arg(table.trimmed()),
+                   QStringLiteral("WTable not open(%1)").arg(table.trimmed())));
         return QString();
     }
     const FieldDef *kf = def->field(keyField);
@@ -736,8 +731,8 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     if (!res.ok())
         return QString();
     if (!kf) {
-        msgbox(englishUi() ? QStringLiteral("WInvalid lookup on %1: no field %2").arg(def->name, keyField)
-                           : tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def->name, keyField));
+        msgbox(tr2(tr("W查詢條件錯誤(%1):欄位不存在:%1.%2").arg(def->name, keyField),
+                   QStringLiteral("WInvalid lookup on %1: no field %2").arg(def->name, keyField)));
         return QString();
     }
     QStringList cols;
@@ -799,7 +794,7 @@ QString zapelse(OpenTable &t, const ZapFilters &filters)
     if (!t.isTemporary()) {
         tx = std::make_unique<db::WriteTransaction>(dbc);
         if (!tx->isActive()) {
-            msgbox(db::writeErrorText(&t.def(), tx->error()));
+            msgbox(db::writeError(&t.def(), tx->error()));
             return czapmark;
         }
     }
@@ -813,13 +808,13 @@ QString zapelse(OpenTable &t, const ZapFilters &filters)
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 <> ?").arg(db::quoteName(t.def().name.toLower()), db::quoteName(f->name)));
         q.addBindValue(db::toStorage(*f, p.second));
         if (!q.exec()) {
-            msgbox(db::writeErrorText(&t.def(), q.lastError()));
+            msgbox(db::writeError(&t.def(), q.lastError()));
             return czapmark;   // the transaction (if any) is rolled back
         }
         czapmark = QStringLiteral("1");
     }
     if (tx && tx->isActive() && !tx->commit())
-        msgbox(db::writeErrorText(&t.def(), tx->error()));
+        msgbox(db::writeError(&t.def(), tx->error()));
     TableHelpersAccess::setRecno(t, -1);
     return czapmark;
 }

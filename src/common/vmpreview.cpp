@@ -85,8 +85,7 @@ void vmpreview::setPrinterOverride(QPrinter *printer) { printerOverride() = prin
 vmpreview::vmpreview(const QString &layoutName, report::PageList pages, QWidget *parent)
     : QDialog(parent), m_layoutName(layoutName), m_report(std::move(pages))
 {
-    const bool en = englishUi();
-    const QString caption = en ? QStringLiteral("Report Preview V1.0") : QStringLiteral("報表預覽器 V1.0");
+    const QString caption = tr2("報表預覽器 V1.0", "Report Preview V1.0");
     setObjectName(QStringLiteral("vmpreview"));
     setModal(true);
     setWindowTitle(caption);
@@ -190,7 +189,7 @@ void vmpreview::cmdPrint()
     QPrinter &printer = printerOverride() ? *printerOverride() : report::currentPrinter();
     QString error;
     if (!report::printPages(m_report, printer, from, to, m_layoutName, &error))
-        msgbox((englishUi() ? QStringLiteral("WPrinting failed:") : QStringLiteral("W列印失敗:")) + error);
+        msgbox(tr2("W列印失敗:", "WPrinting failed:") + error);
 }
 
 bool vmpreview::runOptions(cusoptions &holder)
@@ -217,7 +216,7 @@ void vmpreview::convert(const QString &target)
     }
     QString error;
     if (!sheet::convertReport(m_report, libraryTarget(holder.cTarget), file, from, to, &error))
-        msgbox((englishUi() ? QStringLiteral("WCannot write the file:") : QStringLiteral("W無法寫入檔案:")) + file);
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + file);
 }
 
 void vmpreview::convertJpg()
@@ -233,7 +232,7 @@ void vmpreview::convertJpg()
         QImageWriter writer(name, "jpg");
         writer.setQuality(80);
         if (!writer.write(report::pageImage(m_report, i - 1, kJpgDpi).convertToFormat(QImage::Format_RGB888))) {
-            msgbox((englishUi() ? QStringLiteral("WCannot write the file:") : QStringLiteral("W無法寫入檔案:")) + name);
+            msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + name);
             return;
         }
     }
@@ -263,7 +262,7 @@ void vmpreview::openDocument()
         ? sheet::readReportXml(path, &error)
         : sheet::readXff(path, &error);
     if (!doc) {
-        msgbox((englishUi() ? QStringLiteral("WCannot open the report document:") : QStringLiteral("W無法開啟報表文件:"))
+        msgbox(tr2("W無法開啟報表文件:", "WCannot open the report document:")
                + path);
         showPages();
         return;
@@ -277,8 +276,7 @@ void vmpreview::mail()
     const QString folder = QDir::currentPath();
     const auto result = vmmail(QString(), QString(), QString(), QString());
     if (!result.ok)
-        msgbox(englishUi() ? QStringLiteral("W The e-mail service is not install the full Please contact hardware information staff")
-                           : mailFailureText());
+        msgbox(mailFailureText());
     QDir::setCurrent(folder);
 }
 
@@ -295,7 +293,7 @@ void installVmpreview()
         const auto pages = job.render(&error);
         if (!pages) {
             msgbox(QStringLiteral("W")
-                   + (englishUi() ? QStringLiteral("Report layout error:") : QStringLiteral("報表格式錯誤:"))
+                   + tr2("報表格式錯誤:", "Report layout error:")
                    + job.layoutName + QStringLiteral("\r") + error);
             return;
         }

@@ -25,11 +25,6 @@ namespace vm {
 
 namespace {
 
-QString tx(const char *chinese, const char *english)
-{
-    return englishUi() ? QString::fromUtf8(english) : QString::fromUtf8(chinese);
-}
-
 VmpreviewHook &vmpreviewHook()
 {
     static VmpreviewHook h;
@@ -53,7 +48,7 @@ void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
     report::PreviewWindow w(pages, job.layoutName, job.parent);
     QObject::connect(&w, &report::PreviewWindow::printed, &w, [](bool ok, const QString &error) {
         if (!ok)
-            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+            msgbox(tr2("W印表機無法列印:", "WThe printer cannot print:") + error);
     });
     w.setWindowState(w.windowState() | Qt::WindowMaximized);
     w.exec();
@@ -74,7 +69,7 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
     }
     if (!file.isEmpty()) {
         if (!exportHost()) {
-            msgbox(tx("W匯出格式檔無法執行,尚未安裝執行環境:", "WThe export format file cannot run yet:") + file);
+            msgbox(tr2("W匯出格式檔無法執行,尚未安裝執行環境:", "WThe export format file cannot run yet:") + file);
             return false;
         }
         ReportJob job;
@@ -84,20 +79,20 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
         job.options = reportOptions(0);
         QString error;
         if (!exportHost()(file, job, &error)) {
-            msgbox(tx("W匯出格式檔執行錯誤:", "WThe export format file failed:") + file
+            msgbox(tr2("W匯出格式檔執行錯誤:", "WThe export format file failed:") + file
                    + QStringLiteral("\r") + error);
             return false;
         }
         return true;
     }
     const QString shownName = name + QStringLiteral(".js");
-    if (msgbox(tx("Y匯出格式檔未製作,檔名:", "YExport format file is not produced,filename:") + shownName
-               + tx("  !以原始資料匯出EXCEL", "  !Export raw excel data"))
+    if (msgbox(tr2("Y匯出格式檔未製作,檔名:", "YExport format file is not produced,filename:") + shownName
+               + tr2("  !以原始資料匯出EXCEL", "  !Export raw excel data"))
         == BoxYes) {
         exportRawCsv(reportTable(rows));
         return true;
     }
-    if (msgbox(tx("Y自動產生匯出格式檔:", "YAutomatically generate the export format file:") + shownName)
+    if (msgbox(tr2("Y自動產生匯出格式檔:", "YAutomatically generate the export format file:") + shownName)
         != BoxYes)
         return true;
     // Every file of the template's name becomes one of the script's name, extension kept.
@@ -124,12 +119,12 @@ bool runExport(const QString &script, const report::RowSource &rows, QWidget *pa
         ok = QFile::copy(dir.filePath(t), target) && ok;
     }
     if (!ok) {
-        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + dir.filePath(name));
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + dir.filePath(name));
         return false;
     }
-    msgbox(tx("S自生匯出格式檔:", "SAutomatically generate the export format file:")
+    msgbox(tr2("S自生匯出格式檔:", "SAutomatically generate the export format file:")
            + QDir::toNativeSeparators(dir.filePath(name)) + QStringLiteral(".*")
-           + tx(" 已完成,修改格式請至調整功能修改",
+           + tr2(" 已完成,修改格式請至調整功能修改",
                 " Completed, modify the format to adjust the function to modify"));
     return true;
 }
@@ -254,7 +249,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
     if (mode != 1 && mode != 2 && mode != 3)
         return result;
 
-    msgbox(tx("C報表資料整理中,請稍後!....", "CReport data compilation, please wait!...."));
+    msgbox(tr2("C報表資料整理中,請稍後!....", "CReport data compilation, please wait!...."));
 
     enum class Count { None, Silent, Printed } how = Count::None;
     const QString method = setting(QStringLiteral("page_count_method"));
@@ -289,7 +284,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
             erasetemp(temp);
         }
         if (pages < 0) {
-            msgbox(QStringLiteral("W") + tx("報表格式錯誤:", "Report layout error:") + job->layoutName
+            msgbox(QStringLiteral("W") + tr2("報表格式錯誤:", "Report layout error:") + job->layoutName
                    + QStringLiteral("\r") + error);
             result.ok = false;
             result.nTotpage = count;
@@ -307,7 +302,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
     }
     auto pages = job->render(&error);
     if (!pages) {
-        msgbox(QStringLiteral("W") + tx("報表格式錯誤:", "Report layout error:") + job->layoutName
+        msgbox(QStringLiteral("W") + tr2("報表格式錯誤:", "Report layout error:") + job->layoutName
                + QStringLiteral("\r") + error);
         result.ok = false;
         return result;
@@ -316,7 +311,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
         const int from = firstPage == 0 || lastPage == 0 ? 0 : firstPage;
         const int to = firstPage == 0 || lastPage == 0 ? 0 : lastPage;
         if (!report::printPages(*pages, report::currentPrinter(), from, to, job->layoutName, &error)) {
-            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+            msgbox(tr2("W印表機無法列印:", "WThe printer cannot print:") + error);
             result.ok = false;
             return result;
         }
@@ -361,14 +356,14 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
     QString error;
     auto pages = job->render(&error);
     if (!pages) {
-        msgbox(QStringLiteral("W") + tx("報表格式錯誤:", "Report layout error:") + job->layoutName
+        msgbox(QStringLiteral("W") + tr2("報表格式錯誤:", "Report layout error:") + job->layoutName
                + QStringLiteral("\r") + error);
         result.ok = false;
         return result;
     }
     if (mode == 1) {
         int from = 0, to = 0;
-        if (setting(QStringLiteral("ask_print_page_range")) == QLatin1String("1")) {
+        if (settingIs(QStringLiteral("ask_print_page_range"), QLatin1StringView("1"))) {
             const PageNumbers range = getpageno(nTotpage, parent);
             // Page 0 is taken as the first page; a last page of 0 prints nothing.
             from = std::max(range.first, 1);
@@ -377,7 +372,7 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
                 return result;
         }
         if (!report::printPages(*pages, report::currentPrinter(), from, to, job->layoutName, &error)) {
-            msgbox(tx("W印表機無法列印:", "WThe printer cannot print:") + error);
+            msgbox(tr2("W印表機無法列印:", "WThe printer cannot print:") + error);
             result.ok = false;
             return result;
         }
@@ -393,13 +388,13 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
     }
     // Mode 3, kind 3: the report as plain text in a file of its own.
     result.file = tempfile(QStringLiteral("F")) + QStringLiteral(".txt");
-    msgbox(tx("C檔案名稱:", "CFilename:") + result.file);
+    msgbox(tr2("C檔案名稱:", "CFilename:") + result.file);
     if (!report::writePlainText(*pages, result.file, 0, 0, &error)) {
-        msgbox(tx("W無法寫入檔案:", "WCannot write the file:") + result.file);
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + result.file);
         result.ok = false;
         return result;
     }
-    msgbox(tx("S檔案名稱:", "SFilename:") + result.file + tx("  轉檔完成", "  Conversion to complete"));
+    msgbox(tr2("S檔案名稱:", "SFilename:") + result.file + tr2("  轉檔完成", "  Conversion to complete"));
     return result;
 }
 
@@ -412,7 +407,7 @@ bool bz_rpt2pdf(const QString & /*printerName*/, const QString &layout, const QS
     QString error;
     auto pages = job->render(&error);
     if (!pages || !report::writePdf(*pages, outputFile, 0, 0, job->layoutName, &error)) {
-        msgbox(QStringLiteral("W") + tx("報表轉檔失敗:", "Report conversion failed:") + error);
+        msgbox(QStringLiteral("W") + tr2("報表轉檔失敗:", "Report conversion failed:") + error);
         return false;
     }
     return true;

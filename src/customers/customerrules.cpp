@@ -1,5 +1,6 @@
 #include "customers/customerrules.h"
 
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/db/bufferedview.h"
@@ -45,7 +46,7 @@ QString onePrefix(const QString &prefix)
 
 QString dbError(const QSqlError &e)
 {
-    return db::writeErrorText(db::SchemaRegistry::instance().table(QStringLiteral("seqno")), e);
+    return boxText(db::writeError(db::SchemaRegistry::instance().table(QStringLiteral("seqno")), e));
 }
 
 // The one row of the counter (id and value); id -1 when the table is empty.
@@ -183,12 +184,12 @@ NumberResult CustomerNumbering::take(const QString &prefix)
     }
     const QString code = onePrefix(prefix) + fiveDigits(next);
     const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("seqno"));
-    QString message;
-    const bool written = id < 0 ? db::insertRow(m_db, *t, {{QStringLiteral("ctmseqno"), code}}, &message) > 0
-                                : db::updateRow(m_db, *t, id, {{QStringLiteral("ctmseqno"), code}}, &message);
+    db::StoreError failed;
+    const bool written = id < 0 ? db::insertRow(m_db, *t, {{QStringLiteral("ctmseqno"), code}}, &failed) > 0
+                                : db::updateRow(m_db, *t, id, {{QStringLiteral("ctmseqno"), code}}, &failed);
     if (!written || !tx.commit()) {
         tx.rollback();
-        r.error = message.isEmpty() ? dbError(tx.error()) : message;
+        r.error = failed.kind != db::StoreError::Kind::None ? boxText(failed) : dbError(tx.error());
         return r;
     }
     r.code = code;
@@ -372,7 +373,7 @@ bool deleteTalkProducts(const QSqlDatabase &db, const QString &ctmno, QString *e
         q.addBindValue(ctmno.trimmed());
         if (!q.exec()) {
             if (error)
-                *error = db::writeErrorText(db::SchemaRegistry::instance().table(QLatin1String(table)), q.lastError());
+                *error = boxText(db::writeError(db::SchemaRegistry::instance().table(QLatin1String(table)), q.lastError()));
             return false;
         }
     }

@@ -33,8 +33,9 @@ QString bgetkey::applyDispValue()
         QSqlDatabase db = session ? session->database()
                                   : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT %1(\"%2\") FROM \"%3\"")
-                       .arg(smallest ? QStringLiteral("MIN") : QStringLiteral("MAX"), t->field(pshowkey)->name, t->name))
+        if (q.exec(QStringLiteral("SELECT %1(%2) FROM %3")
+                       .arg(smallest ? QStringLiteral("MIN") : QStringLiteral("MAX"),
+                            db::quoteName(t->field(pshowkey)->name), db::quoteName(t->name)))
             && q.next())
             key = q.value(0).toString();
     }

@@ -11,6 +11,7 @@
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -23,13 +24,6 @@ namespace {
 
 using text::Decimal;
 
-QString rightTrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 
 Decimal toDecimal(const QVariant &v)
 {
@@ -72,7 +66,7 @@ QString textOf(const db::FieldDef &f, const QVariant &value)
     case db::FieldType::Integer: return QString::number(value.toInt());
     case db::FieldType::Date: return text::formatDate(value.toDate(), app().dateFormatCode);
     case db::FieldType::Logical: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case db::FieldType::Char: return rightTrimmed(value.toString());
+    case db::FieldType::Char: return text::trimRight(value.toString());
     default: return value.toString();
     }
 }
@@ -85,7 +79,7 @@ bool sameValue(const db::FieldDef &f, const QVariant &a, const QVariant &b)
     case db::FieldType::Integer: return a.toInt() == b.toInt();
     case db::FieldType::Logical: return a.toBool() == b.toBool();
     case db::FieldType::Date: return a.toDate() == b.toDate();
-    default: return rightTrimmed(a.toString()) == rightTrimmed(b.toString());
+    default: return text::trimRight(a.toString()) == text::trimRight(b.toString());
     }
 }
 
@@ -154,22 +148,7 @@ ValueBinding::ValueBinding(QWidget *input, db::BufferedView *view, const QString
         const int slot = metaObject()->indexOfSlot("propertyChanged()");
         connect(input, p.notifySignal(), this, metaObject()->method(slot));
     }
-    if (view) {
-        auto again = [this] { refresh(); };
-        connect(view, &db::BufferedView::currentRowChanged, this, again);
-        connect(view, &QAbstractItemModel::modelReset, this, again);
-        connect(view, &QAbstractItemModel::rowsInserted, this, again);
-        connect(view, &QAbstractItemModel::rowsRemoved, this, again);
-        connect(view, &QAbstractItemModel::dataChanged, this,
-                [this, again](const QModelIndex &tl, const QModelIndex &br) {
-                    if (!m_view || m_view->eof())
-                        return again();
-                    const int c = m_view->columnIndex(m_field);
-                    const int r = m_view->currentRow();
-                    if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
-                        again();
-                });
-    }
+    followViewField(this, view, field, [this] { refresh(); });
     refresh();
 }
 

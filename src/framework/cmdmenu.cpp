@@ -3,6 +3,7 @@
 #include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -23,11 +24,26 @@ namespace vm {
 
 // ---- CmdButtons --------------------------------------------------------------------------
 
+namespace {
+
+// The nine buttons, in the bar's order (CmdButtons::Button).
+constexpr BarButton kButtons[CmdButtons::Count] = {
+    {"newbtn", "新增", " New", 'A', "新增", "new data", "vmadd.bmp"},
+    {"seabtn", "查詢", "Read", 'R', "查詢", "Look for data", "vmlocate.bmp"},
+    {"editbtn", "修改", "Edit", 'E', "修改", "Edit data", "vmedit.bmp"},
+    {"delbtn", "刪除", " Del", 'D', "刪除", "delete data", "vmdelete.bmp"},
+    {"closebtn", "離開", "Quit", 'C', "離開", "Quit", "vmclose.bmp"},
+    {"savebtn", "存檔", "Save", 'S', "存檔", "Save data", "vmsave.bmp"},
+    {"abortbtn", "還原", "Undo", 'U', "放棄", "abort data", "vmundo.bmp"},
+    {"prnbtn", "列印", "Print", 'P', "列印", "Print", "vmprint.bmp"},
+    {"showbtn", "調整", "Modi", 'O', "劃面及報表調整功能", "Modify the layout", "vmsource.bmp"},
+};
+
+} // namespace
+
 QString CmdButtons::objectName(Button b)
 {
-    static const char *const names[Count] = {"newbtn", "seabtn", "editbtn", "delbtn", "closebtn",
-                                             "savebtn", "abortbtn", "prnbtn", "showbtn"};
-    return QString::fromLatin1(names[b]);
+    return QString::fromLatin1(kButtons[b].name);
 }
 
 int CmdButtons::rightsPosition(Button b)
@@ -117,14 +133,9 @@ QList<CmdButtons::Button> CmdButtons::applyRights(const QString &puserright, boo
 
 namespace {
 
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 bool loginRequired()
 {
-    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
 }
 
 } // namespace
@@ -146,7 +157,7 @@ DocSave &CommandBar::doc()
         m_doc->setAddAction([this] { m_continueRefused = !runAction(Add); });
         m_doc->setEditAction([this] { m_continueRefused = !runAction(Edit); });
         if (m_form)
-            m_doc->setMode(m_form->pcondflag());
+            m_doc->setMode(m_form->mode());
     }
     // The bar's properties may change after the controller was made.
     m_doc->setLineViews(potom ? lineViews() : QList<db::BufferedView *>());
@@ -253,11 +264,11 @@ int CommandBar::recordNumber() const
     return m_master && !m_master->eof() ? m_master->currentRow() + 1 : 0;
 }
 
-void CommandBar::setMode(int mode, bool newflag, bool updmode)
+void CommandBar::setMode(FormMode mode, bool newflag, bool updmode)
 {
     if (!m_form)
         return;
-    m_form->setPcondflag(mode);
+    m_form->setMode(mode);
     m_form->pnewflag = newflag;
     m_form->pupdmode = updmode;
 }
@@ -355,9 +366,9 @@ void CommandBar::standardQuery()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(2, false, false);
+    setMode(FormMode::Idle, false, false);
     if (m_doc)
-        m_doc->setMode(DocSave::Idle);
+        m_doc->setMode(FormMode::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (seekprg)
@@ -370,9 +381,9 @@ void CommandBar::standardPrint()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(2, false, false);
+    setMode(FormMode::Idle, false, false);
     if (m_doc)
-        m_doc->setMode(DocSave::Idle);
+        m_doc->setMode(FormMode::Idle);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
     if (printprg)
@@ -393,7 +404,7 @@ bool CommandBar::standardEdit()
         doc().startEdit();
         takeFlags();
     } else {
-        setMode(3, false, true);
+        setMode(FormMode::Editing, false, true);
     }
     Q_EMIT refreshRequested();
     m_buttons.setEditing();
@@ -418,6 +429,10 @@ void CommandBar::standardAdjust()
                                                              : m_form->pscrprg.trimmed();
     if (FormFactory::instance().has(name))
         showForm(name);
+    else if (FormFactory::instance().has(QStringLiteral("scr_stdadj")))
+        // The standard adjust window is given the script named after the form set, even when
+        // pscrprg names another.
+        showForm(QStringLiteral("scr_stdadj"), {QStringLiteral("Scr_") + m_form->formName()});
 }
 
 void CommandBar::standardClose()
@@ -438,13 +453,12 @@ bool CommandBar::standardSave()
 {
     if (!m_master) {
         // A bar that was given no master has nothing to write: it says so, never silently.
-        msgbox((englishUi() ? QStringLiteral("SSave unsuccessful,please check and re-input!!(")
-                            : QStringLiteral("S存檔不成功!請檢查及重新輸入!("))
+        msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(")
                + QString(11, QLatin1Char('0')) + QLatin1Char(')'));
         return false;
     }
     DocSave &d = doc();
-    d.setMode(m_form ? m_form->pcondflag() : DocSave::Adding);
+    d.setMode(m_form ? m_form->mode() : FormMode::Adding);
     m_continueRefused = false;
     const DocSave::SaveResult r = d.save();
     m_lastCode = r.code;
@@ -460,8 +474,8 @@ bool CommandBar::standardSave()
         Q_EMIT refreshRequested();
         return true;
     }
-    setMode(2, false, false);
-    d.setMode(DocSave::Idle);
+    setMode(FormMode::Idle, false, false);
+    d.setMode(FormMode::Idle);
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
     onoffpor({QStringLiteral("ALL")});
@@ -473,7 +487,7 @@ void CommandBar::standardDelete()
 {
     if (m_form)
         m_form->pnowpos = recordNumber();
-    setMode(4, false, false);
+    setMode(FormMode::Deleting, false, false);
     m_buttons.setBusy();
     Q_EMIT buttonsChanged();
 
@@ -482,11 +496,9 @@ void CommandBar::standardDelete()
         m_buttons.setIdle();
         Q_EMIT buttonsChanged();
     };
-    if (pdelask
-        && plainBox(tx("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
-               != BoxYes) {
+    if (pdelask && !DocSave::confirmDelete()) {
         if (m_doc)
-            m_doc->setMode(DocSave::Deleting);
+            m_doc->setMode(FormMode::Deleting);
         finish();
         return;
     }
@@ -502,7 +514,7 @@ void CommandBar::standardDelete()
         else
             onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"), QStringLiteral("E0")});
     }
-    setMode(4, false, false);   // mode 4 lasts until the next action
+    setMode(FormMode::Deleting, false, false);   // deleting lasts until the next action
     finish();
 }
 
@@ -511,12 +523,12 @@ void CommandBar::standardUndo()
     if (!m_master)
         return;
     DocSave &d = doc();
-    // Key inputs stop checking their values while the buffers are reverted (mode 7).
+    // Key inputs stop checking their values while the buffers are reverted (undoing).
     if (m_form)
-        m_form->setPcondflag(7);
+        m_form->setMode(FormMode::Undoing);
     d.undo();   // reverts, shows the last row after an add, re-reads the lines, logs "abortbtn"
     if (m_form)
-        m_form->setPcondflag(2);   // pnewflag and pupdmode keep their values
+        m_form->setMode(FormMode::Idle);   // pnewflag and pupdmode keep their values
     Q_EMIT refreshRequested();
     m_buttons.setIdle();
     Q_EMIT buttonsChanged();
@@ -529,27 +541,6 @@ void CommandBar::standardUndo()
 
 namespace {
 
-struct ButtonText {
-    const char *caption;
-    char key;
-    const char *tip;
-    const char *enCaption;
-    const char *enTip;
-    const char *picture;
-};
-
-constexpr ButtonText kButtonTexts[CmdButtons::Count] = {
-    {"新增", 'A', "新增", " New", "new data", "vmadd.bmp"},
-    {"查詢", 'R', "查詢", "Read", "Look for data", "vmlocate.bmp"},
-    {"修改", 'E', "修改", "Edit", "Edit data", "vmedit.bmp"},
-    {"刪除", 'D', "刪除", " Del", "delete data", "vmdelete.bmp"},
-    {"離開", 'C', "離開", "Quit", "Quit", "vmclose.bmp"},
-    {"存檔", 'S', "存檔", "Save", "Save data", "vmsave.bmp"},
-    {"還原", 'U', "放棄", "Undo", "abort data", "vmundo.bmp"},
-    {"列印", 'P', "列印", "Print", "Print", "vmprint.bmp"},
-    {"調整", 'O', "劃面及報表調整功能", "Modi", "Modify the layout", "vmsource.bmp"},
-};
-
 bool explicitlyHidden(const QWidget *w)
 {
     return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
@@ -560,28 +551,11 @@ bool explicitlyHidden(const QWidget *w)
 cmdmenu::cmdmenu(QWidget *parent)
     : QFrame(parent), m_bar(new CommandBar(this))
 {
-    setObjectName(QStringLiteral("cmdmenu1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    const bool en = englishUi();
-    for (int i = 0; i < CmdButtons::Count; ++i) {
-        const ButtonText &t = kButtonTexts[i];
-        auto *b = new QToolButton(this);
-        b->setObjectName(CmdButtons::objectName(CmdButtons::Button(i)));
-        // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
-        b->setToolTip(QString::fromUtf8(en ? t.enTip : t.tip));
-        b->setIcon(QIcon(pictureFile(QString::fromLatin1(t.picture))));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        lay->addWidget(b);
-        m_buttons[i] = b;
-    }
+    const QList<QToolButton *> made = buildButtonBar(this, "cmdmenu1", kButtons);
+    for (int i = 0; i < CmdButtons::Count; ++i)
+        m_buttons[i] = made.at(i);
     // The adjust button never shows under hide_adjust_buttons.
-    if (findSetting(QStringLiteral("hide_adjust_buttons"))
-        && setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
         m_bar->buttons().refuse(CmdButtons::showbtn);
 
     auto connectButton = [this](CmdButtons::Button b, CommandBar::Action a) {

@@ -1,6 +1,6 @@
 #pragma once
 // The command bar `cmdmenu` of the master-file and document forms: nine buttons that move the
-// form between its modes (pcondflag 1 adding, 2 idle, 3 editing, 4 deleting, 7 undoing), switch
+// form between its modes (vm::FormMode: adding, idle, editing, deleting, undoing), switch
 // the record navigator, apply the user's rights, and carry out add, query, edit, delete, print,
 // adjust, close, save and undo.
 //
@@ -17,6 +17,7 @@
 // A failed save keeps what the clerk typed: the transaction is rolled back, the buffers stay as
 // they were, the result code is shown and the form stays in its mode with save and undo enabled.
 
+#include "framework/formmode.h"
 #include "platform/db/bufferedview.h"
 
 #include <QFrame>
@@ -176,7 +177,7 @@ Q_SIGNALS:
 
 private:
     int recordNumber() const;
-    void setMode(int mode, bool newflag, bool updmode);
+    void setMode(FormMode mode, bool newflag, bool updmode);
     void focusKeyInput();
     QString documentKey() const;
     bool hasRows(const QString &table) const;

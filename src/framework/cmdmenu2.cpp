@@ -4,6 +4,7 @@
 
 #include "common/changelog.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -20,25 +21,22 @@
 namespace vm {
 
 namespace {
-struct ButtonText {
-    const char *name, *caption, *enCaption;
-    char key;
-    const char *picture;
-    int rightsPos;   // 0: no rights test
+// The seven buttons, in the bar's order (cmdmenu2::Button), and the position in the rights
+// string that governs each (0: none).
+constexpr BarButton kButtons[cmdmenu2::Count] = {
+    {"savebtn", "存檔", "Save", 'S', nullptr, nullptr, "vmsave.bmp"},
+    {"abortbtn", "還原", "Undo", 'U', nullptr, nullptr, "vmundo.bmp"},
+    {"prnbtn", "列印", "Print", 'P', nullptr, nullptr, "vmprint.bmp"},
+    {"closebtn", "離開", "Quit", 'C', nullptr, nullptr, "vmclose.bmp"},
+    {"editbtn", "修改", "Edit", 'E', nullptr, nullptr, "vmedit.bmp"},
+    {"seabtn", "查詢", "Read", 'R', nullptr, nullptr, "vmlocate.bmp"},
+    {"showbtn", "調整", "Modi", 'O', nullptr, nullptr, "vmsource.bmp"},
 };
-constexpr ButtonText kButtons[cmdmenu2::Count] = {
-    {"savebtn", "存檔", "Save", 'S', "vmsave.bmp", 0},
-    {"abortbtn", "還原", "Undo", 'U', "vmundo.bmp", 0},
-    {"prnbtn", "列印", "Print", 'P', "vmprint.bmp", 6},
-    {"closebtn", "離開", "Quit", 'C', "vmclose.bmp", 0},
-    {"editbtn", "修改", "Edit", 'E', "vmedit.bmp", 4},
-    {"seabtn", "查詢", "Read", 'R', "vmlocate.bmp", 3},
-    {"showbtn", "調整", "Modi", 'O', "vmsource.bmp", 7},
-};
+constexpr int kRightsPos[cmdmenu2::Count] = {0, 0, 6, 0, 4, 3, 7};
 
 bool loginRequired()
 {
-    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
 }
 } // namespace
 
@@ -50,25 +48,10 @@ QString cmdmenu2::objectName(Button b)
 cmdmenu2::cmdmenu2(QWidget *parent)
     : QFrame(parent)
 {
-    setObjectName(QStringLiteral("cmdmenu1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    const bool en = englishUi();
+    const QList<QToolButton *> made = buildButtonBar(this, "cmdmenu1", kButtons);
     for (int i = 0; i < Count; ++i) {
-        const ButtonText &t = kButtons[i];
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(t.name));
-        // The access key stands underlined at the end of the caption; Alt presses it.
-        b->setText(QString::fromUtf8(en ? t.enCaption : t.caption) + QLatin1Char('&') + QLatin1Char(t.key));
-        const QString pic = pictureFile(QString::fromLatin1(t.picture));
-        if (!pic.isEmpty())
-            b->setIcon(QIcon(pic));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        QToolButton *b = made.at(i);
         b->setFocusPolicy(Qt::StrongFocus);
-        lay->addWidget(b);
         m_buttons[i] = b;
         connect(b, &QToolButton::clicked, this, [this, i] {
             sync();
@@ -78,7 +61,7 @@ cmdmenu2::cmdmenu2(QWidget *parent)
     }
     // Undo stays reachable whatever the focused input holds.
     LeaveGuard::setFreeTarget(m_buttons[abortbtn]);
-    if (setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
         hideButton(showbtn);
     sync();
 }
@@ -101,11 +84,11 @@ void cmdmenu2::hideButton(Button b)
 void cmdmenu2::sync()
 {
     stdforms *form = formOf(this);
-    const bool editing = form && form->pcondflag() == 3;
+    const bool editing = form && form->mode() == FormMode::Editing;
     const QString rights = form ? form->puserright.trimmed() : QString();
     for (int i = 0; i < Count; ++i) {
         QToolButton *w = m_buttons[i];
-        const int pos = kButtons[i].rightsPos;
+        const int pos = kRightsPos[i];
         // The rights test of edit, query, print and adjust (login_required on).
         const bool refused = pos > 0 && loginRequired() && pos <= rights.size()
             && rights.at(pos - 1) == QLatin1Char('0');
@@ -159,7 +142,7 @@ void cmdmenu2::run(Action a)
 void cmdmenu2::toIdle()
 {
     if (stdforms *f = formOf(this)) {
-        f->setPcondflag(2);
+        f->setMode(FormMode::Idle);
         f->pnewflag = false;
         f->pupdmode = false;
     }
@@ -170,7 +153,7 @@ void cmdmenu2::edit()
 {
     if (stdforms *f = formOf(this)) {
         f->pnowpos = recordNumber();
-        f->setPcondflag(3);
+        f->setMode(FormMode::Editing);
         f->pnewflag = false;
         f->pupdmode = true;
     }
@@ -183,8 +166,7 @@ bool cmdmenu2::save()
     if (!v) {
         // A list bar that finds no list has nothing to write: it says so, never silently.
         qWarning("list bar: the form's session has no view named \"%s\" (ptablename)", qPrintable(ptablename));
-        msgbox(englishUi() ? QStringLiteral("WSave unsuccessful,please check and re-save!")
-                           : QStringLiteral("W存檔不成功!請重存!"));
+        msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
         return false;
     }
     // The focused input is checked first: a refused value keeps the focus and nothing is saved.
@@ -225,7 +207,7 @@ void cmdmenu2::close()
     stdforms *form = formOf(this);
     const QString blank(QLatin1Char(' '));
     if (changeLogExists())
-        insertlog(form ? form->windowTitle() : QString(), englishUi() ? QStringLiteral("Quit") : QStringLiteral("離開處理"),
+        insertlog(form ? form->windowTitle() : QString(), tr2("離開處理", "Quit"),
                   QStringLiteral("closebtn"), blank, blank, blank, QStringLiteral("DBF"));
     if (form)
         form->release();
@@ -240,9 +222,9 @@ void cmdmenu2::adjust()
     const QString own = form->pscrprg.trimmed().isEmpty() ? QStringLiteral("Scr_") + form->formName()
                                                           : form->pscrprg.trimmed();
     if (FormFactory::instance().has(own))
-        showForm(own, {form->formName()});
+        showForm(own);
     else if (FormFactory::instance().has(QStringLiteral("scr_stdadj")))
-        showForm(QStringLiteral("scr_stdadj"), {form->formName()});
+        showForm(QStringLiteral("scr_stdadj"), {QStringLiteral("Scr_") + form->formName()});
 }
 
 } // namespace vm

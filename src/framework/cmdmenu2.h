@@ -5,7 +5,7 @@
 // removed with the grid's own buttons while editing, and every row whose key (pdelkey) is left
 // blank is dropped when the list is saved, in the same forced transaction (ListSave).
 //
-// Two modes: idle (pcondflag 2: query, edit, print, close, adjust enabled) and editing (3: save,
+// Two modes: idle (query, edit, print, close, adjust enabled) and editing (save,
 // undo, adjust). A failed save keeps the list as the clerk had it, still editing.
 // The bar's object name is cmdmenu1, so F3/F4 of the form and its rights walk reach it.
 

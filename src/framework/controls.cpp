@@ -38,7 +38,7 @@ stdforms *formOf(const QObject *widget)
 bool inputOpen(const QWidget *widget)
 {
     const stdforms *form = formOf(widget);
-    return !form || modeTakesInput(form->pcondflag());
+    return !form || modeTakesInput(form->mode());
 }
 
 namespace {
@@ -288,7 +288,7 @@ CalendarWindow::CalendarWindow(QWidget *opener)
 {
     setObjectName(QStringLiteral("calendar"));
     setModal(true);
-    setWindowTitle(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+    setWindowTitle(tr2("萬年曆", "Calendar"));
     auto *cal = new QCalendarWidget(this);
     cal->setObjectName(QStringLiteral("Olecontrol1"));
     cal->setFixedSize(300, 192);

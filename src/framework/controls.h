@@ -3,8 +3,10 @@
 // option group, spinner and the help strip with calculator, help and calendar.
 //
 // The inputs among them (combo, chkbox, opkey, spin) follow the form's mode: they take the focus
-// and can be changed only while the form adds (1) or edits (3). The same gate serves any other
+// and can be changed only while the form adds or edits (vm::modeTakesInput). The same gate serves any other
 // input of the framework: vm::followMode(widget).
+
+#include "framework/formmode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,14 +29,12 @@ class stdforms;
 // The standard form the widget stands on (the nearest stdforms among its parents), or null.
 stdforms *formOf(const QObject *widget);
 
-// Whether inputs take input in this mode: only adding (1) and editing (3).
-inline bool modeTakesInput(int pcondflag) { return pcondflag == 1 || pcondflag == 3; }
 
-// Whether the input may take the focus and be changed now: true in modes 1 and 3 of its form;
+// Whether the input may take the focus and be changed now: true while its form adds or edits;
 // a widget that stands on no form is always open.
 bool inputOpen(const QWidget *widget);
 
-// Makes an input follow its form's mode: outside modes 1 and 3 it ignores the mouse, the wheel,
+// Makes an input follow its form's mode: in the other modes it ignores the mouse, the wheel,
 // its context menu, drops and typing, and hands the focus on when it would take it. Function
 // keys still reach the form.
 // The widget's children (an option group's buttons) are gated with it.

@@ -14,17 +14,25 @@ using WM = BufferedView::WriteMode;
 
 namespace {
 
-QString tr2(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
 // The clerk's input that cannot be stored (a value too wide for its field) is named to them.
 void reportInputErrors(const QList<BufferedView *> &views)
 {
     for (BufferedView *v : views)
         if (v && v->lastErrorKind() == BufferedView::ErrorKind::Width)
             msgbox(QLatin1Char('W') + v->lastError());
+}
+
+// Why a write failed when the cause is the store, not the input (empty otherwise).
+QString storeReason(const QList<BufferedView *> &views, const QSqlError &transaction)
+{
+    const bool english = englishUi();
+    if (const QString r = db::storeFailureReason(transaction, english); !r.isEmpty())
+        return r;
+    for (BufferedView *v : views)
+        if (v && v->lastErrorKind() == BufferedView::ErrorKind::Sql)
+            if (const QString r = db::storeFailureReason(v->lastSqlError(), english); !r.isEmpty())
+                return r;
+    return {};
 }
 
 } // namespace
@@ -57,14 +65,14 @@ void DocSave::requeryLines()
 
 void DocSave::idle()
 {
-    m_mode = Idle;
+    m_mode = FormMode::Idle;
     m_newFlag = false;
     m_updMode = false;
 }
 
 void DocSave::startAdd()
 {
-    m_mode = Adding;
+    m_mode = FormMode::Adding;
     m_newFlag = true;
     m_updMode = true;
     m_master->append();
@@ -74,7 +82,7 @@ void DocSave::startAdd()
 
 void DocSave::startEdit()
 {
-    m_mode = Editing;
+    m_mode = FormMode::Editing;
     m_newFlag = false;
     m_updMode = true;
 }
@@ -113,8 +121,12 @@ DocSave::SaveResult DocSave::save()
         for (BufferedView *v : written)
             v->dropFlush();
         reportInputErrors(written);
-        msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
-               + QLatin1Char(')'));
+        // A cause in the store is named instead of sending the clerk to check the input.
+        if (const QString reason = storeReason(written, tx.error()); !reason.isEmpty())
+            msgbox(tr2("S存檔不成功!", "SSave unsuccessful! ") + reason + QLatin1Char('(') + r.code + QLatin1Char(')'));
+        else
+            msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
+                   + QLatin1Char(')'));
         return r;
     }
 
@@ -123,10 +135,10 @@ DocSave::SaveResult DocSave::save()
         v->acceptFlush();
     if (m_masterDetail)
         requeryLines();
-    if (setting(QStringLiteral("no_continue_prompt")) != QLatin1String("1")
+    if (!settingIs(QStringLiteral("no_continue_prompt"), QLatin1StringView("1"))
         && msgbox(tr2("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes) {
         r.continued = true;
-        const bool wasAdding = m_mode == Adding;
+        const bool wasAdding = m_mode == FormMode::Adding;
         if (wasAdding) {
             if (m_addAction)
                 m_addAction();
@@ -144,17 +156,22 @@ DocSave::SaveResult DocSave::save()
     return r;
 }
 
+bool DocSave::confirmDelete()
+{
+    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo},
+                    BoxNo)
+        == BoxYes;
+}
+
 DocSave::DeleteResult DocSave::deleteDocument()
 {
     DeleteResult r;
-    m_mode = Deleting;
+    m_mode = FormMode::Deleting;
     m_newFlag = false;
     m_updMode = false;
     if (m_deleteAsk) {
         r.asked = true;
-        // The toolkit's own box with No as its default, so that Enter deletes nothing.
-        if (plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
-            != BoxYes)
+        if (!confirmDelete())
             return r;
     }
     r.confirmed = true;
@@ -228,12 +245,12 @@ void DocSave::undo()
         for (BufferedView *v : m_lines)
             if (v)
                 v->revertAll();
-    m_mode = Undoing;
+    m_mode = FormMode::Undoing;
     if (m_newFlag)
         m_master->last();
     if (m_masterDetail)
         requeryLines();
-    m_mode = Idle;
+    m_mode = FormMode::Idle;
     insertlog(m_caption, m_key ? m_key() : QString(), QStringLiteral("abortbtn"), QString(), QString(), QString(),
               QStringLiteral("DBF"));
 }
@@ -265,8 +282,12 @@ ListSave::Result ListSave::save()
         tx.rollback();
         m_view->dropFlush();
         reportInputErrors({m_view});
+        const QString reason = storeReason({m_view}, tx.error());
         m_view->restore(before);
-        msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
+        if (!reason.isEmpty())
+            msgbox(tr2("W存檔不成功!", "WSave unsuccessful! ") + reason);
+        else
+            msgbox(tr2("W存檔不成功!請重存!", "WSave unsuccessful,please check and re-save!"));
         r.dropped = 0;
         return r;
     }
@@ -275,7 +296,7 @@ ListSave::Result ListSave::save()
     msgbox(tr2("S存檔完畢!", "SSave completed!"));
     if (m_requery)
         m_view->requery();
-    m_mode = DocSave::Idle;
+    m_mode = FormMode::Idle;
     return r;
 }
 
@@ -284,7 +305,7 @@ void ListSave::undo()
     m_view->revertAll();
     if (m_requery)
         m_view->requery();
-    m_mode = DocSave::Idle;
+    m_mode = FormMode::Idle;
 }
 
 } // namespace vm

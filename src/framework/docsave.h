@@ -11,6 +11,7 @@
 // save, shows the result code and stays in its mode, so the clerk can correct and save again;
 // throwing the input away is the explicit undo only.
 
+#include "framework/formmode.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 
@@ -27,9 +28,6 @@ std::unique_ptr<db::DataSession> privateSession(const QSqlDatabase &db);
 class DocSave
 {
 public:
-    // Form modes (pcondflag).
-    enum Mode { Adding = 1, Idle = 2, Editing = 3, Deleting = 4, Undoing = 7 };
-
     struct SaveResult {
         bool ok = false;
         QString code;           // 11 characters: master, then line views 1 to 10; '0' = failed
@@ -63,8 +61,8 @@ public:
     db::BufferedView *master() const { return m_master; }
     const QList<db::BufferedView *> &lineViews() const { return m_lines; }
 
-    int mode() const { return m_mode; }
-    void setMode(int mode) { m_mode = mode; }
+    FormMode mode() const { return m_mode; }
+    void setMode(FormMode mode) { m_mode = mode; }
     bool newFlag() const { return m_newFlag; }    // pnewflag
     bool updMode() const { return m_updMode; }    // pupdmode
 
@@ -74,6 +72,9 @@ public:
 
     SaveResult save();
     DeleteResult deleteDocument();
+    // The delete question of every form: the toolkit's own box with No as its default, so that
+    // Enter deletes nothing. True when the clerk answered Yes.
+    static bool confirmDelete();
     void undo();
 
     // Requeries every line view (after the master's current row changed).
@@ -91,7 +92,7 @@ private:
     std::function<QString()> m_key;
     std::function<void()> m_addAction;
     std::function<void()> m_editAction;
-    int m_mode = Idle;
+    FormMode m_mode = FormMode::Idle;
     bool m_newFlag = false;
     bool m_updMode = false;
 };
@@ -110,8 +111,8 @@ public:
     // view: ptablename; delKeyField: the key of pdelkey; requery: pviewdbf.
     ListSave(db::BufferedView *view, const QString &delKeyField, bool requery = true);
 
-    int mode() const { return m_mode; }
-    void startEdit() { m_mode = DocSave::Editing; }
+    FormMode mode() const { return m_mode; }
+    void startEdit() { m_mode = FormMode::Editing; }
     Result save();
     void undo();
 
@@ -119,7 +120,7 @@ private:
     db::BufferedView *m_view;
     QString m_delKey;
     bool m_requery;
-    int m_mode = DocSave::Idle;
+    FormMode m_mode = FormMode::Idle;
 };
 
 } // namespace vm

@@ -12,6 +12,7 @@
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
+#include "platform/text/trim.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -25,32 +26,15 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
-
-QString rtrimmed(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
-QString quoted(const QString &identifier)
-{
-    return QLatin1Char('"') + identifier + QLatin1Char('"');
-}
 
 // Whether the stored key (trimmed, as the store keeps it) matches the typed value.
 bool matches(const QString &key, const QString &value, KeyLookup::Compare how, int width)
 {
     switch (how) {
     case KeyLookup::Compare::Padded:
-        return rtrimmed(key) == rtrimmed(text::big5Left(value, width));
+        return text::trimRight(key) == text::trimRight(text::big5Left(value, width));
     case KeyLookup::Compare::Trimmed:
-        return rtrimmed(key) == value.trimmed();
+        return text::trimRight(key) == value.trimmed();
     case KeyLookup::Compare::Prefix: {
         const QString k = text::big5PadRight(key, width);
         const qsizetype n = qMin(k.size(), value.size());
@@ -129,11 +113,11 @@ bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how
         return false;
     }
     QSqlQuery q(db);
-    const QString table = quoted(t->name), key = quoted(f->name);
+    const QString table = db::quoteName(t->name), key = db::quoteName(f->name);
     switch (how) {
     case Compare::Padded:
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :v LIMIT 1").arg(key, table));
-        q.bindValue(QStringLiteral(":v"), rtrimmed(text::big5Left(value, f->width)));
+        q.bindValue(QStringLiteral(":v"), text::trimRight(text::big5Left(value, f->width)));
         break;
     case Compare::Trimmed:
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :v LIMIT 1").arg(key, table));
@@ -142,7 +126,7 @@ bool KeyLookup::exists(const QString &value, const KeyInputProps &p, Compare how
     case Compare::Prefix: {
         // Candidates share the typed text without its trailing blanks; the comparison of the
         // padded key decides.
-        const QString head = rtrimmed(value);
+        const QString head = text::trimRight(value);
         q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE substr(%1, 1, :n) = :v").arg(key, table));
         q.bindValue(QStringLiteral(":n"), int(head.size()));
         q.bindValue(QStringLiteral(":v"), head);
@@ -169,12 +153,12 @@ void stopBox(const QString &text)
 
 QString KeyInput::existsText()
 {
-    return tx("此編號已存在檔內", "This number already exists within the file");
+    return tr2("此編號已存在檔內", "This number already exists within the file");
 }
 
 QString KeyInput::missingText()
 {
-    return tx("此資料不在檔內", "Numbers are not file");
+    return tr2("此資料不在檔內", "Numbers are not file");
 }
 
 // ---- KeyInput ----------------------------------------------------------------------------------
@@ -184,9 +168,9 @@ KeyInput::KeyInput(QLineEdit *box, KeyInputProps *props, Kind kind)
 {
     followMode(box);
     box->installEventFilter(this);
-    box->setToolTip(tx("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
+    box->setToolTip(tr2("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (setting(QStringLiteral("uppercase_key_input")) != QLatin1String("1"))
+        if (!settingIs(QStringLiteral("uppercase_key_input"), QLatin1StringView("1")))
             return;
         QString up = t;
         for (QChar &c : up)
@@ -211,8 +195,8 @@ void KeyInput::bind(db::BufferedView *view, const QString &field)
 
 bool KeyInput::entryAllowed() const
 {
-    const int mode = inputMode(m_box);
-    return m_props->pmainkey ? mode == 1 : modeTakesInput(mode);
+    const FormMode mode = inputMode(m_box);
+    return m_props->pmainkey ? mode == FormMode::Adding : modeTakesInput(mode);
 }
 
 void KeyInput::refuse(const QString &text)
@@ -232,8 +216,8 @@ bool KeyInput::check()
         form->pfuture2 = QString();
         return true;
     }
-    const int mode = inputMode(m_box);
-    if (mode == 7)
+    const FormMode mode = inputMode(m_box);
+    if (mode == FormMode::Undoing)
         return true;
     if (!entryAllowed())
         return true;   // a box that cannot be entered holds nothing typed
@@ -248,7 +232,7 @@ bool KeyInput::check()
             how = KeyLookup::Compare::Padded;   // a seek of the untrimmed value, exact
             move = true;
         }
-    } else if (setting(QStringLiteral("lookup_by_query")) == QLatin1String("1")) {
+    } else if (settingIs(QStringLiteral("lookup_by_query"), QLatin1StringView("1"))) {
         how = KeyLookup::Compare::Prefix;
     } else {
         how = KeyLookup::Compare::Trimmed;
@@ -263,13 +247,13 @@ bool KeyInput::check()
     if (found) {
         if (m_kind == Kind::B && form)
             form->pshowfind = workRow + 1;
-        if (m_props->pmainkey && mode == 1) {
+        if (m_props->pmainkey && mode == FormMode::Adding) {
             refuse(existsText());
             return false;
         }
         return true;
     }
-    if (m_props->pmainkey && mode == 1)
+    if (m_props->pmainkey && mode == FormMode::Adding)
         return true;   // a new number
     if (m_props->pexitcond && m_props->pexitcond())
         return true;

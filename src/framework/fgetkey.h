@@ -7,12 +7,12 @@
 //
 // The check (through the leave guard, so a refused code keeps the focus):
 //   a blank value passes; in mode 7 (undoing) everything passes; right after a lookup window the
-//   next check is skipped; the primary key of a document being added (pmainkey, mode 1) must not
+//   next check is skipped; the primary key of a document being added (pmainkey, while adding) must not
 //   exist yet ("此編號已存在檔內"); any other code must exist in pshowselect ("此資料不在檔內")
 //   unless pexitcond lets it pass.
 // F2 or a double click opens the lookup window pshowform (by name, through the form factory)
 // with the typed value and pshowrow/pshowcol; the picked code becomes the value.
-// The box can be entered only in modes 1 and 3, the document key (pmainkey) only in mode 1.
+// The box can be entered only while adding or editing, the document key (pmainkey) only while adding.
 
 #include "framework/getkey.h"
 

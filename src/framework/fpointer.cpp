@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/buttonbar.h"
 #include "framework/controls.h"
 #include "platform/db/bufferedview.h"
 
@@ -14,10 +15,22 @@ namespace vm {
 
 // ---- NavButtons --------------------------------------------------------------------------
 
+namespace {
+
+// The five buttons, in the bar's order (NavButtons::Button).
+constexpr BarButton kButtons[NavButtons::Count] = {
+    {"topbtn", "首筆", " Top", 'I', "最前一筆", "Top data", "vmtop.bmp"},
+    {"backbtn", "上筆", "Back", 'J', "上筆", "Back data", "vmback.bmp"},
+    {"nextbtn", "下筆", "Next", 'K', "下筆", "Next data", "vmnext.bmp"},
+    {"endbtn", "尾筆", " End", 'L', "最後一筆", " End data", "vmend.bmp"},
+    {"browbtn", "瀏灠", "Brow", 'M', "瀏灠", "Brower data", "vmbrowse.bmp"},
+};
+
+} // namespace
+
 QString NavButtons::objectName(Button b)
 {
-    static const char *const names[Count] = {"topbtn", "backbtn", "nextbtn", "endbtn", "browbtn"};
-    return QString::fromLatin1(names[b]);
+    return QString::fromLatin1(kButtons[b].name);
 }
 
 NavButtons::NavButtons()
@@ -88,7 +101,7 @@ int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int
                         : icon == PlainIcon::Exclamation ? QMessageBox::Warning
                         : icon == PlainIcon::Stop        ? QMessageBox::Critical
                                                          : QMessageBox::Information,
-                        english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗"), text,
+                        tr2("訊息視窗", "Message window"), text,
                         QMessageBox::NoButton, QApplication::activeWindow());
         QHash<QAbstractButton *, int> results;
         for (int b : buttons) {
@@ -105,7 +118,7 @@ int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int
     BoxRequest req;
     req.text = text;
     req.original = text;
-    req.caption = english ? QStringLiteral("Message window") : QStringLiteral("訊息視窗");
+    req.caption = tr2("訊息視窗", "Message window");
     req.icon = icon == PlainIcon::Question      ? BoxIcon::Question
                : icon == PlainIcon::Exclamation || icon == PlainIcon::Stop ? BoxIcon::Stop
                                                 : BoxIcon::Information;
@@ -120,10 +133,6 @@ int plainBox(const QString &text, PlainIcon icon, const QList<int> &buttons, int
 
 namespace {
 
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 
 void bell()
 {
@@ -220,7 +229,7 @@ bool FPointerNav::top()
         m_master->requery();
     m_master->first();
     if (m_master->rowCount() == 0) {
-        msgbox(tx("S檔內無任何資料", "WFile without any data"));
+        msgbox(tr2("S檔內無任何資料", "WFile without any data"));
         return false;
     }
     onoffbtn(1);
@@ -236,7 +245,7 @@ bool FPointerNav::end()
         m_master->requery();
     m_master->last();
     if (m_master->rowCount() == 0) {
-        msgbox(tx("S檔內無任何資料", "WFile without any data"));
+        msgbox(tr2("S檔內無任何資料", "WFile without any data"));
         return false;
     }
     onoffbtn(2);
@@ -250,14 +259,14 @@ bool FPointerNav::back()
         return false;
     relocate();
     if (m_master->eof()) {
-        plainBox(tx("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        plainBox(tr2("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
         return false;
     }
     const int before = m_master->currentRow();
     m_master->previous();
     if (m_master->bof() || m_master->currentRow() == before) {
         bell();
-        plainBox(tx("已最上一筆", "The first data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        plainBox(tr2("已最上一筆", "The first data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
         m_master->first();
         onoffbtn(1);
     } else {
@@ -274,7 +283,7 @@ bool FPointerNav::next()
     const Relocated where = relocate();
     if (m_master->rowCount() == 0) {
         bell();
-        plainBox(tx("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        plainBox(tr2("檔內無任何資料", "File without any data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
         return false;
     }
     // The row left by the last step was deleted meanwhile: the row now standing after its key
@@ -285,7 +294,7 @@ bool FPointerNav::next()
     if (m_master->eof()) {
         bell();
         m_master->last();
-        plainBox(tx("已最後一筆", "Has been for the last data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
+        plainBox(tr2("已最後一筆", "Has been for the last data"), PlainIcon::Exclamation, {BoxOk}, BoxOk);
         onoffbtn(2);
     } else {
         onoffbtn(3);
@@ -299,26 +308,11 @@ bool FPointerNav::next()
 fpointer::fpointer(QWidget *parent)
     : QFrame(parent), m_nav(new FPointerNav(this))
 {
-    setObjectName(QStringLiteral("fpointer1"));
-    setFrameShape(QFrame::Box);
-    setLineWidth(1);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    const bool en = englishUi();
-    make(NavButtons::topbtn, en ? QStringLiteral(" Top") : QStringLiteral("首筆"), QLatin1Char('I'),
-         en ? QStringLiteral("Top data") : QStringLiteral("最前一筆"), QStringLiteral("vmtop.bmp"));
-    make(NavButtons::backbtn, en ? QStringLiteral("Back") : QStringLiteral("上筆"), QLatin1Char('J'),
-         en ? QStringLiteral("Back data") : QStringLiteral("上筆"), QStringLiteral("vmback.bmp"));
-    make(NavButtons::nextbtn, en ? QStringLiteral("Next") : QStringLiteral("下筆"), QLatin1Char('K'),
-         en ? QStringLiteral("Next data") : QStringLiteral("下筆"), QStringLiteral("vmnext.bmp"));
-    make(NavButtons::endbtn, en ? QStringLiteral(" End") : QStringLiteral("尾筆"), QLatin1Char('L'),
-         en ? QStringLiteral(" End data") : QStringLiteral("最後一筆"), QStringLiteral("vmend.bmp"));
-    make(NavButtons::browbtn, en ? QStringLiteral("Brow") : QStringLiteral("瀏灠"), QLatin1Char('M'),
-         en ? QStringLiteral("Brower data") : QStringLiteral("瀏灠"), QStringLiteral("vmbrowse.bmp"));
+    const QList<QToolButton *> made = buildButtonBar(this, "fpointer1", kButtons);
+    for (int i = 0; i < NavButtons::Count; ++i)
+        m_buttons[i] = made.at(i);
     // hide_browse_button "!" hides the browse button for the life of the form.
-    if (findSetting(QStringLiteral("hide_browse_button"))
-        && setting(QStringLiteral("hide_browse_button")) == QLatin1String("!"))
+    if (settingIs(QStringLiteral("hide_browse_button"), QLatin1StringView("!")))
         m_buttons[NavButtons::browbtn]->hide();
 
     connect(m_buttons[NavButtons::topbtn], &QToolButton::clicked, this, [this] { topClick(); });
@@ -331,21 +325,6 @@ fpointer::fpointer(QWidget *parent)
     });
     connect(m_nav, &FPointerNav::buttonsChanged, this, &fpointer::sync);
     sync();
-}
-
-QToolButton *fpointer::make(NavButtons::Button b, const QString &caption, QChar key, const QString &tip,
-                            const QString &picture)
-{
-    auto *btn = new QToolButton(this);
-    btn->setObjectName(NavButtons::objectName(b));
-    // The access key stands underlined at the end of the caption.
-    btn->setText(caption + QLatin1Char('&') + key);
-    btn->setToolTip(tip);
-    btn->setIcon(QIcon(pictureFile(picture)));
-    btn->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    layout()->addWidget(btn);
-    m_buttons[b] = btn;
-    return btn;
 }
 
 QAbstractButton *fpointer::button(NavButtons::Button b) const

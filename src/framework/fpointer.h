@@ -126,8 +126,6 @@ public:
     void sync();
 
 private:
-    QToolButton *make(NavButtons::Button b, const QString &caption, QChar key, const QString &tip,
-                      const QString &picture);
     FPointerNav *m_nav;
     QToolButton *m_buttons[NavButtons::Count] = {};
 };

@@ -17,12 +17,10 @@ namespace vm {
 std::function<QString(QWidget *)> &getimage::fileChooser()
 {
     static std::function<QString(QWidget *)> f = [](QWidget *parent) {
-        QFileDialog dialog(parent, englishUi() ? QStringLiteral("Please choose a picture:")
-                                               : QStringLiteral("請選一張圖形檔:"));
-        dialog.setNameFilter(englishUi() ? QStringLiteral("Pictures (*.jpg *.jpeg *.png *.bmp)")
-                                         : QStringLiteral("圖形檔 (*.jpg *.jpeg *.png *.bmp)"));
+        QFileDialog dialog(parent, tr2("請選一張圖形檔:", "Please choose a picture:"));
+        dialog.setNameFilter(tr2("圖形檔 (*.jpg *.jpeg *.png *.bmp)", "Pictures (*.jpg *.jpeg *.png *.bmp)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setLabelText(QFileDialog::Accept, englishUi() ? QStringLiteral("Choose") : QStringLiteral("選擇"));
+        dialog.setLabelText(QFileDialog::Accept, tr2("選擇", "Choose"));
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
             ? dialog.selectedFiles().first() : QString();
     };
@@ -35,7 +33,7 @@ getimage::getimage(QWidget *parent)
     m_image->setObjectName(QStringLiteral("Image1"));
     m_browse->setObjectName(QStringLiteral("Scmdbtn1"));
     m_path->setObjectName(QStringLiteral("Getkey1"));
-    m_path->setCaption(englishUi() ? QStringLiteral("ImagePath") : QStringLiteral("照片檔名"));
+    m_path->setCaption(tr2("照片檔名", "ImagePath"));
     m_image->setFrameShape(QFrame::Box);
     m_image->setAlignment(Qt::AlignCenter);
     m_image->setMinimumSize(120, 90);

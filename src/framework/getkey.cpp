@@ -25,10 +25,6 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 constexpr const char *kSessionProperty = "vmDataSession";
 } // namespace
 
@@ -39,10 +35,10 @@ stdforms *inputForm(const QWidget *w)
     return formOf(w);
 }
 
-int inputMode(const QWidget *w)
+FormMode inputMode(const QWidget *w)
 {
     const stdforms *f = formOf(w);
-    return f ? f->pcondflag() : 3;
+    return f ? f->mode() : FormMode::Editing;
 }
 
 db::DataSession *formSession(const QWidget *w)
@@ -69,28 +65,34 @@ void switchKeyboardLayout(bool chinese)
 
 // ---- FieldBinding ------------------------------------------------------------------------------
 
+void followViewField(QObject *receiver, db::BufferedView *view, const QString &field,
+                     const std::function<void()> &refresh)
+{
+    if (!view)
+        return;
+    QPointer<db::BufferedView> v(view);
+    QObject::connect(view, &db::BufferedView::currentRowChanged, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::modelReset, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::rowsInserted, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::rowsRemoved, receiver, refresh);
+    QObject::connect(view, &QAbstractItemModel::dataChanged, receiver,
+                     [v, field, refresh](const QModelIndex &tl, const QModelIndex &br) {
+                         if (!v || v->eof())
+                             return refresh();
+                         const int c = v->columnIndex(field);
+                         const int r = v->currentRow();
+                         if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
+                             refresh();
+                     });
+}
+
 FieldBinding::FieldBinding(QWidget *input, db::BufferedView *view, const QString &field)
     : QObject(input), m_input(input), m_view(view), m_field(field)
 {
-    if (view) {
-        auto again = [this] {
-            if (!m_writing)
-                refresh();
-        };
-        connect(view, &db::BufferedView::currentRowChanged, this, again);
-        connect(view, &QAbstractItemModel::modelReset, this, again);
-        connect(view, &QAbstractItemModel::rowsInserted, this, again);
-        connect(view, &QAbstractItemModel::rowsRemoved, this, again);
-        connect(view, &QAbstractItemModel::dataChanged, this,
-                [this, again](const QModelIndex &tl, const QModelIndex &br) {
-                    if (!m_view || m_view->eof())
-                        return again();
-                    const int c = m_view->columnIndex(m_field);
-                    const int r = m_view->currentRow();
-                    if (tl.row() <= r && r <= br.row() && tl.column() <= c && c <= br.column())
-                        again();
-                });
-    }
+    followViewField(this, view, field, [this] {
+        if (!m_writing)
+            refresh();
+    });
     if (auto *le = qobject_cast<QLineEdit *>(input)) {
         connect(le, &QLineEdit::textEdited, this, [this] {
             const db::FieldDef *f = fieldDef();
@@ -188,8 +190,8 @@ QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool
 
 QString FieldBinding::badValueText(const db::FieldDef &f)
 {
-    return f.type == db::FieldType::Date ? tx("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
-                                         : tx("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
+    return f.type == db::FieldType::Date ? tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
+                                         : tr2("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
 }
 
 void FieldBinding::refresh()
@@ -369,7 +371,8 @@ void TextInput::doubleClick()
     if (penablephoto) {
         QString path = text().trimmed();
         if (path.isEmpty())
-            path = fileAsker()(m_box, tx("圖形檔 (*.jpg *.jpeg *.png *.bmp)", "Pictures (*.jpg *.jpeg *.png *.bmp)"));
+            path = fileAsker()(m_box, tr2("圖形檔 (*.jpg *.jpeg *.png *.bmp)",
+                                          "Pictures (*.jpg *.jpeg *.png *.bmp)"));
         if (FormFactory::instance().has(pphotoform)) {
             const QString answer = showForm(pphotoform, {path, pshowrow, pshowcol, pphotostype});
             if (answer != QLatin1String("NOSHOW"))
@@ -406,7 +409,7 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
                         le->deselect();
                 });
             }
-            if (pimemode7 && setting(QStringLiteral("switch_input_method")) == QLatin1String("!"))
+            if (pimemode7 && settingIs(QStringLiteral("switch_input_method"), QLatin1StringView("!")))
                 switchKeyboardLayout(true);
         } else if (watched == m_box) {
             if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box))
@@ -415,7 +418,7 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::FocusOut:
         if (watched == m_box && pimemode7
-            && setting(QStringLiteral("switch_input_method")) == QLatin1String("!"))
+            && settingIs(QStringLiteral("switch_input_method"), QLatin1StringView("!")))
             switchKeyboardLayout(false);
         return false;
     case QEvent::MouseButtonDblClick: {

@@ -11,6 +11,7 @@
 //
 // stextbox (stextbox.h) and textget (textget.h) are the bare single-line and the memo input.
 
+#include "framework/formmode.h"
 #include "platform/db/bufferedview.h"
 
 #include <QFrame>
@@ -76,10 +77,16 @@ private:
     bool m_writing = false;
 };
 
+// Calls refresh whenever the field of the view's current row may show another value: the
+// pointer moved, the rows were read again, inserted or removed, or a cell of that field changed.
+// The connections belong to receiver.
+void followViewField(QObject *receiver, db::BufferedView *view, const QString &field,
+                     const std::function<void()> &refresh);
+
 // The form the widget stands on (its pcondflag, pcmdmenu ...), or null outside a form.
 stdforms *inputForm(const QWidget *w);
-// The form's mode; a widget outside a form counts as editing (3).
-int inputMode(const QWidget *w);
+// The form's mode; a widget outside a form counts as editing.
+FormMode inputMode(const QWidget *w);
 // The data session of the widget's form: the one set on the form with setFormSession(), else the
 // first DataSession the form owns; null when none.
 db::DataSession *formSession(const QWidget *w);
@@ -120,7 +127,7 @@ public:
     void bind(db::BufferedView *view, const QString &field);
     FieldBinding *binding() const { return m_binding; }
 
-    // Whether the input may be entered now (modes 1 and 3).
+    // Whether the input may be entered now (adding or editing).
     bool entryAllowed() const;
     // Runs the double click (phrase, calendar, photo or workbook).
     void doubleClick();

@@ -16,7 +16,7 @@ msmail::msmail(QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     m_button->setObjectName(QStringLiteral("SCMDBTN1"));
-    m_button->setText(englishUi() ? QStringLiteral("Mail") : QStringLiteral("傳郵件"));
+    m_button->setText(tr2("傳郵件", "Mail"));
     const QString pic = pictureFile(QStringLiteral("vmemail.ico"));
     if (!pic.isEmpty())
         m_button->setIcon(QIcon(pic));
@@ -31,7 +31,6 @@ msmail::msmail(QWidget *parent)
 bool msmail::send()
 {
     const auto r = vmmail(pmailaddr.trimmed(), pmaisub.trimmed(), pmailtext, pmailattach.trimmed());
-    const bool english = englishUi();
     if (!r.ok) {
         // The system's own words, then what went wrong, for whoever sets the mail client up.
         QString text = mailFailureText().mid(1).trimmed();
@@ -40,7 +39,7 @@ bool msmail::send()
         plainBox(text, PlainIcon::Exclamation, {BoxOk}, BoxOk);
         return false;
     }
-    plainBox(english ? QStringLiteral("The transfer is complete!") : QStringLiteral("傳送完成!"),
+    plainBox(tr2("傳送完成!", "The transfer is complete!"),
              PlainIcon::Information, {BoxOk}, BoxOk);
     return true;
 }

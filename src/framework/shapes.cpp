@@ -37,7 +37,7 @@ namespace vm {
 
 QString Caption::text() const
 {
-    return englishUi() && !en.isEmpty() ? en : zh;
+    return en.isEmpty() ? zh : tr2(zh, en);
 }
 
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner)
@@ -261,6 +261,10 @@ void masterform::buildControls()
         }
         lay->addWidget(m_pages, 1);
     }
+    // The inputs take the width; the captions keep theirs.
+    for (QGridLayout *g : std::as_const(grids))
+        for (int i = 0; i < qMax(1, m_decl.columns); ++i)
+            g->setColumnStretch(i * 2 + 1, 1);
     for (const FieldDecl &f : m_decl.fields) {
         const int page = grids.contains(f.page) ? f.page : 0;
         auto &[row, col] = cursor[page];
@@ -866,7 +870,7 @@ void browsewindow::buildControls()
     lay->setContentsMargins(4, 4, 4, 4);
     auto *top = new QHBoxLayout;
     auto *sortLabel = new slabel(this);
-    sortLabel->setText(englishUi() ? QStringLiteral("Sort by") : QStringLiteral("排序欄位"));
+    sortLabel->setText(tr2("排序欄位", "Sort by"));
     m_sort = new combo(this);
     m_sort->setObjectName(QStringLiteral("combo1"));
     for (const BrowseSort &s : m_decl.sorts)

@@ -50,8 +50,7 @@ SheetPick pickSpreadsheet(QWidget *parent, const QString &text)
     workbook() = sheet::readWorkbook(pick.path, &error);
     pick.read = workbook().has_value();
     if (!pick.read) {
-        msgbox((englishUi() ? QStringLiteral("WCannot read the spreadsheet file:")
-                            : QStringLiteral("W無法讀取試算表檔案:"))
+        msgbox(tr2("W無法讀取試算表檔案:", "WCannot read the spreadsheet file:")
                + pick.path);
         return pick;
     }

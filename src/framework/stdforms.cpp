@@ -28,14 +28,10 @@ namespace {
 
 const char kRightsHiddenProperty[] = "vmHiddenByRights";
 
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 
 bool loginRequired()
 {
-    return setting(QStringLiteral("login_required")) == QLatin1String("1");
+    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
 }
 
 // The nearest control below `parent` whose name is `name`, without regard to case as object
@@ -105,12 +101,12 @@ stdforms::stdforms(const QString &formName, QWidget *parent)
 
 stdforms::~stdforms() = default;
 
-void stdforms::setPcondflag(int mode)
+void stdforms::setMode(FormMode mode)
 {
-    if (mode == m_pcondflag)
+    if (mode == m_mode)
         return;
-    m_pcondflag = mode;
-    Q_EMIT pcondflagChanged(mode);
+    m_mode = mode;
+    Q_EMIT pcondflagChanged(pcondflagOf(mode));
 }
 
 void stdforms::open(const QVariantList &args, const QString &openedName)
@@ -154,12 +150,12 @@ void stdforms::form1Init()
     runSiteScript();
     // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
     // remote database mode it goes to the remote log.
-    if (setting(QStringLiteral("log_changes")) == QLatin1String("1")) {
+    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("1"))) {
         const bool remote =
             app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
         // A window without a caption still logs an (empty) caption, never a missing value.
         insertlog(windowTitle().isNull() ? QStringLiteral("") : windowTitle(),
-                  tx("進入處理", "Enter ther form"), QStringLiteral("Form1"), QStringLiteral(" "),
+                  tr2("進入處理", "Enter ther form"), QStringLiteral("Form1"), QStringLiteral(" "),
                   QStringLiteral(" "), QStringLiteral(" "),
                   remote ? QStringLiteral("SQL") : QStringLiteral("DBF"));
     }
@@ -175,9 +171,8 @@ void stdforms::runSiteScript()
         return;
     const script::ScriptRun run = script::runSiteScript(path, this);
     if (!run.ok) {
-        msgbox(englishUi() ? QStringLiteral("WAdjustment program ") + path
-                                 + QStringLiteral(" errors,please modify")
-                           : QStringLiteral("W調整程式") + path + QStringLiteral("有誤,請修正"));
+        msgbox(tr2(QStringLiteral("W調整程式") + path + QStringLiteral("有誤,請修正"),
+                   QStringLiteral("WAdjustment program ") + path + QStringLiteral(" errors,please modify")));
     }
 }
 
@@ -353,10 +348,10 @@ QMenu *stdforms::createEditMenu(QWidget *parent)
                 QMetaObject::invokeMethod(focus, textSlot);
         });
     };
-    act(tx("剪  下", "Cut"), "cut", "cut");
-    act(tx("複  製", "Copy"), "copy", "copy");
-    act(tx("貼 上", "Paste"), "paste", "paste");
-    act(tx("全 選", "Select all"), "selectAll", "selectAll");
+    act(tr2("剪  下", "Cut"), "cut", "cut");
+    act(tr2("複  製", "Copy"), "copy", "copy");
+    act(tr2("貼 上", "Paste"), "paste", "paste");
+    act(tr2("全 選", "Select all"), "selectAll", "selectAll");
     const QString *shortcuts[] = {&pshortcut1, &pshortcut2, &pshortcut3, &pshortcut4, &pshortcut5};
     bool first = true;
     for (const QString *s : shortcuts) {

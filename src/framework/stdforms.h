@@ -13,6 +13,8 @@
 //
 // The window has no close box: it closes only through release(), which its own buttons call.
 
+#include "framework/formmode.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -38,8 +40,11 @@ public:
     QString openedName() const { return m_openedName; }
 
     // ---- properties, with their defaults ----
-    int pcondflag() const { return m_pcondflag; }
-    void setPcondflag(int mode);
+    FormMode mode() const { return m_mode; }
+    void setMode(FormMode mode);
+    // The mode as site scripts read and write it (the pcondflag property).
+    int pcondflag() const { return pcondflagOf(m_mode); }
+    void setPcondflag(int mode) { setMode(formModeOf(mode)); }
 
     QString puserright = QString(10, QLatin1Char(' '));
     QString pmenucol, pmenurow;
@@ -156,7 +161,7 @@ private:
 
     QString m_formName;
     QString m_openedName;
-    int m_pcondflag = 2;
+    FormMode m_mode = FormMode::Idle;
     bool m_opened = false;
     bool m_released = false;
     bool m_plain = false;

@@ -24,10 +24,6 @@
 namespace vm {
 
 namespace {
-QString tx(const char *zh, const char *en)
-{
-    return englishUi() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
-}
 
 bool numeric(const db::FieldDef &f)
 {
@@ -205,8 +201,8 @@ xbrowse::xbrowse(QWidget *parent)
         if (!pic.isEmpty())
             b.b->setIcon(QIcon(pic));
         else
-            b.b->setText(tx(b.zh, b.en));
-        b.b->setToolTip(tx(b.zh, b.en));
+            b.b->setText(tr2(b.zh, b.en));
+        b.b->setToolTip(tr2(b.zh, b.en));
         b.b->setFocusPolicy(Qt::TabFocus);
     }
     auto *model = new XColumnsModel(this);
@@ -397,7 +393,7 @@ bool xbrowse::deleteLine()
     if (!v->deleteRow())
         return false;
     const QString no = lineNumberField();
-    if (!no.isEmpty() && setting(QStringLiteral("keep_line_numbers")) == QLatin1String("0"))
+    if (!no.isEmpty() && settingIs(QStringLiteral("keep_line_numbers"), QLatin1StringView("0")))
         v->renumber(no);
     // The row before the deleted one (the new first row when the first was deleted).
     if (v->rowCount() > 0)

@@ -3,7 +3,7 @@
 // with three buttons: insert a line after the current one, delete the current line, copy the
 // current line to the end.
 //
-// The grid follows the form's mode like the other inputs: only while adding (1) or editing (3)
+// The grid follows the form's mode like the other inputs: only while adding or editing
 // can it be entered and edited and do the buttons act; entering it then gives an empty source
 // one blank row, applies the read-only mask pbrowmark (character n '0': column n read-only) and
 // returns to the cell last used. Moving down from the last row appends a blank row.
@@ -73,7 +73,7 @@ public:
     QString lineNumberField() const;
     // Whether column n (1-based, grid order) may be edited now.
     bool columnEditable(int n) const;
-    // Whether the grid and its buttons act now (modes 1 and 3).
+    // Whether the grid and its buttons act now (adding or editing).
     bool open() const;
 
     // ---- operations ----

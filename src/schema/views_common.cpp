@@ -1,4 +1,5 @@
 #include "views_dsl.h"
+#include "platform/db/store.h"
 
 #include <QtGlobal>
 
@@ -16,7 +17,7 @@ namespace {
 
 QString q(const QString &ident)
 {
-    return QLatin1Char('"') + ident + QLatin1Char('"');
+    return vm::db::quoteName(ident);
 }
 
 QString orderBy(const QStringList &order, const QString &prefix = QString())

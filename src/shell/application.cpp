@@ -40,14 +40,19 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     std::unique_ptr<MainWindow> window;
 
     StartupWindows w;
-    w.structureUpdate = [] { updateStoreStructure(); };
+    // A changed version opens the maintenance window for the structure update.
+    w.structureUpdate = [] { showForm(QStringLiteral("autondx")); };
     w.openData = [&store] {
         if (store.isOpen())
             return true;
         QString error;
-        if (store.open(&error))
+        if (store.open(&error)) {
+            // Told now, not at the first save.
+            if (store.isReadOnly())
+                msgbox(QStringLiteral("S") + store.readOnlyNotice());
             return true;
-        msgbox(error.startsWith(QLatin1Char('W')) ? error : QStringLiteral("W") + error);
+        }
+        msgbox(QStringLiteral("W") + error);
         return false;
     };
     w.showMainWindow = [&window](const QString &caption) {

@@ -7,6 +7,7 @@
 #include "platform/db/store.h"
 #include "shell/mainwindow.h"
 #include "shell/password.h"
+#include "platform/text/trim.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -21,13 +22,6 @@
 namespace vm {
 
 namespace {
-
-QString trimmedRight(QString s)
-{
-    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-        s.chop(1);
-    return s;
-}
 
 QString stationIdentity()
 {
@@ -44,7 +38,7 @@ getpass::getpass(QWidget *parent) : stdforms(QStringLiteral("password"), parent)
     // The login window applies no rights, takes no common colour, runs no site script and writes
     // no change-log line; its inputs are editable from the start.
     setPlainWindow(true);
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     pxytype = 5;
     pfuture1 = false;
     pkeyvalue = QStringLiteral("NOSHOW");
@@ -108,7 +102,8 @@ bool getpass::login()
     const QString id = m_user->text().trimmed();
     const QString pwd = m_password->text().trimmed();
     app()._xnowuser = id;
-    const bool ok = getmark(254, 1) == QLatin1String("0") ? singleLogin(id, pwd) : userLogin(id, pwd);
+    const bool single = settingIs(QStringLiteral("single_password"), QLatin1StringView("0"));
+    const bool ok = single ? singleLogin(id, pwd) : userLogin(id, pwd);
     if (!ok)
         return false;
     pfuture1 = true;
@@ -133,10 +128,10 @@ void getpass::refuse(const QString &message)
 
 bool getpass::singleLogin(const QString &id, const QString &pwd)
 {
-    const QString storedId = getmark(335, 10).trimmed();
+    const QString storedId = setting(QStringLiteral("login_user_id")).trimmed();
     const QString hash = setting(QStringLiteral("login_password_hash")).trimmed();
     const bool hashed = isPasswordHash(hash);
-    const QString stored = hashed ? hash : getmark(345, 15);
+    const QString stored = hashed ? hash : setting(QStringLiteral("login_password"));
     if (id != storedId || !verifyPassword(pwd, stored)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
         return false;
@@ -167,7 +162,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     // Ids match whole and case-sensitively; stored texts carry no trailing blanks.
     if (q.exec(QStringLiteral("SELECT _id, logno, logid, telidno FROM usermark ORDER BY _id"))) {
         while (q.next()) {
-            if (trimmedRight(q.value(1).toString()) == id) {
+            if (text::trimBlanksRight(q.value(1).toString()) == id) {
                 rowId = q.value(0).toLongLong();
                 logid = q.value(2).toString();
                 telidno = q.value(3).toString();
@@ -179,7 +174,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
         refuse(QStringLiteral("W無此使用識別碼,請重新輸入"));
         return false;
     }
-    if (getNmark(QStringLiteral("5"), 42, 1) == QLatin1String("1"))
+    if (settingIs(QStringLiteral("extension_by_account"), QLatin1StringView("1")))
         app()._xtelidno = telidno.trimmed();
     if (!verifyPassword(pwd, logid)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
@@ -190,7 +185,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     r.setForwardOnly(true);
     if (r.exec(QStringLiteral("SELECT logno, funno, usright FROM useritem ORDER BY _id"))) {
         while (r.next()) {
-            if (trimmedRight(r.value(0).toString()) == id)
+            if (text::trimBlanksRight(r.value(0).toString()) == id)
                 rights.append({r.value(1).toString(), r.value(2).toString()});
         }
     }
@@ -209,10 +204,9 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
     }
     if (!isPasswordHash(logid)) {
         const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
-        QString message;
         db::WriteTransaction tx(conn);
         if (t && tx.isActive()
-            && db::updateRow(conn, *t, rowId, {{QStringLiteral("logid"), hashPassword(pwd)}}, &message))
+            && db::updateRow(conn, *t, rowId, {{QStringLiteral("logid"), hashPassword(pwd)}}, nullptr))
             tx.commit();
     }
     return true;

@@ -16,22 +16,17 @@ namespace vm {
 
 namespace {
 
-// Switches of the optional modules: settings string 5.
-struct ModuleSwitch {
-    const char *name;
-    int pos;
-};
-constexpr ModuleSwitch kModules[] = {
-    {"caller_id_enabled", 1}, {"sms_enabled", 51},     {"mail_enabled", 93},
-    {"todo_enabled", 95},     {"import_enabled", 96},  {"ledger_enabled", 99},
-    {"invoice_enabled", 135},
+// Switches of the optional modules (named settings of string 5).
+constexpr const char *kModules[] = {
+    "caller_id_enabled", "sms_enabled", "mail_enabled", "todo_enabled",
+    "import_enabled",    "ledger_enabled", "invoice_enabled",
 };
 
 bool moduleOff(const QString &module)
 {
-    for (const ModuleSwitch &m : kModules) {
-        if (module == QLatin1String(m.name))
-            return getNmark(QStringLiteral("5"), m.pos, 1) == QLatin1String("0");
+    for (const char *m : kModules) {
+        if (module == QLatin1String(m))
+            return settingIs(module, QLatin1StringView("0"));
     }
     return false;
 }
@@ -78,7 +73,7 @@ void runItem(const MenuBarItem &item)
             }
         }
         showForm(item.form, {item.pad, item.bar});
-        if (getmark(104, 1) == QLatin1String("1"))
+        if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("1")))
             insertlog(QStringLiteral("索引離開"), QString(), QStringLiteral("STFLO"), QString(),
                       QString(), QString());
         clearEvents();

@@ -1,4 +1,5 @@
 #include "shell/password.h"
+#include "platform/text/trim.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -26,13 +27,6 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
         diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
 }
-
-QString trimmedRight(QString s)
-{
-    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-        s.chop(1);
-    return s;
-}
 } // namespace
 
 QString hashPassword(const QString &password)
@@ -55,7 +49,7 @@ bool isPasswordHash(const QString &stored)
 bool verifyPassword(const QString &typed, const QString &stored)
 {
     if (!isPasswordHash(stored))
-        return typed == trimmedRight(stored);
+        return typed == text::trimBlanksRight(stored);
     const QStringList parts = stored.trimmed().split(QLatin1Char('$'));
     const QByteArray salt = QByteArray::fromBase64(parts.at(2).toLatin1());
     const QByteArray hash = QByteArray::fromBase64(parts.at(3).toLatin1());

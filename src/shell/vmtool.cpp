@@ -29,7 +29,7 @@ QString tx(const char *zh, const char *en)
 vmtool::vmtool(QWidget *parent) : stdforms(QStringLiteral("vmtool"), parent)
 {
     setPlainWindow(true);
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     pxytype = 5;
 }
 

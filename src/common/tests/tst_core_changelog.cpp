@@ -21,6 +21,8 @@ private Q_SLOTS:
     void noRow();
     void crtvmlogReplacesTheTable();
     void startRenewsOldLayoutKeepingRows();
+    void foreignFileRefusesStart_data();
+    void foreignFileRefusesStart();
     void archiveReadAndEmpty();
     void remoteKind();
 };
@@ -147,6 +149,48 @@ void TestCoreChangelog::startRenewsOldLayoutKeepingRows()
     QCOMPARE(rows.at(0).datadate, QDate(2023, 5, 1));
     insertlog("x", "", "", "", "", "", "DBF", "rem now fits");
     QCOMPARE(readChangeLog().last().rem, QStringLiteral("rem now fits"));
+}
+
+// A change-log file that is not one of this program is never made anew: the start is refused
+// naming it, and the file stays as it was.
+void TestCoreChangelog::foreignFileRefusesStart_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("junk bytes") << QByteArray(4096, 'x') << QString();
+    QTest::newRow("a database of other tables") << QByteArray() << QStringLiteral("CREATE TABLE ledger (x TEXT)");
+}
+
+void TestCoreChangelog::foreignFileRefusesStart()
+{
+    QFETCH(QByteArray, junk);
+    QFETCH(QString, table);
+    test::TempSite site;
+    QVERIFY(QFile::remove(changeLogPath()));
+    if (!junk.isEmpty()) {
+        QFile f(changeLogPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    } else {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(changeLogPath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(table));
+        }
+        QSqlDatabase::removeDatabase("other");
+    }
+    QFile f(changeLogPath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    site.messenger().clear();
+    const InitResult r = Init(1);
+    QVERIFY(!r.ok);
+    QVERIFY(site.messenger().shown().last().contains(QStringLiteral("sysvmlog.db")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 void TestCoreChangelog::archiveReadAndEmpty()

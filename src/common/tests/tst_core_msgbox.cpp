@@ -1,5 +1,6 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "platform/db/store.h"
 #include "testsupport/tempsite.h"
 
 #include <QtTest>
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void noCodeShowsNothing_data();
     void noCodeShowsNothing();
     void unexpectedQuestionFailsLoudly();
+    void storeFailuresGetTheirBox();
     void bellboxHandsTheFileToThePlayer();
 };
 
@@ -169,6 +171,16 @@ void TestCoreMsgbox::bellboxHandsTheFileToThePlayer()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), "1|" + sound + "|");
     QVERIFY(!QFile::exists(dir.filePath("x")));
+}
+
+void TestCoreMsgbox::storeFailuresGetTheirBox()
+{
+    using vm::db::StoreError;
+    QCOMPARE(vm::boxText({StoreError::Kind::Busy, QStringLiteral("目前檔案被鎖定,請重試")}),
+             QStringLiteral("S目前檔案被鎖定,請重試"));
+    for (StoreError::Kind k : {StoreError::Kind::TooWide, StoreError::Kind::NoField, StoreError::Kind::Duplicate,
+                               StoreError::Kind::Write})
+        QCOMPARE(vm::boxText({k, QStringLiteral("x")}), QStringLiteral("Wx"));
 }
 
 QTEST_GUILESS_MAIN(TestCoreMsgbox)

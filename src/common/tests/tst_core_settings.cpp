@@ -23,9 +23,12 @@ private Q_SLOTS:
     void readers();
     void registryPlaces();
     void overlappingSettingsShareBytes();
+    void typedReadsAndInterfaceTexts();
     void fileRoundTrip();
     void writeReplacesWholeFile();
     void badFileRefusesStartAndKeepsIt();
+    void damagedFileRefusesStart_data();
+    void damagedFileRefusesStart();
     void newSiteGetsShippedSettings();
     void formColourAndProgramDefaults_data();
     void formColourAndProgramDefaults();
@@ -54,7 +57,6 @@ void TestCoreSettings::shaping_data()
     const QString s300 = QString(103, '0') + "1" + "2" + QString(195, '0');
     QTest::newRow("string 1 of 300 bytes padded; 104/105 stored") << "_xsysmark" << true << s300 << 500 << 104 << 2 << "12";
     QTest::newRow("string 1 of 300 bytes: 320 reads blank") << "_xsysmark" << true << s300 << 500 << 320 << 1 << " ";
-    QTest::newRow("string 1 of 600 bytes cut") << "_xsysmark" << true << QString(600, 'x') << 500 << 499 << 5 << "xx";
     QTest::newRow("string 2 of blanks -> 400 zeros") << "_xsysmark2" << true << QString(500, ' ') << 500 << 400 << 2 << "0 ";
     QTest::newRow("string 5 missing -> 400 zeros") << "_xsysmark5" << false << QString() << 500 << 1 << 1 << "0";
     QTest::newRow("string 0 short stored kept, padded") << "_xsysmark0" << true << QString(96, '0') + "!" << 500 << 97 << 2 << "! ";
@@ -167,6 +169,28 @@ void TestCoreSettings::overlappingSettingsShareBytes()
     QCOMPARE(getNmark("3", 21, 10), QString(10, '0'));
 }
 
+void TestCoreSettings::typedReadsAndInterfaceTexts()
+{
+    test::TempSite site;
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral(" 45")));
+    QCOMPARE(settingNumber("excel_page_rows"), 45);
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral("   ")));
+    QCOMPARE(settingNumber("excel_page_rows", 60), 60);   // blank is no number
+    QVERIFY(setSetting("excel_page_rows", QStringLiteral("4x")));
+    QCOMPARE(settingNumber("excel_page_rows", 60), 60);
+    QVERIFY(setSetting("login_required", QStringLiteral("1")));
+    QVERIFY(settingIs("login_required", QLatin1StringView("1")));
+    QVERIFY(setSetting("login_required", QStringLiteral(" ")));
+    QVERIFY(!settingIs("login_required", QLatin1StringView("1")));
+    QVERIFY(!settingIs("login_required", QLatin1StringView("0")));   // blank is not "0"
+
+    QVERIFY(setSetting("english_ui", QStringLiteral("0")));
+    QCOMPARE(tr2("存檔", "Save"), QStringLiteral("存檔"));
+    QVERIFY(setSetting("english_ui", QStringLiteral("!")));
+    QCOMPARE(tr2("存檔", "Save"), QStringLiteral("Save"));
+    QCOMPARE(tr2(QStringLiteral("存檔%1").arg(1), QStringLiteral("Save%1").arg(1)), QStringLiteral("Save1"));
+}
+
 void TestCoreSettings::fileRoundTrip()
 {
     test::TempSite site;
@@ -241,6 +265,55 @@ void TestCoreSettings::badFileRefusesStartAndKeepsIt()
     QFile f(settingsFilePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), damaged); // the clerk's file is not overwritten
+}
+
+// A file that lost its end, or holds a value wider than its variable, is refused naming the line
+// and kept as it is: the start never fills the missing part with the shipped values and writes it.
+void TestCoreSettings::damagedFileRefusesStart_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("cut at half") << "half" << "缺少結尾行";
+    QTest::newRow("cut inside its third line") << "third" << "第 3 行";
+    QTest::newRow("a title one byte too wide") << "wide" << "_xtitle 的值超過 60 個位元組";
+    QTest::newRow("lines after the end") << "after" << "結尾行之後";
+    QTest::newRow("string 1 of 501 bytes") << "string" << "_xsysmark 的值超過 500 個位元組";
+}
+
+void TestCoreSettings::damagedFileRefusesStart()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, where);
+    test::TempSite site;
+    app()._xtitle = QStringLiteral("山景民宿");
+    QVERIFY(writeSettings());
+    QFile f(settingsFilePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (damage == QLatin1String("half"))
+        bytes = lines.mid(0, lines.size() / 2).join('\n') + '\n';
+    else if (damage == QLatin1String("third"))
+        bytes = lines.mid(0, 2).join('\n') + "\n_xsys";
+    else if (damage == QLatin1String("wide"))
+        bytes.replace("山景民宿", QString(30, QChar(0x5C71)).toUtf8() + "x");   // 61 bytes
+    else if (damage == QLatin1String("string"))
+        bytes.replace("_xsysmark\tC\t", "_xsysmark\tC\t" + QByteArray(501, '1'));
+    else
+        bytes += "_xtitle\tC\tlater\n";
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    const SettingsLoad load = loadSettingsFile(settingsFilePath());
+    QVERIFY(!load.ok);
+    QVERIFY2(load.error.contains(where) && load.error.contains(QStringLiteral("第 ")), qPrintable(load.error));
+    const InitResult r = Init(1);
+    QVERIFY(!r.ok);
+    QVERIFY(r.endRun);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), bytes);
 }
 
 void TestCoreSettings::newSiteGetsShippedSettings()

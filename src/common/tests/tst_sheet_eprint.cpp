@@ -259,6 +259,19 @@ private Q_SLOTS:
         QCOMPARE(s.rowCount(), 2);
     }
 
+    // Expressions see a date as the other scripts do: text in the date format.
+    void expressionsSeeDatesInTheDateFormat()
+    {
+        vm::TableRows t;
+        t.fields = {QStringLiteral("sold"), QStringLiteral("amt")};
+        t.rows = {{QDate(2026, 1, 5), dec("12.5")}};
+        vm::EprintParams p;
+        const vm::EprintRun run(p, t);
+        QCOMPARE(run.value(QStringLiteral("sold + ''")).toString(),
+                 vm::text::formatDate(QDate(2026, 1, 5), vm::app().dateFormatCode));
+        QCOMPARE(run.value(QStringLiteral("typeof amt")).toString(), QStringLiteral("number"));
+    }
+
     void columnSpecification()
     {
         vm::EprintColumn c;

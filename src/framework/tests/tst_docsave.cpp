@@ -32,9 +32,9 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql)
 
 void insert(const QSqlDatabase &db, const char *table, const QVariantHash &values)
 {
-    QString msg;
+    vm::db::StoreError msg;
     const auto *t = vm::db::SchemaRegistry::instance().table(QLatin1String(table));
-    QVERIFY2(vm::db::insertRow(db, *t, values, &msg) > 0, qPrintable(msg));
+    QVERIFY2(vm::db::insertRow(db, *t, values, &msg) > 0, qPrintable(msg.text));
 }
 
 // One station's booking form: header and its two line views in a data session of its own.
@@ -115,14 +115,14 @@ private Q_SLOTS:
         a->setValue(QStringLiteral("salesname"), QStringLiteral("甲站"));
         b->setValue(QStringLiteral("salesname"), QStringLiteral("乙站"));
         QVERIFY(barB.save().ok);
-        QCOMPARE(barB.mode(), int(DocSave::Idle));
+        QCOMPARE(barB.mode(), FormMode::Idle);
 
         const DocSave::SaveResult r = barA.save();
         QVERIFY(!r.ok);
         QCOMPARE(r.code, QStringLiteral("01111111111"));
         QCOMPARE(box().texts().last(), QStringLiteral("S存檔不成功!請檢查及重新輸入!(01111111111)"));
         // The input is kept and the form stays in its mode.
-        QCOMPARE(barA.mode(), int(DocSave::Editing));
+        QCOMPARE(barA.mode(), FormMode::Editing);
         QCOMPARE(a->value(QStringLiteral("salesname")).toString(), QStringLiteral("甲站"));
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT salesname FROM sales")).toString(), QStringLiteral("乙站"));
         // A change of another field only is not a conflict.
@@ -130,6 +130,38 @@ private Q_SLOTS:
         a->setValue(QStringLiteral("tel"), QStringLiteral("02-1234"));
         QVERIFY(barA.save().ok);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT salesname || '/' || tel FROM sales")).toString(), QStringLiteral("乙站/02-1234"));
+    }
+
+    // A save that fails in the store, not in the input, says why; the input is kept.
+    void storeFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full") << "PRAGMA max_page_count = %1" << "S存檔不成功!磁碟空間已滿,資料無法寫入(01111111111)";
+        QTest::newRow("read only") << "PRAGMA query_only = 1" << "S存檔不成功!資料庫無法寫入(唯讀)(01111111111)";
+    }
+    void storeFailureSaysWhy()
+    {
+        QFETCH(QString, limit);
+        QFETCH(QString, message);
+        QSqlDatabase db = m_site->db(QStringLiteral("limited"));
+        DataSession session(db);
+        BufferedView *staff = session.openTable(QStringLiteral("sales"), BufferedView::Buffering::Row, {QStringLiteral("salesno")});
+        DocSave bar(staff, QStringLiteral("salesno"));
+        bar.setMode(FormMode::Adding);
+        bar.startAdd();
+        staff->setValue(QStringLiteral("salesno"), QStringLiteral("S9"));
+        staff->setValue(QStringLiteral("rem"), QString(200000, QLatin1Char('x')));   // more than the pages left
+        QSqlQuery q(db);
+        QVERIFY(q.exec(limit.arg(scalar(db, QStringLiteral("PRAGMA page_count")).toInt())));
+        const DocSave::SaveResult r = bar.save();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA query_only = 0")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        QVERIFY(!r.ok);
+        QCOMPARE(box().texts().last(), message);
+        QCOMPARE(bar.mode(), FormMode::Adding);
+        QCOMPARE(staff->value(QStringLiteral("salesno")).toString(), QStringLiteral("S9"));
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM sales WHERE salesno = 'S9'")).toInt(), 0);
     }
 
     void failingLineView()
@@ -154,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT ctmname FROM orsalc WHERE salcno='B002'")).toString(), QStringLiteral("客戶B002"));
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM orsitem WHERE salcno='B002'")).toInt(), 1);
         // ... and every buffer is as the clerk left it, in edit mode.
-        QCOMPARE(f.bar.mode(), int(DocSave::Editing));
+        QCOMPARE(f.bar.mode(), FormMode::Editing);
         QCOMPARE(f.header->value(QStringLiteral("ctmname")).toString(), QStringLiteral("改名"));
         QCOMPARE(f.rooms->rowCount(), 2);
         QCOMPARE(f.rooms->rowState(1), BufferedView::RowState::New);
@@ -165,7 +197,7 @@ private Q_SLOTS:
         const DocSave::SaveResult again = f.bar.save();
         QVERIFY(again.ok);
         QCOMPARE(again.code, QStringLiteral("11111111111"));
-        QCOMPARE(f.bar.mode(), int(DocSave::Idle));
+        QCOMPARE(f.bar.mode(), FormMode::Idle);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM orsitem WHERE salcno='B002'")).toInt(), 2);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM orsitemg WHERE salcno='B002'")).toInt(), 2);
         QCOMPARE(f.rooms->rowCount(), 2);
@@ -234,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM orsitemg WHERE salcno='%1'").arg(which)).toInt(), 0);
         QCOMPARE(f.rooms->rowCount(), 1);
         QCOMPARE(f.rooms->value(0, QStringLiteral("salcno")).toString(), shownAfter);
-        QCOMPARE(f.bar.mode(), int(DocSave::Deleting));
+        QCOMPARE(f.bar.mode(), FormMode::Deleting);
     }
 
     void deleteAnsweredNo()
@@ -261,7 +293,7 @@ private Q_SLOTS:
         f.header->setValue(QStringLiteral("salcno"), QStringLiteral("B004"));
         f.rooms->append();
         f.bar.undo();
-        QCOMPARE(f.bar.mode(), int(DocSave::Idle));
+        QCOMPARE(f.bar.mode(), FormMode::Idle);
         QCOMPARE(f.header->rowCount(), 3);
         QCOMPARE(f.header->value(QStringLiteral("salcno")).toString(), QStringLiteral("B003"));
         QCOMPARE(f.rooms->rowCount(), 1);
@@ -297,7 +329,7 @@ private Q_SLOTS:
         QVERIFY(r.ok && r.continued);
         QCOMPARE(box().texts().last(), QStringLiteral("Y存檔完畢!是否繼續"));
         QCOMPARE(added, 1);
-        QCOMPARE(f.bar.mode(), int(DocSave::Adding));
+        QCOMPARE(f.bar.mode(), FormMode::Adding);
         QCOMPARE(f.header->rowState(f.header->currentRow()), BufferedView::RowState::New);
         f.bar.undo();
         // No: idle.
@@ -306,7 +338,7 @@ private Q_SLOTS:
         f.header->setValue(QStringLiteral("ctmname"), QStringLiteral("新客"));
         box().answer(BoxNo);
         QVERIFY(!f.bar.save().continued);
-        QCOMPARE(f.bar.mode(), int(DocSave::Idle));
+        QCOMPARE(f.bar.mode(), FormMode::Idle);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT ctmname FROM orsalc WHERE salcno='B004'")).toString(), QStringLiteral("新客"));
     }
 
@@ -326,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(r.ok);
         QCOMPARE(r.dropped, 2);
         QCOMPARE(box().texts().last(), QStringLiteral("S存檔完畢!"));
-        QCOMPARE(bar.mode(), int(DocSave::Idle));
+        QCOMPARE(bar.mode(), FormMode::Idle);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY line_no)")).toString(),
                  QStringLiteral("飲料,住宿"));
         QCOMPARE(v->rowCount(), 2);
@@ -338,7 +370,7 @@ private Q_SLOTS:
         v->append();
         QVERIFY(!bar.save().ok);
         QCOMPARE(box().texts().last(), QStringLiteral("W存檔不成功!請重存!"));
-        QCOMPARE(bar.mode(), int(DocSave::Editing));
+        QCOMPARE(bar.mode(), FormMode::Editing);
         QCOMPARE(v->rowCount(), 4);
         QCOMPARE(v->value(2, QStringLiteral("kindno")).toString(), QStringLiteral("這個類別名稱太長"));
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM kind")).toInt(), 2);

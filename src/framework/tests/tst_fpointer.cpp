@@ -53,9 +53,9 @@ void TestFpointer::insert(const QString &table, const QVariantHash &values, bool
 {
     const QSqlDatabase db = otherStation ? m_fx->otherStation() : m_fx->db();
     db::WriteTransaction t(db);
-    QString message;
+    db::StoreError message;
     QVERIFY2(db::insertRow(db, *db::SchemaRegistry::instance().table(table), values, &message) > 0,
-             qPrintable(message));
+             qPrintable(message.text));
     QVERIFY(t.commit());
 }
 

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariant>
 #include <QVector>
 
@@ -141,6 +142,8 @@ public:
 
     ErrorKind lastErrorKind() const { return m_errorKind; }
     QString lastError() const { return m_error; }
+    // The engine's error of the last failed write (ErrorKind::Sql).
+    QSqlError lastSqlError() const { return m_sqlError; }
 
     // Model.
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -169,15 +172,20 @@ private:
 
     bool describe();
     bool bindParams(class QSqlQuery &q, const QString &sql) const;
+    QVariant boundParam(const QString &name) const;
     QVariant paramValue(const ViewParam &p) const;
     bool readRows(class QSqlQuery &q, bool append, int limit);
+    bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
+    void takeRows(QList<Row> rows, bool append, int limit);
     bool moveTo(int row, bool bofFlag = false);
     bool writePendingRow();
-    bool writeRow(const Row &row, WriteMode mode, qint64 *newId);
+    // insert: a statement kept for the new rows of one flush (prepared on first use), or none.
+    bool writeRow(const Row &row, WriteMode mode, qint64 *newId, class QSqlQuery *insert = nullptr);
     bool checkWidths(const Row &row);
     Row blankRow();
     bool isChanged(const Row &row) const;
     void setError(ErrorKind k, const QString &text);
+    void setError(const QSqlError &e);
     int updatableIndex(int column) const { return m_updatable.value(column, -1); }
 
     ViewDef m_def;
@@ -203,6 +211,7 @@ private:
     bool m_fetching = false;
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_error;
+    QSqlError m_sqlError;
 };
 
 class BufferedView::Snapshot

@@ -145,4 +145,13 @@ bool installBig5Collation(const QSqlDatabase &db)
     return sqlite3_create_collation(handle, kBig5Collation, SQLITE_UTF8, nullptr, &sqliteCompare) == SQLITE_OK;
 }
 
+bool isReadOnlyConnection(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
+    return handle && sqlite3_db_readonly(handle, "main") == 1;
+}
+
 } // namespace vm::db

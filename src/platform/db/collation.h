@@ -20,4 +20,8 @@ int compareBig5(const QString &a, const QString &b);
 // (the leading part of a text within that many Big5 bytes); false when the driver is not SQLite.
 bool installBig5Collation(const QSqlDatabase &db);
 
+// Whether SQLite opened the store file of this connection for reading only (the file or its
+// folder cannot be written by this user).
+bool isReadOnlyConnection(const QSqlDatabase &db);
+
 } // namespace vm::db

@@ -1,4 +1,5 @@
 #include "seekfetch.h"
+#include "platform/db/store.h"
 
 #include <QRegularExpression>
 
@@ -37,7 +38,7 @@ QString nextPage(const PagedSql &p, int limit)
 {
     QStringList cols, keys;
     for (int i = 0; i < p.orderFields.size(); ++i) {
-        cols << QLatin1Char('"') + p.orderFields.at(i) + QLatin1Char('"');
+        cols << quoteName(p.orderFields.at(i));
         keys << keyParam(i);
     }
     // The leading-field bound lets the engine start at the first index entry; the row-value

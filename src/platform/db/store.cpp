@@ -2,6 +2,7 @@
 
 #include "platform/db/buildprograms.h"
 #include "platform/db/collation.h"
+#include "platform/db/stationlock.h"
 #include "platform/db/values.h"
 
 #include <QCoreApplication>
@@ -9,10 +10,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(Q_OS_LINUX)
@@ -78,6 +81,7 @@ QString Store::fileIn(const QString &dataFolder)
 Store::Store(const QString &filePath)
     : m_path(QFileInfo(filePath).absoluteFilePath())
     , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_presence(std::make_unique<StationPresence>(QFileInfo(m_path).absolutePath()))
 {
 }
 
@@ -155,6 +159,62 @@ void Store::closeConnections()
     }
 }
 
+QString Store::inspectFile() const
+{
+    const QFileInfo fi(m_path);
+    const QString file = QDir::toNativeSeparators(m_path);
+    const QString whatToDo = tr("請由備份資料夾(bak)還原,或將此檔案移到別處後重新啟動,以建立空白資料庫");
+    if (fi.isDir())
+        return tr("資料庫檔案(%1)是一個資料夾,不是本系統的資料庫。").arg(file) + whatToDo;
+    // No file, or an empty one: a new store is built.
+    if (!fi.exists() || fi.size() == 0)
+        return {};
+    // A plain connection that reads only: nothing is written to the file before it is known.
+    const QString name = QStringLiteral("vmstore-inspect:%1").arg(m_id);
+    QString verdict;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(m_path);
+        QSqlQuery q(db);
+        auto notOurs = [&](const QString &why) {
+            return tr("資料庫檔案(%1)無法讀取,不是本系統的資料庫(%2)。").arg(file, why) + whatToDo;
+        };
+        if (!db.open()) {
+            verdict = notOurs(db.lastError().text());
+        } else if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next()) {
+            verdict = notOurs(q.lastError().text());
+        } else {
+            const int version = q.value(0).toInt();
+            q.finish();
+            QStringList tables, unknown;
+            if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+                verdict = notOurs(q.lastError().text());
+            } else {
+                while (q.next()) {
+                    const QString t = q.value(0).toString();
+                    tables << t;
+                    if (!SchemaRegistry::instance().table(t))
+                        unknown << t;
+                }
+                if (version == 0 && !tables.isEmpty())
+                    verdict = tr("資料庫檔案(%1)已有資料表,卻沒有本系統的版本標記,系統不會重建它以免資料流失。").arg(file)
+                              + whatToDo;
+                else if (version != 0 && version != kStoreVersion)
+                    verdict = tr("資料庫檔案(%1)的版本標記(%2)不是本系統的,系統不會使用它。").arg(file).arg(version)
+                              + whatToDo;
+                else if (!unknown.isEmpty())
+                    verdict = tr("資料庫檔案(%1)含有本系統不認得的資料表(%2),系統不會使用它。")
+                                  .arg(file, unknown.join(QStringLiteral(", ")))
+                              + whatToDo;
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return verdict;
+}
+
 bool Store::open(QString *error, const StatusFn &status)
 {
     auto fail = [&](const QString &text) {
@@ -167,16 +227,25 @@ bool Store::open(QString *error, const StatusFn &status)
     m_created = false;
     const QFileInfo fi(m_path);
     if (!QDir().mkpath(fi.absolutePath()))
-        return fail(tr("W無法建立資料夾(%1)").arg(fi.absolutePath()));
+        return fail(tr("無法建立資料夾(%1)").arg(fi.absolutePath()));
     m_wal = !onNetworkFileSystem(fi.absolutePath());
+    QString held;
+    if (!m_presence->holdShared(&held))
+        return fail(tr("資料庫維護中,請稍後再執行(%1):%2").arg(m_path, held));
+    // A file that is not a store of this program, or holds tables without the stamp of one, is
+    // never built over: it stays as it is and the start is refused.
+    if (const QString verdict = inspectFile(); !verdict.isEmpty()) {
+        m_presence->release();
+        return fail(verdict);
+    }
 
     QSqlDatabase db = connection();
     if (!db.isOpen())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, m_lastError));
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+        return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
     const int version = q.value(0).toInt();
     q.finish();
     if (version == 0) {
@@ -184,28 +253,35 @@ bool Store::open(QString *error, const StatusFn &status)
         // or empty.
         WriteTransaction tx(db);
         if (!tx.isActive())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         // Another station may have built it while this one waited for the lock: look again
         // under the lock, so a store that is in use is never built over.
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            return fail(tr("W資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
+            return fail(tr("資料庫無法開啟(%1):%2").arg(m_path, q.lastError().text()));
         const bool builtMeanwhile = q.value(0).toInt() != 0;
         q.finish();
         if (!builtMeanwhile) {
             QString why;
             for (const QString &database : buildDatabaseNames()) {
                 if (!buildDatabase(db, database, status, &why))
-                    return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, why));
+                    return fail(tr("資料庫無法建立(%1):%2").arg(m_path, why));
             }
             if (!q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kStoreVersion)))
-                return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
+                return fail(tr("資料庫無法建立(%1):%2").arg(m_path, q.lastError().text()));
         }
         if (!tx.commit())
-            return fail(tr("W資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
+            return fail(tr("資料庫無法建立(%1):%2").arg(m_path, tx.error().text()));
         m_created = !builtMeanwhile;
     }
+    m_readOnly = isReadOnlyConnection(db);
     m_open = true;
     return true;
+}
+
+QString Store::readOnlyNotice() const
+{
+    return tr("資料庫檔案(%1)無法寫入:資料可以查看,但不能存檔。請洽系統管理員開放這個檔案及其資料夾的寫入權限")
+        .arg(QDir::toNativeSeparators(m_path));
 }
 
 // --- WriteTransaction ----------------------------------------------------------------------------
@@ -292,20 +368,63 @@ QString indexName(const TableDef &t, const IndexDef &ix)
     return t.name.toLower() + QLatin1String("__") + ix.tag.toLower();
 }
 
+QString layoutMark(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::Char: return QStringLiteral("C(%1)").arg(f.width);
+    case FieldType::Numeric: return QStringLiteral("N(%1,%2)").arg(f.width).arg(f.decimals);
+    case FieldType::Date: return QStringLiteral("D");
+    case FieldType::Memo: return QStringLiteral("M");
+    case FieldType::Integer: return QStringLiteral("I");
+    case FieldType::Logical: return QStringLiteral("L");
+    }
+    return {};
+}
+
 QString createTableSql(const TableDef &t)
 {
     QStringList cols;
     cols << QStringLiteral("\"_id\" INTEGER PRIMARY KEY");
     for (const FieldDef &f : t.fields)
         cols << quoteName(f.name.toLower()) + QLatin1Char(' ') + sqliteColumnType(f)
-                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString());
+                    + (f.type == FieldType::Char ? QStringLiteral(" COLLATE %1").arg(QLatin1String(kBig5Collation)) : QString())
+                    + QStringLiteral(" /*%1*/").arg(layoutMark(f));
     return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
+}
+
+QList<IndexDef> lineIndexes(const TableDef &t)
+{
+    QStringList fields;
+    for (const ViewDef *v : SchemaRegistry::instance().views(t.database)) {
+        if (v->sourceTables.size() != 1 || v->sourceTables.first().compare(t.name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const ViewParam &p : v->params) {
+            const QString f = p.name.toLower();
+            if (p.source != ViewParam::Source::HeaderRow || !t.hasField(f) || fields.contains(f)
+                || !v->sql.contains(quoteName(f) + QStringLiteral(" = :") + p.name))
+                continue;
+            const bool tagged = std::any_of(t.indexes.cbegin(), t.indexes.cend(), [&](const IndexDef &ix) {
+                return !ix.fields.isEmpty() && ix.fields.first().compare(f, Qt::CaseInsensitive) == 0;
+            });
+            if (!tagged)
+                fields << f;
+        }
+    }
+    QList<IndexDef> out;
+    for (const QString &f : fields) {
+        IndexDef ix;
+        ix.tag = QStringLiteral("by_") + f;
+        ix.fields = {f};
+        ix.keyText = f;
+        out << ix;
+    }
+    return out;
 }
 
 QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
-    for (const IndexDef &ix : t.indexes) {
+    for (const IndexDef &ix : t.indexes + lineIndexes(t)) {
         QStringList cols;
         for (const QString &f : ix.fields)
             cols << quoteName(f.toLower());
@@ -318,29 +437,29 @@ QStringList createIndexSql(const TableDef &t)
 
 // --- checked writes -------------------------------------------------------------------------------
 
-bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message)
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, StoreError *error)
 {
     QString why;
     if (fits(f, value, &why))
         return true;
-    if (message)
-        *message = tr("W資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why);
+    if (error)
+        *error = {StoreError::Kind::TooWide, tr("資料超過欄位寬度,無法存檔:%1.%2(%3)").arg(t.name, f.name, why)};
     return false;
 }
 
 namespace {
 
 bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *cols, QVariantList *stored,
-                 QString *message)
+                 StoreError *error)
 {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const FieldDef *f = t.field(it.key());
         if (!f) {
-            if (message)
-                *message = tr("W欄位不存在:%1.%2").arg(t.name, it.key());
+            if (error)
+                *error = {StoreError::Kind::NoField, tr("欄位不存在:%1.%2").arg(t.name, it.key())};
             return false;
         }
-        if (!checkValue(t, *f, it.value(), message))
+        if (!checkValue(t, *f, it.value(), error))
             return false;
         *cols << f->name.toLower();
         *stored << toStorage(*f, it.value());
@@ -350,11 +469,11 @@ bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *col
 
 } // namespace
 
-qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message)
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return -1;
     QString sql;
     if (cols.isEmpty()) {
@@ -373,18 +492,18 @@ qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &
     for (const QVariant &v : stored)
         q.addBindValue(v);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return -1;
     }
     return q.lastInsertId().toLongLong();
 }
 
-bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message)
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error)
 {
     QStringList cols;
     QVariantList stored;
-    if (!bindChecked(t, values, &cols, &stored, message))
+    if (!bindChecked(t, values, &cols, &stored, error))
         return false;
     if (cols.isEmpty())
         return true;
@@ -397,8 +516,8 @@ bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVari
         q.addBindValue(v);
     q.addBindValue(id);
     if (!q.exec()) {
-        if (message)
-            *message = writeErrorText(&t, q.lastError());
+        if (error)
+            *error = writeError(&t, q.lastError());
         return false;
     }
     return true;
@@ -414,6 +533,24 @@ bool isBusyError(const QSqlError &e)
         || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
 }
 
+QString storeFailureReason(const QSqlError &e, bool english)
+{
+    const int code = nativeCode(e);
+    const QString text = e.databaseText();
+    const int primary = code >= 0 ? (code & 0xff) : -1;
+    if (primary == 13 || text.contains(QLatin1String("full"), Qt::CaseInsensitive))
+        return english ? QStringLiteral("the disk is full") : QStringLiteral("磁碟空間已滿,資料無法寫入");
+    if (primary == 8 || text.contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+        return english ? QStringLiteral("the data cannot be written (read only)")
+                       : QStringLiteral("資料庫無法寫入(唯讀)");
+    if (isBusyError(e))
+        return english ? QStringLiteral("another station holds the data past the wait")
+                       : QStringLiteral("資料被其他工作站鎖定,已超過等待時間");
+    if (primary == 10 || primary == 11 || primary == 14)
+        return english ? QStringLiteral("the disk cannot be read or written") : QStringLiteral("磁碟讀寫錯誤");
+    return {};
+}
+
 bool isUniqueError(const QSqlError &e)
 {
     const int code = nativeCode(e);
@@ -423,7 +560,7 @@ bool isUniqueError(const QSqlError &e)
         || e.nativeErrorCode() == QLatin1String("23505");   // PostgreSQL unique_violation
 }
 
-QString writeErrorText(const TableDef *t, const QSqlError &e)
+StoreError writeError(const TableDef *t, const QSqlError &e)
 {
     if (isUniqueError(e)) {
         // SQLite names the columns: "UNIQUE constraint failed: orsalc.salcno".
@@ -434,11 +571,12 @@ QString writeErrorText(const TableDef *t, const QSqlError &e)
             key = text.mid(at + 7).trimmed();
         else if (t)
             key = t->name;
-        return tr("W此編號已存在檔內,無法存檔(%1)").arg(key);
+        return {StoreError::Kind::Duplicate, tr("此編號已存在檔內,無法存檔(%1)").arg(key)};
     }
     if (isBusyError(e))
-        return tr("S目前檔案被鎖定,請重試");
-    return tr("W資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text());
+        return {StoreError::Kind::Busy, tr("目前檔案被鎖定,請重試")};
+    return {StoreError::Kind::Write,
+            tr("資料無法寫入%1:%2").arg(t ? QStringLiteral("(%1)").arg(t->name) : QString(), e.text())};
 }
 
 } // namespace vm::db

@@ -18,8 +18,11 @@
 #include <QVariantHash>
 
 #include <functional>
+#include <memory>
 
 namespace vm::db {
+
+class StationPresence;
 
 // Receives the status texts of the build programs ("Creating table CKIND..." and so on).
 using StatusFn = std::function<void(const QString &)>;
@@ -38,13 +41,22 @@ public:
 
     // Opens the file, creating the folder and the file when missing. A new (empty) file gets all
     // five databases through the build programs, whose status texts go to status; an existing
-    // store is opened as it is. False with *error set when the file cannot be opened or built.
+    // store is opened as it is. False with *error set (plain text, no message-box code) when the
+    // file cannot be opened or built, or is not a whole store of this program (never built over).
+    // An open store holds the station presence of its data folder shared (stationlock.h); the
+    // store is refused while a maintenance run has the folder alone.
     bool open(QString *error = nullptr, const StatusFn &status = {});
     bool isOpen() const { return m_open; }
     // True when the last open() built a new store.
     bool wasCreated() const { return m_created; }
+    // The file could be opened for reading only: the data can be read but not saved.
+    bool isReadOnly() const { return m_readOnly; }
+    // The notice the start shows for a read-only store (names the file).
+    QString readOnlyNotice() const;
 
     QString filePath() const { return m_path; }
+    // The station presence of the store's data folder (held shared from open() on).
+    StationPresence &presence() { return *m_presence; }
 
     // How long a connection waits for another connection's write lock before the attempt
     // reports that the store is locked (milliseconds). Applies to connections opened afterwards.
@@ -69,13 +81,18 @@ public:
 
 private:
     bool configure(QSqlDatabase &db);
+    // Why the file must not be opened as a store ("" when it may: a store of this program, or no
+    // file or an empty one, which is built).
+    QString inspectFile() const;
 
     QString m_path;
     QString m_id;
     QString m_lastError;
+    std::unique_ptr<StationPresence> m_presence;
     int m_busyTimeoutMs = 5000;
     bool m_open = false;
     bool m_created = false;
+    bool m_readOnly = false;
     bool m_wal = true;
 };
 
@@ -117,29 +134,59 @@ private:
 QString quoteName(const QString &name);
 // The SQLite name of a tag: tags belong to their table (cashi and orcashin both have `cashin`).
 QString indexName(const TableDef &t, const IndexDef &ix);
+// The field's layout as the table declaration keeps it beside each column ("C(10)", "N(12,2)",
+// "D", "M", "I", "L"), so that a store describes its own layout to a later structure update.
+QString layoutMark(const FieldDef &f);
 QString createTableSql(const TableDef &t);
+// The indexes a table gets besides its tags: one on each field a line view of the table selects
+// its rows by (`"f" = :f` with the header row's f), unless a tag already starts with that field,
+// so that opening or saving a document reads its lines through an index. Named like tags
+// (`orsitem__by_salcno`); views must be registered.
+QList<IndexDef> lineIndexes(const TableDef &t);
+// The tags, then the line indexes.
 QStringList createIndexSql(const TableDef &t);
 
 // --- checked writes ----------------------------------------------------------------------------
 
-// Whether value fits field f of table t. On failure *message is the box text naming the field
-// (a width counted in Big5 bytes for text).
-bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, QString *message);
+// A failed write: what failed, in the system's own words and without a message-box code, and its
+// kind. The caller decides how it is shown (vm::boxText in common/msgbox.h for a box).
+struct StoreError
+{
+    enum class Kind {
+        None,
+        TooWide,     // a value does not fit its field
+        NoField,     // a name that is not a field of the table
+        Duplicate,   // a unique key already exists
+        Busy,        // another connection holds the write lock
+        Write,       // any other failure of the engine
+    };
+    Kind kind = Kind::None;
+    QString text;
+};
+
+// Whether value fits field f of table t. On failure *error names the field (a width counted in
+// Big5 bytes for text).
+bool checkValue(const TableDef &t, const FieldDef &f, const QVariant &value, StoreError *error);
 
 // Inserts one row: fields not given hold their empty values. Every name is checked against the
 // registry and every value against its field; nothing is cut. Returns the new row's _id, or -1
-// with *message set (the box text).
-qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, QString *message);
+// with *error set.
+qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error);
 
-// Updates the given fields of the row with this _id. False with *message set on failure.
-bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, QString *message);
+// Updates the given fields of the row with this _id. False with *error set on failure.
+bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error);
 
 // Kinds of failure a write can meet.
 bool isBusyError(const QSqlError &e);      // another connection holds the write lock
 bool isUniqueError(const QSqlError &e);    // a unique key already exists
 
-// The box text for a failed write of table t: a duplicate key names the key field; other
-// failures carry the engine's text.
-QString writeErrorText(const TableDef *t, const QSqlError &e);
+// A failed write of table t: a duplicate key names the key field; other failures carry the
+// engine's text.
+StoreError writeError(const TableDef *t, const QSqlError &e);
+
+// Why a write failed when the cause lies in the store rather than in the input (the disk is
+// full, the store cannot be written, another station kept the lock past the wait, the disk
+// failed), in the system's words; empty for other failures.
+QString storeFailureReason(const QSqlError &e, bool english = false);
 
 } // namespace vm::db

@@ -3,20 +3,13 @@
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
 
 namespace vm::db {
 
 using vm::text::Decimal;
 
 namespace {
-
-QString rtrim(const QString &s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
 
 Decimal toDecimal(const QVariant &v)
 {
@@ -64,7 +57,7 @@ QVariant emptyValue(const FieldDef &f)
 QVariant toStorage(const FieldDef &f, const QVariant &value)
 {
     switch (f.type) {
-    case FieldType::Char: return rtrim(value.isNull() ? QString() : value.toString());
+    case FieldType::Char: return text::trimRight(value.isNull() ? QString() : value.toString());
     case FieldType::Memo: return value.isNull() ? QString() : value.toString();
     case FieldType::Numeric: return qlonglong(toDecimal(value).toScaled(f.decimals));
     case FieldType::Date: return vm::text::toIso(toDate(value));
@@ -83,7 +76,7 @@ QVariant toStorage(const FieldDef &f, const QVariant &value)
 QVariant fromStorage(const FieldDef &f, const QVariant &stored)
 {
     switch (f.type) {
-    case FieldType::Char: return rtrim(stored.toString());
+    case FieldType::Char: return text::trimRight(stored.toString());
     case FieldType::Memo: return stored.toString();
     case FieldType::Numeric: return QVariant::fromValue(Decimal::fromScaled(stored.toLongLong(), f.decimals));
     case FieldType::Date: return vm::text::fromIso(stored.toString());
@@ -97,7 +90,7 @@ bool fits(const FieldDef &f, const QVariant &value, QString *why)
 {
     switch (f.type) {
     case FieldType::Char: {
-        const int w = vm::text::big5Width(rtrim(value.toString()));
+        const int w = vm::text::big5Width(text::trimRight(value.toString()));
         if (w > f.width) {
             if (why)
                 *why = QStringLiteral("%1 > %2").arg(w).arg(f.width);

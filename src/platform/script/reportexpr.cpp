@@ -1,5 +1,7 @@
 #include "platform/script/reportexpr.h"
 
+#include "platform/script/scriptvalue.h"
+
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
@@ -189,26 +191,7 @@ QVariant ReportExpr::evaluateText(const QString &expression, QString *error)
 
 void ReportExpr::setVariable(const QString &name, const QVariant &value)
 {
-    QJSValue v;
-    const QMetaType t = value.metaType();
-    if (!value.isValid())
-        v = QJSValue(QJSValue::UndefinedValue);
-    else if (t == QMetaType::fromType<vm::text::Decimal>())
-        v = QJSValue(value.value<vm::text::Decimal>().toDouble());
-    else if (t == QMetaType::fromType<QDate>())
-        v = QJSValue(vm::text::formatDate(value.toDate(), m_dateFormat));
-    else if (t == QMetaType::fromType<QString>())
-        v = QJSValue(value.toString());
-    else if (t == QMetaType::fromType<bool>())
-        v = QJSValue(value.toBool());
-    else if (t == QMetaType::fromType<int>())
-        v = QJSValue(value.toInt());
-    else if (t == QMetaType::fromType<double>() || t == QMetaType::fromType<qlonglong>()
-             || t == QMetaType::fromType<float>() || t == QMetaType::fromType<uint>())
-        v = QJSValue(value.toDouble());
-    else
-        v = QJSValue(value.toString());
-    m_engine->globalObject().setProperty(name, v);
+    m_engine->globalObject().setProperty(name, scriptValue(*m_engine, value, m_dateFormat));
 }
 
 void ReportExpr::setVariables(const QVariantMap &values)

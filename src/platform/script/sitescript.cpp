@@ -1,5 +1,7 @@
 #include "platform/script/sitescript.h"
 
+#include "platform/script/watchdog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +11,6 @@
 #include <QStringDecoder>
 #include <QWidget>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace vm::script {
 
@@ -154,43 +153,6 @@ QJSValue ControlHandle::control(const QString &name) const
         return QJSValue(QJSValue::UndefinedValue);
     return wrap(found, m_engine, const_cast<ControlHandle *>(this)->parent());
 }
-
-// Interrupts the engine when the script outlives its time.
-class Watchdog
-{
-public:
-    Watchdog(QJSEngine &engine, std::chrono::milliseconds limit)
-        : m_thread([this, &engine, limit] {
-              std::unique_lock lock(m_mutex);
-              if (!m_cv.wait_for(lock, limit, [this] { return m_done; })) {
-                  m_fired = true;
-                  engine.setInterrupted(true);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    bool fired()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_fired;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_done = false;
-    bool m_fired = false;
-    std::thread m_thread;
-};
 
 } // namespace
 

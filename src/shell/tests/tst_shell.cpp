@@ -154,17 +154,17 @@ private Q_SLOTS:
         QSqlDatabase conn = site.db();
         const db::TableDef *users = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
         const db::TableDef *items = db::SchemaRegistry::instance().table(QStringLiteral("useritem"));
-        QString why;
+        db::StoreError why;
         auto user = [&](const char *logno, const QString &logid, const char *tel) {
             QVERIFY2(db::insertRow(conn, *users, {{"logno", QString::fromLatin1(logno)}, {"logid", logid},
                                                   {"telidno", QString::fromLatin1(tel)}}, &why) > 0,
-                     qPrintable(why));
+                     qPrintable(why.text));
         };
         auto right = [&](const char *logno, const char *funno, const char *usright) {
             QVERIFY2(db::insertRow(conn, *items, {{"logno", QString::fromLatin1(logno)},
                                                   {"funno", QString::fromLatin1(funno)},
                                                   {"usright", QString::fromLatin1(usright)}}, &why) > 0,
-                     qPrintable(why));
+                     qPrintable(why.text));
         };
         user("AB", hashPassword(QStringLiteral("pw1")), "201");
         user("A", hashPassword(QStringLiteral("pw0")), "");

@@ -68,10 +68,10 @@ qint64 StoreSite::add(const QString &table, const QVariantHash &values) const
         return -1;
     }
     db::WriteTransaction tr(db());
-    QString msg;
+    db::StoreError msg;
     const qint64 id = db::insertRow(db(), *t, values, &msg);
     if (id < 0 || !tr.commit()) {
-        qWarning("insert into %s refused: %s", qPrintable(table), qPrintable(msg));
+        qWarning("insert into %s refused: %s", qPrintable(table), qPrintable(msg.text));
         return -1;
     }
     return id;

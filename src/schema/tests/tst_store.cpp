@@ -8,10 +8,14 @@
 #include "platform/text/decimal.h"
 #include "schema/schema.h"
 
+#include <QRegularExpression>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace vm::db;
 using vm::text::Decimal;
@@ -33,9 +37,13 @@ private Q_SLOTS:
     void documentKeysAreUnique_data();
     void documentKeysAreUnique();
     void ordinaryTagsAllowDuplicates();
+    void lineViewsReadThroughAnIndex();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
     void textSortsInBig5Order();
+    void damagedFileIsNeverBuiltOver_data();
+    void damagedFileIsNeverBuiltOver();
+    void readOnlyFileIsKnownAtOpening();
 };
 
 void tst_store::registryHoldsEveryTable()
@@ -127,7 +135,7 @@ void tst_store::newSiteGetsEveryFieldAndTag()
             expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
         QCOMPARE(columnsOf(db, t->name), expected);
         QStringList tags;
-        for (const IndexDef &ix : t->indexes)
+        for (const IndexDef &ix : t->indexes + lineIndexes(*t))
             tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
         tags.sort();
         QCOMPARE(indexesOf(db, t->name), tags);
@@ -149,7 +157,7 @@ void tst_store::reopeningChangesNothing()
         Store store(path);
         QVERIFY(store.open());
         QSqlDatabase db = store.connection();
-        QString msg;
+        StoreError msg;
         QVERIFY(insertRow(db, *SchemaRegistry::instance().table("ckind"), {{"line_no", 1}, {"ckindno", "VIP"}}, &msg) > 0);
         QSqlQuery q(db);
         q.exec("SELECT group_concat(sql, ';') FROM sqlite_schema");
@@ -196,7 +204,7 @@ void tst_store::rebuildEmptiesOnlyItsDatabase()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const SchemaRegistry &reg = SchemaRegistry::instance();
-    QString msg;
+    StoreError msg;
     QVERIFY(insertRow(db, *reg.table("wkmsg"), {{"tradeno", "T1"}}, &msg) > 0);
     QVERIFY(insertRow(db, *reg.table("sales"), {{"salesno", "S1"}}, &msg) > 0);
     QVERIFY(_indexcr(db));
@@ -214,10 +222,10 @@ void tst_store::valuesRoundTripWithoutNulls()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &stay = *SchemaRegistry::instance().table("stay");
-    QString msg;
+    StoreError msg;
     const qint64 id = insertRow(db, stay, {{"stayno", "S00001"}, {"hprice", QVariant::fromValue(Decimal::fromString("1234.5678"))},
                                            {"stdate", QDate(2024, 1, 31)}}, &msg);
-    QVERIFY2(id > 0, qPrintable(msg));
+    QVERIFY2(id > 0, qPrintable(msg.text));
     QSqlQuery q(db);
     q.exec(QStringLiteral("SELECT * FROM stay WHERE _id = %1").arg(id));
     QVERIFY(q.next());
@@ -267,7 +275,7 @@ void tst_store::widthRefusedNamingField()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table(table);
-    QString msg;
+    StoreError msg;
     const qint64 id = insertRow(db, t, {{field, value}}, &msg);
     QCOMPARE(id > 0, fits);
     QSqlQuery q(db);
@@ -275,15 +283,15 @@ void tst_store::widthRefusedNamingField()
     q.next();
     QCOMPARE(q.value(0).toInt(), fits ? 1 : 0);
     if (!fits) {
-        QVERIFY2(msg.startsWith('W') && msg.contains(table + "." + field), qPrintable(msg));
+        QVERIFY2(msg.kind == StoreError::Kind::TooWide && msg.text.contains(table + "." + field), qPrintable(msg.text));
         // An update is refused the same way; the stored row keeps its value.
         const qint64 ok = insertRow(db, t, {}, &msg);
         QVERIFY(ok > 0);
         QVERIFY(!updateRow(db, t, ok, {{field, value}}, &msg));
-        QVERIFY(msg.contains(table + "." + field));
+        QVERIFY(msg.kind == StoreError::Kind::TooWide && msg.text.contains(table + "." + field));
     }
     QVERIFY(insertRow(db, t, {{"nosuchfield", 1}}, &msg) < 0);
-    QVERIFY(msg.contains("nosuchfield"));
+    QVERIFY(msg.kind == StoreError::Kind::NoField && msg.text.contains("nosuchfield"));
 }
 
 void tst_store::documentKeysAreUnique_data()
@@ -311,11 +319,13 @@ void tst_store::documentKeysAreUnique()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table(table);
-    QString msg;
+    StoreError msg;
     QVERIFY(insertRow(db, t, {{field, "A00001"}}, &msg) > 0);
     // Trailing blanks are not part of a key.
     QCOMPARE(insertRow(db, t, {{field, "A00001  "}}, &msg), -1);
-    QVERIFY2(msg.startsWith("W此編號已存在檔內") && msg.contains(table + "." + field), qPrintable(msg));
+    QVERIFY2(msg.kind == StoreError::Kind::Duplicate && msg.text.startsWith("此編號已存在檔內")
+                 && msg.text.contains(table + "." + field),
+             qPrintable(msg.text));
     // Once the first row is deleted the number is free again.
     QSqlQuery q(db);
     QVERIFY(q.exec(QStringLiteral("DELETE FROM %1").arg(table)));
@@ -328,13 +338,42 @@ void tst_store::ordinaryTagsAllowDuplicates()
     Store store(Store::fileIn(site.path()));
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
-    QString msg;
+    StoreError msg;
     for (const char *table : {"housetype", "goods", "sales", "costi"}) {
         const TableDef &t = *SchemaRegistry::instance().table(table);
         const QString key = t.indexes.first().fields.first();
         QVERIFY(insertRow(db, t, {{key, "K1"}}, &msg) > 0);
         QVERIFY2(insertRow(db, t, {{key, "K1"}}, &msg) > 0, table);
     }
+}
+
+// A document's lines are found through an index on the header's key, never by reading the table.
+void tst_store::lineViewsReadThroughAnIndex()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.filePath("data")));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    int lineViews = 0;
+    for (const ViewDef *v : SchemaRegistry::instance().views()) {
+        const bool byHeader = std::any_of(v->params.cbegin(), v->params.cend(), [](const ViewParam &p) {
+            return p.source == ViewParam::Source::HeaderRow;
+        });
+        if (!byHeader || v->sourceTables.size() != 1)
+            continue;
+        ++lineViews;
+        QSqlQuery q(db);
+        QVERIFY2(q.prepare("EXPLAIN QUERY PLAN " + v->sql), qPrintable(v->name));
+        for (const ViewParam &p : v->params)
+            q.bindValue(':' + p.name, QString());
+        QVERIFY2(q.exec(), qPrintable(v->name));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(!plan.join('\n').contains(QRegularExpression("SCAN " + v->sourceTables.first() + "\\b")),
+                 qPrintable(v->name + ": " + plan.join("; ")));
+    }
+    QVERIFY(lineViews > 10);
 }
 
 void tst_store::writeLockExcludesSecondConnection()
@@ -368,7 +407,7 @@ void tst_store::nestedTransactionIsSavepoint()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &t = *SchemaRegistry::instance().table("kind");
-    QString msg;
+    StoreError msg;
     {
         WriteTransaction outer(db);
         QVERIFY(outer.isActive() && !outer.isNested());
@@ -406,7 +445,7 @@ void tst_store::textSortsInBig5Order()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     const TableDef &ctm = *SchemaRegistry::instance().table("ctm");
-    QString msg;
+    StoreError msg;
     QStringList shuffled = big5Order;
     std::reverse(shuffled.begin(), shuffled.end());
     for (const QString &n : shuffled)
@@ -425,6 +464,98 @@ void tst_store::textSortsInBig5Order()
     while (q.next())
         got << q.value(0).toString();
     QCOMPARE(got, (QStringList{"丁", "七"}));
+}
+
+// A file that is not a whole store of this program is refused and left byte for byte as it was;
+// only a missing or empty file is built.
+void tst_store::damagedFileIsNeverBuiltOver_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");   // empty: the store opens
+    QTest::newRow("stamp set to 0, tables kept") << "stamp0" << "沒有本系統的版本標記";
+    QTest::newRow("an unknown stamp") << "stamp9" << "版本標記(9)";
+    QTest::newRow("a table the registry does not know") << "extra" << "不認得的資料表(strange)";
+    QTest::newRow("junk") << "junk" << "不是本系統的資料庫";
+    QTest::newRow("a folder") << "folder" << "是一個資料夾";
+    QTest::newRow("zero length: built") << "empty" << "";
+}
+
+void tst_store::damagedFileIsNeverBuiltOver()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    QDir().mkpath(site.filePath("data"));
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QSqlQuery q(store.connection());
+        QVERIFY(q.exec("INSERT INTO orsalc (salcno) VALUES ('B001')"));
+        if (damage == "stamp0")
+            QVERIFY(q.exec("PRAGMA user_version=0"));
+        else if (damage == "stamp9")
+            QVERIFY(q.exec("PRAGMA user_version=9"));
+        else if (damage == "extra")
+            QVERIFY(q.exec("CREATE TABLE strange (x TEXT)"));
+        QVERIFY(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        q.finish();
+        store.closeConnections();
+    }
+    if (damage == "junk" || damage == "empty" || damage == "folder") {
+        for (const QString &f : QDir(site.filePath("data")).entryList(QDir::Files))
+            QFile::remove(site.filePath("data/" + f));
+        if (damage == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (damage == "junk")
+                f.write(QByteArray(8192, 'x'));
+        }
+    }
+    auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+
+    Store store(path);
+    QString error;
+    const bool opened = store.open(&error);
+    if (message.isEmpty()) {
+        QVERIFY2(opened, qPrintable(error));
+        QVERIFY(store.wasCreated());
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(message) && error.contains(QStringLiteral("備份資料夾")), qPrintable(error));
+        QCOMPARE(bytes(), before);
+    }
+    store.closeConnections();
+}
+
+// A store file this user cannot write opens for reading and says so at once.
+void tst_store::readOnlyFileIsKnownAtOpening()
+{
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QVERIFY(!store.isReadOnly());
+        store.closeConnections();
+    }
+    // The tests run as root, whom file modes do not stop: the file is made immutable instead.
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+        QSKIP("chattr cannot make the file immutable on this file system");
+    Store store(path);
+    QString error;
+    const bool opened = store.open(&error);
+    QProcess::execute("chattr", {"-i", path});
+    QVERIFY2(opened, qPrintable(error));
+    QVERIFY(store.isReadOnly());
+    QVERIFY(store.readOnlyNotice().contains(QStringLiteral("資料可以查看,但不能存檔")));
+    store.closeConnections();
 }
 
 QTEST_GUILESS_MAIN(tst_store)

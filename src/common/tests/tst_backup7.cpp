@@ -1,0 +1,200 @@
+// The seven-day backup over a temporary site and a temporary backup disk: the weekday folders,
+// the blank folder setting, the staged copy that keeps the previous one when a copy fails, and
+// the refusals before the copy stage.
+
+#include "common/appcontext.h"
+#include "common/backup7.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "platform/db/store.h"
+#include "schema/schema.h"
+#include "testsupport/tempsite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QDate kSunday(2024, 2, 4);
+const QDate kMonday(2024, 2, 5);
+
+} // namespace
+
+class tst_backup7 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TempSite> site;
+    std::unique_ptr<db::Store> store;
+    QTemporaryDir disk;
+
+private slots:
+    void init()
+    {
+        schema::registerAll();
+        site = std::make_unique<test::TempSite>();
+        store = std::make_unique<db::Store>(db::Store::fileIn(site->filePath(QStringLiteral("data"))));
+        QVERIFY(store->open());
+        QSqlQuery q(store->connection());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO ctm (ctmno, ctmname) VALUES ('C1', '王小明')")));
+        writeFile(site->filePath(QStringLiteral("rpt/list.json")), "{}");
+        writeFile(site->filePath(QStringLiteral("rpt/sub/inner.json")), "{}");
+        writeFile(site->filePath(QStringLiteral("scr/Scr_ctm.js")), "1;");
+        writeFile(site->filePath(QStringLiteral("data/notes.txt")), "n");
+        app()._xbkdisk = disk.path();
+        app()._xbkdir = QStringLiteral("VM_BACK");
+    }
+
+    void cleanup()
+    {
+        store.reset();
+        site.reset();
+        QDir(disk.path()).removeRecursively();
+        QDir().mkpath(disk.path());
+    }
+
+    void weekdayFolders_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("bkdir");
+        QTest::addColumn<QString>("target");    // below the disk
+        QTest::addColumn<QString>("root");      // made on the first run, with 1 to 7
+        QTest::newRow("sunday") << kSunday << "VM_BACK" << "VM_BACK/VM_ORV60/7" << "VM_BACK/VM_ORV60";
+        QTest::newRow("monday, trailing backslash") << kMonday << " VM_BACK\\ " << "VM_BACK/VM_ORV60/1" << "VM_BACK/VM_ORV60";
+        QTest::newRow("blank folder") << kSunday << "  " << "7" << "VM_ORV60";
+    }
+
+    void weekdayFolders()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, bkdir);
+        QFETCH(QString, target);
+        QFETCH(QString, root);
+        app()._xbkdir = bkdir;
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(day));
+        const QDir t(QDir(disk.path()).filePath(target));
+        QCOMPARE(site->messenger().texts().last(), QStringLiteral("S備份完成,請離開系統,重新進入!"));
+        QCOMPARE(readFile(t.filePath(QStringLiteral("rpt/list.json"))), QByteArray("{}"));
+        QVERIFY(!QFileInfo::exists(t.filePath(QStringLiteral("rpt/sub"))));
+        QCOMPARE(readFile(t.filePath(QStringLiteral("scr/Scr_ctm.js"))), QByteArray("1;"));
+        QCOMPARE(readFile(t.filePath(QStringLiteral("data/notes.txt"))), QByteArray("n"));
+        QVERIFY(QFileInfo::exists(t.filePath(QStringLiteral("sysinit.ovl"))));
+        QVERIFY(!QFileInfo::exists(t.filePath(QStringLiteral("data/vmerp.lck"))));
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("copy"));
+        copy.setDatabaseName(t.filePath(QStringLiteral("data/vmerp.db")));
+        QVERIFY(copy.open());
+        {
+            QSqlQuery q(copy);
+            QVERIFY(q.exec(QStringLiteral("SELECT ctmname FROM ctm")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("王小明"));
+        }
+        copy.close();
+        copy = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("copy"));
+        for (int n = 1; n <= 7; ++n)
+            QVERIFY(QFileInfo(QDir(disk.path()).filePath(root + QStringLiteral("/%1").arg(n))).isDir());
+        QCOMPARE(app()._xbkdir, bkdir.trimmed().remove(QLatin1Char('\\')));
+    }
+
+    void stageTexts()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kSunday));
+        QStringList stages;
+        for (const QString &t : site->messenger().texts())
+            if (t.startsWith(QStringLiteral("C資料整理中")))
+                stages << t;
+        QCOMPARE(stages.size(), 8);
+        QCOMPARE(stages.first(), QStringLiteral("C資料整理中>1--2--3--4--5--6--7--OK"));
+        QCOMPARE(stages.at(4), QStringLiteral("C資料整理中>1>>2>>3>>4>>5--6--7--OK"));
+        QCOMPARE(stages.last(), QStringLiteral("C資料整理中>1>>2>>3>>4>>5>>6>>7>>OK"));
+    }
+
+    void secondRunReplacesTheDay()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kSunday));
+        QFile::remove(site->filePath(QStringLiteral("rpt/list.json")));
+        writeFile(site->filePath(QStringLiteral("rpt/new.json")), "[]");
+        QVERIFY(backup7(kSunday));   // the root exists now: no question
+        const QDir t(QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60/7")));
+        QVERIFY(!QFileInfo::exists(t.filePath(QStringLiteral("rpt/list.json"))));
+        QVERIFY(QFileInfo::exists(t.filePath(QStringLiteral("rpt/new.json"))));
+    }
+
+    void failingCopyKeepsThePreviousOne()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kMonday));
+        QDir(site->filePath(QStringLiteral("scr"))).removeRecursively();   // a source folder gone
+        writeFile(site->filePath(QStringLiteral("rpt/list.json")), "changed");
+        QVERIFY(backup7(kMonday));
+        const QString root = QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60"));
+        QCOMPARE(site->messenger().texts().last(),
+                 QStringLiteral("S ") + root + QStringLiteral("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄"));
+        const QDir t(QDir(root).filePath(QStringLiteral("1")));
+        QCOMPARE(readFile(t.filePath(QStringLiteral("rpt/list.json"))), QByteArray("{}"));
+        QVERIFY(QFileInfo::exists(t.filePath(QStringLiteral("scr/Scr_ctm.js"))));
+        QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 7);
+    }
+
+    void stopsBeforeTheCopy_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("diskThere");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("no disk") << false << false << "S 設定備份磁碟不存在,請檢查設定";
+        QTest::newRow("no disk, English") << true << false << "S Setting the backup disk does not exist, check the settings";
+        QTest::newRow("root not wanted") << false << true << "Y備份目錄不存,產生備份目錄";
+        QTest::newRow("root not wanted, English") << true << true << "YBackup directory not exist, generate backup directory";
+    }
+
+    void stopsBeforeTheCopy()
+    {
+        QFETCH(bool, english);
+        QFETCH(bool, diskThere);
+        QFETCH(QString, last);
+        setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+        if (!diskThere)
+            app()._xbkdisk = QDir(disk.path()).filePath(QStringLiteral("nosuch"));
+        else
+            site->messenger().answer(BoxNo);
+        QVERIFY(!backup7(kSunday));
+        QVERIFY2(site->messenger().texts().last().startsWith(last), qPrintable(site->messenger().texts().last()));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // The store stays open for the main screen.
+        QSqlQuery q(store->connection());
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM ctm")) && q.next());
+    }
+
+    void bracketedPaths()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backupcld(kSunday));
+        const QString root = QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60"));
+        QVERIFY(site->messenger().texts().contains(QStringLiteral("Y備份目錄不存,產生備份目錄[") + root + QLatin1Char(']')));
+    }
+};
+
+QTEST_MAIN(tst_backup7)
+#include "tst_backup7.moc"
