@@ -25,11 +25,6 @@ namespace {
 
 const QString kCode = QStringLiteral("ctmno");
 
-bool englishText()
-{
-    return englishUi();
-}
-
 FieldDecl withPhrases(FieldDecl f)
 {
     f.phrases = true;
@@ -165,7 +160,7 @@ CustomerForm::CustomerForm() : docform(customerDecl())
 
 bool CustomerForm::editing() const
 {
-    return pcondflag() == 1 || pcondflag() == 3;
+    return modeTakesInput(mode());
 }
 
 void CustomerForm::onOpened(const QVariantList &args)
@@ -254,7 +249,7 @@ void CustomerForm::followMode()
         btn->setEnabled(on);
     }
     if (keyInput())
-        keyInput()->setEnabled(!(m_running && pcondflag() == 1));
+        keyInput()->setEnabled(!(m_running && mode() == FormMode::Adding));
 }
 
 void CustomerForm::copyCaptions()
@@ -275,7 +270,7 @@ void CustomerForm::goToCustomer(const QString &code)
 
 bool CustomerForm::beforeSave()
 {
-    const bool adding = pcondflag() == 1;
+    const bool adding = mode() == FormMode::Adding;
     if (adding && m_running) {
         const NumberResult r = CustomerNumbering(session()->database()).take(m_prefix);
         if (!r.ok()) {
@@ -286,8 +281,7 @@ bool CustomerForm::beforeSave()
     }
     const QString code = master()->value(kCode).toString();
     if (code.trimmed().isEmpty()) {
-        msgbox(englishText() ? QStringLiteral("WThe customer code (客戶代號) must not be blank")
-                             : QStringLiteral("W客戶代號不可空白,請輸入"));
+        msgbox(tr2("W客戶代號不可空白,請輸入", "WThe customer code (客戶代號) must not be blank"));
         if (keyInput() && keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -305,13 +299,12 @@ bool CustomerForm::beforeDelete()
         return false;
     const QString code = master()->value(kCode).toString();
     if (documentsOfCustomer(session()->database(), code) > 0
-        && plainBox(englishText() ? QStringLiteral("Bookings or stays carry this customer code. Delete the customer?")
-                                  : QStringLiteral("此客戶已有訂房或住宿資料,是否確定刪除?"),
+        && plainBox(tr2("此客戶已有訂房或住宿資料,是否確定刪除?",
+                        "Bookings or stays carry this customer code. Delete the customer?"),
                     PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
                != BoxYes)
         return false;
-    return plainBox(englishText() ? QStringLiteral("Are you sure you deleted?") : QStringLiteral("是否確定刪除?"),
-                    PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
+    return plainBox(tr2("是否確定刪除?", "Are you sure you deleted?"), PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
         == BoxYes;
 }
 
@@ -322,7 +315,7 @@ void CustomerForm::deleteWithTalkProducts()
     QString error;
     if (!tx.isActive() || !deleteTalkProducts(session()->database(), code, &error)) {
         tx.rollback();
-        msgbox(englishText() ? QStringLiteral("SSave unsuccessful re-deposit!") : QStringLiteral("S存檔不成功!請重存!"));
+        msgbox(tr2("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!"));
         return;
     }
     commands()->standardDelete();
@@ -344,7 +337,8 @@ void CustomerForm::openDetail(const QString &name)
 {
     if (name == QLatin1String("ctmrec_rem") && editing())
         ensureTalkHeader(lineView(Header));
-    showForm(name, {pcondflag(), QVariant::fromValue<QObject *>(session())});
+    // The mode travels as its number, as windows hand it to one another.
+    showForm(name, {pcondflagOf(mode()), QVariant::fromValue<QObject *>(session())});
 }
 
 void CustomerForm::buttonClicked(const ButtonDecl &b)

@@ -126,8 +126,7 @@ CustomerNumbering::CustomerNumbering(const QSqlDatabase &db) : m_db(db) {}
 
 QString CustomerNumbering::limitText()
 {
-    return englishUi() ? QStringLiteral("WAll numbers of this counter are used (seqno.ctmseqno)")
-                       : QStringLiteral("W編號已達上限,無法再取號(seqno.ctmseqno)");
+    return tr2("W編號已達上限,無法再取號(seqno.ctmseqno)", "WAll numbers of this counter are used (seqno.ctmseqno)");
 }
 
 NumberResult CustomerNumbering::propose(const QString &prefix) const
