@@ -113,8 +113,15 @@ DocSave::SaveResult DocSave::save()
         for (BufferedView *v : written)
             v->dropFlush();
         reportInputErrors(written);
-        msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
-               + QLatin1Char(')'));
+        // A key another station stored meanwhile: the store refused it, the clerk changes it.
+        bool duplicate = false;
+        for (BufferedView *v : written)
+            duplicate = duplicate || v->lastErrorKind() == BufferedView::ErrorKind::Duplicate;
+        if (duplicate)
+            msgbox(tr2("S此編號已存在檔內", "SThis number already exists within the file"));
+        else
+            msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code
+                   + QLatin1Char(')'));
         return r;
     }
 

@@ -16,6 +16,15 @@
 
 namespace vm {
 
+namespace {
+
+QString tx2(const char *zh, const char *en)
+{
+    return QString::fromUtf8(englishUi() ? en : zh);
+}
+
+} // namespace
+
 void registerShellForms()
 {
     FormFactory &f = FormFactory::instance();
@@ -66,10 +75,62 @@ bool updateStoreStructure()
             }
         }
     }
+    // Index tags an existing table lacks, and tags that became unique. A unique tag over rows
+    // that already share a key is not made: nothing is deleted, the clerk is told which.
+    QStringList skipped;
+    for (const db::TableDef *t : db::SchemaRegistry::instance().tables()) {
+        if (!have.contains(t->name.toLower()))
+            continue;
+        for (const db::IndexDef &ix : t->indexes) {
+            const QString name = db::indexName(*t, ix);
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+            q.addBindValue(name);
+            if (!q.exec()) {
+                msgbox(QStringLiteral("W") + db::writeErrorText(t, q.lastError()));
+                return false;
+            }
+            const bool exists = q.next();
+            const bool isUnique = exists && q.value(0).toString().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive);
+            if (exists && (isUnique || !ix.unique))
+                continue;
+            QStringList cols;
+            for (const QString &f : ix.fields)
+                cols << db::quoteName(f.toLower());
+            if (ix.unique) {
+                QSqlQuery dup(db);
+                if (!dup.exec(QStringLiteral("SELECT 1 FROM %1 GROUP BY %2 HAVING COUNT(*) > 1 LIMIT 1")
+                                  .arg(db::quoteName(t->name.toLower()), cols.join(QLatin1String(", "))))) {
+                    msgbox(QStringLiteral("W") + db::writeErrorText(t, dup.lastError()));
+                    return false;
+                }
+                if (dup.next()) {
+                    skipped << QStringLiteral("%1(%2)").arg(t->name, ix.fields.join(QLatin1Char('+')));
+                    continue;
+                }
+            }
+            QStringList sql;
+            if (exists)
+                sql << QStringLiteral("DROP INDEX %1").arg(db::quoteName(name));
+            sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), db::quoteName(name),
+                            db::quoteName(t->name.toLower()), cols.join(QLatin1String(", ")));
+            for (const QString &s : sql) {
+                if (!q.exec(s)) {
+                    msgbox(QStringLiteral("W") + db::writeErrorText(t, q.lastError()));
+                    return false;
+                }
+            }
+        }
+    }
     if (!tx.commit()) {
         msgbox(QStringLiteral("W") + tx.error().text());
         return false;
     }
+    if (!skipped.isEmpty())
+        msgbox(tx2("S下列資料有重複的編號,唯一索引未建立,請更正後再執行結構更新:",
+                   "SThese tables hold duplicate numbers; their unique index was not made. Correct them and update the structure again: ")
+               + skipped.join(QLatin1String(", ")));
     return true;
 }
 

@@ -765,7 +765,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
         for (const QVariant &b : binds)
             q.addBindValue(b);
         if (!q.exec()) {
-            setError(ErrorKind::Sql, q.lastError().text());
+            setError(isUniqueError(q.lastError()) ? ErrorKind::Duplicate : ErrorKind::Sql, q.lastError().text());
             return false;
         }
         if (newId)
@@ -817,7 +817,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
     for (const QVariant &b : whereBinds)
         q.addBindValue(b);
     if (!q.exec()) {
-        setError(ErrorKind::Sql, q.lastError().text());
+        setError(isUniqueError(q.lastError()) ? ErrorKind::Duplicate : ErrorKind::Sql, q.lastError().text());
         return false;
     }
     if (q.numRowsAffected() < 1) {
