@@ -455,6 +455,17 @@ void masterform::bindInputs()
 void masterform::wireDeclaredSteps()
 {
     CommandBar *b = commands();
+    // Delete on an empty table, or past the last row, only says so.
+    {
+        auto own = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, own] {
+            if (!m_master || m_master->rowCount() == 0 || m_master->eof()) {
+                msgbox(englishUi() ? QStringLiteral("S No data") : QStringLiteral("S 已無資料"));
+                return false;
+            }
+            return !own || own();
+        };
+    }
     if (!m_decl.onNew.isEmpty()) {
         auto own = b->steps(CommandBar::Add).after;
         b->steps(CommandBar::Add).after = [this, own] {

@@ -68,26 +68,30 @@ protected:
     void onOpened(const QVariantList &) override
     {
         db::BufferedView *rows = master();
-        const int typeColumn = rows->columnIndex(QStringLiteral("hstno"));
-        connect(rows, &QAbstractItemModel::dataChanged, this,
-                [this, rows, typeColumn](const QModelIndex &from, const QModelIndex &to) {
-                    if (pcondflag() != 1 && pcondflag() != 3)
-                        return;
-                    if (typeColumn < from.column() || typeColumn > to.column()
-                        || rows->currentRow() < from.row() || rows->currentRow() > to.row())
-                        return;
-                    const QString type = rows->value(QStringLiteral("hstno")).toString().trimmed();
-                    if (type.isEmpty())
-                        return;
-                    QSqlQuery q(rows->database());
-                    q.prepare(QStringLiteral("SELECT manqty FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1"));
-                    q.addBindValue(type);
-                    const db::TableDef *types = db::SchemaRegistry::instance().table(QStringLiteral("housetype"));
-                    if (types && q.exec() && q.next())
-                        rows->setValue(QStringLiteral("hsqty"),
-                                       db::fromStorage(*types->field(QStringLiteral("manqty")), q.value(0)));
-                });
+        auto known = [rows] { return rows->value(QStringLiteral("hstno")).toString().trimmed(); };
+        auto remember = [this, known] { m_type = known(); };
+        connect(rows, &db::BufferedView::currentRowChanged, this, remember);
+        connect(rows, &QAbstractItemModel::modelReset, this, remember);
+        connect(this, &stdforms::pcondflagChanged, this, remember);
+        remember();
+        connect(rows, &QAbstractItemModel::dataChanged, this, [this, rows, known] {
+            const QString type = known();
+            if (type == m_type)
+                return;
+            m_type = type;
+            if ((pcondflag() != 1 && pcondflag() != 3) || type.isEmpty())
+                return;
+            QSqlQuery q(rows->database());
+            q.prepare(QStringLiteral("SELECT manqty FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1"));
+            q.addBindValue(type);
+            const db::TableDef *types = db::SchemaRegistry::instance().table(QStringLiteral("housetype"));
+            if (types && q.exec() && q.next())
+                rows->setValue(QStringLiteral("hsqty"), db::fromStorage(*types->field(QStringLiteral("manqty")), q.value(0)));
+        });
     }
+
+private:
+    QString m_type;   // the type the row had when it was shown or last changed
 };
 
 class HouseTypeForm : public masterform
