@@ -387,7 +387,9 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    peoffile = m_decl.masterAlias();
+    // The table whose rows the edit test looks for: the view's own table when it has one.
+    peoffile = m_decl.view.isEmpty() || m_master->def().updateTable.isEmpty() ? m_decl.masterAlias()
+                                                                             : m_master->def().updateTable;
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
 
