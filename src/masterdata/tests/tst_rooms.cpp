@@ -8,6 +8,12 @@
 #include "framework/getimage.h"
 #include "framework/showgrid.h"
 #include "framework/stextbox.h"
+#include "platform/db/bufferedview.h"
+#include "platform/report/layout.h"
+#include "platform/report/renderer.h"
+#include "platform/report/rowsource.h"
+#include "platform/report/sinks.h"
+#include "platform/text/decimal.h"
 #include "shell/shellforms.h"
 
 #include <QLabel>
@@ -85,6 +91,8 @@ private Q_SLOTS:
     void roomTakesPersonsOnlyFromAChangedType();
     void secondStationsDuplicateIsRefused();
     void structureUpdateMakesUniqueKeysKeepingDuplicates();
+    void shippedLayoutsPrintTheRows_data();
+    void shippedLayoutsPrintTheRows();
 };
 
 void TstRooms::roomTypeIsAddedEditedAndDeleted()
@@ -381,6 +389,52 @@ void TstRooms::structureUpdateMakesUniqueKeysKeepingDuplicates()
     QCOMPARE(site.messenger().texts().size(), 1);
     QVERIFY2(site.messenger().texts().value(0).contains(QStringLiteral("rstday(rstno)")),
              qPrintable(site.messenger().texts().value(0)));
+}
+
+void TstRooms::shippedLayoutsPrintTheRows_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("room types") << "rphousetype" << "housetype" << "1500.50";
+    QTest::newRow("rooms") << "rphouse" << "house" << "雙人房";
+    QTest::newRow("rooms with photos") << "rphouse2" << "house" << "1500.50";
+}
+
+// The default layouts take the rows a print run selects: every column of the table, for rooms
+// with the type's name and prices joined (a room without a type kept), and the decimals.
+void TstRooms::shippedLayoutsPrintTheRows()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, table);
+    QFETCH(QString, shown);
+    MasterSite site;
+    QVERIFY(site.isValid());
+    QVERIFY(site.add(QStringLiteral("housetype"), {{QStringLiteral("hstno"), QStringLiteral("T1")},
+                                                  {QStringLiteral("hstname"), QStringLiteral("雙人房")},
+                                                  {QStringLiteral("listprice"), QVariant::fromValue(text::Decimal::fromString(QStringLiteral("1500.5")))}}) > 0);
+    addRoom(site, QStringLiteral("R1"), QStringLiteral("海景房"), QStringLiteral("T1"));
+    addRoom(site, QStringLiteral("R2"), QStringLiteral("山景房"));
+    QList<JoinDecl> joins;
+    if (table == QLatin1String("house"))
+        joins << JoinDecl{QStringLiteral("housetype"), QStringLiteral("hstno"), QStringLiteral("hstno"),
+                          {QStringLiteral("hstname"), QStringLiteral("listprice"), QStringLiteral("addprice")}};
+    db::BufferedView rows(copyView(QStringLiteral("print"), table, joins, {table == QLatin1String("house") ? QStringLiteral("hsno") : QStringLiteral("hstno")}),
+                          site.db());
+    QVERIFY(rows.requery());
+    QString error;
+    const auto l = report::loadLayout(layout, {QStringLiteral(":/reports")}, &error);
+    QVERIFY2(l, qPrintable(error));
+    report::RenderOptions o;
+    o.variables = {{QStringLiteral("cPridec"), QStringLiteral("2")}, {QStringLiteral("cQtydec"), QStringLiteral("0")},
+                   {QStringLiteral("cAmodec"), QStringLiteral("0")}, {QStringLiteral("_xtitle"), QStringLiteral("民宿")}};
+    const auto pages = report::render(*l, report::ModelRowSource(&rows), o, &error);
+    QVERIFY2(pages, qPrintable(error));
+    QVERIFY2(pages->errors.isEmpty(), qPrintable(pages->errors.join(QLatin1Char('\n'))));
+    const QString text = report::plainText(*pages);
+    QVERIFY2(text.contains(shown), qPrintable(text));
+    if (table == QLatin1String("house"))
+        QVERIFY(text.contains(QStringLiteral("山景房")));
 }
 
 QTEST_MAIN(TstRooms)
