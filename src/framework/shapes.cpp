@@ -779,6 +779,7 @@ void browsewindow::buildControls()
     // A caption may also be typed into the sort choice: every change of its text sorts anew.
     m_sort->setEditable(true);
     m_sort->setInsertPolicy(QComboBox::NoInsert);
+    m_sort->setCompleter(nullptr);   // a typed caption counts as typed, nothing completes it
     connect(m_sort, &QComboBox::currentTextChanged, this, [this](const QString &t) { sortByCaption(t); });
     // The quick find runs when the box is left (or Enter is pressed in it).
     connect(m_find, &QLineEdit::editingFinished, this, [this] { quickFind(m_find->text()); });
