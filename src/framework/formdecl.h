@@ -77,11 +77,10 @@ struct FieldDecl {
     // Date boxes: a calendar button beside the box; in modes 1 and 3 it opens the calendar
     // window "萬年曆" and a picked date goes into the field.
     bool calendarButton = false;
-    // Shows the value another table holds for this row's code (getfldname): the text of the
-    // lookup's table at `lookupField` for the row whose `lookup.pshowkey` equals the master's
-    // `source` field. Always read-only; an empty value (blank or 0) when there is no such row.
+    // A read-only box showing the value another table holds for this row's code (getfldname):
+    // `field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
+    // equals the master's `source` field; an empty value (blank or 0) when there is none.
     QString source = {};
-    QString lookupField = {};
 };
 
 // A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d

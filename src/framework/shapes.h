@@ -224,7 +224,6 @@ private:
     QList<QLineEdit *> m_conditions;
     QAbstractButton *m_ok = nullptr;
     QAbstractButton *m_cancel = nullptr;
-    std::unique_ptr<db::BufferedView> m_keyRow;   // what the key input is bound to
 };
 
 class hitlist : public stdforms

@@ -76,6 +76,7 @@ void RestDayForm::onOpened(const QVariantList &)
 {
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn);
+    navigator()->browse = [] {};   // the navigator's browse button has no action here
     bar()->sync();
     // The number is the month text: never typed.
     keyInput()->setEnabled(false);

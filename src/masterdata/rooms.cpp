@@ -140,7 +140,7 @@ FormDecl houseDecl()
     d.key = QStringLiteral("hsno");
     d.keyCaption = "客房編號";
     d.picker = QStringLiteral("seekhouse");
-    d.pages = {QStringLiteral("基本資料"), QStringLiteral("房型價格"), QStringLiteral("說明"), QStringLiteral("照片")};
+    d.pages = {QStringLiteral("房型價格"), QStringLiteral("說明"), QStringLiteral("照片")};
 
     FieldDecl type = fields::code(QStringLiteral("hstno"), "房型編號",
                                   lookupIn(QStringLiteral("seekhousetype"), QStringLiteral("housetype"), QStringLiteral("hstno")));
@@ -160,15 +160,15 @@ FormDecl houseDecl()
              << fields::of(QStringLiteral("stopmark"), "暫停出租", FieldKind::Check)
              << fields::of(QStringLiteral("noadd"), "不可加床", FieldKind::Check) << creationDate();
     for (FieldDecl f : priceFields(QStringLiteral("hstno"))) {
-        f.page = 2;
+        f.page = 1;
         d.fields << f;
     }
     for (auto [field, caption] : {std::pair{"viewrem", "客房景觀"}, {"equrem", "客房設備"}, {"remark", "備註"}}) {
-        FieldDecl f = fields::of(QString::fromLatin1(field), Caption(caption), FieldKind::Memo, 3);
+        FieldDecl f = fields::of(QString::fromLatin1(field), Caption(caption), FieldKind::Memo, 2);
         d.fields << f;
     }
     for (int i = 1; i <= 4; ++i)
-        d.fields << fields::of(QStringLiteral("hsphoto%1").arg(i), "照片檔名", FieldKind::Picture, 4);
+        d.fields << fields::of(QStringLiteral("hsphoto%1").arg(i), "照片檔名", FieldKind::Picture, 3);
     d.columns = 2;
     d.session = SessionKind::Private;
     d.helpTopic = QStringLiteral("CH04");
