@@ -13,12 +13,14 @@
 #include "platform/report/renderer.h"
 #include "platform/report/rowsource.h"
 #include "platform/report/sinks.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "shell/shellforms.h"
 
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace vm;
 using namespace vm::test;
@@ -121,6 +123,14 @@ void TstRooms::roomTypeIsAddedEditedAndDeleted()
     QCOMPARE(site.messenger().texts().value(0), QStringLiteral("S 房型編號無法為空白,故不可存檔"));
     QCOMPARE(f->pcondflag(), 1);
 
+    // The calendar button beside the creation date puts the picked date into the row.
+    auto calendar = f->findChild<QToolButton *>(QStringLiteral("datadate_calendar"));
+    QVERIFY(calendar);
+    masterform::calendarPicker() = [](QWidget *, const QDate &) { return QDate(2024, 1, 2); };
+    click(calendar);
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), QDate(2024, 1, 2));
+    retype(box(f, "datadate"), text::formatDate(today, app().dateFormatCode));
+    leave(box(f, "datadate"));
     typeText(f->keyInput()->Text1(), QStringLiteral("T1"));
     leave(f->keyInput()->Text1());
     retype(box(f, "hstname"), QStringLiteral("雙人房"));
@@ -134,6 +144,8 @@ void TstRooms::roomTypeIsAddedEditedAndDeleted()
              QStringList{QStringLiteral("T1|雙人房|15005000|") + today.toString(Qt::ISODate)});
     QCOMPARE(price->text(), QStringLiteral("1500.50"));
 
+    click(calendar);   // idle: the calendar button does nothing
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), today);
     click(f->bar()->button(CmdButtons::editbtn));
     retype(box(f, "hstname"), QStringLiteral("豪華雙人房"));
     click(f->bar()->button(CmdButtons::savebtn));
