@@ -51,6 +51,7 @@ enum class FieldKind {
     Spin,      // a spinner (spin)
     Picture,   // a picture input (getimage) over a path field
     Display,   // a text box that only shows the field
+    Label,     // a caption on a row of its own (a group's caption); binds nothing
 };
 
 struct FieldDecl {

@@ -254,6 +254,12 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         w = box;
         break;
     }
+    case FieldKind::Label: {
+        auto *l = label();
+        place(nullptr, l, true);
+        w = l;
+        break;
+    }
     }
     w->setObjectName(f.field);
     m_inputs.insert(f.field, w);
@@ -437,8 +443,8 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
-        if (!f.source.isEmpty())
-            continue;   // shows another table's value (refreshLookups)
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label)
+            continue;   // shows another table's value (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
         c.uncheckedText = f.uncheckedText;

@@ -151,9 +151,8 @@ FormDecl houseDecl()
              << fields::of(QStringLiteral("hsqty"), "房型人數", FieldKind::Number)
              << fields::of(QStringLiteral("bedqty"), "床　　數", FieldKind::Number)
              << fields::text(QStringLiteral("buildno"), "棟號") << fields::text(QStringLiteral("flno"), "樓號");
-    FieldDecl meals = fields::of(QStringLiteral("eatmark1"), "早餐", FieldKind::Check);
-    meals.newLine = true;
-    d.fields << meals << fields::of(QStringLiteral("eatmark2"), "中餐", FieldKind::Check)
+    d.fields << fields::of(QStringLiteral("mealgroup"), "用餐狀態", FieldKind::Label)
+             << fields::of(QStringLiteral("eatmark1"), "早餐", FieldKind::Check) << fields::of(QStringLiteral("eatmark2"), "中餐", FieldKind::Check)
              << fields::of(QStringLiteral("eatmark3"), "晚餐", FieldKind::Check)
              << fields::of(QStringLiteral("noeat"), "不提供", FieldKind::Check)
              << fields::of(QStringLiteral("webmark"), "網站發佈", FieldKind::Check)
