@@ -273,6 +273,11 @@ void TstRooms::browseSortsTypedCaptionsAndFinds()
     QCOMPARE(b->grid()->currentKey(), QString());
     b->quickFind(QStringLiteral("  "));     // blank: the first row
     QCOMPARE(b->grid()->currentKey(), QStringLiteral("R3"));
+    // The quick find box finds when it is left.
+    b->findBox()->setFocus();
+    typeText(b->findBox(), QStringLiteral(" 乙 "));
+    QTest::keyClick(b->findBox(), Qt::Key_Tab);
+    QCOMPARE(b->grid()->currentKey(), QStringLiteral("R2"));
     // A typed text that is no caption leaves the order and highlights nothing.
     b->sortChoice()->setEditText(QStringLiteral("不明"));
     QCOMPARE(b->highlightedColumn(), -1);
