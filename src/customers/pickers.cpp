@@ -40,7 +40,7 @@ void registerPickers()
     brs.name = QStringLiteral("lookctmbrs");
     brs.title = "客戶基本資料瀏覽";
     brs.view = QStringLiteral("ctm_v");
-    brs.table = QStringLiteral("ctm");
+    brs.pagedTable = QStringLiteral("ctm");
     brs.key = QStringLiteral("ctmno");
     SeekColumn pay{QString(), QStringLiteral("付款方式")};
     pay.rowValue = [](const QVariantHash &r) {
@@ -57,9 +57,6 @@ void registerPickers()
     brs.rowFields = {QStringLiteral("paytype"), QStringLiteral("payday")};
     brs.size = QSize(960, 520);
     brs.blankOnEmptyOk = true;
-    brs.findOnLeave = true;
-    brs.highlightSort = true;
-    brs.findCaption = "速查";
     brs.script = QStringLiteral("Scr_stdforms");   // its per-form script is the standard form's
     registerShape(brs);
 

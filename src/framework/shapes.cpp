@@ -1,11 +1,14 @@
 #include "framework/shapes.h"
 
+#include "common/appcontext.h"
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/binding.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
 #include "framework/getkey.h"
+#include "framework/leaveguard.h"
 #include "framework/showgrid.h"
 #include "framework/stextbox.h"
 #include "framework/textget.h"
@@ -19,7 +22,10 @@
 #include "platform/text/big5.h"
 #include "platform/text/decimal.h"
 
+#include <QCalendarWidget>
 #include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -28,9 +34,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMap>
+#include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -38,6 +47,43 @@ namespace vm {
 QString Caption::text() const
 {
     return en.isEmpty() ? zh : tr2(zh, en);
+}
+
+NewValue newValues::today(const QString &field)
+{
+    return NewValue{field, [] { return QVariant(app()._xtoday); }};
+}
+
+db::ViewDef copyView(const QString &name, const QString &table, const QList<JoinDecl> &joins,
+                     const QStringList &order, const QString &where)
+{
+    db::ViewDef v;
+    v.name = name.toLower();
+    v.kind = db::ViewKind::Seek;
+    const db::TableDef *t = db::SchemaRegistry::instance().table(table);
+    if (!t)
+        return v;
+    v.database = t->database;
+    v.sourceTables = {t->name};
+    QStringList cols{QStringLiteral("\"_id\"")};
+    for (const db::FieldDef &f : t->fields)
+        cols << db::quoteName(f.name.toLower());
+    for (const JoinDecl &j : joins) {
+        v.sourceTables << j.table;
+        for (const QString &f : j.fields)
+            cols << QStringLiteral("(SELECT j.%1 FROM %2 j WHERE j.%3 = %4.%5 ORDER BY j.\"_id\" LIMIT 1) AS %1")
+                        .arg(db::quoteName(f.toLower()), db::quoteName(j.table.toLower()),
+                             db::quoteName(j.foreignKey.toLower()), db::quoteName(t->name.toLower()),
+                             db::quoteName(j.localKey.toLower()));
+    }
+    QStringList by;
+    for (const QString &o : order)
+        by << db::quoteName(o.toLower());
+    by << QStringLiteral("\"_id\"");
+    v.sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                .arg(cols.join(QStringLiteral(", ")), db::quoteName(t->name.toLower()),
+                     where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by.join(QStringLiteral(", ")));
+    return v;
 }
 
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner)
@@ -146,14 +192,35 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
             box->input()->penablecalendar = true;
         if (f.kind == FieldKind::Text && f.phrases)
             box->input()->penablephrase = true;
-        if (f.kind == FieldKind::Display) {
+        if (f.kind == FieldKind::Display || !f.source.isEmpty()) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
         }
-        if (f.kind == FieldKind::Number)
+        if (f.kind == FieldKind::Number || (!f.source.isEmpty() && f.decimals >= 0))
             box->setAlignment(Qt::AlignRight);
+        if (f.kind == FieldKind::Number && f.wholeDigits > 0) {
+            // The picture: whole digits, and a point with the places when there are any.
+            const QString re = f.decimals > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(f.wholeDigits).arg(f.decimals)
+                                              : QStringLiteral("-?\\d{0,%1}").arg(f.wholeDigits);
+            box->setValidator(new QRegularExpressionValidator(QRegularExpression(re), box));
+        }
         setCharWidth(box, f.width);
-        place(label(), withButtons(box), f.wide);
+        QWidget *shown = box;
+        if (f.calendarButton) {
+            auto *holder = new QWidget(parent);
+            auto *h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(box, 1);
+            auto *cal = new QToolButton(holder);
+            cal->setObjectName(f.field + QStringLiteral("_calendar"));
+            cal->setText(QStringLiteral("..."));
+            cal->setToolTip(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+            cal->setFocusPolicy(Qt::NoFocus);
+            h->addWidget(cal);
+            connect(cal, &QToolButton::clicked, this, [this, field = f.field] { pickDate(field); });
+            shown = holder;
+        }
+        place(label(), withButtons(shown), f.wide);
         w = box;
         break;
     }
@@ -209,6 +276,12 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         auto *box = new getimage(parent);
         place(nullptr, box, f.wide);
         w = box;
+        break;
+    }
+    case FieldKind::Label: {
+        auto *l = label();
+        place(nullptr, l, true);
+        w = l;
         break;
     }
     }
@@ -427,7 +500,8 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    // The table whose rows Edit looks for: the master's own table, not the alias of its view.
+    // The table whose rows Edit looks for: the master's own table (the declared one, else the
+    // view's own table), not the alias of its view.
     peoffile = !m_decl.table.isEmpty() ? m_decl.table
         : !m_master->def().updateTable.isEmpty() ? m_master->def().updateTable : m_decl.masterAlias();
     m_nav->browse = [this] { browse(); };
@@ -441,6 +515,7 @@ void masterform::onInit(const QVariantList &args)
     bindInputs();
     m_master->first();
     onOpened(args);
+    wireDeclaredSteps();
 
     // Lines carry their document's key: before the window's own save steps are done, every line
     // gets the header's value of each field its view is linked by.
@@ -481,6 +556,8 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label)
+            continue;   // shows another table's value (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
         c.uncheckedText = f.uncheckedText;
@@ -488,13 +565,161 @@ void masterform::bindInputs()
         QString why;
         if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
             m_bindErrors << why;
+        else if (f.decimals >= 0)
+            if (auto *box = qobject_cast<stextbox *>(m_inputs.value(f.field)); box && box->input()->binding())
+                box->input()->binding()->setPlaces(f.decimals);
     }
     for (const QString &e : std::as_const(m_bindErrors))
         qWarning("form %s: %s", qPrintable(m_decl.name), qPrintable(e));
 }
 
+void masterform::wireDeclaredSteps()
+{
+    CommandBar *b = commands();
+    // Delete on an empty table, or past the last row, only says so.
+    {
+        auto own = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, own] {
+            if (!m_master || m_master->rowCount() == 0 || m_master->eof()) {
+                msgbox(englishUi() ? QStringLiteral("S No data") : QStringLiteral("S 已無資料"));
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.onNew.isEmpty()) {
+        auto own = b->steps(CommandBar::Add).after;
+        b->steps(CommandBar::Add).after = [this, own] {
+            for (const NewValue &v : m_decl.onNew)
+                if (v.value && m_master && !m_master->eof())
+                    m_master->setValue(v.field, v.value());
+            if (own)
+                own();
+        };
+    }
+    if (!m_decl.blankKeyMessage.zh.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            const QString key = m_key ? m_key->value() : m_master->value(m_decl.key).toString();
+            if (key.trimmed().isEmpty()) {
+                msgbox(m_decl.blankKeyMessage.text());
+                if (m_key)
+                    m_key->Text1()->setFocus();
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.queryWindow.isEmpty() && !b->seekprg)
+        b->seekprg = [this] { query(); };
+    if (!m_decl.printWindow.isEmpty() && !b->printprg)
+        b->printprg = [this] {
+            if (FormFactory::instance().has(m_decl.printWindow))
+                showForm(m_decl.printWindow, {QVariant::fromValue<QObject *>(m_session)});
+        };
+    bool lookups = false;
+    for (const FieldDecl &f : m_decl.fields)
+        lookups = lookups || !f.source.isEmpty();
+    if (lookups) {
+        connect(m_master, &db::BufferedView::currentRowChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::dataChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::modelReset, this, [this] { refreshLookups(); });
+        connect(b, &CommandBar::refreshRequested, this, [this] { refreshLookups(); });
+        refreshLookups();
+    }
+}
+
+void masterform::refreshLookups()
+{
+    if (!m_master)
+        return;
+    for (const FieldDecl &f : m_decl.fields) {
+        if (f.source.isEmpty())
+            continue;
+        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
+        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
+        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+        if (!box || !fd)
+            continue;
+        QVariant v = db::emptyValue(*fd);
+        const QString code = m_master->value(f.source).toString().trimmed();
+        if (!code.isEmpty()) {
+            QSqlQuery q(m_master->database());
+            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
+                               db::quoteName(f.lookup.pshowkey.toLower())));
+            q.addBindValue(code);
+            if (q.exec() && q.next())
+                v = db::fromStorage(*fd, q.value(0));
+        }
+        db::FieldDef shown = *fd;
+        if (f.decimals >= 0)
+            shown.decimals = f.decimals;
+        box->setText(FieldBinding::toText(shown, v));
+    }
+}
+
+std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
+{
+    static std::function<QDate(QWidget *, const QDate &)> picker = [](QWidget *parent, const QDate &shown) {
+        QDialog d(parent);
+        d.setWindowTitle(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+        auto *lay = new QVBoxLayout(&d);
+        auto *cal = new QCalendarWidget(&d);
+        if (shown.isValid())
+            cal->setSelectedDate(shown);
+        lay->addWidget(cal);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        lay->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        QObject::connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
+        return d.exec() == QDialog::Accepted ? cal->selectedDate() : QDate();
+    };
+    return picker;
+}
+
+void masterform::pickDate(const QString &field)
+{
+    if (!m_master || m_master->eof() || (pcondflag() != 1 && pcondflag() != 3))
+        return;
+    const QDate d = calendarPicker()(this, m_master->value(field).toDate());
+    if (d.isValid())
+        m_master->setValue(field, d);
+}
+
+void masterform::goToKey(const QString &key)
+{
+    if (!m_master)
+        return;
+    if (key.trimmed().isEmpty() || !m_master->locate(m_decl.key, key.trimmed()))
+        m_master->first();
+    // The lines follow their document.
+    for (db::BufferedView *v : std::as_const(m_lineViews))
+        if (v)
+            v->requery();
+}
+
+void masterform::query()
+{
+    if (!m_master)
+        return;
+    const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+    const QString answer = showForm(m_decl.queryWindow, {blank, QVariant::fromValue<QObject *>(m_session)});
+    if (m_decl.queryTestsNoShow && answer.startsWith(QLatin1String("NOSHOW")))
+        return;
+    goToKey(answer);
+}
+
 void masterform::browse()
 {
+    if (!m_decl.browseWindow.isEmpty()) {
+        if (!m_master)
+            return;
+        const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+        goToKey(showForm(m_decl.browseWindow, {blank, 1, 1}));
+        return;
+    }
     if (m_decl.picker.isEmpty() || !m_master)
         return;
     const QString start = m_key ? m_key->value() : QString();
@@ -564,25 +789,57 @@ void listform::onInit(const QVariantList &args)
 
 namespace {
 
+// The mark of the sort column (BrowseDecl::highlightSort), kept by both row models: its cells
+// light green, its header bold in dark blue.
+struct SortMark {
+    int column = -1;            // the grid column of the sort field (-1: none)
+    bool on = false;
+
+    QVariant cell(int col, int role) const
+    {
+        return on && col == column && role == Qt::BackgroundRole ? QVariant(QColor(0xc8, 0xf0, 0xc8)) : QVariant();
+    }
+    QVariant header(int section, Qt::Orientation o, int role) const
+    {
+        if (!on || o != Qt::Horizontal || section != column)
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QColor(0xc8, 0xf0, 0xc8);
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::darkBlue);
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    // Moves the mark to a column of the model's grid.
+    void moveTo(QAbstractItemModel *m, int col)
+    {
+        column = col;
+        if (!on)
+            return;
+        if (m->rowCount() > 0 && m->columnCount() > 0)
+            Q_EMIT m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1), {Qt::BackgroundRole});
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, qMax(0, m->columnCount() - 1));
+    }
+};
+
 // Rows of the browse copy in the order of one field of the view.
 class SortedRows : public QSortFilterProxyModel
 {
 public:
     SortedRows(db::BufferedView *rows, QObject *parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
 
-    void setField(const QString &field, int keyBytes = 0, int shownColumn = -1)
+    void setField(const QString &field, int keyBytes)
     {
         m_column = m_rows->columnIndex(field);
         m_keyBytes = keyBytes;
-        m_shown = shownColumn;
         invalidate();
         sort(m_column < 0 ? -1 : 0);
-        if (m_highlight)
-            Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     }
     int column() const { return m_column; }
-    int shownColumn() const { return m_shown; }
-    void setHighlight(bool on) { m_highlight = on; }
     // The sort key of a row of the copy (a text cut to its key bytes).
     QVariant key(int sourceRow) const
     {
@@ -592,25 +849,16 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (m_highlight && index.column() == m_shown && role == Qt::BackgroundRole)
-            return QColor(255, 255, 192);
-        return QSortFilterProxyModel::data(index, role);
+        const QVariant marked = mark.cell(index.column(), role);
+        return marked.isValid() ? marked : QSortFilterProxyModel::data(index, role);
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (m_highlight && o == Qt::Horizontal && section == m_shown) {
-            if (role == Qt::BackgroundRole)
-                return QColor(255, 255, 192);
-            if (role == Qt::ForegroundRole)
-                return QColor(Qt::darkBlue);
-            if (role == Qt::FontRole) {
-                QFont f;
-                f.setBold(true);
-                return f;
-            }
-        }
-        return QSortFilterProxyModel::headerData(section, o, role);
+        const QVariant marked = mark.header(section, o, role);
+        return marked.isValid() ? marked : QSortFilterProxyModel::headerData(section, o, role);
     }
+
+    SortMark mark;
 
     // Orders two values of the sort field: text in Big5 order, others by their type.
     static int compare(const db::FieldDef &f, const QVariant &a, const QVariant &b)
@@ -646,8 +894,6 @@ private:
     db::BufferedView *m_rows;
     int m_column = -1;
     int m_keyBytes = 0;
-    int m_shown = -1;
-    bool m_highlight = false;
 };
 
 // The rows of a large table a page at a time, in the order of one field, from a snapshot. Only
@@ -676,12 +922,11 @@ public:
         m_select = names.join(QLatin1Char(','));
     }
 
-    void setOrder(const QString &field, int keyBytes, int shownColumn)
+    void setOrder(const QString &field, int keyBytes)
     {
         beginResetModel();
         m_pages.clear();
         m_key = m_table.field(field);
-        m_shown = shownColumn;
         if (m_key) {
             const QString col = db::quoteName(m_key->name);
             m_keyExpr = keyBytes > 0 ? QStringLiteral("big5left(%1, %2)").arg(col).arg(keyBytes) : col;
@@ -697,11 +942,7 @@ public:
                 ? q.value(0).toInt() : 0;
         }
         endResetModel();
-        if (m_highlight)
-            Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     }
-    void setHighlight(bool on) { m_highlight = on; }
-    int shownColumn() const { return m_shown; }
     const db::FieldDef *keyField() const { return m_key; }
 
     // The position of the first row whose key is at or after the value (its page read from that
@@ -741,8 +982,8 @@ public:
     {
         if (!index.isValid())
             return {};
-        if (m_highlight && index.column() == m_shown && role == Qt::BackgroundRole)
-            return QColor(255, 255, 192);
+        if (role == Qt::BackgroundRole)
+            return mark.cell(index.column(), role);
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         const QVariantHash *row = rowAt(index.row());
@@ -758,17 +999,9 @@ public:
     {
         if (o != Qt::Horizontal)
             return QAbstractTableModel::headerData(section, o, role);
-        if (m_highlight && section == m_shown) {
-            if (role == Qt::BackgroundRole)
-                return QColor(255, 255, 192);
-            if (role == Qt::ForegroundRole)
-                return QColor(Qt::darkBlue);
-            if (role == Qt::FontRole) {
-                QFont f;
-                f.setBold(true);
-                return f;
-            }
-        }
+        const QVariant marked = mark.header(section, o, role);
+        if (marked.isValid())
+            return marked;
         if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
             return m_columns.at(section).caption;
         return {};
@@ -777,6 +1010,8 @@ public:
     {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
+
+    SortMark mark;
 
 private:
     QString order() const
@@ -842,10 +1077,26 @@ private:
     const db::FieldDef *m_key = nullptr;
     QString m_keyExpr;
     int m_count = -1;
-    int m_shown = -1;
-    bool m_highlight = false;
     mutable QMap<int, QList<QVariantHash>> m_pages;   // by the row each page starts at
 };
+
+SortMark *markOf(QAbstractItemModel *paged, QSortFilterProxyModel *sorted)
+{
+    if (paged)
+        return &static_cast<PagedRows *>(paged)->mark;
+    return sorted ? &static_cast<SortedRows *>(sorted)->mark : nullptr;
+}
+
+// The grid column showing a field (-1: none); derived columns show no field.
+int columnOf(const QList<SeekColumn> &columns, const QString &field)
+{
+    int shown = -1;
+    for (int c = 0; c < columns.size(); ++c)
+        if (!field.isEmpty() && !columns.at(c).value && !columns.at(c).rowValue
+            && columns.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
+            shown = c;
+    return shown;
+}
 
 } // namespace
 
@@ -881,7 +1132,7 @@ void browsewindow::buildControls()
     top->addWidget(m_sort);
     if (!m_decl.findCaption.zh.isEmpty()) {
         auto *findLabel = new slabel(this);
-        findLabel->setText(m_decl.findCaption.text());
+        findLabel->setText(englishUi() ? QStringLiteral("Quick find") : m_decl.findCaption.text());
         findLabel->setVisible(!m_decl.sorts.isEmpty());
         top->addWidget(findLabel);
     }
@@ -893,13 +1144,23 @@ void browsewindow::buildControls()
     m_sort->setVisible(!m_decl.sorts.isEmpty());
     m_find->setVisible(!m_decl.sorts.isEmpty());
 
-    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int n) { sortBy(n); });
-    // A typed caption chooses the sort whose caption it names.
-    m_sort->setEditable(false);
-    if (m_decl.findOnLeave)
+    // A caption may also be typed into the sort choice: every change of its text sorts anew.
+    // Editable through a line edit of its own: the popup is made only when it is first opened.
+    m_sort->setLineEdit(new QLineEdit(m_sort));
+    m_sort->setInsertPolicy(QComboBox::NoInsert);
+    m_sort->setCompleter(nullptr);   // a typed caption counts as typed, nothing completes it
+    connect(m_sort, &QComboBox::currentTextChanged, this, [this](const QString &t) { sortByCaption(t); });
+    if (m_decl.findOnLeave) {
+        // Quick find when the box is left; Enter finds too and takes the focus into the rows.
         m_find->installEventFilter(this);
-    else
+        connect(m_find, &QLineEdit::returnPressed, this, [this] {
+            quickFind(m_find->text());
+            if (m_grid->Grid1()->currentIndex().isValid())
+                m_grid->Grid1()->setFocus();
+        });
+    } else {
         connect(m_find, &QLineEdit::textEdited, this, [this](const QString &t) { quickFind(t); });
+    }
     m_grid->Command1()->setVisible(m_decl.okButton);
     if (m_decl.cancelValue != QLatin1String("NOSHOW")) {
         m_grid->onCancel = [this] {
@@ -908,35 +1169,14 @@ void browsewindow::buildControls()
             release();
         };
     }
-    if (m_decl.blankOnEmptyOk) {
-        m_grid->onOk = [this] {
-            if (m_grid->Grid1()->currentIndex().isValid()) {
-                m_grid->pick();
-                return;
-            }
-            pkeyvalue.clear();
-            pshowmark = true;
-            release();
-        };
-    }
+    if (m_decl.blankOnEmptyOk)
+        m_grid->okAnswersBlankWhenEmpty();
 }
 
 bool browsewindow::eventFilter(QObject *watched, QEvent *event)
 {
-    // Quick find when the find box is left: from the first row, the trimmed text; then the focus
-    // goes into the column of the sort key.
-    QAbstractItemModel *model = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
-    if (watched == m_find && event->type() == QEvent::FocusOut && model) {
-        QTableView *g = m_grid->Grid1();
-        g->setCurrentIndex(model->index(0, 0));
-        const QString t = m_find->text().trimmed();
-        if (!t.isEmpty())
-            quickFind(t);
-        const int col = qMax(0, m_paged ? static_cast<PagedRows *>(m_paged)->shownColumn()
-                                        : static_cast<SortedRows *>(m_sorted)->shownColumn());
-        if (g->currentIndex().isValid())
-            g->setCurrentIndex(g->currentIndex().sibling(g->currentIndex().row(), col));
-    }
+    if (watched == m_find && event->type() == QEvent::FocusOut)
+        quickFind(m_find->text());
     return stdforms::eventFilter(watched, event);
 }
 
@@ -945,7 +1185,7 @@ void browsewindow::onInit(const QVariantList &args)
     pkeyvalue = args.value(0).toString();
     if (args.size() >= 3)
         move(unitsToPixels(args.at(1).toDouble(), args.at(2).toDouble()).transposed());
-    if (!m_decl.table.isEmpty()) {
+    if (!m_decl.pagedTable.isEmpty()) {
         openPaged();
         return;
     }
@@ -960,7 +1200,15 @@ void browsewindow::onInit(const QVariantList &args)
         if (!db::Store::current())
             return;
         // A copy of its own: the opener's views stay where they were.
-        m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+        if (m_decl.view.isEmpty() && !m_decl.table.isEmpty()) {
+            const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_copy"), m_decl.table, m_decl.joins,
+                                             m_decl.sorts.isEmpty() ? QStringList{m_decl.key}
+                                                                    : QStringList{m_decl.sorts.first().field});
+            if (!def.sql.isEmpty())
+                m_view = std::make_unique<db::BufferedView>(def, db::Store::current()->connection());
+        } else {
+            m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+        }
         if (!m_view) {
             qWarning("browse %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
             return;
@@ -970,10 +1218,10 @@ void browsewindow::onInit(const QVariantList &args)
     }
     auto *columns = new SeekColumnModel(m_rows, m_decl.columns, this);
     auto *sorted = new SortedRows(m_rows, this);
-    sorted->setHighlight(m_decl.highlightSort);
+    sorted->mark.on = m_decl.highlightSort;
     m_sorted = sorted;
     m_sorted->setSourceModel(columns);
-    for (const BrowseSort &s : m_decl.sorts)
+    for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
         if (m_rows->columnIndex(s.field) < 0)
             qWarning("browse %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(s.field),
                      qPrintable(m_decl.view));
@@ -990,9 +1238,9 @@ int browsewindow::s_openSnapshots = 0;
 
 void browsewindow::openPaged()
 {
-    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.pagedTable);
     if (!t || !db::Store::current()) {
-        qWarning("browse %s: the registry has no table %s", qPrintable(m_decl.name), qPrintable(m_decl.table));
+        qWarning("browse %s: the registry has no table %s", qPrintable(m_decl.name), qPrintable(m_decl.pagedTable));
         return;
     }
     // The snapshot: a connection of the window's own in a read transaction. A rollback journal
@@ -1009,14 +1257,14 @@ void browsewindow::openPaged()
         if (!c.value && !c.rowValue && !t->field(c.field))
             qWarning("browse %s: %s is not a field of table %s", qPrintable(m_decl.name), qPrintable(c.field),
                      qPrintable(t->name));
-    for (const BrowseSort &s : m_decl.sorts)
+    for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
         if (!t->field(s.field))
             qWarning("browse %s: %s is not a field of table %s", qPrintable(m_decl.name), qPrintable(s.field),
                      qPrintable(t->name));
     // The snapshot ends with the window.
     connect(this, &stdforms::released, this, [this] { closeSnapshot(); });
     auto *paged = new PagedRows(db, *t, m_decl.columns, m_decl.rowFields, this);
-    paged->setHighlight(m_decl.highlightSort);
+    paged->mark.on = m_decl.highlightSort;
     m_paged = paged;
     m_grid->setModel(m_paged);
     sortBy(0);
@@ -1041,73 +1289,92 @@ void browsewindow::closeSnapshot()
     m_snapshotName.clear();
 }
 
+QAbstractItemModel *browsewindow::shownRows() const
+{
+    return m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+}
+
 int browsewindow::rowCount() const
 {
-    const QAbstractItemModel *m = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+    const QAbstractItemModel *m = shownRows();
     return m ? m->rowCount() : 0;
 }
 
 QString browsewindow::keyAt(int row) const
 {
-    const QAbstractItemModel *m = m_paged ? m_paged : static_cast<QAbstractItemModel *>(m_sorted);
+    const QAbstractItemModel *m = shownRows();
     return m ? m->index(row, 0).data().toString().trimmed() : QString();
 }
 
 void browsewindow::sortBy(int n)
 {
-    if (m_paged) {
-        auto *p = static_cast<PagedRows *>(m_paged);
-        const BrowseSort sort = m_decl.sorts.value(n);
-        int shown = -1;
-        for (int c = 0; c < m_decl.columns.size(); ++c)
-            if (!m_decl.columns.at(c).value && !m_decl.columns.at(c).rowValue && m_decl.columns.at(c).field == sort.field)
-                shown = c;
-        p->setOrder(sort.field.isEmpty() ? m_decl.key : sort.field, sort.keyBytes, shown);
-        m_grid->Grid1()->setCurrentIndex(m_paged->index(0, qMax(0, shown)));
-        if (isVisible())
-            m_grid->Grid1()->setFocus();   // into the column of the sort key
-        return;
-    }
-    if (!m_sorted)
-        return;
-    auto *s = static_cast<SortedRows *>(m_sorted);
     const BrowseSort sort = m_decl.sorts.value(n);
-    int shown = -1;
-    for (int c = 0; c < m_decl.columns.size(); ++c)
-        if (!m_decl.columns.at(c).value && m_decl.columns.at(c).field == sort.field)
-            shown = c;
-    s->setField(sort.field, sort.keyBytes, shown);
-    // The first row, in the column of the sort key.
-    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, qMax(0, shown)));
+    applySort(&sort);
 }
 
-void browsewindow::quickFind(const QString &text)
+void browsewindow::sortByCaption(const QString &caption)
 {
+    const QString wanted = QString(caption).remove(QLatin1Char(' '));
+    const QList<BrowseSort> all = m_decl.sorts + m_decl.typedSorts;
+    const BrowseSort *found = nullptr;
+    for (const BrowseSort &o : all)
+        if (o.caption.text().remove(QLatin1Char(' ')) == wanted) {
+            found = &o;
+            break;
+        }
+    applySort(found);
+    // A sort chosen: the focus goes into the rows, in the column of the sort key.
+    if (found && shownRows())
+        m_grid->Grid1()->setFocus();
+}
+
+void browsewindow::applySort(const BrowseSort *sort)
+{
+    QAbstractItemModel *model = shownRows();
+    if (!model)
+        return;
+    if (sort && m_paged)
+        static_cast<PagedRows *>(m_paged)->setOrder(sort->field.isEmpty() ? m_decl.key : sort->field, sort->keyBytes);
+    else if (sort)
+        static_cast<SortedRows *>(m_sorted)->setField(sort->field, sort->keyBytes);
+    SortMark *mark = markOf(m_paged, m_sorted);
+    mark->moveTo(model, sort ? columnOf(m_decl.columns, sort->field) : -1);
+    m_grid->Grid1()->setCurrentIndex(model->index(0, qMax(0, mark->column)));
+}
+
+int browsewindow::highlightedColumn() const
+{
+    const SortMark *mark = markOf(m_paged, m_sorted);
+    return mark && mark->on ? mark->column : -1;
+}
+
+void browsewindow::quickFind(const QString &typed)
+{
+    QAbstractItemModel *model = shownRows();
+    if (!model)
+        return;
+    QTableView *g = m_grid->Grid1();
+    const int shown = qMax(0, markOf(m_paged, m_sorted)->column);
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        g->setCurrentIndex(model->index(0, shown));
+        return;
+    }
+    int found = -1;
     if (m_paged) {
         auto *p = static_cast<PagedRows *>(m_paged);
         bool ok = p->keyField() != nullptr;
         const QVariant wanted = ok ? FieldBinding::fromText(*p->keyField(), text, &ok) : QVariant();
-        const int found = ok ? p->firstAtOrAfter(wanted) : -1;
-        QTableView *g = m_grid->Grid1();
-        if (found < 0) {
-            g->clearSelection();
-            g->setCurrentIndex({});
+        found = ok ? p->firstAtOrAfter(wanted) : -1;
+    } else {
+        auto *s = static_cast<SortedRows *>(m_sorted);
+        if (s->column() < 0)
             return;
-        }
-        g->setCurrentIndex(m_paged->index(found, qMax(0, p->shownColumn())));
-        g->scrollTo(g->currentIndex());
-        return;
-    }
-    auto *s = static_cast<SortedRows *>(m_sorted);
-    if (!s || s->column() < 0)
-        return;
-    const db::FieldDef &f = m_rows->column(s->column());
-    // The text as a value of the field; a text that is no value of the type finds nothing.
-    bool ok = true;
-    const QVariant wanted = FieldBinding::fromText(f, text, &ok);
-    int found = -1;
-    if (ok) {
-        for (int r = 0; r < m_sorted->rowCount(); ++r) {
+        // The text as a value of the field; a text that is no value of the type finds nothing.
+        const db::FieldDef &f = m_rows->column(s->column());
+        bool ok = true;
+        const QVariant wanted = FieldBinding::fromText(f, text, &ok);
+        for (int r = 0; ok && r < m_sorted->rowCount(); ++r) {
             const int src = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
             const QVariant v = s->key(src);
             const bool atOrAfter = f.type == db::FieldType::Char || f.type == db::FieldType::Memo
@@ -1119,14 +1386,198 @@ void browsewindow::quickFind(const QString &text)
             }
         }
     }
-    QTableView *g = m_grid->Grid1();
     if (found < 0) {
         g->clearSelection();
         g->setCurrentIndex({});
         return;
     }
-    g->setCurrentIndex(m_sorted->index(found, qMax(0, s->shownColumn())));
+    g->setCurrentIndex(model->index(found, shown));
     g->scrollTo(g->currentIndex());
+}
+
+// ---- query windows and hit lists -----------------------------------------------------------------
+
+namespace {
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(englishUi() ? en : zh);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+QString padded(const QString &text, int width)
+{
+    return width > 0 ? text.leftJustified(width, QLatin1Char(' '), true) : text;
+}
+
+} // namespace
+
+querywindow::querywindow(const QueryDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+}
+
+querywindow::~querywindow() = default;
+
+void querywindow::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    m_key = new fgetkey(this);
+    m_key->setObjectName(QStringLiteral("fgetkey1"));
+    m_key->setCaption(m_decl.keyCaption.text());
+    m_key->pshowform = m_decl.picker;
+    m_key->pshowselect = m_decl.table;
+    m_key->pshowkey = m_decl.key;
+    m_key->pshoworder = tagOf(m_decl.table, m_decl.key);
+    m_key->Text1()->setMaxLength(qMax(1, m_decl.keyWidth));
+    setCharWidth(m_key->Text1(), m_decl.keyWidth);
+    lay->addWidget(m_key);
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < m_decl.conditions.size(); ++i) {
+        const QueryCondition &c = m_decl.conditions.at(i);
+        auto *label = new slabel(this);
+        label->setText(c.caption.text());
+        auto *box = new QLineEdit(this);
+        box->setObjectName(c.field);
+        box->setMaxLength(qMax(1, c.width));
+        setCharWidth(box, qMin(c.width, 40));
+        grid->addWidget(label, i, 0);
+        grid->addWidget(box, i, 1);
+        connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+        m_conditions << box;
+    }
+    lay->addLayout(grid);
+    connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    auto *buttons = new QHBoxLayout;
+    m_ok = pictureButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel = pictureButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    lay->addLayout(buttons);
+    connect(m_ok, &QAbstractButton::clicked, this, [this] { ok(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+    LeaveGuard::setFreeTarget(m_cancel);
+    if (m_decl.size.isValid())
+        resize(m_decl.size);
+}
+
+void querywindow::onInit(const QVariantList &args)
+{
+    // The opener's blank stands for nothing chosen until a key is answered.
+    pkeyvalue = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
+    for (const QVariant &a : args)
+        if (auto *s = qobject_cast<db::DataSession *>(a.value<QObject *>()))
+            m_session = s;
+    if (m_session)
+        setFormSession(this, m_session);
+    setPcondflag(3);
+    m_key->Text1()->setFocus();
+}
+
+void querywindow::updateEnabled()
+{
+    if (!m_decl.filledDisablesOthers)
+        return;
+    QWidget *filled = nullptr;
+    if (!m_key->value().trimmed().isEmpty())
+        filled = m_key->Text1();
+    for (QLineEdit *c : std::as_const(m_conditions))
+        if (!filled && !c->text().trimmed().isEmpty())
+            filled = c;
+    m_key->Text1()->setEnabled(!filled || filled == m_key->Text1());
+    for (QLineEdit *c : std::as_const(m_conditions))
+        c->setEnabled(!filled || filled == c);
+}
+
+void querywindow::ok()
+{
+    if (!LeaveGuard::instance().checkFocused())
+        return;
+    const QString key = m_key->value();
+    if (!key.trimmed().isEmpty() || m_decl.conditions.isEmpty()) {
+        // A typed key is the answer; no query runs.
+        pkeyvalue = padded(key, m_decl.resultWidth);
+        release();
+        return;
+    }
+    QStringList where;
+    QList<QPair<QString, QString>> binds;
+    QString orderField = m_decl.key;
+    for (int i = 0; i < m_conditions.size(); ++i) {
+        const QString text = m_conditions.at(i)->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        const QueryCondition &c = m_decl.conditions.at(i);
+        const QString param = QStringLiteral("c%1").arg(i);
+        where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
+                     .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
+        binds << qMakePair(param, text);
+        if (m_decl.firstFilledOnly) {
+            orderField = c.field;
+            break;
+        }
+    }
+    const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {}, {orderField},
+                               where.join(QStringLiteral(" AND ")));
+    const QSqlDatabase conn = m_session ? m_session->database()
+                                        : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
+    auto rows = std::make_unique<db::BufferedView>(def, conn);
+    for (const auto &b : std::as_const(binds))
+        rows->setParam(b.first, b.second);
+    if (!rows->isValid() || !rows->requery()) {
+        qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(rows->lastError()));
+    } else if (rows->rowCount() == 1) {
+        pkeyvalue = rows->value(0, m_decl.key).toString();
+    } else if (rows->rowCount() > 1) {
+        pkeyvalue = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(rows.get())});
+    }
+    rows.reset();   // the query's rows are gone before the window closes
+    release();
+}
+
+void querywindow::cancel()
+{
+    pkeyvalue = m_decl.cancelResult;
+    release();
+}
+
+hitlist::hitlist(const HitListDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+    if (decl.size.isValid())
+        resize(decl.size);
+}
+
+void hitlist::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    m_grid = new showgrid(this);
+    lay->addWidget(m_grid, 1);
+    m_grid->onCancel = [this] {
+        pkeyvalue = m_decl.cancelResult;
+        release();
+    };
+}
+
+void hitlist::onInit(const QVariantList &args)
+{
+    pkeyvalue = m_decl.cancelResult;
+    db::BufferedView *rows = nullptr;
+    for (const QVariant &a : args)
+        if (auto *v = qobject_cast<db::BufferedView *>(a.value<QObject *>()))
+            rows = v;
+    if (!rows)
+        return;   // opened on its own: nothing to show
+    m_grid->setModel(new SeekColumnModel(rows, m_decl.columns, this));
+    m_grid->Grid1()->setCurrentIndex(m_grid->model()->index(0, 0));
+    m_grid->Grid1()->setFocus();
 }
 
 // ---- registration --------------------------------------------------------------------------------
@@ -1144,6 +1595,16 @@ void registerShape(const ListDecl &decl)
 void registerShape(const BrowseDecl &decl)
 {
     FormFactory::instance().registerForm(decl.name, [decl] { return new browsewindow(decl); });
+}
+
+void registerShape(const QueryDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new querywindow(decl); });
+}
+
+void registerShape(const HitListDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new hitlist(decl); });
 }
 
 } // namespace vm

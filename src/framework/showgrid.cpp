@@ -152,6 +152,16 @@ void showgrid::standardCancel()
     Q_EMIT cancelled();
 }
 
+void showgrid::okAnswersBlankWhenEmpty()
+{
+    onOk = [this] {
+        if (m_grid->currentIndex().isValid())
+            pick();
+        else
+            finish(QString(), true);
+    };
+}
+
 void showgrid::finish(const QString &value, bool shown)
 {
     if (stdforms *form = formOf(this)) {
@@ -299,18 +309,8 @@ void seekwindow::onInit(const QVariantList &args)
     m_view->requery();
     m_columns = new SeekColumnModel(m_view, m_def.columns, this);
     m_grid->setModel(m_columns);
-    if (m_def.blankOnEmptyOk) {
-        // OK over an empty list (or with no row chosen) answers a blank key.
-        m_grid->onOk = [this] {
-            if (m_grid->Grid1()->currentIndex().isValid()) {
-                m_grid->pick();
-                return;
-            }
-            pkeyvalue.clear();
-            pshowmark = true;
-            release();
-        };
-    }
+    if (m_def.blankOnEmptyOk)
+        m_grid->okAnswersBlankWhenEmpty();
     m_grid->Grid1()->setFocus();
 }
 

@@ -52,6 +52,8 @@ public:
     std::function<void()> onPick;
     std::function<void()> onOk;
     std::function<void()> onCancel;
+    // OK with no row chosen (an empty list too) answers a blank key; with a row it picks it.
+    void okAnswersBlankWhenEmpty();
 
     // Light cyan for the current row, white for the others.
     static QColor currentRowColor();

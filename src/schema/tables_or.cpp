@@ -3,7 +3,8 @@
 // register of issued invoice numbers. Tables in creation order; fields in their stored order.
 //
 // The document keys that identify one document (customer, booking, stay, deposit, refund,
-// settlement, voucher) are unique in the store, so a typed number that already exists is refused
+// settlement, voucher) and the keys of the room types, rooms and rest-day months are unique in
+// the store, so a typed number that already exists is refused
 // instead of silently giving two documents one number. chiseqno, the per-period counter of the
 // settlement numbers by date and by month, is created with the other tables.
 
@@ -298,7 +299,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             N("udfprice2", 14, 4),
         },
         {
-            tag("hstn", {"hstno"}, "hstno"),
+            unique("hstn", {"hstno"}, "hstno"),
         }));
     reg.addTable(table("OR", "seqno",
         {
@@ -354,7 +355,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             N("hwkday", 2, 0),
         },
         {
-            tag("rstdayn", {"rstno"}, "rstno"),
+            unique("rstdayn", {"rstno"}, "rstno"),
         }));
     reg.addTable(table("OR", "rstitem",
         {
@@ -395,7 +396,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             M("remark"),
         },
         {
-            tag("housen", {"hsno"}, "hsno"),
+            unique("housen", {"hsno"}, "hsno"),
         }));
     reg.addTable(table("OR", "orprepay",
         {

@@ -389,7 +389,8 @@ void BufferedView::setError(ErrorKind k, const QString &text)
 
 void BufferedView::setError(const QSqlError &e)
 {
-    setError(ErrorKind::Sql, e.text());
+    // A unique key another row holds is the clerk's to change; anything else is the engine's.
+    setError(isUniqueError(e) ? ErrorKind::Duplicate : ErrorKind::Sql, e.text());
     m_sqlError = e;
 }
 

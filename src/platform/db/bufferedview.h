@@ -34,7 +34,7 @@ public:
     enum class WriteMode { Unforced, Forced };
 
     // Why a write failed.
-    enum class ErrorKind { None, Conflict, Width, Sql };
+    enum class ErrorKind { None, Conflict, Width, Sql, Duplicate };   // Duplicate: a unique key the store already holds
 
     BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent = nullptr);
     ~BufferedView() override;

@@ -339,7 +339,7 @@ void tst_store::ordinaryTagsAllowDuplicates()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     StoreError msg;
-    for (const char *table : {"housetype", "goods", "sales", "costi"}) {
+    for (const char *table : {"rstitem", "goods", "sales", "costi"}) {
         const TableDef &t = *SchemaRegistry::instance().table(table);
         const QString key = t.indexes.first().fields.first();
         QVERIFY(insertRow(db, t, {{key, "K1"}}, &msg) > 0);

@@ -426,7 +426,7 @@ private Q_SLOTS:
         v->setValue(QStringLiteral("docno"), QStringLiteral("A002"));   // duplicate key: refused
         QVERIFY(begin(m_a));
         QVERIFY(!v->flush(WM::Forced));
-        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Sql);
+        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Duplicate);
         QVERIFY(rollback(m_a));
         v->dropFlush();
         QCOMPARE(v->rowCount(), 4);
