@@ -1,0 +1,215 @@
+#pragma once
+// The ordering host of the tests and of the demo program: a window with the ordering screen's
+// containers and slots, the order boxes, the order grid over opitem_v, the three serial ports and
+// outside forms answered from a queue. It makes the first fill the host owes (page 1 of the
+// menus) and holds the later controls.
+
+#include "framework/stextbox.h"
+#include "platform/db/datasession.h"
+#include "touch/conventions.h"
+#include "touch/records.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QQueue>
+#include <QSerialPort>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
+
+#include <memory>
+
+namespace vm::touch::test {
+
+// A slot of the ordering screen: its name label gname and the keys of the row it shows.
+class HarnessSlot : public QFrame
+{
+public:
+    explicit HarnessSlot(const QString &name, QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(name);
+        setFrameShape(QFrame::Box);
+        setAutoFillBackground(true);
+        gname = new QLabel(this);
+        gname->setObjectName(QStringLiteral("gname"));
+        gname->setWordWrap(true);
+        gname->setAlignment(Qt::AlignCenter);
+        auto *l = new QVBoxLayout(this);
+        l->addWidget(gname);
+        setMinimumSize(90, 56);
+    }
+    void display(const SlotLook &look, const QString &caption)
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, look.back.isValid() ? look.back : QColor(Qt::lightGray));
+        setPalette(p);
+        QPalette lp = gname->palette();
+        lp.setColor(QPalette::WindowText, look.fore);
+        gname->setPalette(lp);
+        gname->setFont(look.font);
+        gname->setText(caption);
+    }
+    QLabel *gname;
+    QString ptsmenuno;
+    int ptskno = 0;
+};
+
+class HarnessHost : public QWidget, public TouchHost
+{
+public:
+    // counts: slot counts of menuctn, kindctn, goodctn (the host's pmtotbtn, pktotbtn, pgtotbtn).
+    HarnessHost(const QSqlDatabase &local, const QSqlDatabase &server, int menus = 6, int kinds = 6, int goods = 12,
+                QWidget *parent = nullptr)
+        : QWidget(parent), m_local(local), m_server(server), m_session(local)
+    {
+        setObjectName(QStringLiteral("form1"));
+        m_props.pmtotbtn = menus;
+        m_props.pktotbtn = kinds;
+        m_props.pgtotbtn = goods;
+        auto *grid = new QGridLayout(this);
+        int row = 0;
+        for (const char *c : {"menuctn", "kindctn", "goodctn"}) {
+            const ContainerSpec *spec = containerSpec(QString::fromLatin1(c));
+            auto *box = new QFrame(this);
+            box->setObjectName(spec->name);
+            auto *l = new QGridLayout(box);
+            const int n = hostProperty(spec->countProperty).toInt();
+            for (int i = 1; i <= n; ++i) {
+                auto *s = new HarnessSlot(spec->slotName + QString::number(i), box);
+                s->hide();
+                l->addWidget(s, (i - 1) / 6, (i - 1) % 6);
+            }
+            auto *pager = new QFrame(box);
+            pager->setObjectName(QStringLiteral("point1"));
+            pager->hide();
+            grid->addWidget(box, row++, 0, 1, 3);
+        }
+        for (int i = 1; i <= 11; ++i) {
+            auto *t = new stextbox(this);
+            t->setObjectName(QStringLiteral("stextbox%1").arg(i));
+            t->setEnabled(false);
+            grid->addWidget(t, row + (i - 1) / 4, (i - 1) % 4 < 3 ? (i - 1) % 4 : 2);
+        }
+        m_session.openOwnView(*touchView(QStringLiteral("outp_v")), touchTableDef, false);
+        m_session.openOwnView(*touchView(QStringLiteral("opitem_v")), touchTableDef, false);
+    }
+
+    // Page 1 of the menus, by the paging rule: N slots, pages of N - 1 rows, the pager last.
+    bool firstFill()
+    {
+        const ContainerSpec *spec = containerSpec(QStringLiteral("menuctn"));
+        const int n = m_props.pmtotbtn;
+        for (int i = 1; i <= n; ++i)
+            if (auto *s = static_cast<HarnessSlot *>(slot(spec->name, i))) {
+                s->display(resetLook(SlotKind::Menu, m_vars), QString());
+                s->ptsmenuno.clear();
+                s->hide();
+            }
+        pager(spec->name)->hide();
+        const ReadResult r = readRecords(*this, QStringLiteral("SELECT tsmno, tsmname, tsmcolor, tsmbcolor, tsmfont "
+                                                               "FROM {tsmenu} ORDER BY tsmno"));
+        if (!r.ok) {
+            m_lastError = r.error;
+            return false;
+        }
+        const int count = int(r.rows.size());
+        const int perPage = count > n ? n - 1 : n;
+        m_props.ptsmpage = count == 0 ? 0 : (count + perPage - 1) / perPage;
+        m_props.ptsmpagen = count == 0 ? 0 : 1;
+        for (int i = 0; i < std::min(count, perPage); ++i) {
+            const QVariantMap &row = r.rows.at(i);
+            auto *s = static_cast<HarnessSlot *>(slot(spec->name, i + 1));
+            RowLook look{row.value("tsmbcolor").toLongLong(), row.value("tsmcolor").toLongLong(),
+                         row.value("tsmfont").toString(), 0, {}};
+            s->display(fillLook(SlotKind::Menu, m_vars, look), row.value("tsmname").toString().trimmed());
+            s->ptsmenuno = menuKey(row.value("tsmno").toString());
+            s->setVisible(true);
+        }
+        pager(spec->name)->setVisible(m_props.ptsmpage > 1);
+        return true;
+    }
+    QString lastError() const { return m_lastError; }
+
+    // Answers of the outside forms, in the order they are asked.
+    void queueAnswer(const OutsideAnswer &a) { m_answers.enqueue(a); }
+    QStringList askedForms;
+
+    // TouchHost
+    HostProperties &props() override { return m_props; }
+    HostVariables &vars() override { return m_vars; }
+    HostPublics &publics() override { return m_publics; }
+    QWidget *container(const QString &name) const override
+    {
+        return findByName(this, name);
+    }
+    QWidget *slot(const QString &c, int n) const override
+    {
+        const ContainerSpec *spec = containerSpec(c);
+        QWidget *box = container(c);
+        return spec && box ? findByName(box, spec->slotName + QString::number(n)) : nullptr;
+    }
+    QWidget *pager(const QString &c) const override
+    {
+        QWidget *box = container(c);
+        return box ? findByName(box, QStringLiteral("point1")) : nullptr;
+    }
+    QWidget *member(const QString &name) const override { return findByName(this, name); }
+    db::BufferedView *cursor(const QString &name) const override { return m_session.view(name); }
+    QSqlDatabase localData() const override { return m_local; }
+    QSqlDatabase serverData() const override { return m_server; }
+    void touchShape(const QString &name) override { touchedShapes << name; }
+    void setTimerEnabled(bool on) override { m_timer = on; }
+    bool timerEnabled() const override { return m_timer; }
+    QSerialPort &vmmscom() override { return m_pole; }
+    QSerialPort &vmmscom2() override { return m_price; }
+    QSerialPort &vmmscomqty() override { return m_scale; }
+    OutsideAnswer outsideForm(const QString &name, const QVariantMap &) override
+    {
+        askedForms << name;
+        return m_answers.isEmpty() ? OutsideAnswer{} : m_answers.dequeue();
+    }
+    QStringList touchedShapes;
+
+    // OrderingForm (the tiles' view of the order)
+    std::optional<TouchGoods> goodsItem(const QString &) override { return std::nullopt; }
+    QList<OrderLine> orderLines() const override { return {}; }
+    int raiseLineCounter() override { return 0; }
+    void appendLine(const OrderLine &) override {}
+    text::Decimal taxRate() const override { return {}; }
+    void showLine(int) override {}
+    QString boxText(const QString &name) const override
+    {
+        auto *b = qobject_cast<QLineEdit *>(member(name));
+        return b ? b->text() : QString();
+    }
+    void setBoxText(const QString &name, const QString &text) override
+    {
+        if (auto *b = qobject_cast<QLineEdit *>(member(name)))
+            b->setText(text);
+    }
+    int qtyDecimals() const override { return m_vars.cQtydec.toInt(); }
+    int priceDecimals() const override { return m_vars.cPridec.toInt(); }
+    int amountDecimals() const override { return m_vars.cAmodec.toInt(); }
+    QString displayPort() const override { return QString::number(m_props.pdispport); }
+
+private:
+    static QWidget *findByName(const QObject *root, const QString &name)
+    {
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return w;
+        return nullptr;
+    }
+
+    QSqlDatabase m_local, m_server;
+    mutable db::DataSession m_session;
+    HostProperties m_props;
+    HostVariables m_vars;
+    HostPublics m_publics;
+    QQueue<OutsideAnswer> m_answers;
+    QSerialPort m_pole, m_price, m_scale;
+    QString m_lastError;
+    bool m_timer = true;
+};
+
+} // namespace vm::touch::test
