@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/tempfile.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 #include "platform/text/trim.h"
@@ -186,7 +187,52 @@ TouchRun::TouchRun(TouchHost &host) : m_host(host), m_saved(new QList<Saved>)
 
 TouchRun::~TouchRun()
 {
+    for (const QString &path : std::as_const(m_temporary))
+        erasetemp(path);
     delete m_saved;
+}
+
+QString TouchRun::temporaryTable()
+{
+    const QString path = tempfile(QStringLiteral("F"));
+    m_temporary << path;
+    return path;
+}
+
+namespace {
+
+QString lineName(const TouchHost &constHost, LineNames who, const char *zh, QString HostPublics::*hostName,
+                 const char *tileName)
+{
+    if (!englishUi() || who == LineNames::Other)
+        return QString::fromUtf8(zh);
+    if (who == LineNames::Tiles)
+        return QString::fromLatin1(tileName);
+    return const_cast<TouchHost &>(constHost).publics().*hostName;
+}
+
+} // namespace
+
+QString attachedLineName(const TouchHost &host, LineNames who)
+{
+    return lineName(host, who, "附", &HostPublics::_xAttachname, "Attach");
+}
+
+QString discountLineName(const TouchHost &host, LineNames who)
+{
+    return lineName(host, who, "折", &HostPublics::_xDiscountname, "dis");
+}
+
+QString serviceLineName(const TouchHost &host, LineNames who)
+{
+    // The tiles name no service charge line of their own.
+    return lineName(host, who == LineNames::Tiles ? LineNames::Other : who, "服務費", &HostPublics::_xService, "");
+}
+
+bool addsTax(const QString &invoiceKind, bool englishCompare)
+{
+    const QString want = englishCompare && englishUi() ? QStringLiteral("Plus_tax") : QStringLiteral("三聯");
+    return sameText(invoiceKind, want);
 }
 
 bool TouchRun::fail(const QString &message)

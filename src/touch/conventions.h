@@ -90,12 +90,31 @@ public:
     bool fail(const QString &message = {});
     bool failed() const { return m_failed; }
 
+    // The path of a temporary table for this touch (tempfile "F"); every file of that name, any
+    // extension, is erased when the touch ends, so the temporary folder keeps nothing of it.
+    QString temporaryTable();
+
 private:
     struct Saved;
     TouchHost &m_host;
     QList<Saved> *m_saved;
+    QStringList m_temporary;
     bool m_failed = false;
 };
+
+// The english_ui rules for the texts the controls compare.
+enum class LineNames {
+    Simpler,        // the simpler goods button and the taste button: the host's _xAttachname ...
+    Tiles,          // the tiles thobjpr and thobjp: "Attach" and "dis"
+    Other,          // every other class: always the Chinese names
+};
+// The line kind of an attached (component) line, a discount line and the service charge.
+QString attachedLineName(const TouchHost &host, LineNames who);
+QString discountLineName(const TouchHost &host, LineNames who);
+QString serviceLineName(const TouchHost &host, LineNames who);
+// Whether an invoice kind adds tax: "三聯" (or "Plus_tax" under english_ui for the classes that
+// compare with it) followed by blanks at most.
+bool addsTax(const QString &invoiceKind, bool englishCompare);
 
 // Runs a read of the data source the host's psqlquery chooses: a statement over local names with
 // every `{table}` replaced by the table's quoted name on that side, values bound in order. The

@@ -8,10 +8,12 @@
 #include "harnesshost.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
+#include "touch/outsideforms.h"
 #include "touch/touch.h"
 #include "touch/touchsettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -97,6 +99,10 @@ private slots:
     void firstFillLocalAndServer();
     void failedStatementKeepsOrder();
     void harnessInBothLanguages();
+    void englishNames_data();
+    void englishNames();
+    void temporaryTablesLeaveNothing();
+    void outsideFormsAnswerByCall();
 
 private:
     void fillOnBothSides();
@@ -430,6 +436,89 @@ void TstTouchFrame::harnessInBothLanguages()
     if (!shot.isEmpty())
         host.grab().save(shot);
     QCOMPARE(static_cast<HarnessSlot *>(host.slot("menuctn", 1))->gname->text(), QString("飲料"));
+}
+
+void TstTouchFrame::englishNames_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("who");
+    QTest::addColumn<QString>("attached");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("service");
+    QTest::newRow("chinese") << "0" << int(LineNames::Simpler) << "附" << "折" << "服務費";
+    QTest::newRow("english simpler: host's names") << "!" << int(LineNames::Simpler) << "Add-on" << "Disc." << "Svc";
+    QTest::newRow("english tiles") << "!" << int(LineNames::Tiles) << "Attach" << "dis" << "服務費";
+    QTest::newRow("english other classes") << "!" << int(LineNames::Other) << "附" << "折" << "服務費";
+}
+
+void TstTouchFrame::englishNames()
+{
+    QFETCH(QString, lang);
+    QFETCH(int, who);
+    QFETCH(QString, attached);
+    QFETCH(QString, discount);
+    QFETCH(QString, service);
+    setSetting("english_ui", lang);
+    QTemporaryDir dir;
+    HarnessHost host(hostFile(dir), {}, 3, 3, 3);
+    host.publics()._xAttachname = "Add-on";
+    host.publics()._xDiscountname = "Disc.";
+    host.publics()._xService = "Svc";
+    QCOMPARE(attachedLineName(host, LineNames(who)), attached);
+    QCOMPARE(discountLineName(host, LineNames(who)), discount);
+    QCOMPARE(serviceLineName(host, LineNames(who)), service);
+    QCOMPARE(addsTax("三聯  ", true), lang != "!");
+    QCOMPARE(addsTax("Plus_tax", true), lang == "!");
+    QVERIFY(addsTax("三聯", false));
+    QVERIFY(!addsTax("三聯式", false));
+}
+
+void TstTouchFrame::temporaryTablesLeaveNothing()
+{
+    QTemporaryDir dir;
+    HarnessHost host(hostFile(dir), {}, 3, 3, 3);
+    const QDir temp(app().tempFolder());
+    const QStringList before = temp.entryList(QDir::Files);
+    {
+        TouchRun run(host);
+        const QString path = run.temporaryTable();
+        QVERIFY(path.startsWith(QDir::cleanPath(app().tempFolder())) || path.startsWith(app().tempFolder()));
+        for (const char *ext : {".db", ".idx"}) {
+            QFile f(path + ext);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(temp.entryList(QDir::Files).size(), before.size() + 2);
+    }
+    QCOMPARE(temp.entryList(QDir::Files), before);
+}
+
+void TstTouchFrame::outsideFormsAnswerByCall()
+{
+    QTemporaryDir dir;
+    HarnessHost host(hostFile(dir), {}, 3, 3, 3);
+    host.queueAnswer({true, {{"smemo", "S1"}, {"smemon", "大杯"}, {"sizeprice", "10"}, {"omemo", ",O1"},
+                             {"omemon", "少冰"}, {"oaddprice", "5.5"}}});
+    const SizeSeasoningChoice c = askSizesAndSeasonings(host, 2, 7, "M1", "1");
+    QVERIFY(c.confirmed);
+    QCOMPARE(c.smemon, QString("大杯"));
+    QCOMPARE(c.oaddPrice, text::Decimal::fromString("5.5"));
+    // The handheld station gets its own forms; a form left without an answer keeps the start.
+    host.publics()._xMobilemark = 1;
+    QCOMPARE(askItemQuantity(host, text::Decimal::fromString("2")), text::Decimal::fromString("2"));
+    host.queueAnswer({true, {{"staff", "S01"}, {"code", "9"}}});
+    const StaffAnswer staff = askStaff(host, false);
+    QCOMPARE(staff.staff, QString("S01"));
+    QCOMPARE(staff.code, QString("9"));
+    QCOMPARE(host.askedForms, (QStringList{"tsbomadd1", "mtqtyadd", "class2"}));
+    // A bundle answer names rows by their place among the rows offered.
+    host.queueAnswer({true, {{"taken", QVariantList{QVariantMap{{"row", 1}, {"selqty", "2"}}, QVariantMap{{"row", 9}}}}}});
+    BundleRow a, b;
+    a.goodname2 = "薯條";
+    b.goodname2 = "可樂";
+    const QList<BundleRow> taken = offerBundle(host, "漢堡", {a, b});
+    QCOMPARE(taken.size(), 1);
+    QCOMPARE(taken.first().goodname2, QString("可樂"));
+    QCOMPARE(taken.first().selqty, text::Decimal::fromString("2"));
 }
 
 QTEST_MAIN(TstTouchFrame)
