@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QGridLayout>
 
+#include <functional>
 #include <memory>
 
 namespace vm::touch::test {
@@ -54,12 +55,16 @@ public:
     int ptskno = 0;
 };
 
+// Makes the control of a slot (the later controls put their own classes into the containers);
+// the default makes a HarnessSlot.
+using SlotMaker = std::function<QWidget *(const ContainerSpec &, int n, QWidget *container)>;
+
 class HarnessHost : public QWidget, public TouchHost
 {
 public:
     // counts: slot counts of menuctn, kindctn, goodctn (the host's pmtotbtn, pktotbtn, pgtotbtn).
     HarnessHost(const QSqlDatabase &local, const QSqlDatabase &server, int menus = 6, int kinds = 6, int goods = 12,
-                QWidget *parent = nullptr)
+                QWidget *parent = nullptr, const SlotMaker &maker = {})
         : QWidget(parent), m_local(local), m_server(server), m_session(local)
     {
         setObjectName(QStringLiteral("form1"));
@@ -75,20 +80,25 @@ public:
             auto *l = new QGridLayout(box);
             const int n = hostProperty(spec->countProperty).toInt();
             for (int i = 1; i <= n; ++i) {
-                auto *s = new HarnessSlot(spec->slotName + QString::number(i), box);
+                QWidget *s = maker ? maker(*spec, i, box) : new HarnessSlot(spec->slotName + QString::number(i), box);
+                s->setObjectName(spec->slotName + QString::number(i));
                 s->hide();
                 l->addWidget(s, (i - 1) / 6, (i - 1) % 6);
             }
             auto *pager = new QFrame(box);
             pager->setObjectName(QStringLiteral("point1"));
+            pager->setFrameShape(QFrame::Box);
+            auto *pl = new QVBoxLayout(pager);
+            pl->addWidget(new QLabel(QStringLiteral("▲ ▼"), pager), 0, Qt::AlignCenter);
+            l->addWidget(pager, (n - 1) / 6, (n - 1) % 6);
             pager->hide();
-            grid->addWidget(box, row++, 0, 1, 3);
+            grid->addWidget(box, row++, 0, 1, 4);
         }
         for (int i = 1; i <= 11; ++i) {
             auto *t = new stextbox(this);
             t->setObjectName(QStringLiteral("stextbox%1").arg(i));
             t->setEnabled(false);
-            grid->addWidget(t, row + (i - 1) / 4, (i - 1) % 4 < 3 ? (i - 1) % 4 : 2);
+            grid->addWidget(t, row + (i - 1) / 4, (i - 1) % 4);
         }
         m_session.openOwnView(*touchView(QStringLiteral("outp_v")), touchTableDef, false);
         m_session.openOwnView(*touchView(QStringLiteral("opitem_v")), touchTableDef, false);
@@ -100,7 +110,7 @@ public:
         const ContainerSpec *spec = containerSpec(QStringLiteral("menuctn"));
         const int n = m_props.pmtotbtn;
         for (int i = 1; i <= n; ++i)
-            if (auto *s = static_cast<HarnessSlot *>(slot(spec->name, i))) {
+            if (auto *s = dynamic_cast<HarnessSlot *>(slot(spec->name, i))) {
                 s->display(resetLook(SlotKind::Menu, m_vars), QString());
                 s->ptsmenuno.clear();
                 s->hide();
@@ -118,7 +128,9 @@ public:
         m_props.ptsmpagen = count == 0 ? 0 : 1;
         for (int i = 0; i < std::min(count, perPage); ++i) {
             const QVariantMap &row = r.rows.at(i);
-            auto *s = static_cast<HarnessSlot *>(slot(spec->name, i + 1));
+            auto *s = dynamic_cast<HarnessSlot *>(slot(spec->name, i + 1));
+            if (!s)
+                continue;
             RowLook look{row.value("tsmbcolor").toLongLong(), row.value("tsmcolor").toLongLong(),
                          row.value("tsmfont").toString(), 0, {}};
             s->display(fillLook(SlotKind::Menu, m_vars, look), row.value("tsmname").toString().trimmed());
