@@ -5,6 +5,7 @@
 #include "common/tempfile.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
+#include "platform/db/values.h"
 #include "platform/text/trim.h"
 #include "touch/records.h"
 #include "touch/touchsettings.h"
@@ -50,6 +51,13 @@ QFont applyFontString(const QFont &font, const QString &fontString)
     if (ok && size > 0)
         f.setPointSizeF(size);
     return f;
+}
+
+qint64 toWhole(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<text::Decimal>())
+        return value.value<text::Decimal>().toString(0).toLongLong();
+    return value.toString().trimmed().section(QLatin1Char('.'), 0, 0).toLongLong();
 }
 
 bool sameText(const QString &a, const QString &b)
@@ -244,6 +252,33 @@ bool TouchRun::fail(const QString &message)
     return false;
 }
 
+namespace {
+
+// A value read as the field's type, the same from either side: numbers as Decimal, dates as
+// QDate, texts right-trimmed; a null as the field's empty value. A column that is no field of
+// the tables read keeps its value (a null reads empty).
+QVariant fieldValue(const db::FieldDef *f, const QVariant &v, bool server)
+{
+    if (!f)
+        return v.isNull() ? QVariant(QString()) : v;
+    if (v.isNull())
+        return db::emptyValue(*f);
+    if (!server)
+        return db::fromStorage(*f, v);
+    switch (f->type) {
+    case db::FieldType::Numeric:
+        return QVariant::fromValue(text::Decimal::fromString(v.toString()));
+    case db::FieldType::Char:
+        return text::trimBlanksRight(v.toString());
+    case db::FieldType::Date:
+        return v.toDate();
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
 ReadResult readRecords(const TouchHost &constHost, const QString &statement, const QVariantList &values)
 {
     auto &host = const_cast<TouchHost &>(constHost);
@@ -278,18 +313,11 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
         QVariantMap row;
         for (int i = 0; i < rec.count(); ++i) {
             const QString name = rec.fieldName(i).toLower();
-            QVariant v = rec.value(i);
-            if (v.isNull()) {
-                const db::FieldDef *f = nullptr;
-                for (const QString &t : tables)
-                    if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
-                        break;
-                const bool numeric = f ? f->type == db::FieldType::Numeric || f->type == db::FieldType::Integer
-                                           || f->type == db::FieldType::Logical
-                                       : false;
-                v = numeric ? QVariant(0) : QVariant(QString());
-            }
-            row.insert(name, v);
+            const db::FieldDef *f = nullptr;
+            for (const QString &t : tables)
+                if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
+                    break;
+            row.insert(name, fieldValue(f, rec.value(i), server));
         }
         r.rows << row;
     }

@@ -25,6 +25,10 @@ qint64 colourValue(const QColor &colour);
 // number keeps the font's size.
 QFont applyFontString(const QFont &font, const QString &fontString);
 
+// A read value (a Decimal, a number or a text of digits) as a whole number: kind, row and table
+// numbers, colours, flags.
+qint64 toWhole(const QVariant &value);
+
 // Texts compare exactly, trailing blanks aside.
 bool sameText(const QString &a, const QString &b);
 // A code inside a list of codes ("contains": anywhere inside).
@@ -118,8 +122,9 @@ bool addsTax(const QString &invoiceKind, bool englishCompare);
 
 // Runs a read of the data source the host's psqlquery chooses: a statement over local names with
 // every `{table}` replaced by the table's quoted name on that side, values bound in order. The
-// rows as maps of lower-case field names; null values read as empty text or 0 by the field's
-// type. False when it fails, with *error naming the table that could not be read.
+// rows as maps of lower-case field names, each value as its field's type on either side
+// (numbers as text::Decimal, dates as QDate); null values read as the field's empty value (empty
+// text, 0). False when it fails, with *error naming the table that could not be read.
 struct ReadResult
 {
     bool ok = false;

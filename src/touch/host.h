@@ -147,6 +147,24 @@ public:
     // flavorform, getitemg, gettsmenui2, output4, class2, class3, sptable, peopleadd, prbom1,
     // prbom1k) called with its arguments; the answer is its result, never a shared variable.
     virtual OutsideAnswer outsideForm(const QString &name, const QVariantMap &arguments) = 0;
+
+    // The order as the tiles see it (OrderingForm), over the host's cursors and data: goods rows
+    // from `goods` of the data source psqlquery chooses, the lines of opitem_v, the counter
+    // imaxno and the tax rate of outp_v, the boxes by member name (a text box, or the text1 of a
+    // key input), the decimals and the price mask of the host variables, the port pdispport.
+    std::optional<TouchGoods> goodsItem(const QString &goodno) override;
+    QList<OrderLine> orderLines() const override;
+    int raiseLineCounter() override;
+    void appendLine(const OrderLine &line) override;
+    text::Decimal taxRate() const override;
+    void showLine(int pkno) override;
+    QString boxText(const QString &name) const override;
+    void setBoxText(const QString &name, const QString &text) override;
+    int qtyDecimals() const override;
+    int priceDecimals() const override;
+    int amountDecimals() const override;
+    QString pricePicture() const override;
+    QString displayPort() const override;
 };
 
 // A serial port's device from a port number (pole_display_ports, as the pole display tile maps it).

@@ -4,7 +4,10 @@
 // outside forms answered from a queue. It makes the first fill the host owes (page 1 of the
 // menus) and holds the later controls.
 
+#include "framework/fgetkey.h"
+#include "framework/getkey.h"
 #include "framework/stextbox.h"
+#include "framework/xbrowse.h"
 #include "platform/db/datasession.h"
 #include "touch/conventions.h"
 #include "touch/records.h"
@@ -85,12 +88,13 @@ public:
                 s->hide();
                 l->addWidget(s, (i - 1) / 6, (i - 1) % 6);
             }
+            const int last = std::max(n, 1);
             auto *pager = new QFrame(box);
             pager->setObjectName(QStringLiteral("point1"));
             pager->setFrameShape(QFrame::Box);
             auto *pl = new QVBoxLayout(pager);
             pl->addWidget(new QLabel(QStringLiteral("▲ ▼"), pager), 0, Qt::AlignCenter);
-            l->addWidget(pager, (n - 1) / 6, (n - 1) % 6);
+            l->addWidget(pager, (last - 1) / 6, (last - 1) % 6);
             pager->hide();
             grid->addWidget(box, row++, 0, 1, 4);
         }
@@ -100,8 +104,24 @@ public:
             t->setEnabled(false);
             grid->addWidget(t, row + (i - 1) / 4, (i - 1) % 4);
         }
+        for (int i = 2; i <= 11; ++i) {
+            auto *k = new getkey(this);
+            k->setObjectName(QStringLiteral("getkey%1").arg(i));
+            k->Label1()->setText(k->objectName());
+            grid->addWidget(k, row + 3 + (i - 2) / 4, (i - 2) % 4);
+        }
+        auto *customer = new fgetkey(this);
+        customer->setObjectName(QStringLiteral("fgetkey2"));
+        grid->addWidget(customer, row + 6, 0);
         m_session.openOwnView(*touchView(QStringLiteral("outp_v")), touchTableDef, false);
-        m_session.openOwnView(*touchView(QStringLiteral("opitem_v")), touchTableDef, false);
+        db::BufferedView *lines = m_session.openOwnView(*touchView(QStringLiteral("opitem_v")), touchTableDef, false);
+        auto *order = new xbrowse(this);
+        order->setObjectName(QStringLiteral("xbrowse1"));
+        order->pbrowselect = QStringLiteral("opitem_v");
+        order->setView(lines);
+        order->setColumns({{QStringLiteral("line_no"), QStringLiteral("No")}, {QStringLiteral("goodno"), QStringLiteral("Goods")},
+                           {QStringLiteral("tradeqty"), QStringLiteral("Qty")}, {QStringLiteral("saleprice"), QStringLiteral("Price")}});
+        grid->addWidget(order, row + 7, 0, 1, 4);
     }
 
     // Page 1 of the menus, by the paging rule: N slots, pages of N - 1 rows, the pager last.
@@ -131,7 +151,7 @@ public:
             auto *s = dynamic_cast<HarnessSlot *>(slot(spec->name, i + 1));
             if (!s)
                 continue;
-            RowLook look{row.value("tsmbcolor").toLongLong(), row.value("tsmcolor").toLongLong(),
+            RowLook look{toWhole(row.value("tsmbcolor")), toWhole(row.value("tsmcolor")),
                          row.value("tsmfont").toString(), 0, {}};
             s->display(fillLook(SlotKind::Menu, m_vars, look), row.value("tsmname").toString().trimmed());
             s->ptsmenuno = menuKey(row.value("tsmno").toString());
@@ -181,28 +201,6 @@ public:
         return m_answers.isEmpty() ? OutsideAnswer{} : m_answers.dequeue();
     }
     QStringList touchedShapes;
-
-    // OrderingForm (the tiles' view of the order)
-    std::optional<TouchGoods> goodsItem(const QString &) override { return std::nullopt; }
-    QList<OrderLine> orderLines() const override { return {}; }
-    int raiseLineCounter() override { return 0; }
-    void appendLine(const OrderLine &) override {}
-    text::Decimal taxRate() const override { return {}; }
-    void showLine(int) override {}
-    QString boxText(const QString &name) const override
-    {
-        auto *b = qobject_cast<QLineEdit *>(member(name));
-        return b ? b->text() : QString();
-    }
-    void setBoxText(const QString &name, const QString &text) override
-    {
-        if (auto *b = qobject_cast<QLineEdit *>(member(name)))
-            b->setText(text);
-    }
-    int qtyDecimals() const override { return m_vars.cQtydec.toInt(); }
-    int priceDecimals() const override { return m_vars.cPridec.toInt(); }
-    int amountDecimals() const override { return m_vars.cAmodec.toInt(); }
-    QString displayPort() const override { return QString::number(m_props.pdispport); }
 
 private:
     static QWidget *findByName(const QObject *root, const QString &name)

@@ -8,6 +8,7 @@
 #include "harnesshost.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
+#include "framework/thobjmp.h"
 #include "touch/outsideforms.h"
 #include "touch/touch.h"
 #include "touch/touchsettings.h"
@@ -103,6 +104,7 @@ private slots:
     void englishNames();
     void temporaryTablesLeaveNothing();
     void outsideFormsAnswerByCall();
+    void pointTileOnHost();
 
 private:
     void fillOnBothSides();
@@ -351,6 +353,21 @@ void TstTouchFrame::fillOnBothSides()
     QCOMPARE(seen[0].at(1).size, 14);                  // blank font string: lcFont_Default_String
     QCOMPARE(seen[0].at(2).size, 12);                  // a blank name changes nothing: the default font
 
+    // Money reads the same from either side (the host file keeps it scaled).
+    QSqlQuery money(server);
+    QVERIFY(money.exec("INSERT INTO st_goods (goodno, listprice, gw) VALUES ('G1', 12.5, 0.25)"));
+    QVERIFY(QSqlQuery(local).exec("INSERT INTO goods (goodno, listprice, gw) VALUES ('G1', 125000, 250)"));
+    QList<QVariantMap> prices;
+    for (bool fromServer : {false, true}) {
+        HarnessHost h(local, server, 3, 3, 3);
+        h.props().psqlquery = fromServer;
+        const ReadResult g = readRecords(h, "SELECT listprice, gw, goodname FROM {goods} WHERE goodno = ?", {"G1"});
+        QVERIFY2(g.ok, qPrintable(g.error));
+        prices << g.rows.value(0);
+    }
+    QCOMPARE(prices.at(0), prices.at(1));
+    QCOMPARE(prices.at(0).value("listprice").value<text::Decimal>(), text::Decimal::fromString("12.5"));
+
     // A null value on the server reads empty.
     QSqlQuery q(server);
     QVERIFY(q.exec("INSERT INTO ts_tsmenu (tsmno) VALUES ('M4')"));
@@ -360,7 +377,8 @@ void TstTouchFrame::fillOnBothSides()
     QVERIFY(r.ok);
     QCOMPARE(r.rows.size(), 1);
     QCOMPARE(r.rows.first().value("tsmname"), QVariant(QString()));
-    QCOMPARE(r.rows.first().value("tsmcolor"), QVariant(0));
+    QCOMPARE(toWhole(r.rows.first().value("tsmcolor")), 0);
+    QCOMPARE(r.rows.first().value("tsmcolor").metaType(), QMetaType::fromType<text::Decimal>());
     // Four menus in three slots: pages of two with the pager last.
     QVERIFY(host.firstFill());
     QCOMPARE(host.props().ptsmpage, 2);
@@ -519,6 +537,42 @@ void TstTouchFrame::outsideFormsAnswerByCall()
     QCOMPARE(taken.size(), 1);
     QCOMPARE(taken.first().goodname2, QString("可樂"));
     QCOMPARE(taken.first().selqty, text::Decimal::fromString("2"));
+}
+
+// The point tile of the framework works on the host: its goods from the host's goods table, its
+// line into opitem_v with the header's counter, its totals in the host's boxes.
+void TstTouchFrame::pointTileOnHost()
+{
+    QTemporaryDir dir;
+    const QSqlDatabase local = hostFile(dir);
+    QSqlQuery q(local);
+    QVERIFY(q.exec("INSERT INTO goods (goodno, goodname, listprice, cost, pointtype, pointqty) "
+                   "VALUES ('G01', '拿鐵', 1200000, 400000, 2, 300)"));
+    QVERIFY(q.exec("INSERT INTO outp (tradeno, imaxno, taxrate) VALUES ('T1', 4, 500)"));
+    HarnessHost host(local, {}, 3, 3, 3);
+    host.cursor("outp_v")->setStartValue("T1");
+    QVERIFY(host.cursor("outp_v")->requery());
+    QVERIFY(host.cursor("opitem_v")->requery());
+    host.setBoxText("getkey11", "三聯");
+    thobjmp tile;
+    tile.setOrderingForm(&host);
+    tile.pgoodno = "G01";
+    QVERIFY(tile.click());
+    tile.pgoodno = "NONE";
+    QVERIFY(!tile.click());
+    QCOMPARE(m_site->messenger().texts().last(), QString("S 無此貨品,請重新輸入"));
+    const QList<OrderLine> lines = host.orderLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().pkno, 5);
+    QCOMPARE(lines.first().lineNo, 1);
+    QCOMPARE(lines.first().price, text::Decimal(120));
+    QCOMPARE(host.cursor("opitem_v")->value("tradeno").toString(), QString("T1"));
+    QCOMPARE(count(host.cursor("outp_v"), "imaxno"), 5);
+    QCOMPARE(host.boxText("stextbox1"), QString("拿鐵"));
+    QCOMPARE(host.boxText("getkey6"), QString("120"));
+    QCOMPARE(host.boxText("getkey7"), QString("6"));
+    QCOMPARE(host.boxText("stextbox3"), QString("126"));
+    QCOMPARE(host.boxText("stextbox9"), QString("3"));
 }
 
 QTEST_MAIN(TstTouchFrame)
