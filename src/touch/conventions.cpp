@@ -279,10 +279,28 @@ QVariant fieldValue(const db::FieldDef *f, const QVariant &v, bool server)
 
 } // namespace
 
-ReadResult readRecords(const TouchHost &constHost, const QString &statement, const QVariantList &values)
+QStringList pagerCaptions(bool changesWithLanguage)
+{
+    if (changesWithLanguage && englishUi())
+        return {QStringLiteral("PgUp"), QStringLiteral("PgDn")};
+    return {QStringLiteral("上頁"), QStringLiteral("下頁")};
+}
+
+QFont interfaceFont(const QFont &font, bool bold)
+{
+    if (!englishUi())
+        return font;
+    QFont f = font;
+    f.setFamily(QStringLiteral("Arial"));
+    f.setBold(bold);
+    return f;
+}
+
+ReadResult readRecords(const TouchHost &constHost, const QString &statement, const QVariantList &values,
+                       Source source)
 {
     auto &host = const_cast<TouchHost &>(constHost);
-    const bool server = host.props().psqlquery;
+    const bool server = source == Source::Host ? host.props().psqlquery : source == Source::Server;
     ReadResult r;
     static const QRegularExpression named(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
     QString sql = statement;

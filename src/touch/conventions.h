@@ -131,6 +131,18 @@ struct ReadResult
     QList<QVariantMap> rows;
     QString error;
 };
-ReadResult readRecords(const TouchHost &host, const QString &statement, const QVariantList &values = {});
+// Where a read goes: the source the host's psqlquery chooses, or always the local tables (the
+// tiles thobj, thobjmp, thobjmt, thobjr and the taste button gflavbtn), or always the server
+// (the tile thobjs).
+enum class Source { Host, Local, Server };
+ReadResult readRecords(const TouchHost &host, const QString &statement, const QVariantList &values = {},
+                       Source source = Source::Host);
+
+// The captions of a pager's back and next buttons: "上頁" and "下頁", or "PgUp" and "PgDn" under
+// english_ui for the pagers that change (the simpler screen's and the taste pager).
+QStringList pagerCaptions(bool changesWithLanguage);
+// The font of a text that the simpler screen shows in Arial under english_ui (bold for the
+// pagers' captions); the font as it is otherwise.
+QFont interfaceFont(const QFont &font, bool bold = false);
 
 } // namespace vm::touch

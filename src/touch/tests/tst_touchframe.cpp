@@ -8,6 +8,7 @@
 #include "harnesshost.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
+#include "framework/controls.h"
 #include "framework/thobjmp.h"
 #include "touch/outsideforms.h"
 #include "touch/touch.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -105,6 +107,7 @@ private slots:
     void temporaryTablesLeaveNothing();
     void outsideFormsAnswerByCall();
     void pointTileOnHost();
+    void picturesAndPagerTexts();
 
 private:
     void fillOnBothSides();
@@ -573,6 +576,29 @@ void TstTouchFrame::pointTileOnHost()
     QCOMPARE(host.boxText("getkey7"), QString("6"));
     QCOMPARE(host.boxText("stextbox3"), QString("126"));
     QCOMPARE(host.boxText("stextbox9"), QString("3"));
+}
+
+void TstTouchFrame::picturesAndPagerTexts()
+{
+    for (const char *name : {"vmback.bmp", "vmnext.bmp", "tselect.png", "emplogo.bmp"}) {
+        const QString file = pictureFile(QString::fromLatin1(name));
+        QVERIFY2(!file.isEmpty(), name);
+        QVERIFY2(!QImage(file).isNull(), name);
+    }
+    QCOMPARE(pagerCaptions(true), (QStringList{"上頁", "下頁"}));
+    setSetting("english_ui", "!");
+    QCOMPARE(pagerCaptions(true), (QStringList{"PgUp", "PgDn"}));
+    QCOMPARE(pagerCaptions(false), (QStringList{"上頁", "下頁"}));
+    const QFont f = interfaceFont(QFont("Noto Sans CJK TC", 12), true);
+    QCOMPARE(f.family(), QString("Arial"));
+    QVERIFY(f.bold());
+    QCOMPARE(f.pointSize(), 12);
+    // A tile that always reads local tables does so whatever the host says.
+    QTemporaryDir dir;
+    HarnessHost host(hostFile(dir), {}, 3, 3, 3);
+    host.props().psqlquery = true;
+    QVERIFY(!readRecords(host, "SELECT goodno FROM {goods}").ok);
+    QVERIFY(readRecords(host, "SELECT goodno FROM {goods}", {}, Source::Local).ok);
 }
 
 QTEST_MAIN(TstTouchFrame)
