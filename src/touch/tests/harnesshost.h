@@ -127,6 +127,11 @@ public:
     // Page 1 of the menus, by the paging rule: N slots, pages of N - 1 rows, the pager last.
     bool firstFill()
     {
+        // A host that fails its set-up check fills nothing (no page of 0 rows).
+        if (const QString why = checkHost(*this); !why.isEmpty()) {
+            m_lastError = why;
+            return false;
+        }
         const ContainerSpec *spec = containerSpec(QStringLiteral("menuctn"));
         const int n = m_props.pmtotbtn;
         for (int i = 1; i <= n; ++i)

@@ -268,6 +268,12 @@ void TstTouchFrame::hostCheck()
     if (!removeSlot.isEmpty())
         delete host.member(removeSlot);
     QCOMPARE(checkHost(host), message);
+    // The refused host fills nothing and shows no slot.
+    QCOMPARE(host.firstFill(), message.isEmpty());
+    if (!message.isEmpty()) {
+        QCOMPARE(host.lastError(), message);
+        QVERIFY(!host.slot("menuctn", 1) || !host.slot("menuctn", 1)->isVisibleTo(&host));
+    }
 }
 
 void TstTouchFrame::localRecords()

@@ -83,6 +83,104 @@ private:
     std::thread m_thread;
 };
 
+// The places of the ordering settings as the settings table gives them: name, string, byte, length.
+const char kPlaces[] =
+    "order_currency_text 0 92 3\n"
+    "order_currency_custom 0 95 1\n"
+    "tablebtn_lock_by_machine 0 96 1\n"
+    "english_ui 0 97 1\n"
+    "pole_display_show_total 0 171 1\n"
+    "scale_enabled 0 172 1\n"
+    "scale_manual 0 173 1\n"
+    "scale_reader_arg 0 174 2\n"
+    "scale_retries 0 177 2\n"
+    "tgmenubtn_second_screen 1 199 1\n"
+    "tgmenubtn_second_screen_lines 1 200 1\n"
+    "tile_dealer_prices 1 274 1\n"
+    "tile_pole_display 1 300 1\n"
+    "tile_cost_from_standard 1 328 1\n"
+    "thobjr_dealer_prices 1 336 1\n"
+    "tile_pole_display_model 1 387 1\n"
+    "thobjmp_cost_from_standard 2 267 1\n"
+    "tgmenubtn_member_price 2 353 1\n"
+    "tgmenubtn_ask_quantity 2 392 1\n"
+    "thobjmp_font_size 3 91 2\n"
+    "pos_customer_display 3 91 1\n"
+    "thobj_price_rule 3 133 1\n"
+    "gmenubtn_read_no_discount 3 381 1\n"
+    "thobjs_tax_on_taxable_lines 3 386 1\n"
+    "thobjmp_pole_display 4 67 1\n"
+    "thobjmp_pole_display_model 4 70 1\n"
+    "thobjs_price_rule 4 79 1\n"
+    "thobjs_pole_display 4 80 1\n"
+    "thobjs_edit_after_pick 4 81 1\n"
+    "gmenubtn_tax_rate_from_order 4 235 1\n"
+    "thobjp_ticket_people 5 123 1\n"
+    "thobj_split_barcode 5 206 1\n"
+    "thobj_barcode_goods_start 5 207 2\n"
+    "thobj_barcode_goods_length 5 209 2\n"
+    "thobj_barcode_price_start 5 211 2\n"
+    "thobj_barcode_price_length 5 213 2\n"
+    "thobj_barcode_remark_start 5 215 2\n"
+    "thobj_barcode_remark_length 5 217 2\n"
+    "thobjp_commission_by_goods 5 293 1\n"
+    "tgmenubtn_seasoning_sets 5 373 1\n"
+    "tgmenubtn_seasoning_sets_off 5 376 1\n"
+    "thobj_tax_on_taxable_lines 5 394 1\n"
+    "thobjp_commission_enabled 5 400 1\n"
+    "thobjp_price_rule 6 32 1\n"
+    "thobjp_edit_after_pick 6 33 1\n"
+    "thobjp_accumulate_quantity 6 34 1\n"
+    "thobjp_cost_from_standard 6 40 1\n"
+    "thobjp_tax_on_taxable_lines 6 41 1\n"
+    "order_button_colors 6 55 1\n"
+    "thobjpr_pole_display 6 64 1\n"
+    "thobjpr_pole_display_model 6 67 1\n"
+    "thobjr_pole_display 6 80 1\n"
+    "thobjr_pole_display_model 6 83 1\n"
+    "thobj_second_screen 6 208 1\n"
+    "thobjr_edit_after_pick 6 264 1\n"
+    "thobj_second_screen_lines 6 308 1\n"
+    "thobjpr_accumulate_quantity 6 333 1\n"
+    "thobjpr_tax_on_taxable_lines 6 351 1\n"
+    "thobjpr_price_rule 6 352 1\n"
+    "thobjs_pole_display_model 6 376 1\n"
+    "thobjs_pole_display_mode 6 377 1\n"
+    "thobjs_pole_display_width 6 378 2\n"
+    "thobj_pole_display_model 6 380 1\n"
+    "thobj_pole_display_mode 6 381 1\n"
+    "thobj_pole_display_width 6 382 2\n"
+    "thobjpr_bom_form 7 26 1\n"
+    "thobj_assembly_check 7 84 1\n"
+    "thobj_edit_after_pick 7 255 1\n"
+    "tablebtn_service_charge 7 258 5\n"
+    "tablebtn_open_form 7 323 1\n"
+    "tablebtn_show_amount 7 340 1\n"
+    "tablebtn_full_layout 7 350 1\n"
+    "gmenubtn_pole_display_model 7 367 1\n"
+    "menu_colors 8 136 1\n"
+    "menu_back_colors 8 137 1\n"
+    "menu_fore_colors 8 138 1\n"
+    "gmenubtn_customer_discount 8 317 1\n"
+    "tablebtn_warn_percent 8 358 2\n"
+    "tablebtn_warn2_percent 8 360 2\n"
+    "gmenubtn_timed_sales 8 362 1\n"
+    "gmenubtn_timed_promotion 8 363 1\n"
+    "gmenubtn_quantity_promotion 8 364 1\n"
+    "gmenubtn_amount_promotion 8 365 1\n"
+    "gmenubtn_bundle_promotion 8 366 1\n"
+    "tablebtn_staff_from_login 8 369 1\n"
+    "gmenubtn_second_screen_lines 8 390 1\n"
+    "gmenubtn_pole_display_mode 8 396 1\n"
+    "gmenubtn_pole_display_width 8 397 2\n"
+    "thobj_timed_promotion 9 299 1\n"
+    "thobj_quantity_promotion 9 300 1\n"
+    "thobjs_quantity_price 9 338 1\n"
+    "thobj_quantity_price 9 392 1\n"
+    "thobj_accumulate_quantity 9 393 1\n"
+    "thobj_safety_stock_warning 9 397 1\n"
+    "thobj_preset_price_priority a 241 1\n";
+
 } // namespace
 
 class TstTouchSettings : public QObject
@@ -99,6 +197,7 @@ private slots:
     void readFromBytes_data();
     void readFromBytes();
     void everyTouchSettingHasItsPlace();
+    void everySettingReadsItsBytes();
     void overlapsNamedBothWays_data();
     void overlapsNamedBothWays();
     void changeActsOnNextRead();
@@ -169,6 +268,27 @@ void TstTouchSettings::everyTouchSettingHasItsPlace()
     QVERIFY(setSetting("english_ui", "!"));
     QVERIFY(englishUi());
     QVERIFY(!settingOn("english_ui"));
+}
+
+// Each setting reads exactly its bytes: a marker at its place is what it reads, and the bytes
+// just before and after it change nothing.
+void TstTouchSettings::everySettingReadsItsBytes()
+{
+    const QStringList lines = QString::fromLatin1(kPlaces).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), touchSettingNames().size());
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char(' '));
+        const QString name = f.at(0), string = f.at(1);
+        const int pos = f.at(2).toInt(), len = f.at(3).toInt();
+        QString *s = app().sysmark(string);
+        QVERIFY2(s, qPrintable(name));
+        *s = QString(500, QLatin1Char('9'));
+        const QString marker = QStringLiteral("12345").left(len);
+        *s = text::big5Replace(*s, pos, len, marker);
+        QVERIFY2(setting(name) == marker, qPrintable(name + ": " + setting(name)));
+        QCOMPARE(settingCount(name), marker.toInt());
+        QCOMPARE(settingOn(name), len == 1);
+    }
 }
 
 void TstTouchSettings::overlapsNamedBothWays_data()
