@@ -381,23 +381,27 @@ void TstTouchSettings::repeatedWeighing()
 
 void TstTouchSettings::scaleOverPty_data()
 {
+    // wait: scale_reader_arg, tenths of a second (an answering scale is read at once).
     QTest::addColumn<QString>("retries");
+    QTest::addColumn<QString>("wait");
     QTest::addColumn<QList<QByteArray>>("answers");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("weight");
     QTest::addColumn<int>("requests");
-    QTest::newRow("00 one call") << "00" << QList<QByteArray>{"0.5\r\n"} << true << "0.5" << 1;
-    QTest::newRow("00 zero fails at once") << "00" << QList<QByteArray>{"0\r\n", "2\r\n"} << false << "0" << 1;
-    QTest::newRow("03 with 0, 0, 1.25") << "03" << QList<QByteArray>{"0\r\n", " 0.000 kg\r\n", "1.25 kg\r\n"} << true
+    QTest::newRow("00 one call") << "00" << "30" << QList<QByteArray>{"0.5\r\n"} << true << "0.5" << 1;
+    QTest::newRow("00 zero fails at once") << "00" << "30" << QList<QByteArray>{"0\r\n", "2\r\n"} << false << "0" << 1;
+    QTest::newRow("03 with 0, 0, 1.25") << "03" << "30"
+                                        << QList<QByteArray>{"0\r\n", " 0.000 kg\r\n", "1.25 kg\r\n"} << true
                                         << "1.25" << 3;
-    QTest::newRow("all zeros") << "03" << QList<QByteArray>{"0\n", "0\n", "0\n"} << false << "0" << 3;
-    QTest::newRow("garbage reads 0") << "02" << QList<QByteArray>{"ERR\r\n", "??\r\n"} << false << "0" << 2;
-    QTest::newRow("silent scale") << "02" << QList<QByteArray>{} << false << "0" << 2;
+    QTest::newRow("all zeros") << "03" << "30" << QList<QByteArray>{"0\n", "0\n", "0\n"} << false << "0" << 3;
+    QTest::newRow("garbage reads 0") << "02" << "30" << QList<QByteArray>{"ERR\r\n", "??\r\n"} << false << "0" << 2;
+    QTest::newRow("silent scale") << "02" << "03" << QList<QByteArray>{} << false << "0" << 2;
 }
 
 void TstTouchSettings::scaleOverPty()
 {
     QFETCH(QString, retries);
+    QFETCH(QString, wait);
     QFETCH(QList<QByteArray>, answers);
     QFETCH(bool, ok);
     QFETCH(QString, weight);
@@ -414,7 +418,7 @@ void TstTouchSettings::scaleOverPty()
         FarScale scale(QFileInfo(far).canonicalFilePath(), answers);
         QVERIFY(scale.isOpen());
         QVERIFY(setSetting("scale_retries", retries));
-        QVERIFY(setSetting("scale_reader_arg", "03"));   // 0.3 s for an answer
+        QVERIFY(setSetting("scale_reader_arg", wait));
         QSerialPort port(QFileInfo(near).canonicalFilePath());
         const Weighing w = weigh(port);
         QCOMPARE(w.ok, ok);
