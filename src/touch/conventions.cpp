@@ -165,17 +165,17 @@ SlotLook fillLook(SlotKind kind, const HostVariables &vars, const RowLook &row)
 QString checkHost(const TouchHost &constHost)
 {
     auto &host = const_cast<TouchHost &>(constHost);
-    for (const ContainerSpec &spec : containerSpecs()) {
-        if (!host.container(spec.name))
+    for (const ContainerDef &def : containerDefs()) {
+        if (!host.container(def.name))
             continue;
-        const int n = host.hostProperty(spec.countProperty).toInt();
-        if (spec.paged && n < 2)
+        const int n = host.hostProperty(def.countProperty).toInt();
+        if (def.paged && n < 2)
             return tr2("W容器%1的按鈕數(%2)至少要2個", "WContainer %1 needs at least 2 buttons (%2)")
-                .arg(spec.name, spec.countProperty + QLatin1Char('=') + QString::number(n));
+                .arg(def.name, def.countProperty + QLatin1Char('=') + QString::number(n));
         for (int i = 1; i <= n; ++i)
-            if (!host.slot(spec.name, i))
+            if (!host.slot(def.name, i))
                 return tr2("W容器%1缺少按鈕%2", "WContainer %1 lacks the button %2")
-                    .arg(spec.name, spec.slotName + QString::number(i));
+                    .arg(def.name, def.slotName + QString::number(i));
     }
     return {};
 }

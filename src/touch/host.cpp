@@ -54,13 +54,13 @@ const Member *findMember(const QString &name)
 
 } // namespace
 
-const QList<ContainerSpec> &containerSpecs()
+const QList<ContainerDef> &containerDefs()
 {
     auto c = [](const char *n, const char *slot, const char *count, const char *pages, const char *page) {
-        return ContainerSpec{QString::fromLatin1(n), QString::fromLatin1(slot), QString::fromLatin1(count),
+        return ContainerDef{QString::fromLatin1(n), QString::fromLatin1(slot), QString::fromLatin1(count),
                              QString::fromLatin1(pages), QString::fromLatin1(page), *pages != 0};
     };
-    static const QList<ContainerSpec> specs{
+    static const QList<ContainerDef> defs{
         c("menuctn", "mbtn", "pmtotbtn", "ptsmpage", "ptsmpagen"),
         c("kindctn", "kbtn", "pktotbtn", "ptskpage", "ptskpagen"),
         c("goodctn", "gbtn", "pgtotbtn", "ptsgpage", "ptsgpagen"),
@@ -70,12 +70,12 @@ const QList<ContainerSpec> &containerSpecs()
         c("menuctnp", "gbtnp", "pmtotbtnp", "ptsmpagep", "ptsmpagepn"),
         c("menuctnpi", "gbtnpi", "pmtotbtnpi", "ptsmpagepi", "ptsmpagepin"),
     };
-    return specs;
+    return defs;
 }
 
-const ContainerSpec *containerSpec(const QString &name)
+const ContainerDef *containerDef(const QString &name)
 {
-    for (const ContainerSpec &s : containerSpecs())
+    for (const ContainerDef &s : containerDefs())
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             return &s;
     return nullptr;

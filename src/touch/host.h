@@ -80,7 +80,7 @@ struct HostPublics
 
 // A container of numbered slots: its member name, the slots' name, the properties of its slot
 // count and page state (empty for none).
-struct ContainerSpec
+struct ContainerDef
 {
     QString name;       // menuctn, kindctn, goodctn, menuctno ...
     QString slotName;   // mbtn, kbtn, gbtn, gbtno ...
@@ -89,8 +89,8 @@ struct ContainerSpec
     bool paged = true;
 };
 // The containers of the ordering form set.
-const QList<ContainerSpec> &containerSpecs();
-const ContainerSpec *containerSpec(const QString &name);
+const QList<ContainerDef> &containerDefs();
+const ContainerDef *containerDef(const QString &name);
 
 // What an outside form answers: accepted (false when the clerk left it), and its values by name
 // (each control's screen lists them).
@@ -108,7 +108,7 @@ public:
     virtual HostProperties &props() = 0;
     virtual HostVariables &vars() = 0;
     virtual HostPublics &publics() = 0;
-    // A property by name (no case), for the controls that walk containers by their spec; an
+    // A property by name (no case), for the controls that walk containers by their description; an
     // invalid value for a name that is none.
     QVariant hostProperty(const QString &name);
     bool setHostProperty(const QString &name, const QVariant &value);

@@ -60,7 +60,7 @@ public:
 
 // Makes the control of a slot (the later controls put their own classes into the containers);
 // the default makes a HarnessSlot.
-using SlotMaker = std::function<QWidget *(const ContainerSpec &, int n, QWidget *container)>;
+using SlotMaker = std::function<QWidget *(const ContainerDef &, int n, QWidget *container)>;
 
 class HarnessHost : public QWidget, public TouchHost
 {
@@ -77,14 +77,14 @@ public:
         auto *grid = new QGridLayout(this);
         int row = 0;
         for (const char *c : {"menuctn", "kindctn", "goodctn"}) {
-            const ContainerSpec *spec = containerSpec(QString::fromLatin1(c));
+            const ContainerDef *def = containerDef(QString::fromLatin1(c));
             auto *box = new QFrame(this);
-            box->setObjectName(spec->name);
+            box->setObjectName(def->name);
             auto *l = new QGridLayout(box);
-            const int n = hostProperty(spec->countProperty).toInt();
+            const int n = hostProperty(def->countProperty).toInt();
             for (int i = 1; i <= n; ++i) {
-                QWidget *s = maker ? maker(*spec, i, box) : new HarnessSlot(spec->slotName + QString::number(i), box);
-                s->setObjectName(spec->slotName + QString::number(i));
+                QWidget *s = maker ? maker(*def, i, box) : new HarnessSlot(def->slotName + QString::number(i), box);
+                s->setObjectName(def->slotName + QString::number(i));
                 s->hide();
                 l->addWidget(s, (i - 1) / 6, (i - 1) % 6);
             }
@@ -132,15 +132,15 @@ public:
             m_lastError = why;
             return false;
         }
-        const ContainerSpec *spec = containerSpec(QStringLiteral("menuctn"));
+        const ContainerDef *def = containerDef(QStringLiteral("menuctn"));
         const int n = m_props.pmtotbtn;
         for (int i = 1; i <= n; ++i)
-            if (auto *s = dynamic_cast<HarnessSlot *>(slot(spec->name, i))) {
+            if (auto *s = dynamic_cast<HarnessSlot *>(slot(def->name, i))) {
                 s->display(resetLook(SlotKind::Menu, m_vars), QString());
                 s->ptsmenuno.clear();
                 s->hide();
             }
-        pager(spec->name)->hide();
+        pager(def->name)->hide();
         const ReadResult r = readRecords(*this, QStringLiteral("SELECT tsmno, tsmname, tsmcolor, tsmbcolor, tsmfont "
                                                                "FROM {tsmenu} ORDER BY tsmno"));
         if (!r.ok) {
@@ -153,7 +153,7 @@ public:
         m_props.ptsmpagen = count == 0 ? 0 : 1;
         for (int i = 0; i < std::min(count, perPage); ++i) {
             const QVariantMap &row = r.rows.at(i);
-            auto *s = dynamic_cast<HarnessSlot *>(slot(spec->name, i + 1));
+            auto *s = dynamic_cast<HarnessSlot *>(slot(def->name, i + 1));
             if (!s)
                 continue;
             RowLook look{toWhole(row.value("tsmbcolor")), toWhole(row.value("tsmcolor")),
@@ -162,7 +162,7 @@ public:
             s->ptsmenuno = menuKey(row.value("tsmno").toString());
             s->setVisible(true);
         }
-        pager(spec->name)->setVisible(m_props.ptsmpage > 1);
+        pager(def->name)->setVisible(m_props.ptsmpage > 1);
         return true;
     }
     QString lastError() const { return m_lastError; }
@@ -181,9 +181,9 @@ public:
     }
     QWidget *slot(const QString &c, int n) const override
     {
-        const ContainerSpec *spec = containerSpec(c);
+        const ContainerDef *def = containerDef(c);
         QWidget *box = container(c);
-        return spec && box ? findByName(box, spec->slotName + QString::number(n)) : nullptr;
+        return def && box ? findByName(box, def->slotName + QString::number(n)) : nullptr;
     }
     QWidget *pager(const QString &c) const override
     {
