@@ -1,6 +1,7 @@
 #include "app/areas.h"
 
 #include "masterdata/masterdata.h"
+#include "touch/touch.h"
 
 namespace vm {
 
@@ -10,6 +11,7 @@ const QList<FeatureArea> &featureAreas()
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
+        {"touch", &registerTouch},
     };
     return areas;
 }
