@@ -344,7 +344,7 @@ bool xbrowse::enter(bool toRemembered)
     const int wantRow = pactiverow, wantCol = pactivecol;
     const int top = qMax(0, m_grid->rowAt(0));
     const int left = qMax(0, m_grid->columnAt(0));
-    if (v->rowCount() == 0)
+    if (v->rowCount() == 0 && !pfixedrows)
         v->append();
     const int row = qBound(0, top + wantRow - 1, qMax(0, m_grid->model()->rowCount() - 1));
     const int col = qBound(0, left + wantCol - 1, qMax(0, int(m_columns.size()) - 1));
@@ -372,10 +372,17 @@ void xbrowse::focusFirstColumn(int row)
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
+void xbrowse::setFixedRows(bool fixed)
+{
+    pfixedrows = fixed;
+    for (QToolButton *b : {m_insert, m_delete, m_copy})
+        b->setVisible(!fixed);
+}
+
 bool xbrowse::insertLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v || v->eof())
+    if (pfixedrows || !open() || !v || v->eof())
         return false;
     const int at = v->insertAfter();
     if (at < 0)
@@ -391,7 +398,7 @@ bool xbrowse::insertLine()
 bool xbrowse::deleteLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v || v->eof())
+    if (pfixedrows || !open() || !v || v->eof())
         return false;
     const int p = v->currentRow();
     if (!v->deleteRow())
@@ -409,7 +416,7 @@ bool xbrowse::deleteLine()
 bool xbrowse::copyLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v)
+    if (pfixedrows || !open() || !v)
         return false;
     const int at = v->copyToEnd();
     if (at < 0)
@@ -436,7 +443,8 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
         db::BufferedView *v = view();
-        if (ke->key() == Qt::Key_Down && open() && v && m_grid->currentIndex().row() == v->rowCount() - 1) {
+        if (ke->key() == Qt::Key_Down && open() && v && !pfixedrows
+            && m_grid->currentIndex().row() == v->rowCount() - 1) {
             // Moving down from the last row appends a blank row (the form numbers it).
             const int col = m_grid->currentIndex().column();
             const int at = v->append();

@@ -9,6 +9,7 @@
 #include "schema/schema.h"
 #include "shell/getpass.h"
 #include "shell/mainwindow.h"
+#include "shell/menuitems.h"
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 
@@ -42,11 +43,12 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     StartupWindows w;
     w.structureUpdate = [] { updateStoreStructure(); };
     w.openData = [&store] {
-        if (store.isOpen())
-            return true;
         QString error;
-        if (store.open(&error))
-            return true;
+        if (store.isOpen() || store.open(&error)) {
+            // A new store gets the function list (a structure update renews it).
+            if (ensureMenuItems(store.connection(), &error))
+                return true;
+        }
         msgbox(error.startsWith(QLatin1Char('W')) ? error : QStringLiteral("W") + error);
         return false;
     };

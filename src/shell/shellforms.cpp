@@ -9,6 +9,8 @@
 #include "platform/db/store.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
+#include "shell/menuitems.h"
+#include "shell/usermark.h"
 #include "shell/vmtool.h"
 
 #include <QSqlQuery>
@@ -22,6 +24,7 @@ void registerShellForms()
     f.registerForm(QStringLiteral("getpass"), [] { return new getpass; });
     f.registerForm(QStringLiteral("funor"), [] { return new funor; });
     f.registerForm(QStringLiteral("vmtool"), [] { return new vmtool; });
+    registerUserWindows();
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
     registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});
@@ -68,6 +71,11 @@ bool updateStoreStructure()
     }
     if (!tx.commit()) {
         msgbox(QStringLiteral("W") + tx.error().text());
+        return false;
+    }
+    // The function list is the program's: every structure update loads it anew.
+    if (!renewMenuItems(db, &error)) {
+        msgbox(QStringLiteral("W") + error);
         return false;
     }
     return true;
