@@ -318,7 +318,8 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    peoffile = m_decl.masterAlias();
+    // Edit looks for rows in the stored table (a view's own table, not the view's name).
+    peoffile = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
 

@@ -103,9 +103,11 @@ bool renewMenuItems(QSqlDatabase db, const QList<MenuItemRow> &rows, QString *er
     QSqlQuery ins(db);
     ins.prepare(QStringLiteral("INSERT INTO menuitem (funno, funname, rem, menucol, menurow) VALUES (?, ?, ?, ?, ?)"));
     for (const MenuItemRow &r : rows) {
-        ins.addBindValue(r.funno);
-        ins.addBindValue(r.funname);
-        ins.addBindValue(r.rem);
+        // The store holds no NULLs: an empty text is bound as one.
+        const auto text = [](const QString &t) { return t.isNull() ? QStringLiteral("") : t; };
+        ins.addBindValue(text(r.funno));
+        ins.addBindValue(text(r.funname));
+        ins.addBindValue(text(r.rem));
         ins.addBindValue(r.menucol);
         ins.addBindValue(r.menurow);
         if (!ins.exec()) {
