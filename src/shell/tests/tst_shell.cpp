@@ -179,11 +179,19 @@ private Q_SLOTS:
 
         vm::getpass w;
         w.open();
+        w.show();
+        app()._xtelidno = QStringLiteral("999");
         w.userInput()->setText(id);
         w.passwordInput()->setText(pwd);
-        w.findChild<QPushButton *>(QStringLiteral("okbtn"))->click();
+        // The enter picture does what the enter button does.
+        if (pwd.startsWith(QLatin1Char(' ')))
+            QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("enterpicture")), Qt::LeftButton);
+        else
+            w.findChild<QPushButton *>(QStringLiteral("okbtn"))->click();
         if (!message.isEmpty()) {
             QCOMPARE(site.messenger().texts(), QStringList{message});
+            // The station keeps its extension until a login succeeds.
+            QCOMPARE(app()._xtelidno, QStringLiteral("999"));
             QVERIFY(!w.isReleased());
             QCOMPARE(w.passwordInput()->text(), pwd); // both typed values stay
             QVERIFY(app()._xUr.isEmpty());
