@@ -79,10 +79,19 @@ CallerMatch matchCaller(const QSqlDatabase &db, const QString &number)
         return m;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT ctmno, ctmname FROM ctm WHERE instr(replace(tel1, '-', ''), :n) > 0 "
-        "OR instr(replace(tel2, '-', ''), :n) > 0 OR instr(replace(tellist, '-', ''), :n) > 0 "
-        "OR instr(replace(motel2, '-', ''), :n) > 0 ORDER BY ctmno, _id LIMIT 1"));
+    if (n.contains(QLatin1Char(','))) {
+        q.prepare(QStringLiteral(
+            "SELECT ctmno, ctmname FROM ctm WHERE instr(replace(tel1, '-', ''), :n) > 0 "
+            "OR instr(replace(tel2, '-', ''), :n) > 0 OR instr(replace(tellist, '-', ''), :n) > 0 "
+            "OR instr(replace(motel2, '-', ''), :n) > 0 ORDER BY ctmno, _id LIMIT 1"));
+    } else {
+        // A number without a comma cannot reach across the commas that part the four fields, so
+        // one search over them joined finds the same customers.
+        q.prepare(QStringLiteral(
+            "SELECT ctmno, ctmname FROM ctm "
+            "WHERE instr(replace(tel1 || ',' || tel2 || ',' || motel2 || ',' || tellist, '-', ''), :n) > 0 "
+            "ORDER BY +ctmno, _id LIMIT 1"));
+    }
     q.bindValue(QStringLiteral(":n"), n);
     if (q.exec() && q.next()) {
         m.ctmno = q.value(0).toString();
