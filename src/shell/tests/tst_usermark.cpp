@@ -298,6 +298,22 @@ private Q_SLOTS:
         m_form->commands()->undo();
     }
 
+    // A close asked for from outside is the window's own close step (its close button), and
+    // does nothing while that button is off.
+    void closeFromOutsideIsTheCloseButton()
+    {
+        QPointer<stdforms> w = FormFactory::instance().open(QStringLiteral("usermark"), {7, 3}).form;
+        QVERIFY(w);
+        auto *u = static_cast<usermark *>(w.data());
+        u->commands()->add();
+        QVERIFY(!u->close());
+        QTest::qWait(20);
+        QVERIFY(w && !w->isReleased());
+        u->commands()->undo();
+        QVERIFY(!u->close());
+        QTRY_VERIFY(!w || w->isReleased());
+    }
+
     // Saved rights are the next login's: a cleared "可用" disables the bar.
     void nextLoginAppliesTheRights()
     {
