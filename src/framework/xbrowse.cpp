@@ -81,9 +81,15 @@ public:
     {
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
+    bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         const int vc = viewColumn(i.column());
+        if (vc >= 0 && isTick(i.column())) {
+            if (role == Qt::CheckStateRole)
+                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
         if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         const QVariant v = m_view->value(i.row(), vc);
@@ -92,6 +98,11 @@ public:
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
     {
         const int vc = viewColumn(i.column());
+        if (vc >= 0 && isTick(i.column())) {
+            if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
+                return false;
+            return m_view->setValue(i.row(), vc, value.toInt() == Qt::Checked);
+        }
         if (vc < 0 || role != Qt::EditRole)
             return false;
         bool ok = false;
@@ -112,7 +123,7 @@ public:
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (m_grid->columnEditable(i.column() + 1))
-            f |= Qt::ItemIsEditable;
+            f |= isTick(i.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
         return f;
     }
 

@@ -40,6 +40,7 @@ struct XColumn
     QString caption;            // header caption
     bool key = false;           // the cell is a coded key input (bgetkey) with keyProps
     KeyInputProps keyProps;
+    bool tick = false;          // a logical field shown and changed as a tick box
 };
 
 class xbrowse : public QFrame

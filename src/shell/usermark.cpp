@@ -56,8 +56,11 @@ FormDecl usermarkDecl()
     rights.columns = {{QStringLiteral("funno"), QStringLiteral("代 號")},
                       {QStringLiteral("funname"), QStringLiteral("功 能 名 稱")}};
     const char *captions[kTicks] = {"可用", "新增", "查詢", "修改", "刪除", "列印", "調整", "預1", "預2", "預3 "};
-    for (int i = 0; i < kTicks; ++i)
-        rights.columns.append(XColumn(tick(i), QString::fromUtf8(captions[i])));
+    for (int i = 0; i < kTicks; ++i) {
+        XColumn c(tick(i), QString::fromUtf8(captions[i]));
+        c.tick = true;
+        rights.columns.append(c);
+    }
     rights.columns.append(XColumn(QStringLiteral("rem"), QStringLiteral("特  別  說  明")));
     d.lines = {rights};
     d.helpTopic = QStringLiteral("usermark");
@@ -112,7 +115,17 @@ void usermark::onOpened(const QVariantList &)
     if (xbrowse *g = rightsGrid()) {
         g->pbrowmark = QStringLiteral("0011111111110");
         g->setFixedRows(true);
+        QTableView *t = g->Grid1();
+        t->setColumnWidth(0, 60);
+        t->setColumnWidth(1, 170);
+        for (int c = 2; c < 12; ++c)
+            t->setColumnWidth(c, 46);
+        t->setColumnWidth(12, 180);
+        if (auto *lay = qobject_cast<QVBoxLayout *>(layout()))
+            lay->setStretchFactor(g, 3);
     }
+    if (QWidget *remark = input(QStringLiteral("rem")))
+        remark->setMaximumHeight(QFontMetrics(remark->font()).height() * 4);
     if (db::BufferedView *lines = lineView(1))
         connect(lines, &QAbstractItemModel::dataChanged, this, &usermark::tickChanged);
 

@@ -18,6 +18,8 @@
 #include "testsupport/storesite.h"
 
 #include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -186,6 +188,26 @@ private Q_SLOTS:
             v->setValue(0, QStringLiteral("ok%1").arg(i), ticks.at(i));
         v->setValue(0, QStringLiteral("ok0"), usable);
         QCOMPARE(rightsText(ticksOf(v, 0)), after);
+    }
+
+    // The grid shows the ticks as tick boxes that change only while adding or editing; the
+    // other columns cannot be changed.
+    void gridTicks()
+    {
+        addUser(QStringLiteral("U1"), QStringLiteral("pw"));
+        QAbstractItemModel *m = m_form->rightsGrid()->Grid1()->model();
+        const QModelIndex usable = m->index(0, 2);
+        QCOMPARE(m->data(usable, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(!m->setData(usable, Qt::Unchecked, Qt::CheckStateRole));   // idle
+        m_form->commands()->edit();
+        QVERIFY(m->flags(usable) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(m->flags(m->index(0, 12)) & Qt::ItemIsEditable));
+        QVERIFY(m->setData(usable, Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(rightsText(ticksOf(m_form->lineView(1), 0)), QStringLiteral("0000000000"));
+        QVERIFY(m_form->rightsGrid()->Scmdbtn1()->isHidden());
+        QVERIFY(!m_form->rightsGrid()->insertLine());
+        m_form->commands()->undo();
     }
 
     void addedUserGetsEveryFunctionTicked()
