@@ -7,11 +7,15 @@
 #include "framework/formfactory.h"
 #include "platform/db/dbfreader.h"
 #include "platform/db/store.h"
+#include "platform/text/big5.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 namespace vm {
 
@@ -30,6 +34,60 @@ QString orderKey(const QVariant &v, const QString &raw)
 bool mayUseCustomers()
 {
     return !isgetright(1, 5);
+}
+
+// Whether the needle stands in the text with every "-" of the text left out (no copy is made).
+bool containsWithoutDashes(const unsigned char *text, int textLen, const unsigned char *needle, int needleLen)
+{
+    if (needleLen == 0)
+        return true;
+    for (int i = 0; i < textLen; ++i) {
+        if (text[i] == '-')
+            continue;
+        int t = i, n = 0;
+        while (t < textLen && n < needleLen) {
+            if (text[t] == '-') {
+                ++t;
+                continue;
+            }
+            if (text[t] != needle[n])
+                break;
+            ++t;
+            ++n;
+        }
+        if (n == needleLen)
+            return true;
+    }
+    return false;
+}
+
+// vm_telmatch(number, field...): 1 when any field, dashes left out, contains the number.
+void telMatch(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const auto *needle = sqlite3_value_text(argv[0]);
+    const int needleLen = sqlite3_value_bytes(argv[0]);
+    for (int i = 1; i < argc && needle; ++i) {
+        const auto *text = sqlite3_value_text(argv[i]);
+        if (text && containsWithoutDashes(text, sqlite3_value_bytes(argv[i]), needle, needleLen)) {
+            sqlite3_result_int(ctx, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
+// Installs vm_telmatch on the connection (again each time: a connection of the same name may be
+// a new one, and the call costs next to nothing).
+bool installTelMatch(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(v.data());
+    if (!handle || sqlite3_create_function_v2(handle, "vm_telmatch", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              &telMatch, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return true;
 }
 
 } // namespace
@@ -52,13 +110,15 @@ WaitingCall readWaitingCall(const QString &path, const QString &station)
     if (fCall < 0 || fExt < 0 || fStatus < 0 || fTime < 0)
         return call;
     call.tableRead = true;
+    // Status and extension are compared as stored bytes: only the rows taken are decoded.
+    const QByteArray ext = text::toBig5(station);
     QString best;
     for (int r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r))
             continue;
-        if (t.text(r, fStatus).trimmed() != QLatin1String("1"))
+        if (t.bytes(r, fStatus).trimmed() != "1")
             continue;
-        if (t.text(r, fExt).trimmed() != station)
+        if (t.bytes(r, fExt).trimmed() != ext)
             continue;
         const QString k = orderKey(t.value(r, fTime), t.text(r, fTime));
         if (call.found && k >= best)
@@ -79,18 +139,14 @@ CallerMatch matchCaller(const QSqlDatabase &db, const QString &number)
         return m;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (n.contains(QLatin1Char(','))) {
+    if (installTelMatch(db)) {
+        q.prepare(QStringLiteral("SELECT ctmno, ctmname FROM ctm WHERE vm_telmatch(:n, tel1, tel2, motel2, tellist) "
+                                 "ORDER BY +ctmno, _id LIMIT 1"));
+    } else {
         q.prepare(QStringLiteral(
             "SELECT ctmno, ctmname FROM ctm WHERE instr(replace(tel1, '-', ''), :n) > 0 "
             "OR instr(replace(tel2, '-', ''), :n) > 0 OR instr(replace(tellist, '-', ''), :n) > 0 "
             "OR instr(replace(motel2, '-', ''), :n) > 0 ORDER BY ctmno, _id LIMIT 1"));
-    } else {
-        // A number without a comma cannot reach across the commas that part the four fields, so
-        // one search over them joined finds the same customers.
-        q.prepare(QStringLiteral(
-            "SELECT ctmno, ctmname FROM ctm "
-            "WHERE instr(replace(tel1 || ',' || tel2 || ',' || motel2 || ',' || tellist, '-', ''), :n) > 0 "
-            "ORDER BY +ctmno, _id LIMIT 1"));
     }
     q.bindValue(QStringLiteral(":n"), n);
     if (q.exec() && q.next()) {

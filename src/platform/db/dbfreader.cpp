@@ -119,17 +119,20 @@ bool DbfTable::isDeleted(int row) const
     return !r || *r != ' ';
 }
 
-QString DbfTable::text(int row, int field) const
+QByteArray DbfTable::bytes(int row, int field) const
 {
     const char *r = record(row);
     if (!r || field < 0 || field >= m_fields.size())
-        return QString();
+        return QByteArray();
     const DbfField &f = m_fields.at(field);
-    QByteArray raw(r + 1 + f.offset, f.length);
-    const int nul = raw.indexOf('\0');
-    if (nul >= 0)
-        raw.truncate(nul);
-    return text::fromBig5(raw);
+    QByteArray raw = QByteArray::fromRawData(r + 1 + f.offset, f.length);
+    const qsizetype nul = raw.indexOf('\0');
+    return nul >= 0 ? raw.left(nul) : raw;
+}
+
+QString DbfTable::text(int row, int field) const
+{
+    return text::fromBig5(bytes(row, field));
 }
 
 QVariant DbfTable::value(int row, int field) const

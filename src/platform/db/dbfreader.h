@@ -50,6 +50,8 @@ public:
     QVariant value(int row, int field) const;
     // The field's stored bytes, decoded, without any conversion.
     QString text(int row, int field) const;
+    // The field's stored bytes as they stand (empty for a row or field out of range).
+    QByteArray bytes(int row, int field) const;
 
 private:
     const char *record(int row) const;

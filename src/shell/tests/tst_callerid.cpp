@@ -172,6 +172,8 @@ private Q_SLOTS:
         QTest::newRow("mobile only") << "0912345" << "C0001";
         QTest::newRow("memo list") << "035550000" << "C0001";
         QTest::newRow("nobody") << "0999999999" << "";
+        QTest::newRow("number written with a dash") << "02-2345" << "";
+        QTest::newRow("Chinese text") << "林大" << "";
         QTest::newRow("blank") << "   " << "";
     }
     void matchesTheCaller()
