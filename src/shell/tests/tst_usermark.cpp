@@ -320,6 +320,21 @@ private Q_SLOTS:
         m_form->commands()->undo();
     }
 
+    // Delete asks first and takes the user's rights rows with it.
+    void deleteTakesTheRights()
+    {
+        addUser(QStringLiteral("U1"), QStringLiteral("pw"));
+        addUser(QStringLiteral("U2"), QStringLiteral("pw"));
+        QVERIFY(m_form->master()->locate(QStringLiteral("logno"), QStringLiteral("U1")));
+        m_site->messenger().answer(BoxNo);
+        m_form->commands()->del();
+        QCOMPARE(m_site->count(QStringLiteral("usermark")), 2);
+        m_site->messenger().answer(BoxYes);
+        m_form->commands()->del();
+        QCOMPARE(m_site->column(QStringLiteral("SELECT logno FROM usermark")), QStringList{QStringLiteral("U2")});
+        QCOMPARE(m_site->column(QStringLiteral("SELECT DISTINCT logno FROM useritem")), QStringList{QStringLiteral("U2")});
+    }
+
     // A close asked for from outside is the window's own close step (its close button), and
     // does nothing while that button is off.
     void closeFromOutsideIsTheCloseButton()
