@@ -325,7 +325,9 @@ private Q_SLOTS:
     {
         addUser(QStringLiteral("U1"), QStringLiteral("pw"));
         addUser(QStringLiteral("U2"), QStringLiteral("pw"));
-        QVERIFY(m_form->master()->locate(QStringLiteral("logno"), QStringLiteral("U1")));
+        m_form->navigator()->topClick();
+        QCOMPARE(m_form->master()->value(QStringLiteral("logno")).toString(), QStringLiteral("U1"));
+        QCOMPARE(m_form->lineView(1)->value(0, QStringLiteral("logno")).toString(), QStringLiteral("U1"));
         m_site->messenger().answer(BoxNo);
         m_form->commands()->del();
         QCOMPARE(m_site->count(QStringLiteral("usermark")), 2);
