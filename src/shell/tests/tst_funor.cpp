@@ -257,6 +257,26 @@ private Q_SLOTS:
         QCOMPARE(m_site->messenger().count(QLatin1Char('Y')), 3);
     }
 
+    // The main window's close, where a window manager offers one, is the exit bar.
+    void mainWindowCloseIsTheExitBar()
+    {
+        resetEventLoop();
+        MainWindow w;
+        w.show();
+        Typing typing;
+        typing.open({}, QStringLiteral("typing"));
+        m_site->messenger().answer(BoxNo);
+        QVERIFY(!w.close());
+        QTRY_COMPARE(m_site->messenger().count(QLatin1Char('Y')), 1);
+        QVERIFY(w.isVisible());
+        m_site->messenger().answer(BoxYes);
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
+        runEventLoop();   // returns: the run was ended
+        QCOMPARE(m_site->messenger().count(QLatin1Char('Y')), 2);
+        typing.release();
+        w.allowClose();
+    }
+
     void sitePictures_data()
     {
         QTest::addColumn<QString>("custom");
