@@ -1,5 +1,6 @@
 #include "shell/shellforms.h"
 
+#include "common/backup7.h"
 #include "common/init.h"
 #include "common/settings.h"
 #include "framework/adjustwindows.h"
@@ -30,6 +31,8 @@ void registerShellForms()
     registerUserWindows();
     // The function list lives in the store beside the registry's tables.
     db::SchemaRegistry::instance().addProgramTable(QStringLiteral("menuitem"));
+    // The main form's backup icon runs the seven-day backup; the run ends once it copied.
+    setBackup7Hook([] { return backup7(); });
     // The main form's adjust icon edits and checks its script in the adjust windows' editor.
     setScriptEditorHook({[](const QString &path) {
                              ScriptEditor editor(path);
