@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "platform/text/datefmt.h"
 #include "reports/monthstats.h"
+#include "schema/schema.h"
 
 #include <QLineEdit>
 
@@ -143,6 +144,7 @@ namespace vm {
 void registerReports()
 {
     using namespace reports;
+    schema::registerAll();   // the declarations are checked against the tables
     for (const ReportDecl &d : {porsalcmDecl(), pctmmDecl(), phousemDecl(), porsitemgmDecl(), pstaymDecl()})
         registerReport(d);
 }
