@@ -15,6 +15,15 @@
 //
 // Rows come from `table` (every range with a `field` filters it between its two ends; a blank
 // end is open) or from the declaration's `rows` hook, which reads the criteria itself.
+//
+// The business reports declare a selection without widgets instead: `select` takes the window's
+// data session and its criteria by name (ReportInputs) and gives the result table with typed
+// columns (ReportTable, reporttable.h). A run then sets the decimals, selects, applies the empty
+// rule, refuses a value too wide for its column, runs `beforeOutput`, outputs and drops the rows:
+//
+//   d.ranges = {RangeDecl::dates("訂房日期 從", "dates"), ...};
+//   d.keys = {{"hstno", "房型編號", "housetype", "hstno", "seekhousetype", "hstname", "房型名稱", "hstname"}};
+//   d.select = &reports::selectPorsalcm;      // (DataSession &, const ReportInputs &) -> ReportTable
 
 #include "framework/formdecl.h"
 #include "framework/pchoice.h"
