@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "common/xreport2.h"
+#include "framework/adjustwindows.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/reportwindow.h"
@@ -108,6 +109,8 @@ private slots:
     void exportsRawCsv();
     void nameBoxFollowsKey();
     void tooWideTotalRefused();
+    void adjustWindowOpens_data();
+    void adjustWindowOpens();
 };
 
 void TstReportwindows::opensWithDefaults_data()
@@ -326,6 +329,34 @@ void TstReportwindows::tooWideTotalRefused()
     printer.setOutputFileName(QString());
     QCOMPARE(site.messenger().texts(), QStringList{reportOverflowText(QStringLiteral("phousem"), QStringLiteral("m6"))});
     QVERIFY(!QFileInfo::exists(pdf));
+    w->release();
+    delete w.data();
+}
+
+void TstReportwindows::adjustWindowOpens_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"porsalcm", "pctmm", "phousem", "porsitemgm", "pstaym"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TstReportwindows::adjustWindowOpens()
+{
+    QFETCH(QString, name);
+    Site site;
+    QVERIFY(site.ok);
+    QPointer<reportwindow> w = opened(name);
+    QString layout, report, caption;
+    test::onNextModal<adjustwindow>([&](adjustwindow *a) {
+        layout = a->layoutName(false);
+        report = a->pfuture2.toString();
+        caption = a->windowTitle();
+        a->closeButton()->click();
+    });
+    QTest::mouseClick(w->bar()->button(prtseter::prgsetbtn), Qt::LeftButton);
+    QCOMPARE(layout, QStringLiteral("r") + name);
+    QCOMPARE(report, name);
+    QCOMPARE(caption, QStringLiteral("調整處理視窗"));
     w->release();
     delete w.data();
 }
