@@ -53,7 +53,8 @@ struct Fixture {
     {
         vm::schema::registerAll();
         site = std::make_unique<vm::test::TempSite>();
-        store = std::make_unique<vm::db::Store>(vm::db::Store::fileIn(site->filePath(QStringLiteral("data"))));
+        store =
+            std::make_unique<vm::db::Store>(vm::db::Store::fileIn(site->filePath(QStringLiteral("data"))));
         QString error;
         if (!store->open(&error))
             qFatal("store: %s", qPrintable(error));
@@ -69,11 +70,14 @@ struct Fixture {
             if (!room.exec())
                 qFatal("seed: %s", qPrintable(room.lastError().text()));
         }
-        booking.prepare(QStringLiteral("INSERT INTO orsalc (salcno, clsmark, salesno, tkmark) VALUES (?, ?, ?, ?)"));
-        line.prepare(QStringLiteral("INSERT INTO orsitem (salcno, hsno, stdate, tradeqty, enddate, saleprice, ctmno)"
-                                    " VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        stay.prepare(QStringLiteral("INSERT INTO stay (stayno, salcno, hsno, stdate, dayqty, enddate, thprice, ctmno)"
-                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        booking.prepare(
+            QStringLiteral("INSERT INTO orsalc (salcno, clsmark, salesno, tkmark) VALUES (?, ?, ?, ?)"));
+        line.prepare(
+            QStringLiteral("INSERT INTO orsitem (salcno, hsno, stdate, tradeqty, enddate, saleprice, ctmno)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        stay.prepare(
+            QStringLiteral("INSERT INTO stay (stayno, salcno, hsno, stdate, dayqty, enddate, thprice, ctmno)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         QRandomGenerator rnd(31);
         const int days = int(kFirstDay.daysTo(QDate(2024, 12, 31)));
         int stays = 0;
@@ -147,12 +151,13 @@ int floorRows(const QSqlDatabase &db, const QString &candidates, const QString &
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("WITH RECURSIVE c(hsno, d, n, price) AS (%1),"
-                             " nights(hsno, d, n, price) AS (SELECT hsno, d, n, price FROM c WHERE n >= 1"
-                             " UNION ALL SELECT hsno, date(d, '+1 day'), n - 1, price FROM nights WHERE n > 1)"
-                             " SELECT hsno, CAST(strftime('%m', d) AS INTEGER) AS m, %2 FROM nights"
-                             " WHERE d BETWEEN :from AND :to GROUP BY hsno, m ORDER BY hsno, m")
-                  .arg(candidates, contribution));
+    q.prepare(
+        QStringLiteral("WITH RECURSIVE c(hsno, d, n, price) AS (%1),"
+                       " nights(hsno, d, n, price) AS (SELECT hsno, d, n, price FROM c WHERE n >= 1"
+                       " UNION ALL SELECT hsno, date(d, '+1 day'), n - 1, price FROM nights WHERE n > 1)"
+                       " SELECT hsno, CAST(strftime('%m', d) AS INTEGER) AS m, %2 FROM nights"
+                       " WHERE d BETWEEN :from AND :to GROUP BY hsno, m ORDER BY hsno, m")
+            .arg(candidates, contribution));
     q.bindValue(QStringLiteral(":from"), kYearFrom.toString(Qt::ISODate));
     q.bindValue(QStringLiteral(":to"), kYearTo.toString(Qt::ISODate));
     if (!q.exec())
@@ -165,9 +170,10 @@ int floorRows(const QSqlDatabase &db, const QString &candidates, const QString &
     return int(rooms.size());
 }
 
-const QString kLineCandidates = QStringLiteral(
-    "SELECT i.hsno, i.stdate, i.tradeqty / 1000, i.saleprice FROM orsitem i JOIN orsalc s ON s.salcno = i.salcno"
-    " LEFT JOIN house h ON h.hsno = i.hsno WHERE i.stdate <= :to AND i.enddate >= :from");
+const QString kLineCandidates =
+    QStringLiteral("SELECT i.hsno, i.stdate, i.tradeqty / 1000, i.saleprice FROM orsitem i JOIN orsalc s ON "
+                   "s.salcno = i.salcno"
+                   " LEFT JOIN house h ON h.hsno = i.hsno WHERE i.stdate <= :to AND i.enddate >= :from");
 const QString kStayCandidates = QStringLiteral(
     "SELECT t.hsno, t.stdate, t.dayqty / 1000, t.thprice FROM stay t LEFT JOIN house h ON h.hsno = t.hsno"
     " WHERE t.stdate <= :to AND t.enddate >= :from");
@@ -231,7 +237,8 @@ BENCHMARK(BM_Phousem)->Unit(benchmark::kMillisecond);
 
 void BM_Phousem_Floor(benchmark::State &state)
 {
-    runFloor(state, kLineCandidates + QStringLiteral(" AND s.clsmark NOT IN (2, 3)"), QStringLiteral("sum(price)"));
+    runFloor(state, kLineCandidates + QStringLiteral(" AND s.clsmark NOT IN (2, 3)"),
+             QStringLiteral("sum(price)"));
 }
 BENCHMARK(BM_Phousem_Floor)->Unit(benchmark::kMillisecond);
 
@@ -261,8 +268,8 @@ public:
             const auto floor = times.find(name + "_Floor");
             if (floor == times.end() || floor->second <= 0)
                 continue;
-            std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %6.1f\n", name.c_str(), time,
-                        floor->second, time / floor->second);
+            std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %6.1f\n", name.c_str(), time, floor->second,
+                        time / floor->second);
         }
     }
 

@@ -42,12 +42,12 @@ QList<db::FieldDef> ReportTable::columnsOf(const QStringList &definitions)
         db::FieldDef f;
         f.name = m.captured(1).toLower();
         const QChar t = m.captured(2).at(0);
-        f.type = t == u'C'   ? db::FieldType::Char
-                 : t == u'N' ? db::FieldType::Numeric
-                 : t == u'D' ? db::FieldType::Date
-                 : t == u'M' ? db::FieldType::Memo
-                 : t == u'I' ? db::FieldType::Integer
-                             : db::FieldType::Logical;
+        f.type = t == u'C' ? db::FieldType::Char
+            : t == u'N'    ? db::FieldType::Numeric
+            : t == u'D'    ? db::FieldType::Date
+            : t == u'M'    ? db::FieldType::Memo
+            : t == u'I'    ? db::FieldType::Integer
+                           : db::FieldType::Logical;
         f.width = m.captured(3).toInt();
         f.decimals = m.captured(4).toInt();
         columns << f;

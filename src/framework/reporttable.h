@@ -54,7 +54,7 @@ public:
 
     const QList<db::FieldDef> &columns() const { return m_columns; }
     QStringList fieldNames() const;
-    int columnIndex(const QString &name) const;   // -1 when there is none
+    int columnIndex(const QString &name) const; // -1 when there is none
 
     // A row in column order; missing trailing values become the columns' empty values.
     void append(const QVariantList &row);

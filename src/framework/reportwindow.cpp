@@ -139,7 +139,8 @@ void reportwindow::buildControls()
                 box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * (t.maxLength + 3));
             }
             if (t.digits)
-                box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), box));
+                box->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), box));
             if (t.onLeave) {
                 const auto leave = t.onLeave;
                 connect(box, &QLineEdit::editingFinished, this, [this, leave] { leave(*this); });

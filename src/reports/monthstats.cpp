@@ -82,7 +82,9 @@ ReportTable monthRows(QSqlQuery &q, bool amounts, const QDate &from, const QDate
 {
     ReportTable t(monthColumns(amounts));
     QHash<QString, int> rowOf;
-    struct Sums { qint64 m[13] = {}; };
+    struct Sums {
+        qint64 m[13] = {};
+    };
     QList<Sums> sums;
     QList<QVariantList> heads;
     while (q.next()) {
@@ -96,8 +98,9 @@ ReportTable monthRows(QSqlQuery &q, bool amounts, const QDate &from, const QDate
                     // A room missing from the room file keeps a blank name and 0 persons.
                     it = rowOf.insert(hsno, int(sums.size()));
                     sums.append(Sums());
-                    heads.append(QVariantList{hsno, q.value(1).toString(),
-                                              QVariant::fromValue(Decimal::fromScaled(q.value(2).toLongLong(), 0))});
+                    heads.append(
+                        QVariantList{hsno, q.value(1).toString(),
+                                     QVariant::fromValue(Decimal::fromScaled(q.value(2).toLongLong(), 0))});
                 }
                 row = it.value();
             }
@@ -112,18 +115,19 @@ ReportTable monthRows(QSqlQuery &q, bool amounts, const QDate &from, const QDate
             values << QVariant::fromValue(amounts ? Decimal::fromScaled(sums.at(r).m[m], 4)
                                                   : Decimal::fromScaled(sums.at(r).m[m], 0));
         }
-        values << QVariant::fromValue(amounts ? Decimal::fromScaled(total, 4) : Decimal::fromScaled(total, 0));
+        values << QVariant::fromValue(amounts ? Decimal::fromScaled(total, 4)
+                                              : Decimal::fromScaled(total, 0));
         t.append(values);
     }
     return t;
 }
 
-const QString kLineSelect = QStringLiteral(
-    "SELECT i.hsno, h.hsname, h.hsqty, i.stdate, i.tradeqty, i.saleprice FROM orsitem i"
-    " JOIN orsalc s ON s.salcno = i.salcno LEFT JOIN house h ON h.hsno = i.hsno");
-const QString kStaySelect = QStringLiteral(
-    "SELECT t.hsno, h.hsname, h.hsqty, t.stdate, t.dayqty, t.thprice FROM stay t"
-    " LEFT JOIN house h ON h.hsno = t.hsno");
+const QString kLineSelect =
+    QStringLiteral("SELECT i.hsno, h.hsname, h.hsqty, i.stdate, i.tradeqty, i.saleprice FROM orsitem i"
+                   " JOIN orsalc s ON s.salcno = i.salcno LEFT JOIN house h ON h.hsno = i.hsno");
+const QString kStaySelect =
+    QStringLiteral("SELECT t.hsno, h.hsname, h.hsqty, t.stdate, t.dayqty, t.thprice FROM stay t"
+                   " LEFT JOIN house h ON h.hsno = t.hsno");
 
 } // namespace
 
@@ -138,7 +142,8 @@ QPair<QDate, QDate> yearRange(int year, bool taiwanYears)
 QList<db::FieldDef> monthColumns(bool amounts)
 {
     const QString n = amounts ? QStringLiteral("N(13,4)") : QStringLiteral("N(13,0)");
-    QStringList defs = {QStringLiteral("hsno C(15)"), QStringLiteral("hsname C(60)"), QStringLiteral("hsqty N(13,0)")};
+    QStringList defs = {QStringLiteral("hsno C(15)"), QStringLiteral("hsname C(60)"),
+                        QStringLiteral("hsqty N(13,0)")};
     for (int m = 1; m <= 12; ++m)
         defs << QStringLiteral("m%1 ").arg(m) + n;
     defs << QStringLiteral("totm ") + n;
@@ -183,11 +188,13 @@ ReportTable selectPhousem(db::DataSession &session, const ReportInputs &in)
     w.overlap(a, from, to);
     w.range(a + QStringLiteral(".hsno"), in.from(QStringLiteral("rooms")), in.to(QStringLiteral("rooms")));
     w.equal(a + QStringLiteral(".ctmno"), in.text(QStringLiteral("ctmno")));
-    w.equal((bookings ? QStringLiteral("s") : a) + QStringLiteral(".salesno"), in.text(QStringLiteral("salesno")));
+    w.equal((bookings ? QStringLiteral("s") : a) + QStringLiteral(".salesno"),
+            in.text(QStringLiteral("salesno")));
     if (bookings)
         w.addTerm(QStringLiteral("s.clsmark NOT IN (2, 3)"));
-    QSqlQuery q = run(session, (bookings ? kLineSelect : kStaySelect) + w.sql() + QStringLiteral(" ORDER BY ")
-                                   + a + QStringLiteral(".hsno"),
+    QSqlQuery q = run(session,
+                      (bookings ? kLineSelect : kStaySelect) + w.sql() + QStringLiteral(" ORDER BY ") + a
+                          + QStringLiteral(".hsno"),
                       w.values);
     return monthRows(q, true, from, to);
 }
@@ -208,8 +215,9 @@ ReportTable selectPorsitemgm(db::DataSession &session, const ReportInputs &in)
     QString sql;
     if (bookings) {
         w.addTerm(QStringLiteral("s.clsmark NOT IN (2, 3)"));
-        sql = QStringLiteral("SELECT g.goodno, d.goodname, d.unit, g.tradeqty, g.saleprice FROM orsitemg g"
-                             " JOIN orsalc s ON s.salcno = g.salcno LEFT JOIN goods d ON d.goodno = g.goodno");
+        sql =
+            QStringLiteral("SELECT g.goodno, d.goodname, d.unit, g.tradeqty, g.saleprice FROM orsitemg g"
+                           " JOIN orsalc s ON s.salcno = g.salcno LEFT JOIN goods d ON d.goodno = g.goodno");
     } else {
         sql = QStringLiteral("SELECT g.goodno, d.goodname, d.unit, g.tradeqty, g.saleprice FROM stayg g"
                              " JOIN stay s ON s.stayno = g.stayno LEFT JOIN goods d ON d.goodno = g.goodno");
@@ -219,7 +227,11 @@ ReportTable selectPorsitemgm(db::DataSession &session, const ReportInputs &in)
                                           QStringLiteral("unit C(4)"), QStringLiteral("totqty N(13,4)"),
                                           QStringLiteral("totamount N(13,4)")}));
     // Quantities in thousandths; amounts as exact products (thousandths x ten-thousandths).
-    struct Sum { QString code, name, unit; qint64 qty = 0; __int128 amount = 0; };
+    struct Sum {
+        QString code, name, unit;
+        qint64 qty = 0;
+        __int128 amount = 0;
+    };
     QList<Sum> sums;
     QHash<QString, int> rowOf;
     while (q.next()) {
@@ -283,7 +295,7 @@ ReportTable selectPstaym(db::DataSession &session, const ReportInputs &in)
                 firstNight = d;
         });
         if (!firstNight.isValid())
-            continue;   // no night in the range
+            continue; // no night in the range
         const QString key = byName ? q.value(2).toString() : q.value(1).toString();
         if (row < 0 || key != groupKey) {
             closeGroup();
@@ -295,7 +307,8 @@ ReportTable selectPstaym(db::DataSession &session, const ReportInputs &in)
             t.set(row, QStringLiteral("ctmno"), q.value(1).toString());
             t.set(row, QStringLiteral("ctmname"), q.value(2).toString());
             t.set(row, QStringLiteral("stdate"), firstNight);
-            t.set(row, QStringLiteral("dayqty"), QVariant::fromValue(Decimal::fromScaled(q.value(4).toLongLong(), 3)));
+            t.set(row, QStringLiteral("dayqty"),
+                  QVariant::fromValue(Decimal::fromScaled(q.value(4).toLongLong(), 3)));
             t.set(row, QStringLiteral("enddate"), dateOf(q.value(5)));
         }
         for (int i = 0; i < 4; ++i)

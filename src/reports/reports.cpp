@@ -27,23 +27,24 @@ TextDecl yearBox()
 
 RangeDecl roomRange()
 {
-    RangeDecl r = RangeDecl::key(QStringLiteral("客房編號 從"), QStringLiteral("house"), QStringLiteral("hsno"),
-                                 QStringLiteral("seekhouse"), {}, 0, 2);
+    RangeDecl r = RangeDecl::key(QStringLiteral("客房編號 從"), QStringLiteral("house"),
+                                 QStringLiteral("hsno"), QStringLiteral("seekhouse"), {}, 0, 2);
     r.name = QStringLiteral("rooms");
     return r;
 }
 
 KeyDecl customerKey()
 {
-    return {QStringLiteral("ctmno"), QStringLiteral("客戶編號"), QStringLiteral("ctm"), QStringLiteral("ctmno"),
-            QStringLiteral("seekctm"), QStringLiteral("ctmname"), QStringLiteral("客戶名稱"), QStringLiteral("ctmname")};
+    return {QStringLiteral("ctmno"),    QStringLiteral("客戶編號"), QStringLiteral("ctm"),
+            QStringLiteral("ctmno"),    QStringLiteral("seekctm"),  QStringLiteral("ctmname"),
+            QStringLiteral("客戶名稱"), QStringLiteral("ctmname")};
 }
 
 KeyDecl staffKey()
 {
-    return {QStringLiteral("salesno"), QStringLiteral("經辦代號"), QStringLiteral("sales"), QStringLiteral("salesno"),
-            QStringLiteral("seeksales"), QStringLiteral("salesname"), QStringLiteral("經辦名稱"),
-            QStringLiteral("salesname")};
+    return {QStringLiteral("salesno"),  QStringLiteral("經辦代號"),  QStringLiteral("sales"),
+            QStringLiteral("salesno"),  QStringLiteral("seeksales"), QStringLiteral("salesname"),
+            QStringLiteral("經辦名稱"), QStringLiteral("salesname")};
 }
 
 ReportDecl base(const char *name, const char *title)
@@ -66,7 +67,8 @@ void applyYear(reportwindow &w)
     rangechooser *dates = w.range(QStringLiteral("dates"));
     if (!box || !dates)
         return;
-    const QPair<QDate, QDate> r = yearRange(box->text().trimmed().toInt(), app().dateFormatCode == QLatin1String("0"));
+    const QPair<QDate, QDate> r =
+        yearRange(box->text().trimmed().toInt(), app().dateFormatCode == QLatin1String("0"));
     if (!r.first.isValid())
         return;
     dates->begin()->setText(text::formatDate(r.first, app().dateFormatCode));
@@ -76,17 +78,20 @@ void applyYear(reportwindow &w)
 ReportDecl porsalcmDecl()
 {
     ReportDecl d = base("porsalcm", "客房訂房月統計表");
-    RangeDecl staff = RangeDecl::key(QStringLiteral("經辦代號 從"), QStringLiteral("sales"), QStringLiteral("salesno"),
-                                     QStringLiteral("seeksales"), {}, 0, 2);
+    RangeDecl staff = RangeDecl::key(QStringLiteral("經辦代號 從"), QStringLiteral("sales"),
+                                     QStringLiteral("salesno"), QStringLiteral("seeksales"), {}, 0, 2);
     staff.name = QStringLiteral("staff");
     d.ranges = {RangeDecl::dates(QStringLiteral("訂房日期 從"), QStringLiteral("dates")), roomRange(), staff};
     d.texts = {yearBox()};
     d.notes = {{QStringLiteral("*（經辦代號都留空白時，不過濾此條件）"), 0}};
-    d.keys = {{QStringLiteral("hstno"), QStringLiteral("房型編號"), QStringLiteral("housetype"), QStringLiteral("hstno"),
-               QStringLiteral("seekhousetype"), QStringLiteral("hstname"), QStringLiteral("房型名稱"),
-               QStringLiteral("hstname")}};
-    d.choices = {{QStringLiteral("state"), QStringLiteral("狀　　態"),
-                  {QStringLiteral("結清"), QStringLiteral("保留"), QStringLiteral("取消"), QStringLiteral("全部")}, 4}};
+    d.keys = {{QStringLiteral("hstno"), QStringLiteral("房型編號"), QStringLiteral("housetype"),
+               QStringLiteral("hstno"), QStringLiteral("seekhousetype"), QStringLiteral("hstname"),
+               QStringLiteral("房型名稱"), QStringLiteral("hstname")}};
+    d.choices = {
+        {QStringLiteral("state"),
+         QStringLiteral("狀　　態"),
+         {QStringLiteral("結清"), QStringLiteral("保留"), QStringLiteral("取消"), QStringLiteral("全部")},
+         4}};
     d.select = &selectPorsalcm;
     return d;
 }
@@ -107,7 +112,10 @@ ReportDecl phousemDecl()
     d.ranges = {RangeDecl::dates(QStringLiteral("查詢期間 從"), QStringLiteral("dates")), roomRange()};
     d.texts = {yearBox()};
     d.keys = {customerKey(), staffKey()};
-    d.choices = {{QStringLiteral("source"), QStringLiteral("資料來源"), {QStringLiteral("訂房"), QStringLiteral("住宿")}, 2}};
+    d.choices = {{QStringLiteral("source"),
+                  QStringLiteral("資料來源"),
+                  {QStringLiteral("訂房"), QStringLiteral("住宿")},
+                  2}};
     d.notes = {{QStringLiteral("*(此報表不含消費服務金額)"), -1}};
     d.select = &selectPhousem;
     return d;
@@ -116,12 +124,15 @@ ReportDecl phousemDecl()
 ReportDecl porsitemgmDecl()
 {
     ReportDecl d = base("porsitemgm", "品項消費月統計表");
-    RangeDecl goods = RangeDecl::key(QStringLiteral("品項編號 從"), QStringLiteral("goods"), QStringLiteral("goodno"),
-                                     QStringLiteral("seekgood"), {}, 0, 2);
+    RangeDecl goods = RangeDecl::key(QStringLiteral("品項編號 從"), QStringLiteral("goods"),
+                                     QStringLiteral("goodno"), QStringLiteral("seekgood"), {}, 0, 2);
     goods.name = QStringLiteral("goods");
     d.ranges = {RangeDecl::dates(QStringLiteral("查詢期間 從"), QStringLiteral("dates")), goods};
     d.keys = {customerKey(), staffKey()};
-    d.choices = {{QStringLiteral("kind"), QStringLiteral("資料類型"), {QStringLiteral("訂房"), QStringLiteral("住宿")}, 2}};
+    d.choices = {{QStringLiteral("kind"),
+                  QStringLiteral("資料類型"),
+                  {QStringLiteral("訂房"), QStringLiteral("住宿")},
+                  2}};
     d.select = &selectPorsitemgm;
     return d;
 }
@@ -131,8 +142,10 @@ ReportDecl pstaymDecl()
     ReportDecl d = base("pstaym", "客戶住宿月統計表");
     d.ranges = {RangeDecl::dates(QStringLiteral("住宿期間 從"), QStringLiteral("dates")), roomRange()};
     d.keys = {customerKey(), staffKey()};
-    d.choices = {{QStringLiteral("grouping"), QStringLiteral("統計方式"),
-                  {QStringLiteral("客戶編號"), QStringLiteral("客戶名稱")}, 1}};
+    d.choices = {{QStringLiteral("grouping"),
+                  QStringLiteral("統計方式"),
+                  {QStringLiteral("客戶編號"), QStringLiteral("客戶名稱")},
+                  1}};
     d.select = &selectPstaym;
     return d;
 }
@@ -144,7 +157,7 @@ namespace vm {
 void registerReports()
 {
     using namespace reports;
-    schema::registerAll();   // the declarations are checked against the tables
+    schema::registerAll(); // the declarations are checked against the tables
     for (const ReportDecl &d : {porsalcmDecl(), pctmmDecl(), phousemDecl(), porsitemgmDecl(), pstaymDecl()})
         registerReport(d);
 }

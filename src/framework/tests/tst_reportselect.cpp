@@ -32,11 +32,12 @@ struct Seen {
     QStringList fields;
     QStringList keys;
     QVariantMap variables;
-    QString amountDecimals;   // cAmodec while the selection ran
+    QString amountDecimals; // cAmodec while the selection ran
 };
 
 // Staff between the range's ends, with a number column of the test's choosing.
-ReportDecl selectDecl(Seen *seen, EmptyResult empty, int number, std::function<bool(reportwindow &, ReportTable &)> before)
+ReportDecl selectDecl(Seen *seen, EmptyResult empty, int number,
+                      std::function<bool(reportwindow &, ReportTable &)> before)
 {
     ReportDecl d;
     d.name = QStringLiteral("ptstselect");
@@ -51,10 +52,12 @@ ReportDecl selectDecl(Seen *seen, EmptyResult empty, int number, std::function<b
     d.beforeOutput = std::move(before);
     d.select = [seen, number](db::DataSession &session, const ReportInputs &in) {
         seen->amountDecimals = app().cAmodec;
-        ReportTable t(ReportTable::columnsOf({QStringLiteral("salesno C(10)"), QStringLiteral("salesname C(10)"),
-                                              QStringLiteral("n N(3,0)")}));
+        ReportTable t(
+            ReportTable::columnsOf({QStringLiteral("salesno C(10)"), QStringLiteral("salesname C(10)"),
+                                    QStringLiteral("n N(3,0)")}));
         QSqlQuery q(session.database());
-        q.prepare(QStringLiteral("SELECT salesno, salesname FROM sales WHERE salesno >= ? AND salesno <= ? ORDER BY salesno"));
+        q.prepare(QStringLiteral(
+            "SELECT salesno, salesname FROM sales WHERE salesno >= ? AND salesno <= ? ORDER BY salesno"));
         q.addBindValue(in.from(QStringLiteral("staff")));
         q.addBindValue(in.to(QStringLiteral("staff")));
         q.exec();
@@ -80,17 +83,19 @@ void TstReportselect::run_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("empty");
     QTest::addColumn<int>("number");
-    QTest::addColumn<int>("before");   // 0 none, 1 drops the first row, 2 refuses
+    QTest::addColumn<int>("before"); // 0 none, 1 drops the first row, 2 refuses
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("message");
     const QStringList none;
     QTest::newRow("rows in order") << "S2" << 0 << 1 << 0 << QStringList{"S2", "S3"} << "";
     QTest::newRow("empty refused") << "S9" << 0 << 1 << 0 << none << "S 查無資料";
     QTest::newRow("empty printed") << "S9" << 1 << 1 << 0 << QStringList{} << "";
-    QTest::newRow("step before output changes the rows") << "S1" << 0 << 1 << 1 << QStringList{"S2", "S3"} << "";
+    QTest::newRow("step before output changes the rows")
+        << "S1" << 0 << 1 << 1 << QStringList{"S2", "S3"} << "";
     QTest::newRow("step before output cancels") << "S1" << 0 << 1 << 2 << none << "";
-    QTest::newRow("too wide for its column") << "S1" << 0 << 1000 << 0 << none
-                                            << reportOverflowText(QStringLiteral("ptstselect"), QStringLiteral("n"));
+    QTest::newRow("too wide for its column")
+        << "S1" << 0 << 1000 << 0 << none
+        << reportOverflowText(QStringLiteral("ptstselect"), QStringLiteral("n"));
 }
 
 void TstReportselect::run()
@@ -131,14 +136,15 @@ void TstReportselect::run()
         };
     if (before == 2)
         step = [](reportwindow &, ReportTable &) { return false; };
-    auto *w = new reportwindow(selectDecl(&seen, empty ? EmptyResult::PrintLayout : EmptyResult::Refuse, number, step));
+    auto *w = new reportwindow(
+        selectDecl(&seen, empty ? EmptyResult::PrintLayout : EmptyResult::Refuse, number, step));
     w->open({}, QStringLiteral("ptstselect"));
     QVERIFY(w->session());
     w->keyRange(1)->xbeginno->setText(from);
     w->runReport(2, 0, 0, {});
     setPreviewHook({});
     QCOMPARE(seen.amountDecimals, QStringLiteral("2"));
-    QStringList boxes;   // the status box of the page count is no message
+    QStringList boxes; // the status box of the page count is no message
     for (const QString &t : fx.messenger().texts())
         if (!t.startsWith(QLatin1Char('C')))
             boxes << t;

@@ -32,7 +32,8 @@ struct Fixture : test::StoreSite {
 
     void room(const QString &hsno, const QString &name, int persons, const QString &type = {})
     {
-        add(QStringLiteral("house"), {{"hsno", hsno}, {"hsname", name}, {"hsqty", persons}, {"hstno", b(type)}});
+        add(QStringLiteral("house"),
+            {{"hsno", hsno}, {"hsname", name}, {"hsqty", persons}, {"hstno", b(type)}});
     }
     void booking(const QString &salcno, int state, const QString &staff = {}, int queue = 1,
                  const QDate &date = {})
@@ -46,15 +47,23 @@ struct Fixture : test::StoreSite {
               const QString &price = QStringLiteral("0"), const QString &ctmno = {})
     {
         const int whole = int(Decimal::fromString(nights).integerPart());
-        add(QStringLiteral("orsitem"), {{"salcno", salcno}, {"hsno", hsno}, {"stdate", from},
-                                        {"tradeqty", nights}, {"enddate", from.addDays(qMax(whole, 1) - 1)},
-                                        {"saleprice", price}, {"ctmno", b(ctmno)}});
+        add(QStringLiteral("orsitem"),
+            {{"salcno", salcno},
+             {"hsno", hsno},
+             {"stdate", from},
+             {"tradeqty", nights},
+             {"enddate", from.addDays(qMax(whole, 1) - 1)},
+             {"saleprice", price},
+             {"ctmno", b(ctmno)}});
     }
     void stay(const QString &stayno, const QString &hsno, const QDate &from, const QString &nights,
               const QDate &end = {}, const QVariantHash &more = {})
     {
         const int whole = int(Decimal::fromString(nights).integerPart());
-        QVariantHash v{{"stayno", stayno}, {"hsno", hsno}, {"stdate", from}, {"dayqty", nights},
+        QVariantHash v{{"stayno", stayno},
+                       {"hsno", hsno},
+                       {"stdate", from},
+                       {"dayqty", nights},
                        {"enddate", end.isValid() ? end : from.addDays(qMax(whole, 1) - 1)}};
         for (auto it = more.cbegin(); it != more.cend(); ++it)
             v.insert(it.key(), it.value());
@@ -86,7 +95,8 @@ QStringList monthsOf(const ReportTable &t)
                 parts << QStringLiteral("m%1=%2").arg(m).arg(v);
         }
         parts << QStringLiteral("tot=%1").arg(num(t, r, "totm"));
-        out << t.value(r, QStringLiteral("hsno")).toString() + QLatin1Char(':') + parts.join(QLatin1Char(','));
+        out << t.value(r, QStringLiteral("hsno")).toString() + QLatin1Char(':')
+                + parts.join(QLatin1Char(','));
     }
     return out;
 }
@@ -127,28 +137,28 @@ void TstMonthstats::nights_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow("3 nights from 30 January") << QStringList{"2024-01-30/3"} << d("2024-01-01") << d("2024-02-28")
-                                              << QStringList{"101:m1=2,m2=1,tot=3"};
-    QTest::newRow("from 30 December 2023 into 2024") << QStringList{"2023-12-30/4"} << d("2024-01-01")
-                                                     << d("2024-12-31") << QStringList{"101:m1=2,tot=2"};
+    QTest::newRow("3 nights from 30 January") << QStringList{"2024-01-30/3"} << d("2024-01-01")
+                                              << d("2024-02-28") << QStringList{"101:m1=2,m2=1,tot=3"};
+    QTest::newRow("from 30 December 2023 into 2024")
+        << QStringList{"2023-12-30/4"} << d("2024-01-01") << d("2024-12-31") << QStringList{"101:m1=2,tot=2"};
     QTest::newRow("2.5 nights are 2") << QStringList{"2024-03-10/2.5"} << d("2024-03-01") << d("2024-03-31")
                                       << QStringList{"101:m3=2,tot=2"};
-    QTest::newRow("0.5 nights are none") << QStringList{"2024-03-10/0.5"} << d("2024-03-01") << d("2024-03-31")
-                                         << QStringList{};
+    QTest::newRow("0.5 nights are none")
+        << QStringList{"2024-03-10/0.5"} << d("2024-03-01") << d("2024-03-31") << QStringList{};
     QTest::newRow("July to June: each month under its number")
         << QStringList{"2023-12-30/4", "2023-07-01/1", "2024-06-30/2"} << d("2023-07-01") << d("2024-06-30")
         << QStringList{"101:m1=2,m6=1,m7=1,m12=2,tot=6"};
-    QTest::newRow("two years: both Januaries in m1") << QStringList{"2023-01-05/2", "2024-01-10/3"}
-                                                     << d("2023-01-01") << d("2024-12-31")
-                                                     << QStringList{"101:m1=5,tot=5"};
-    QTest::newRow("nights before the range") << QStringList{"2024-02-20/3"} << d("2024-03-01") << d("2024-03-31")
-                                             << QStringList{};
+    QTest::newRow("two years: both Januaries in m1")
+        << QStringList{"2023-01-05/2", "2024-01-10/3"} << d("2023-01-01") << d("2024-12-31")
+        << QStringList{"101:m1=5,tot=5"};
+    QTest::newRow("nights before the range")
+        << QStringList{"2024-02-20/3"} << d("2024-03-01") << d("2024-03-31") << QStringList{};
     QTest::newRow("reversed range") << QStringList{"2024-03-10/2"} << d("2024-03-31") << d("2024-03-01")
                                     << QStringList{};
-    QTest::newRow("empty start: no lower bound") << QStringList{"2020-05-01/2"} << QDate() << d("2024-03-31")
-                                                 << QStringList{"101:m5=2,tot=2"};
-    QTest::newRow("empty end: nothing") << QStringList{"2024-03-10/2"} << d("2024-03-01") << QDate()
-                                        << QStringList{};
+    QTest::newRow("empty start: no lower bound")
+        << QStringList{"2020-05-01/2"} << QDate() << d("2024-03-31") << QStringList{"101:m5=2,tot=2"};
+    QTest::newRow("empty end: nothing")
+        << QStringList{"2024-03-10/2"} << d("2024-03-01") << QDate() << QStringList{};
 }
 
 void TstMonthstats::nights()
@@ -165,7 +175,8 @@ void TstMonthstats::nights()
     for (const QString &s : spans) {
         const QStringList p = s.split(QLatin1Char('/'));
         fx.line(QStringLiteral("B1"), QStringLiteral("101"), QDate::fromString(p[0], Qt::ISODate), p[1]);
-        fx.stay(QStringLiteral("T%1").arg(++n), QStringLiteral("101"), QDate::fromString(p[0], Qt::ISODate), p[1]);
+        fx.stay(QStringLiteral("T%1").arg(++n), QStringLiteral("101"), QDate::fromString(p[0], Qt::ISODate),
+                p[1]);
     }
     QCOMPARE(monthsOf(selectPorsalcm(fx.session, dates(from, to))), rows);
     QCOMPARE(monthsOf(selectPctmm(fx.session, dates(from, to))), rows);
@@ -181,15 +192,47 @@ void TstMonthstats::bookedFilters_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("rooms");
     // Room R<n> is booked by a booking of state n; R0's booking has no staff code.
-    QTest::newRow("結清 is state 1 only") << 1 << "" << "S2" << "" << "R3" << "" << QStringList{"R1"};
-    QTest::newRow("保留") << 2 << "" << "S2" << "" << "R3" << "" << QStringList{"R2"};
-    QTest::newRow("取消") << 3 << "" << "S2" << "" << "R3" << "" << QStringList{"R3"};
+    QTest::newRow("結清 is state 1 only") << 1 << ""
+                                          << "S2"
+                                          << ""
+                                          << "R3"
+                                          << "" << QStringList{"R1"};
+    QTest::newRow("保留") << 2 << ""
+                          << "S2"
+                          << ""
+                          << "R3"
+                          << "" << QStringList{"R2"};
+    QTest::newRow("取消") << 3 << ""
+                          << "S2"
+                          << ""
+                          << "R3"
+                          << "" << QStringList{"R3"};
     QTest::newRow("全部 with the defaults: state 0 and no staff too")
-        << 4 << "" << "S2" << "" << "R3" << "" << QStringList{"R0", "R1", "R2", "R3"};
-    QTest::newRow("staff ends cleared") << 4 << "" << "" << "" << "" << "" << QStringList{"R0", "R1", "R2", "R3"};
-    QTest::newRow("one staff member") << 4 << "S1" << "S1" << "" << "R3" << "" << QStringList{"R1", "R3"};
-    QTest::newRow("room range") << 4 << "" << "" << "R1" << "R2" << "" << QStringList{"R1", "R2"};
-    QTest::newRow("room type") << 4 << "" << "" << "" << "" << "T1" << QStringList{"R1"};
+        << 4 << ""
+        << "S2"
+        << ""
+        << "R3"
+        << "" << QStringList{"R0", "R1", "R2", "R3"};
+    QTest::newRow("staff ends cleared") << 4 << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "" << QStringList{"R0", "R1", "R2", "R3"};
+    QTest::newRow("one staff member") << 4 << "S1"
+                                      << "S1"
+                                      << ""
+                                      << "R3"
+                                      << "" << QStringList{"R1", "R3"};
+    QTest::newRow("room range") << 4 << ""
+                                << ""
+                                << "R1"
+                                << "R2"
+                                << "" << QStringList{"R1", "R2"};
+    QTest::newRow("room type") << 4 << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "T1" << QStringList{"R1"};
 }
 
 void TstMonthstats::bookedFilters()
@@ -246,12 +289,19 @@ void TstMonthstats::revenue_data()
     // Bookings: firm (state 0) 2 x 1000.5 in 101, wait-listed 1 x 500 in 101, held 700 and
     // cancelled 900 in 102. Stays: 2 x 800.25 in 101 (C1, S1), 1 x 300 in 102 (C2, S2).
     QTest::newRow("訂房: wait-listed counted, held and cancelled not")
-        << 1 << "" << "" << QStringList{"101:m5=2501,tot=2501"};
-    QTest::newRow("住宿: every stay at its price") << 2 << "" << "" << QStringList{"101:m5=1600.5,tot=1600.5", "102:m5=300,tot=300"};
-    QTest::newRow("訂房, the line's customer") << 1 << "C2" << "" << QStringList{"101:m5=500,tot=500"};
-    QTest::newRow("訂房, the booking's staff") << 1 << "" << "S1" << QStringList{"101:m5=2001,tot=2001"};
-    QTest::newRow("住宿, the stay's customer") << 2 << "C2" << "" << QStringList{"102:m5=300,tot=300"};
-    QTest::newRow("住宿, the stay's staff") << 2 << "" << "S1" << QStringList{"101:m5=1600.5,tot=1600.5"};
+        << 1 << ""
+        << "" << QStringList{"101:m5=2501,tot=2501"};
+    QTest::newRow("住宿: every stay at its price")
+        << 2 << ""
+        << "" << QStringList{"101:m5=1600.5,tot=1600.5", "102:m5=300,tot=300"};
+    QTest::newRow("訂房, the line's customer") << 1 << "C2"
+                                               << "" << QStringList{"101:m5=500,tot=500"};
+    QTest::newRow("訂房, the booking's staff") << 1 << ""
+                                               << "S1" << QStringList{"101:m5=2001,tot=2001"};
+    QTest::newRow("住宿, the stay's customer") << 2 << "C2"
+                                               << "" << QStringList{"102:m5=300,tot=300"};
+    QTest::newRow("住宿, the stay's staff") << 2 << ""
+                                            << "S1" << QStringList{"101:m5=1600.5,tot=1600.5"};
 }
 
 void TstMonthstats::revenue()
@@ -266,10 +316,14 @@ void TstMonthstats::revenue()
     fx.booking(QStringLiteral("BW"), 1, QStringLiteral("S2"), 2);
     fx.booking(QStringLiteral("BH"), 2, QStringLiteral("S1"));
     fx.booking(QStringLiteral("BC"), 3, QStringLiteral("S1"));
-    fx.line(QStringLiteral("B0"), QStringLiteral("101"), d("2024-05-01"), QStringLiteral("2"), QStringLiteral("1000.5"), QStringLiteral("C1"));
-    fx.line(QStringLiteral("BW"), QStringLiteral("101"), d("2024-05-10"), QStringLiteral("1"), QStringLiteral("500"), QStringLiteral("C2"));
-    fx.line(QStringLiteral("BH"), QStringLiteral("102"), d("2024-05-01"), QStringLiteral("1"), QStringLiteral("700"));
-    fx.line(QStringLiteral("BC"), QStringLiteral("102"), d("2024-05-01"), QStringLiteral("1"), QStringLiteral("900"));
+    fx.line(QStringLiteral("B0"), QStringLiteral("101"), d("2024-05-01"), QStringLiteral("2"),
+            QStringLiteral("1000.5"), QStringLiteral("C1"));
+    fx.line(QStringLiteral("BW"), QStringLiteral("101"), d("2024-05-10"), QStringLiteral("1"),
+            QStringLiteral("500"), QStringLiteral("C2"));
+    fx.line(QStringLiteral("BH"), QStringLiteral("102"), d("2024-05-01"), QStringLiteral("1"),
+            QStringLiteral("700"));
+    fx.line(QStringLiteral("BC"), QStringLiteral("102"), d("2024-05-01"), QStringLiteral("1"),
+            QStringLiteral("900"));
     fx.stay(QStringLiteral("T1"), QStringLiteral("101"), d("2024-05-01"), QStringLiteral("2"), {},
             {{"thprice", "800.25"}, {"ctmno", "C1"}, {"salesno", "S1"}});
     fx.stay(QStringLiteral("T2"), QStringLiteral("102"), d("2024-05-20"), QStringLiteral("1"), {},
@@ -291,8 +345,7 @@ void TstMonthstats::goods_data()
     // Stays dated 1 May: G1 3 at 50 and 2 at 40; G9 (not in the goods file) 1 at 1.5.
     // Bookings: firm dated 10 May (G1 1 at 10), wait-listed dated 31 May (G2 2 at 7),
     // held and cancelled dated 5 May (G1 5 at 100 each).
-    QTest::newRow("住宿") << 2 << d("2024-05-31")
-                        << QStringList{"G1|可樂|瓶|5|230", "G9|||1|1.5"};
+    QTest::newRow("住宿") << 2 << d("2024-05-31") << QStringList{"G1|可樂|瓶|5|230", "G9|||1|1.5"};
     QTest::newRow("訂房: wait-listed on the last day counts, held and cancelled not")
         << 1 << d("2024-05-31") << QStringList{"G1|可樂|瓶|1|10", "G2|毛巾|條|2|14"};
     QTest::newRow("訂房: dated after the range") << 1 << d("2024-05-30") << QStringList{"G1|可樂|瓶|1|10"};
@@ -309,24 +362,30 @@ void TstMonthstats::goods()
     fx.add(QStringLiteral("goods"), {{"goodno", "G2"}, {"goodname", "毛巾"}, {"unit", "條"}});
     fx.stay(QStringLiteral("T1"), QStringLiteral("101"), d("2024-04-01"), QStringLiteral("1"), {},
             {{"datadate", d("2024-05-01")}});
-    for (const auto &[code, qty, price] : {std::tuple{"G1", "3", "50"}, {"G1", "2", "40"}, {"G9", "1", "1.5"}})
-        fx.add(QStringLiteral("stayg"), {{"stayno", "T1"}, {"goodno", code}, {"tradeqty", qty}, {"saleprice", price}});
+    for (const auto &[code, qty, price] :
+         {std::tuple{"G1", "3", "50"}, {"G1", "2", "40"}, {"G9", "1", "1.5"}})
+        fx.add(QStringLiteral("stayg"),
+               {{"stayno", "T1"}, {"goodno", code}, {"tradeqty", qty}, {"saleprice", price}});
     fx.booking(QStringLiteral("B0"), 0, {}, 1, d("2024-05-10"));
     fx.booking(QStringLiteral("BW"), 1, {}, 2, d("2024-05-31"));
     fx.booking(QStringLiteral("BH"), 2, {}, 1, d("2024-05-05"));
     fx.booking(QStringLiteral("BC"), 3, {}, 1, d("2024-05-05"));
     fx.line(QStringLiteral("BW"), QStringLiteral("101"), d("2024-07-01"), QStringLiteral("3"));
-    for (const auto &[salcno, code, qty, price] :
-         {std::tuple{"B0", "G1", "1", "10"}, {"BW", "G2", "2", "7"}, {"BH", "G1", "5", "100"}, {"BC", "G1", "5", "100"}})
-        fx.add(QStringLiteral("orsitemg"), {{"salcno", salcno}, {"goodno", code}, {"tradeqty", qty}, {"saleprice", price}});
+    for (const auto &[salcno, code, qty, price] : {std::tuple{"B0", "G1", "1", "10"},
+                                                   {"BW", "G2", "2", "7"},
+                                                   {"BH", "G1", "5", "100"},
+                                                   {"BC", "G1", "5", "100"}})
+        fx.add(QStringLiteral("orsitemg"),
+               {{"salcno", salcno}, {"goodno", code}, {"tradeqty", qty}, {"saleprice", price}});
     ReportInputs in = dates(d("2024-05-01"), to);
     in.set(QStringLiteral("kind"), kind);
     const ReportTable t = selectPorsitemgm(fx.session, in);
     QStringList got;
     for (int r = 0; r < t.rowCount(); ++r)
-        got << QStringList{t.value(r, QStringLiteral("goodno")).toString(), t.value(r, QStringLiteral("goodname")).toString(),
-                           t.value(r, QStringLiteral("unit")).toString(), QString::number(num(t, r, "totqty")),
-                           QString::number(num(t, r, "totamount"))}
+        got << QStringList{t.value(r, QStringLiteral("goodno")).toString(),
+                           t.value(r, QStringLiteral("goodname")).toString(),
+                           t.value(r, QStringLiteral("unit")).toString(),
+                           QString::number(num(t, r, "totqty")), QString::number(num(t, r, "totamount"))}
                    .join(QLatin1Char('|'));
     QCOMPARE(got, rows);
 }
@@ -339,8 +398,9 @@ void TstMonthstats::stayTotals_data()
     // on 10 February, 500/0/25/525), T3 (C2 王小明 too, 100/0/5/105), T4 (no customer number,
     // 陳大同, 10/0/0/10), T5 (C3, span over February but only 1 night on 25 January).
     QTest::newRow("客戶編號") << 1
-                          << QStringList{"|T4|陳大同|2024-02-10|10|10", "C1|T1|王小明|2024-02-01|1500|1785",
-                                         "C2|T3|王小明|2024-02-12|100|105"};
+                              << QStringList{"|T4|陳大同|2024-02-10|10|10",
+                                             "C1|T1|王小明|2024-02-01|1500|1785",
+                                             "C2|T3|王小明|2024-02-12|100|105"};
     QTest::newRow("客戶名稱: one name, one row")
         << 2 << QStringList{"C1|T1|王小明|2024-02-01|1600|1890", "|T4|陳大同|2024-02-10|10|10"};
 }
@@ -353,8 +413,9 @@ void TstMonthstats::stayTotals()
     QVERIFY(fx.ok);
     auto amounts = [](const char *ctmno, const char *name, const char *h, const char *s, const char *tax,
                       const char *t) {
-        return QVariantHash{{"ctmno", ctmno}, {"ctmname", QString::fromUtf8(name)}, {"hamount", h},
-                            {"samount", s}, {"tax", tax}, {"tamount", t}};
+        return QVariantHash{{"ctmno", ctmno}, {"ctmname", QString::fromUtf8(name)},
+                            {"hamount", h},   {"samount", s},
+                            {"tax", tax},     {"tamount", t}};
     };
     fx.stay(QStringLiteral("T1"), QStringLiteral("101"), d("2024-01-29"), QStringLiteral("5"), {},
             amounts("C1", "王小明", "1000", "200", "60", "1260"));
@@ -364,17 +425,19 @@ void TstMonthstats::stayTotals()
             amounts("C2", "王小明", "100", "0", "5", "105"));
     fx.stay(QStringLiteral("T4"), QStringLiteral("104"), d("2024-02-10"), QStringLiteral("1"), {},
             amounts("", "陳大同", "10", "0", "0", "10"));
-    fx.stay(QStringLiteral("T5"), QStringLiteral("105"), d("2024-01-25"), QStringLiteral("1"), d("2024-02-05"),
-            amounts("C3", "林一", "999", "0", "0", "999"));
+    fx.stay(QStringLiteral("T5"), QStringLiteral("105"), d("2024-01-25"), QStringLiteral("1"),
+            d("2024-02-05"), amounts("C3", "林一", "999", "0", "0", "999"));
     ReportInputs in = dates(d("2024-02-01"), d("2024-02-28"));
     in.set(QStringLiteral("grouping"), grouping);
     const ReportTable t = selectPstaym(fx.session, in);
     QStringList got;
     for (int r = 0; r < t.rowCount(); ++r)
-        got << QStringList{t.value(r, QStringLiteral("ctmno")).toString(), t.value(r, QStringLiteral("stayno")).toString(),
+        got << QStringList{t.value(r, QStringLiteral("ctmno")).toString(),
+                           t.value(r, QStringLiteral("stayno")).toString(),
                            t.value(r, QStringLiteral("ctmname")).toString(),
                            t.value(r, QStringLiteral("stdate")).toDate().toString(Qt::ISODate),
-                           QString::number(num(t, r, "hamount")), QString::number(num(t, r, "tamount"))}
+                           QString::number(num(t, r, "hamount")),
+                           QString::number(num(t, r, "tamount"))}
                    .join(QLatin1Char('|'));
     QCOMPARE(got, rows);
     // The stay's own layout; the first stay's nights and last night, the whole amounts.

@@ -13,11 +13,11 @@
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/reportwindow.h"
-#include "reports/reports.h"
 #include "platform/desktop/opener.h"
 #include "platform/report/defaults.h"
 #include "platform/report/sinks.h"
 #include "platform/text/datefmt.h"
+#include "reports/reports.h"
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/drive.h"
@@ -46,15 +46,21 @@ struct Site : test::StoreSite {
         add(QStringLiteral("house"), {{"hsno", "101"}, {"hsname", "海景雙人房"}, {"hsqty", 2}});
         add(QStringLiteral("house"), {{"hsno", "102"}, {"hsname", "山景四人房"}, {"hsqty", 4}});
         add(QStringLiteral("ctm"), {{"ctmno", "C001"}, {"ctmname", "王小明"}});
-        add(QStringLiteral("orsalc"), {{"salcno", "B1"}, {"clsmark", 1}, {"salesno", ""}, {"datadate", d("2024-01-02")}});
+        add(QStringLiteral("orsalc"),
+            {{"salcno", "B1"}, {"clsmark", 1}, {"salesno", ""}, {"datadate", d("2024-01-02")}});
         addLine(QStringLiteral("101"), d("2024-01-30"), QStringLiteral("3"), QStringLiteral("1200"));
         addLine(QStringLiteral("102"), d("2024-03-01"), QStringLiteral("2"), QStringLiteral("2000"));
     }
     void addLine(const QString &hsno, const QDate &from, const QString &nights, const QString &price)
     {
-        add(QStringLiteral("orsitem"), {{"salcno", "B1"}, {"hsno", hsno}, {"stdate", from}, {"tradeqty", nights},
-                                        {"enddate", from.addDays(nights.toInt() - 1)}, {"saleprice", price},
-                                        {"ctmno", ""}});
+        add(QStringLiteral("orsitem"),
+            {{"salcno", "B1"},
+             {"hsno", hsno},
+             {"stdate", from},
+             {"tradeqty", nights},
+             {"enddate", from.addDays(nights.toInt() - 1)},
+             {"saleprice", price},
+             {"ctmno", ""}});
     }
 };
 
@@ -126,14 +132,19 @@ void TstReportwindows::opensWithDefaults_data()
     for (bool english : {false, true}) {
         const char *lang = english ? " (english_ui)" : "";
         QTest::newRow(qPrintable(QStringLiteral("porsalcm") + lang))
-            << "porsalcm" << 5 << 1 << "state" << 4 << "rooms" << "102" << english;
-        QTest::newRow(qPrintable(QStringLiteral("pctmm") + lang)) << "pctmm" << 5 << 2 << "" << 0 << "rooms" << "102" << english;
+            << "porsalcm" << 5 << 1 << "state" << 4 << "rooms"
+            << "102" << english;
+        QTest::newRow(qPrintable(QStringLiteral("pctmm") + lang)) << "pctmm" << 5 << 2 << "" << 0 << "rooms"
+                                                                  << "102" << english;
         QTest::newRow(qPrintable(QStringLiteral("phousem") + lang))
-            << "phousem" << 5 << 3 << "source" << 2 << "rooms" << "102" << english;
+            << "phousem" << 5 << 3 << "source" << 2 << "rooms"
+            << "102" << english;
         QTest::newRow(qPrintable(QStringLiteral("porsitemgm") + lang))
-            << "porsitemgm" << 5 << 4 << "kind" << 2 << "goods" << "" << english;
+            << "porsitemgm" << 5 << 4 << "kind" << 2 << "goods"
+            << "" << english;
         QTest::newRow(qPrintable(QStringLiteral("pstaym") + lang))
-            << "pstaym" << 5 << 5 << "grouping" << 1 << "rooms" << "102" << english;
+            << "pstaym" << 5 << 5 << "grouping" << 1 << "rooms"
+            << "102" << english;
     }
 }
 
@@ -189,11 +200,16 @@ void TstReportwindows::yearBox_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
-    QTest::newRow("113 under Taiwan dates") << "0" << "113" << d("2024-01-01") << d("2024-12-31");
-    QTest::newRow("2024 under Taiwan dates") << "0" << "2024" << d("3935-01-01") << d("3935-12-31");
-    QTest::newRow("2024 under year-month-day") << "2" << "2024" << d("2024-01-01") << d("2024-12-31");
-    QTest::newRow("0 leaves the range") << "0" << "0" << d("2024-03-05") << d("2024-04-06");
-    QTest::newRow("blank leaves the range") << "0" << "" << d("2024-03-05") << d("2024-04-06");
+    QTest::newRow("113 under Taiwan dates") << "0"
+                                            << "113" << d("2024-01-01") << d("2024-12-31");
+    QTest::newRow("2024 under Taiwan dates") << "0"
+                                             << "2024" << d("3935-01-01") << d("3935-12-31");
+    QTest::newRow("2024 under year-month-day") << "2"
+                                               << "2024" << d("2024-01-01") << d("2024-12-31");
+    QTest::newRow("0 leaves the range") << "0"
+                                        << "0" << d("2024-03-05") << d("2024-04-06");
+    QTest::newRow("blank leaves the range") << "0"
+                                            << "" << d("2024-03-05") << d("2024-04-06");
 }
 
 void TstReportwindows::yearBox()
@@ -204,13 +220,13 @@ void TstReportwindows::yearBox()
     QFETCH(QDate, to);
     Site site;
     QVERIFY(site.ok);
-    setSetting(QStringLiteral("date_format"), format);   // the window's Init(2) applies it
+    setSetting(QStringLiteral("date_format"), format); // the window's Init(2) applies it
     QPointer<reportwindow> w = opened(QStringLiteral("porsalcm"));
     QVERIFY(w);
     setDates(w, d("2024-03-05"), d("2024-04-06"));
     stextbox *year = w->textInput(QStringLiteral("year"));
     year->setFocus();
-    test::typeText(year, typed + QStringLiteral("56"));   // four digits at most
+    test::typeText(year, typed + QStringLiteral("56")); // four digits at most
     QCOMPARE(year->text().size(), qMin(int(typed.size()) + 2, 4));
     year->clear();
     test::typeText(year, typed);
@@ -231,7 +247,7 @@ void TstReportwindows::emptyResultOutputsNothing()
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     QPointer<reportwindow> w = opened(QStringLiteral("porsalcm"));
-    setDates(w, d("2024-02-28"), d("2024-01-01"));   // reversed
+    setDates(w, d("2024-02-28"), d("2024-01-01")); // reversed
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("S 查無資料")});
@@ -259,14 +275,14 @@ void TstReportwindows::printsToPdf()
         QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
     // Room 101: 2 in January, 1 in February, 3 in all; room 102: 2 in March; the total 5.
     const QStringList lines = text.split(QLatin1Char('\n'));
-    auto numbersOf = [&lines](const QString &key) {   // the last line holding the key
+    auto numbersOf = [&lines](const QString &key) { // the last line holding the key
         for (auto l = lines.crbegin(); l != lines.crend(); ++l)
             if (l->contains(key))
                 return l->split(QLatin1Char(' '), Qt::SkipEmptyParts);
         return QStringList();
     };
-    QCOMPARE(numbersOf(QStringLiteral("海景雙人房")).mid(2), (QStringList{"2", "2", "1", "0", "0", "0", "0", "0", "0",
-                                                                        "0", "0", "0", "0", "3"}));
+    QCOMPARE(numbersOf(QStringLiteral("海景雙人房")).mid(2),
+             (QStringList{"2", "2", "1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"}));
     QCOMPARE(numbersOf(QStringLiteral("合計")).last(), QStringLiteral("5"));
     QVERIFY(text.contains(show(d("2024-01-01"))));
     QVERIFY(!w->isReleased());
@@ -281,13 +297,15 @@ void TstReportwindows::exportsRawCsv()
     desktop::setOpenCommand(QStringLiteral("true"));
     QPointer<reportwindow> w = opened(QStringLiteral("porsalcm"));
     setDates(w, d("2024-01-01"), d("2024-12-31"));
-    site.messenger().answer(BoxYes);   // no export script: the raw data
+    site.messenger().answer(BoxYes); // no export script: the raw data
     QTest::mouseClick(w->bar()->button(prtseter::exportbtn), Qt::LeftButton);
     const QFileInfoList csv = QDir(app().tempFolder()).entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
     QCOMPARE(csv.size(), 1);
     QFile f(csv.first().filePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QStringList lines = QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(f.readAll())
+                            .remove(QChar(0xFEFF))
+                            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.first(), QStringLiteral("hsno,hsname,hsqty,m1,m2,m3,m4,m5,m6,m7,m8,m9,m10,m11,m12,totm"));
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("101,")), qPrintable(lines.at(1)));
@@ -306,7 +324,7 @@ void TstReportwindows::nameBoxFollowsKey()
     test::typeText(key->Text1(), QStringLiteral("C001"));
     QTest::keyClick(key->Text1(), Qt::Key_Tab);
     QCOMPARE(w->nameBox(QStringLiteral("ctmno"))->text(), QStringLiteral("王小明"));
-    key->Text1()->setText(QString());   // as a pick sets it
+    key->Text1()->setText(QString()); // as a pick sets it
     QCOMPARE(w->nameBox(QStringLiteral("ctmno"))->text(), QString());
     w->release();
     delete w.data();
@@ -327,7 +345,8 @@ void TstReportwindows::tooWideTotalRefused()
     w->choice(QStringLiteral("source"))->setValue(1);
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
-    QCOMPARE(site.messenger().texts(), QStringList{reportOverflowText(QStringLiteral("phousem"), QStringLiteral("m6"))});
+    QCOMPARE(site.messenger().texts(),
+             QStringList{reportOverflowText(QStringLiteral("phousem"), QStringLiteral("m6"))});
     QVERIFY(!QFileInfo::exists(pdf));
     w->release();
     delete w.data();
