@@ -112,10 +112,8 @@ ReportDecl phousemDecl()
     d.ranges = {RangeDecl::dates(QStringLiteral("查詢期間 從"), QStringLiteral("dates")), roomRange()};
     d.texts = {yearBox()};
     d.keys = {customerKey(), staffKey()};
-    d.choices = {{QStringLiteral("source"),
-                  QStringLiteral("資料來源"),
-                  {QStringLiteral("訂房"), QStringLiteral("住宿")},
-                  2}};
+    // The source has no caption of its own: the options name it.
+    d.choices = {{QStringLiteral("source"), QString(), {QStringLiteral("訂房"), QStringLiteral("住宿")}, 2}};
     d.notes = {{QStringLiteral("*(此報表不含消費服務金額)"), -1}};
     d.select = &selectPhousem;
     return d;
