@@ -1,6 +1,7 @@
 #include "app/areas.h"
 
 #include "masterdata/masterdata.h"
+#include "reports/reports.h"
 #include "touch/touch.h"
 
 namespace vm {
@@ -11,6 +12,7 @@ const QList<FeatureArea> &featureAreas()
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
+        {"reports", &registerReports},
         {"touch", &registerTouch},
     };
     return areas;
