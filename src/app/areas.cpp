@@ -2,6 +2,8 @@
 
 #include "customers/customers.h"
 #include "masterdata/masterdata.h"
+#include "reports/reports.h"
+#include "touch/touch.h"
 
 namespace vm {
 
@@ -12,6 +14,8 @@ const QList<FeatureArea> &featureAreas()
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
         {"customers", &registerCustomers},
+        {"reports", &registerReports},
+        {"touch", &registerTouch},
     };
     return areas;
 }

@@ -208,7 +208,23 @@ bool registerSetting(const SettingDef &def)
         qWarning("setting %s: no such place", qPrintable(def.name));
         return false;
     }
-    registry().add(def);
+    // Settings that read the same bytes name each other, whichever was registered first.
+    Registry &r = registry();
+    SettingDef added = def;
+    for (SettingDef &other : r.defs) {
+        if (other.string != def.string || other.pos + other.len <= def.pos || def.pos + def.len <= other.pos)
+            continue;
+        auto note = [](SettingDef &d, const QString &name) {
+            QStringList names = d.sharesWith.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!names.contains(name)) {
+                names << name;
+                d.sharesWith = names.join(QLatin1Char(';'));
+            }
+        };
+        note(other, def.name);
+        note(added, other.name);
+    }
+    r.add(added);
     return true;
 }
 

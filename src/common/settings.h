@@ -32,7 +32,8 @@ struct SettingDef
     QString string;     // the string's character: "1" (string 1), "2".."9", "0", "a".."j"
     int pos = 0;        // 1-based byte position
     int len = 1;        // bytes
-    QString sharesWith; // another setting whose bytes this one lies inside (listed both ways)
+    QString sharesWith; // the settings that read some of the same bytes, ";"-separated (listed
+                        // both ways; registerSetting adds the overlaps it finds on both sides)
 };
 
 // Every registered setting, in registration order.

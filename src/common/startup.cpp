@@ -298,7 +298,9 @@ ArchiveResult archiveChangeLog(int threshold, QString *file)
 StartupEnd runStartup(const StartupWindows &w)
 {
     const InitResult init = Init(1);
-    if (init.endRun || !init.ok)
+    if (!init.ok)
+        return StartupEnd::InitFailed;
+    if (init.endRun)
         return StartupEnd::EndedByInit;
     // The operating-system gate of the desktop platform has no meaning here.
     declareRunVariables();

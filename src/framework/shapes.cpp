@@ -500,10 +500,13 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    // The table whose rows Edit looks for: the master's own table (the declared one, else the
-    // view's own table), not the alias of its view.
-    peoffile = !m_decl.table.isEmpty() ? m_decl.table
-        : !m_master->def().updateTable.isEmpty() ? m_master->def().updateTable : m_decl.masterAlias();
+    // ...and re-reads the lines of each document it moves to.
+    QList<db::BufferedView *> lines;
+    for (const QPointer<db::BufferedView> &v : std::as_const(m_lineViews))
+        lines << v.data();
+    m_nav->nav()->setLineViews(lines);
+    // Edit looks for rows in the stored table (a view's own table, not the view's name).
+    peoffile = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
     for (const ButtonDecl &d : m_decl.buttons)
@@ -724,8 +727,16 @@ void masterform::browse()
         return;
     const QString start = m_key ? m_key->value() : QString();
     const QString key = showSeek(m_decl.picker, start, 5, 20, m_session);
-    if (key != QLatin1String("NOSHOW"))
-        m_master->locate(m_decl.key, key);
+    if (key != QLatin1String("NOSHOW") && m_master->locate(m_decl.key, key)) {
+        // The lines follow their document, as after a move of the navigator: a delete or save
+        // must never meet the lines of the document shown before.
+        for (db::BufferedView *v : std::as_const(m_lineViews)) {
+            if (v) {
+                v->requery();
+                v->first();
+            }
+        }
+    }
 }
 
 // ---- list forms ----------------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontDatabase>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -159,8 +161,11 @@ void vmtool::answer(const QString &text)
         showStep(Step::Choice);
         return;
     case Step::TempPath:
-        setTempPath(text);
-        showStep(Step::Choice);
+        // A folder that cannot be used is asked for again.
+        if (setTempPath(text))
+            showStep(Step::Choice);
+        else
+            showStep(Step::TempPath, text);
         return;
     }
 }
@@ -180,10 +185,32 @@ bool vmtool::setByte(const QString &key, int pos, const QString &character)
     return true;
 }
 
-void vmtool::setTempPath(const QString &folder)
+bool vmtool::setTempPath(const QString &folder)
 {
+    // Every later start creates and writes this folder: one that cannot be made or written
+    // would lock each of them out, so it is refused here, with the reason.
+    const QString kept = app()._xtemppath;
+    app()._xtemppath = folder.trimmed();
+    const QString path = app().tempFolder();
+    app()._xtemppath = kept;
+    QString why;
+    if (path.isEmpty()) {
+        why = tx("未輸入路徑", "no folder given");
+    } else if (!QDir().mkpath(path)) {
+        why = tx("無法建立資料夾", "the folder cannot be created");
+    } else {
+        QTemporaryFile f(QDir(path).filePath(QStringLiteral("vmprobe_XXXXXX")));
+        if (!f.open())
+            why = tx("資料夾無法寫入:", "the folder cannot be written: ") + f.errorString();
+    }
+    if (!why.isEmpty()) {
+        msgbox(tx("W暫存檔路徑無法使用(", "WTemp file path cannot be used(") + QDir::toNativeSeparators(path)
+               + QStringLiteral("),") + why + tx(",請重新輸入", ", please type another"));
+        return false;
+    }
     app()._xtemppath = folder.trimmed();
     done(tx("暫存檔路徑設定完成", "Temp file path set complete"));
+    return true;
 }
 
 void vmtool::askPageRange()

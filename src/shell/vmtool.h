@@ -22,7 +22,8 @@ public:
     // The operations (keys 1-9 and A; G; K). Each writes the settings file and shows its message.
     // False when the key or position is refused.
     bool setByte(const QString &key, int pos, const QString &character);
-    void setTempPath(const QString &folder);
+    // False (message shown, nothing changed) for a folder that cannot be created or written.
+    bool setTempPath(const QString &folder);
     void askPageRange();
 
     // The typed answer to the prompt now shown (the same as typing it and pressing Enter).
