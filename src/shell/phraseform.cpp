@@ -39,7 +39,7 @@ void phraseform::numberCell(const QModelIndex &index)
         return;
     const QAbstractItemModel *m = index.model();
     const QString header = m->headerData(index.column(), Qt::Horizontal).toString();
-    if (header != QLatin1String("項次"))
+    if (header != QStringLiteral("項次"))
         return;
     if (!m->data(index, Qt::EditRole).toString().trimmed().isEmpty())
         return;
