@@ -3,6 +3,7 @@
 #include "framework/formfactory.h"
 #include "shell/datacopyforms.h"
 #include "shell/phraseform.h"
+#include "shell/settingswindows.h"
 #include "shell/settitle.h"
 #include "shell/versview.h"
 
@@ -16,7 +17,10 @@ void registerSettingsForms()
     f.registerForm(QStringLiteral("preduce"), [] { return new preduce; });
     f.registerForm(QStringLiteral("phrase"), [] { return new phraseform; });
     f.registerForm(QStringLiteral("versview"), [] { return new versview; });
+    f.registerForm(QStringLiteral("setmark"), [] { return new setmark; });
+    f.registerForm(QStringLiteral("advmark"), [] { return new advmark; });
     registerAboutSettings();
+    registerSettingsWindowSettings();
 }
 
 } // namespace vm

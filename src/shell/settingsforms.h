@@ -3,7 +3,7 @@
 
 namespace vm {
 
-// Registers settitle, pbackup, preduce, phrase and versview, and the settings they own.
+// Registers setmark, advmark, settitle, pbackup, preduce, phrase and versview, and the settings they own.
 void registerSettingsForms();
 
 } // namespace vm
