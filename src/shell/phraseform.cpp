@@ -29,6 +29,7 @@ phraseform::phraseform(QWidget *parent) : listform(phraseDecl(), parent) {}
 void phraseform::onOpened(const QVariantList &)
 {
     QTableView *table = grid()->Grid1();
+    table->setColumnWidth(1, 380);   // the phrase: 40 bytes
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { numberCell(current); });
 }
