@@ -671,6 +671,11 @@ bool updateSettingsFile(const QString &path, const AppContext &ctx, const QList<
             *error = load.error;
         return false;
     }
+    // After a reduced start the six variables it does not keep are still written back when the
+    // file held them: they are the file's own values, not this run's.
+    for (const char *name : {"_xbkdisk", "_xbkdir", "_xprgver", "_xlog_head", "_xcpymk", "_xtouchmode"})
+        if (load.present.contains(QLatin1String(name)))
+            merged.reducedStart = false;
     for (const SettingsChange &c : changes) {
         const Variable *v = findVariable(c.variable);
         if (!v) {

@@ -144,6 +144,12 @@ private slots:
         QCOMPARE(app()._xtel, QStringLiteral("02-1234"));
         QCOMPARE(getNmark(QStringLiteral("5"), 1, 1), QStringLiteral("1"));   // own byte
         QCOMPARE(getNmark(QStringLiteral("5"), 51, 1), QStringLiteral("1"));  // the other station's
+
+        // A run of the reduced start keeps the backup folder the file holds.
+        QVERIFY(otherStationWrites(file, QStringLiteral("_xbkdir"), QStringLiteral("FILEBACK")));
+        app().reducedStart = true;
+        QVERIFY(updateSettings({{QStringLiteral("_xtitle")}}));
+        QVERIFY(fileText(file).contains(QStringLiteral("_xbkdir\tC\tFILEBACK")));
     }
 
     // A file that cannot be read is never written over.
