@@ -21,6 +21,7 @@ ListDecl phraseDecl()
     d.hiddenButtons = {cmdmenu2::prnbtn, cmdmenu2::seabtn, cmdmenu2::showbtn};
     d.modal = true;
     d.size = QSize(640, 460);
+    d.helpTopic = QStringLiteral("phrase");
     return d;
 }
 

@@ -7,6 +7,8 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/phrasepicker.h"
+#include "framework/showgrid.h"
 #include "framework/cmdmenu2.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -366,6 +368,7 @@ private slots:
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", ""}, {"phrasename", "同"}}) > 0);
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", ""}, {"phrasename", "同"}}) > 0);
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", ""}, {"phrasename", "晚餐"}}) > 0);
+        {
         phraseform w;
         w.open({7, 2});
         test::click(w.listBar()->findChild<QAbstractButton *>(QStringLiteral("editbtn")));
@@ -384,7 +387,19 @@ private slots:
         QCOMPARE(s.messenger().texts().last(), QStringLiteral("S存檔完畢!"));
         QCOMPARE(s.column(QStringLiteral("SELECT phraseno || ':' || phrasename FROM phrase ORDER BY _id")),
                  (QStringList{QStringLiteral(":同"), QStringLiteral("00002:早"), QStringLiteral("00003:晚餐")}));
+        QVERIFY(w.findChild<QWidget *>(QStringLiteral("fhelp1")));
         w.release();
+        }
+        // The picker lists them from the start text on and answers the phrase.
+        registerPhrasePicker();
+        test::onNextModal([](QWidget *m) {
+            auto *seek = qobject_cast<seekwindow *>(m);
+            QVERIFY(seek);
+            QCOMPARE(seek->grid()->Grid1()->model()->index(0, 0).data().toString().trimmed(), QStringLiteral("晚餐"));
+            test::click(seek->grid()->Command1());
+        });
+        QCOMPARE(showSeek(phrasePickerName(), QStringLiteral("晚"), 5, 20).trimmed(), QStringLiteral("晚餐"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the picker goes before the store
     }
 
     // The about window: the title without blanks, the links through recording programs, a blank
