@@ -128,6 +128,9 @@ DataCopyResult run(Kind kind, const DataCopyRequest &rq)
                 return fail(why);
         } else if (!copyFile(from, to, &why)) {
             return fail(why);
+        } else if (!backup && rq.live && name == liveName && !db::verifyStoreCopy(to, {}, &why)) {
+            // Only a sound store is put in place of the data.
+            return fail(why);
         }
         written << name;
     }

@@ -297,7 +297,7 @@ void setmark::showColour(const QColor &c)
 void setmark::chooseColour()
 {
     const QColor stored = colourOf(app()._xformrgb == 0 ? 14215660 : app()._xformrgb);
-    const QColor chosen = colourDialog()(this, colour());
+    const QColor chosen = colourDialog()(this, stored);
     showColour(chosen.isValid() ? chosen : stored);
 }
 

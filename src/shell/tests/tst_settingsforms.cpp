@@ -336,6 +336,13 @@ private slots:
         QCOMPARE(QDir(bak).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("old.txt")});
         QCOMPARE(s.count(QStringLiteral("phrase")), 0); // the store is still usable
+
+        // A backup folder whose store is no sound store restores nothing.
+        writeFile(QDir(bak).filePath(QStringLiteral("vmerp.db")), QByteArray(8192, 'x'));
+        QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00001"}, {"phrasename", "留下"}}) > 0);
+        QVERIFY(!restoreData({bak, data, s.site.path(), s.store.get(), 0, {}}).ok);
+        QCOMPARE(s.column(QStringLiteral("SELECT phrasename FROM phrase")), QStringList{QStringLiteral("留下")});
+        QVERIFY(!QFile::exists(QDir(data).filePath(QStringLiteral(".vmcopy.new"))));
     }
 
     // The window: "瀏覽" cancelled empties the box; No to the question changes nothing.
