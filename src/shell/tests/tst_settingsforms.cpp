@@ -17,6 +17,7 @@
 #include "platform/text/big5.h"
 #include "shell/datacopy.h"
 #include "shell/datacopyforms.h"
+#include "shell/mmenu.h"
 #include "shell/phraseform.h"
 #include "shell/settitle.h"
 #include "shell/shellforms.h"
@@ -119,6 +120,19 @@ class tst_settingsforms : public QObject
 
 private slots:
     void initTestCase() { registerShellForms(); }
+
+    // The maintenance pad's bars and the module settings bar reach these windows.
+    void menuBars()
+    {
+        test::TempSite site;
+        QStringList enabled;
+        for (int pad : {6, 7})
+            for (const MenuBarItem &i : menuPad(pad))
+                if (i.kind == MenuBarItem::Window && !i.submenu && menuBarEnabled(i))
+                    enabled << i.form;
+        for (const char *form : {"advmark", "phrase", "setmark", "settitle", "pbackup", "preduce", "versview"})
+            QVERIFY2(enabled.contains(QLatin1String(form)), form);
+    }
 
     // A write changes only its own values: what another station wrote since stays; the lock
     // makes a writer wait for the other's write.
