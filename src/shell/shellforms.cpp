@@ -11,6 +11,7 @@
 #include "shell/settingsforms.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
+#include "shell/pusermark.h"
 #include "shell/shellhooks.h"
 #include "shell/menuitems.h"
 #include "shell/usermark.h"
@@ -31,6 +32,7 @@ void registerShellForms()
     // The adjust windows of every form (the framework's family).
     registerAdjustWindows();
     registerUserWindows();
+    registerUserPrint();
     // The function list lives in the store beside the registry's tables.
     db::SchemaRegistry::instance().addProgramTable(QStringLiteral("menuitem"));
     // The main form's backup icon runs the seven-day backup; the run ends once it copied.
