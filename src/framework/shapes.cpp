@@ -762,6 +762,12 @@ void listform::buildControls()
     if (!m_decl.browmark.isEmpty())
         m_grid->pbrowmark = m_decl.browmark;
     lay->addWidget(m_grid, 1);
+    if (!m_decl.helpTopic.isEmpty()) {
+        auto *help = new fhelp(this);
+        help->setObjectName(QStringLiteral("fhelp1"));
+        help->ptopic = m_decl.helpTopic;
+        top->addWidget(help);
+    }
     for (int b : m_decl.hiddenButtons)
         m_bar->hideButton(cmdmenu2::Button(b));
     if (m_decl.size.isValid())

@@ -205,7 +205,8 @@ bool getpass::singleLogin(const QString &id, const QString &pwd)
         setSetting(QStringLiteral("login_password_hash"), hashPassword(pwd));
         setSetting(QStringLiteral("login_password"), QString());
         QString error;
-        if (!writeSettings(&error))
+        if (!updateSettings({settingChange(QStringLiteral("login_password_hash")),
+                             settingChange(QStringLiteral("login_password"))}, &error))
             msgbox(QStringLiteral("W") + error);
     }
     return true;

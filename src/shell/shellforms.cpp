@@ -8,11 +8,14 @@
 #include "framework/scripteditor.h"
 #include "platform/db/schema.h"
 #include "shell/autondx.h"
+#include "shell/settingsforms.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
+#include "shell/pusermark.h"
 #include "shell/shellhooks.h"
 #include "shell/menuitems.h"
 #include "shell/usermark.h"
+#include "shell/versview.h"
 #include "shell/vmtool.h"
 
 #include <QFile>
@@ -29,6 +32,7 @@ void registerShellForms()
     // The adjust windows of every form (the framework's family).
     registerAdjustWindows();
     registerUserWindows();
+    registerUserPrint();
     // The function list lives in the store beside the registry's tables.
     db::SchemaRegistry::instance().addProgramTable(QStringLiteral("menuitem"));
     // The main form's backup icon runs the seven-day backup; the run ends once it copied.
@@ -50,6 +54,11 @@ void registerShellForms()
                                  *error = QStringLiteral("%1 (%2)").arg(check.message).arg(check.line);
                              return check.ok;
                          }});
+    registerSettingsForms();
+    // The about window's adjust button edits and checks its script in the same editor.
+    versview::scriptEditor() = [](const QString &path) {
+        editSiteScript(path, QStringLiteral("S欄位名稱調整檔("));
+    };
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
     registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});

@@ -15,6 +15,14 @@
 #include "shell/password.h"
 #include "shell/shellforms.h"
 #include "shell/usermark.h"
+#include "shell/pusermark.h"
+#include "common/xreport2.h"
+#include "framework/prtseter.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
+
+#include <QPrinter>
+#include <QProcess>
 #include "testsupport/storesite.h"
 
 #include <QLineEdit>
@@ -380,6 +388,40 @@ private Q_SLOTS:
         QVERIFY(!menuBarEnabled(users));
         c._xUr.clear();
         QVERIFY(menuBarEnabled(users));
+    }
+
+    // The user report prints the user's fields and rights rows, never the password.
+    void userReportHoldsNoPassword()
+    {
+        const QString hash = hashPassword(QStringLiteral("secret-pw"));
+        QVERIFY(m_site->add(QStringLiteral("usermark"), {{QStringLiteral("logno"), QStringLiteral("U7")},
+                                                         {QStringLiteral("logname"), QStringLiteral("林小華")},
+                                                         {QStringLiteral("logid"), hash}}) > 0);
+        QVERIFY(m_site->add(QStringLiteral("useritem"), {{QStringLiteral("logno"), QStringLiteral("U7")},
+                                                         {QStringLiteral("funno"), QStringLiteral("01-05")},
+                                                         {QStringLiteral("funname"), QStringLiteral("客戶資料建立")},
+                                                         {QStringLiteral("ok0"), true}}) > 0);
+        QVERIFY(report::installDefaultLayouts(reportFolder()) >= 0);
+        const QString pdf = QDir(m_site->site.path()).filePath(QStringLiteral("users.pdf"));
+        QPrinter &printer = report::currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        auto *w = new pusermark;
+        w->open({QStringLiteral("U7")}, QStringLiteral("pusermark"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->windowTitle(), QStringLiteral("使用者密碼列印視窗"));
+        QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+        printer.setOutputFileName(QString());
+        w->release();
+        delete w;
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(20000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("林小華")) && text.contains(QStringLiteral("客戶資料建立")), qPrintable(text));
+        QVERIFY(!text.contains(hash.left(12)));
+        QVERIFY(!text.contains(QStringLiteral("secret-pw")));
     }
 };
 
