@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -157,6 +158,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     auto label = [&] {
         auto *l = new slabel(parent);
         l->setText(f.caption.text());
+        m_captions.insert(f.field, l);
         return l;
     };
 
@@ -169,7 +171,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         auto *box = new stextbox(parent);
         if (f.kind == FieldKind::Date)
             box->input()->penablecalendar = true;
-        if (f.kind == FieldKind::Display || !f.source.isEmpty()) {
+        if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
         }
@@ -447,7 +449,7 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
-        if (!f.source.isEmpty() || f.kind == FieldKind::Label)
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label || f.unbound)
             continue;   // shows another table's value (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
@@ -673,6 +675,26 @@ void listform::onInit(const QVariantList &args)
     m_grid->setView(m_view);
     m_grid->setColumns(m_decl.columns);
     setFormSession(this, m_session);
+    if (m_decl.refuseRepeatedKeys)
+        m_bar->replace(cmdmenu2::Save, [this] {
+            if (!LeaveGuard::instance().checkFocused())
+                return;
+            QSet<QString> seen;
+            for (int r = 0; m_view && r < m_view->rowCount(); ++r) {
+                if (m_view->rowState(r) == db::BufferedView::RowState::Deleted)
+                    continue;
+                const QString key = m_view->value(r, m_decl.key).toString().trimmed();
+                if (key.isEmpty())
+                    continue;
+                if (seen.contains(key)) {
+                    msgbox(tr2(QStringLiteral("W%1 重複,不可存檔!").arg(key),
+                               QStringLiteral("W%1 is repeated, the list cannot be saved!").arg(key)));
+                    return;
+                }
+                seen.insert(key);
+            }
+            m_bar->save();
+        });
     onOpened(args);
 }
 
@@ -706,7 +728,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role == Qt::BackgroundRole && index.column() == m_highlight)
-            return QColor(0xc8, 0xf0, 0xc8);
+            return m_color.isValid() ? m_color : QColor(0xc8, 0xf0, 0xc8);
         return QSortFilterProxyModel::data(index, role);
     }
 
@@ -745,6 +767,9 @@ private:
     db::BufferedView *m_rows;
     int m_column = -1;
     int m_highlight = -1;
+
+public:
+    QColor m_color;
 };
 
 } // namespace
@@ -818,6 +843,7 @@ void browsewindow::onInit(const QVariantList &args)
     m_view->requery();
     auto *columns = new SeekColumnModel(m_view.get(), m_decl.columns, this);
     m_sorted = new SortedRows(m_view.get(), this);
+    static_cast<SortedRows *>(m_sorted)->m_color = m_decl.highlightColor;
     m_sorted->setSourceModel(columns);
     for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
         if (m_view->columnIndex(s.field) < 0)
@@ -1033,8 +1059,12 @@ void querywindow::ok()
             continue;
         const QueryCondition &c = m_decl.conditions.at(i);
         const QString param = QStringLiteral("c%1").arg(i);
-        where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
-                     .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
+        if (m_decl.caseSensitive)
+            where << (c.beginsWith ? QStringLiteral("instr(%1, :%2) = 1") : QStringLiteral("instr(%1, :%2) > 0"))
+                         .arg(db::quoteName(c.field.toLower()), param);
+        else
+            where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
+                         .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
         binds << qMakePair(param, text);
         if (m_decl.firstFilledOnly) {
             orderField = c.field;
@@ -1061,7 +1091,8 @@ void querywindow::ok()
 
 void querywindow::cancel()
 {
-    pkeyvalue = m_decl.cancelResult;
+    if (!m_decl.cancelKeepsBlank)
+        pkeyvalue = m_decl.cancelResult;
     release();
 }
 

@@ -73,6 +73,8 @@ public:
     fhelp *helpStrip() const { return m_help; }
     // The control of a declared field (its object name), or null.
     QWidget *input(const QString &field) const { return m_inputs.value(field); }
+    // The caption beside a declared field's input, or null when it has none.
+    QWidget *captionOf(const QString &field) const { return m_captions.value(field); }
     template<class W>
     W *input(const QString &field) const { return qobject_cast<W *>(input(field)); }
     // Line grid n (1-based) of a document form, and its view.
@@ -118,6 +120,7 @@ private:
     stdpage *m_pages = nullptr;
     fhelp *m_help = nullptr;
     QHash<QString, QWidget *> m_inputs;
+    QHash<QString, QWidget *> m_captions;
     QList<xbrowse *> m_grids;
     QStringList m_bindErrors;
     void wireDeclaredSteps();

@@ -1,6 +1,9 @@
 #include "masterdata/masterdata.h"
 
+#include "masterdata/goods.h"
+#include "masterdata/lists.h"
 #include "masterdata/restday.h"
+#include "masterdata/staff.h"
 #include "masterdata/rooms.h"
 
 namespace vm {
@@ -9,6 +12,9 @@ void registerMasterdata()
 {
     masterdata::registerRoomWindows();
     masterdata::registerRestDayWindows();
+    masterdata::registerListWindows();
+    masterdata::registerGoodsWindows();
+    masterdata::registerStaffWindows();
 }
 
 } // namespace vm

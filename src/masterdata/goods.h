@@ -1,0 +1,12 @@
+#pragma once
+// Goods (goods) with their kinds and currencies, the goods pick list, query, hit list, browse,
+// print, copy-source and picture windows.
+
+#include "framework/formdecl.h"
+
+namespace vm::masterdata {
+
+FormDecl goodsDecl();
+void registerGoodsWindows();
+
+} // namespace vm::masterdata
