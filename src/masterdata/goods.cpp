@@ -9,6 +9,7 @@
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
 #include "framework/leaveguard.h"
+#include "framework/reportwindow.h"
 #include "framework/shapes.h"
 #include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
@@ -218,6 +219,88 @@ private:
     QPushButton *m_cancel = nullptr;
 };
 
+// ---- print ------------------------------------------------------------------------------------
+
+const QStringList kPrintTitles{QStringLiteral("貨品基本資料表"), QStringLiteral("貨品規格表"), QStringLiteral("貨品包裝表"),
+                               QStringLiteral("貨品圖片表"), QStringLiteral("貨品單價表"), QStringLiteral("貨品成本表"),
+                               QStringLiteral("貨品成本圖片表")};
+
+// The goods in the code range, of the chosen kind, at the typed location (compared whole after
+// trimming), in code order, each with the report title cPtype of the chosen layout.
+QList<QVariantMap> printRows(reportwindow &w)
+{
+    QList<QVariantMap> out;
+    const db::TableDef *t = db::SchemaRegistry::instance().table(kGoods);
+    if (!t || !db::Store::current())
+        return out;
+    const QString from = w.range(1)->beginValue().trimmed();
+    const QString to = w.range(1)->endValue().trimmed();
+    auto *kind = w.findChild<combo *>(QStringLiteral("kindno"));
+    auto *place = w.findChild<QLineEdit *>(QStringLiteral("stocks"));
+    const QString kindName = kind ? text::big5Left(kind->currentText(), 10).trimmed() : QString();
+    const QString location = place ? place->text().trimmed() : QString();
+    QStringList where;
+    QVariantList binds;
+    if (!from.isEmpty()) {
+        where << QStringLiteral("goodno >= ?");
+        binds << from;
+    }
+    if (!to.isEmpty()) {
+        where << QStringLiteral("goodno <= ?");
+        binds << to;
+    }
+    if (!kindName.isEmpty()) {
+        where << QStringLiteral("kindno = ?");
+        binds << kindName;
+    }
+    QSqlQuery q(db::Store::current()->connection());
+    q.prepare(QStringLiteral("SELECT * FROM goods%1 ORDER BY goodno, \"_id\"")
+                  .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
+    for (const QVariant &b : std::as_const(binds))
+        q.addBindValue(b);
+    if (!q.exec())
+        return out;
+    const QString title = kPrintTitles.value(w.choice(1) ? w.choice(1)->value() - 1 : 0);
+    while (q.next()) {
+        if (!location.isEmpty() && q.record().value(QStringLiteral("stocks")).toString().trimmed() != location)
+            continue;
+        QVariantMap row;
+        for (const db::FieldDef &f : t->fields)
+            row.insert(f.name, db::fromStorage(f, q.record().value(f.name)));
+        row.insert(QStringLiteral("cPtype"), title);
+        out << row;
+    }
+    return out;
+}
+
+class GoodsPrint : public reportwindow
+{
+public:
+    GoodsPrint() : reportwindow(goodsPrintDecl()) {}
+
+protected:
+    void onOpened(const QVariantList &) override
+    {
+        auto *lay = qobject_cast<QVBoxLayout *>(layout());
+        if (!lay)
+            return;
+        auto *row = new QHBoxLayout;
+        auto *kindLabel = new QLabel(tr2("品項類別", "Goods kind"), this);
+        auto *kind = new combo(this);
+        kind->setObjectName(QStringLiteral("kindno"));
+        kind->addItems(kindNames());
+        auto *placeLabel = new QLabel(tr2("存放位置", "Location"), this);
+        auto *place = new QLineEdit(this);
+        place->setObjectName(QStringLiteral("stocks"));
+        place->setMaxLength(20);
+        row->addWidget(kindLabel);
+        row->addWidget(kind, 1);
+        row->addWidget(placeLabel);
+        row->addWidget(place, 1);
+        lay->insertLayout(1, row);
+    }
+};
+
 // ---- the goods form ----------------------------------------------------------------------------
 
 class GoodsForm : public masterform
@@ -393,6 +476,23 @@ private:
 
 } // namespace
 
+ReportDecl goodsPrintDecl()
+{
+    ReportDecl d;
+    d.name = QStringLiteral("pgoods");
+    d.title = "貨品基本資料列印";
+    d.ranges = {RangeDecl::key("品項代號 從", kGoods, kKey, QStringLiteral("seekgood"), QString(), 1, 2)};
+    d.ranges.first().order = QStringLiteral("goodn");
+    d.choices = {ChoiceDecl{QStringLiteral("opkey1"), "報 表 類 型",
+                            {QStringLiteral("一般表格"), QStringLiteral("規格表"), QStringLiteral("包裝表"), QStringLiteral("圖片表"),
+                             QStringLiteral("單價表"), QStringLiteral("成本表"), QStringLiteral("圖片表(含成本)")}}};
+    d.layouts = {QStringLiteral("rpgoods"), QStringLiteral("rpgood1"), QStringLiteral("rpgood2"), QStringLiteral("rpgood3"),
+                 QStringLiteral("rpgood4"), QStringLiteral("rpgood5"), QStringLiteral("rpgood6")};
+    d.rows = printRows;
+    d.modal = true;
+    return d;
+}
+
 FormDecl goodsDecl()
 {
     const int qd = decimalsOf("qty_decimals");
@@ -531,6 +631,10 @@ void registerGoodsWindows()
     b.size = {900, 460};
     registerShape(b);
 
+    if (const QStringList refused = checkReportDecl(goodsPrintDecl()); refused.isEmpty())
+        registerShape<GoodsPrint>(QStringLiteral("pgoods"));
+    else
+        qWarning("pgoods: %s", qPrintable(refused.join(QLatin1Char(' '))));
     registerShape<GoodsPicture>(QStringLiteral("goodspg"));
     registerShape<GoodsCopySource>(QStringLiteral("goodref"));
 }

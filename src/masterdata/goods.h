@@ -3,10 +3,12 @@
 // print, copy-source and picture windows.
 
 #include "framework/formdecl.h"
+#include "framework/reportwindow.h"
 
 namespace vm::masterdata {
 
 FormDecl goodsDecl();
+ReportDecl goodsPrintDecl();
 void registerGoodsWindows();
 
 } // namespace vm::masterdata

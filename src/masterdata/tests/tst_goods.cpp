@@ -9,7 +9,12 @@
 #include "framework/getimage.h"
 #include "framework/showgrid.h"
 #include "framework/stextbox.h"
+#include "framework/reportwindow.h"
 #include "platform/db/bufferedview.h"
+#include "platform/report/layout.h"
+#include "platform/report/renderer.h"
+#include "platform/report/rowsource.h"
+#include "platform/report/sinks.h"
 #include "platform/text/decimal.h"
 
 #include <QLabel>
@@ -80,6 +85,9 @@ private Q_SLOTS:
     void browseByBarCodeFinds();
     void pictureZoomWritesNoGoodsRow();
     void keyAddedMeanwhileIsRefusedBlankKeysRepeat();
+    void printFiltersByKindAndWholeLocation();
+    void shippedLayoutsPrintTheRows_data();
+    void shippedLayoutsPrintTheRows();
 };
 
 void TstGoods::goodsAreAddedWithCaptionsAndPictures_data()
@@ -339,6 +347,83 @@ void TstGoods::keyAddedMeanwhileIsRefusedBlankKeysRepeat()
         QCOMPARE(f->pcondflag(), 2);
     }
     QCOMPARE(site.count(QStringLiteral("goods")), 3);
+}
+
+void TstGoods::printFiltersByKindAndWholeLocation()
+{
+    MasterSite site;
+    QVERIFY(site.isValid());
+    QVERIFY(site.add(QStringLiteral("kind"), {{QStringLiteral("line_no"), 1}, {QStringLiteral("kindno"), QStringLiteral("飲料")}}) > 0);
+    addGoods(site, QStringLiteral("C3"), QStringLiteral("丙"), {{QStringLiteral("stocks"), QStringLiteral("A1")}, {QStringLiteral("kindno"), QStringLiteral("飲料")}});
+    addGoods(site, QStringLiteral("C1"), QStringLiteral("甲"), {{QStringLiteral("stocks"), QStringLiteral("A12")}, {QStringLiteral("kindno"), QStringLiteral("飲料")}});
+    addGoods(site, QStringLiteral("C2"), QStringLiteral("乙"), {{QStringLiteral("stocks"), QStringLiteral("A1")}});
+    auto *w = site.open<reportwindow>(QStringLiteral("pgoods"));
+    QVERIFY(w);
+    QCOMPARE(w->range(1)->beginValue().trimmed(), QStringLiteral("C1"));
+    QCOMPARE(w->range(1)->endValue().trimmed(), QStringLiteral("C3"));
+    auto codes = [w] {
+        QStringList out;
+        for (const QVariantMap &r : w->reportRows())
+            out << r.value(QStringLiteral("goodno")).toString().trimmed();
+        return out.join(QLatin1Char(','));
+    };
+    QCOMPARE(codes(), QStringLiteral("C1,C2,C3"));
+    auto *kind = w->findChild<combo *>(QStringLiteral("kindno"));
+    auto *place = w->findChild<QLineEdit *>(QStringLiteral("stocks"));
+    kind->setCurrentText(QStringLiteral("飲料"));
+    QCOMPARE(codes(), QStringLiteral("C1,C3"));
+    place->setText(QStringLiteral(" A1 "));
+    QCOMPARE(codes(), QStringLiteral("C3"));
+    w->choice(1)->setValue(5);
+    QCOMPARE(w->layoutName(), QStringLiteral("rpgood4"));
+    QCOMPARE(w->reportRows().value(0).value(QStringLiteral("cPtype")).toString(), QStringLiteral("貨品單價表"));
+    place->setText(QStringLiteral("B9"));
+    site.messenger().clear();
+    w->runReport(2, 0, 0, QString());
+    QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("W無此資料")});
+}
+
+void TstGoods::shippedLayoutsPrintTheRows_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("general") << "rpgoods" << "12.50";
+    QTest::newRow("specification") << "rpgood1" << "大杯";
+    QTest::newRow("packing") << "rpgood2" << "箱";
+    QTest::newRow("pictures") << "rpgood3" << "/pics/tea.jpg";
+    QTest::newRow("prices") << "rpgood4" << "12.50";
+    QTest::newRow("costs") << "rpgood5" << "7.25";
+    QTest::newRow("pictures with costs") << "rpgood6" << "7.25";
+}
+
+void TstGoods::shippedLayoutsPrintTheRows()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, shown);
+    MasterSite site;
+    QVERIFY(site.isValid());
+    addGoods(site, QStringLiteral("T1"), QStringLiteral("紅茶"),
+             {{QStringLiteral("spec"), QStringLiteral("大杯")}, {QStringLiteral("punit1"), QStringLiteral("箱")},
+              {QStringLiteral("picpath1"), QStringLiteral("/pics/tea.jpg")},
+              {QStringLiteral("listprice"), QVariant::fromValue(text::Decimal::fromString(QStringLiteral("12.5")))},
+              {QStringLiteral("cost"), QVariant::fromValue(text::Decimal::fromString(QStringLiteral("7.25")))}});
+    setSetting(QStringLiteral("price_decimals"), QStringLiteral("2"));
+    auto *w = site.open<reportwindow>(QStringLiteral("pgoods"));
+    const QList<QVariantMap> rows = w->reportRows();
+    QCOMPARE(rows.size(), 1);
+    QString error;
+    const auto l = report::loadLayout(layout, {QStringLiteral(":/reports")}, &error);
+    QVERIFY2(l, qPrintable(error));
+    report::RenderOptions o;
+    o.variables = {{QStringLiteral("cPridec"), QStringLiteral("2")}, {QStringLiteral("cQtydec"), QStringLiteral("0")},
+                   {QStringLiteral("cAmodec"), QStringLiteral("0")}, {QStringLiteral("_xtitle"), QStringLiteral("民宿")}};
+    const report::ListRowSource source(rows);
+    const auto pages = report::render(*l, source, o, &error);
+    QVERIFY2(pages, qPrintable(error));
+    QVERIFY2(pages->errors.isEmpty(), qPrintable(pages->errors.join(QLatin1Char('\n'))));
+    const QString text = report::plainText(*pages);
+    QVERIFY2(text.contains(shown), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("貨品基本資料表")), qPrintable(text));
 }
 
 QTEST_MAIN(TstGoods)
