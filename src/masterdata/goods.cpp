@@ -8,6 +8,7 @@
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
+#include "framework/getkey.h"
 #include "framework/leaveguard.h"
 #include "framework/reportwindow.h"
 #include "framework/shapes.h"
@@ -19,6 +20,7 @@
 #include "platform/text/big5.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +221,126 @@ private:
     QPushButton *m_cancel = nullptr;
 };
 
+// ---- goods search ---------------------------------------------------------------------------
+
+// getgoods1: the first filled of maker's number (equal), bar code (equal), kind (its goods by
+// code) and name (contained, by name) finds the goods; several open the hit list lookgetg.
+// Cancel answers 20 blanks; nothing found leaves the result as it was.
+class GoodsSearch : public stdforms
+{
+public:
+    GoodsSearch() : stdforms(QStringLiteral("getgoods1")) { setWindowTitle(tr2("貨品資料查詢選擇", "Goods search")); }
+    bool isModalWindow() const override { return true; }
+
+    QLineEdit *makerBox() const { return m_maker; }
+    QLineEdit *barBox() const { return m_bar; }
+    QLineEdit *nameBox() const { return m_name; }
+    combo *kindBox() const { return m_kind; }
+
+    void ok()
+    {
+        const QString maker = m_maker->text().trimmed();
+        const QString bar = m_bar->text().trimmed();
+        const QString kind = text::big5Left(m_kind->currentText(), 10).trimmed();
+        const QString name = m_name->text().trimmed();
+        QString where, order = kKey, value;
+        if (!maker.isEmpty()) {
+            where = QStringLiteral("sgoodno = '' || :c");
+            value = maker;
+        } else if (!bar.isEmpty()) {
+            where = QStringLiteral("gbarcode = '' || :c");
+            value = bar;
+        } else if (!kind.isEmpty()) {
+            where = QStringLiteral("kindno = '' || :c");
+            value = kind;
+        } else if (!name.isEmpty()) {
+            where = QStringLiteral("goodname LIKE '%' || :c || '%'");
+            order = QStringLiteral("goodname");
+            value = name;
+        }
+        if (!where.isEmpty() && db::Store::current()) {
+            db::BufferedView rows(copyView(QStringLiteral("getgoods1_rows"), kGoods, {}, {order}, where),
+                                  db::Store::current()->connection());
+            rows.setParam(QStringLiteral("c"), value);
+            const bool read = rows.requery();
+            if (read && rows.rowCount() > 0) {
+                if (rows.rowCount() == 1 || !maker.isEmpty() || !bar.isEmpty())
+                    pkeyvalue = rows.value(0, kKey).toString();
+                else
+                    pkeyvalue = showForm(QStringLiteral("lookgetg"), {QVariant::fromValue<QObject *>(&rows)});
+            }
+        }
+        release();
+    }
+
+protected:
+    void buildControls() override
+    {
+        auto *lay = new QVBoxLayout(this);
+        auto *grid = new QGridLayout;
+        auto line = [this, grid](const QString &zh, const QString &en, const QString &name, int width) {
+            const int row = grid->rowCount();
+            grid->addWidget(new QLabel(tr2(zh, en), this), row, 0);
+            auto *box = new QLineEdit(this);
+            box->setObjectName(name);
+            box->setMaxLength(width);
+            grid->addWidget(box, row, 1);
+            connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+            return box;
+        };
+        m_maker = line(QStringLiteral("原廠代號"), QStringLiteral("Maker's number"), QStringLiteral("sgoodno"), 30);
+        m_bar = line(QStringLiteral("條碼編號"), QStringLiteral("Bar code"), QStringLiteral("gbarcode"), 25);
+        m_name = line(QStringLiteral("貨品名稱"), QStringLiteral("Goods name"), QStringLiteral("goodname"), 50);
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(tr2("貨品類別", "Goods kind"), this), row, 0);
+        m_kind = new combo(this);
+        m_kind->setObjectName(QStringLiteral("kindno"));
+        m_kind->addItems(kindNames());
+        grid->addWidget(m_kind, row, 1);
+        connect(m_kind, &QComboBox::currentTextChanged, this, [this] { updateEnabled(); });
+        lay->addLayout(grid);
+        auto *buttons = new QHBoxLayout;
+        auto *okButton = new QPushButton(tr2("確定", "OK"), this);
+        okButton->setObjectName(QStringLiteral("command1"));
+        auto *cancel = new QPushButton(tr2("取消", "Cancel"), this);
+        cancel->setObjectName(QStringLiteral("command2"));
+        buttons->addStretch(1);
+        buttons->addWidget(okButton);
+        buttons->addWidget(cancel);
+        lay->addLayout(buttons);
+        connect(okButton, &QPushButton::clicked, this, [this] { ok(); });
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            pkeyvalue = QString(20, QLatin1Char(' '));
+            release();
+        });
+    }
+    void onInit(const QVariantList &args) override
+    {
+        pkeyvalue = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
+        setPcondflag(3);
+    }
+
+private:
+    // Typing in one criterion disables the other three; emptying it enables them again.
+    void updateEnabled()
+    {
+        QWidget *filled = nullptr;
+        for (QWidget *w : {static_cast<QWidget *>(m_maker), static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_name)})
+            if (!filled && !static_cast<QLineEdit *>(w)->text().trimmed().isEmpty())
+                filled = w;
+        if (!filled && !m_kind->currentText().trimmed().isEmpty())
+            filled = m_kind;
+        for (QWidget *w : {static_cast<QWidget *>(m_maker), static_cast<QWidget *>(m_bar), static_cast<QWidget *>(m_name),
+                           static_cast<QWidget *>(m_kind)})
+            w->setEnabled(!filled || filled == w);
+    }
+
+    QLineEdit *m_maker = nullptr;
+    QLineEdit *m_bar = nullptr;
+    QLineEdit *m_name = nullptr;
+    combo *m_kind = nullptr;
+};
+
 // ---- print ------------------------------------------------------------------------------------
 
 const QStringList kPrintTitles{QStringLiteral("貨品基本資料表"), QStringLiteral("貨品規格表"), QStringLiteral("貨品包裝表"),
@@ -311,7 +433,6 @@ public:
 protected:
     void onOpened(const QVariantList &) override
     {
-        db::BufferedView *rows = master();
         if (auto *kinds = input<combo>(QStringLiteral("kindno"))) {
             // The kind is picked from the list or typed.
             kinds->setEditable(true);
@@ -355,10 +476,15 @@ protected:
         };
         // The pictures: a double click zooms, a path picked there comes back into the slot.
         for (int i = 1; i <= 6; ++i)
-            if (auto *slot = input<getimage>(QStringLiteral("picpath%1").arg(i)))
+            if (auto *slot = input<getimage>(QStringLiteral("picpath%1").arg(i))) {
                 slot->Image1()->installEventFilter(this);
+                slot->Getkey1()->setCaption(tr2("檔名", "File"));
+                slot->Scmdbtn1()->setText(tr2("選", "..."));
+                slot->Scmdbtn1()->setToolTip(tr2("可開啟檔案管理視窗,選入檔案名稱", "Opens the file window to pick the file name"));
+            }
+        if (QWidget *unit = input(QStringLiteral("gwunit")))
+            unit->setToolTip(tr2("重量單位,如KG", "Unit of weight, e.g. KG"));
         addCopyButton();
-        Q_UNUSED(rows)
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -636,6 +762,18 @@ void registerGoodsWindows()
     else
         qWarning("pgoods: %s", qPrintable(refused.join(QLatin1Char(' '))));
     registerShape<GoodsPicture>(QStringLiteral("goodspg"));
+    registerShape<GoodsSearch>(QStringLiteral("getgoods1"));
+    HitListDecl found{QStringLiteral("lookgetg"), "貨品資料瀏覽視窗", kKey,
+                      {{kKey, QStringLiteral("貨品代號")},
+                       {QStringLiteral("goodname"), QStringLiteral("貨品名稱")},
+                       {QStringLiteral("spec"), QStringLiteral("規     格")},
+                       {QStringLiteral("supno"), QStringLiteral("主供應商")},
+                       {QStringLiteral("sgoodno"), QStringLiteral("原廠貨號")},
+                       {QStringLiteral("gbarcode"), QStringLiteral("條碼編號")},
+                       {QStringLiteral("quantity"), QStringLiteral("目前庫存")}},
+                      QString(20, QLatin1Char(' '))};
+    found.size = {760, 380};
+    registerShape(found);
     registerShape<GoodsCopySource>(QStringLiteral("goodref"));
 }
 

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void browseByBarCodeFinds();
     void pictureZoomWritesNoGoodsRow();
     void keyAddedMeanwhileIsRefusedBlankKeysRepeat();
+    void goodsSearch_data();
+    void goodsSearch();
     void printFiltersByKindAndWholeLocation();
     void shippedLayoutsPrintTheRows_data();
     void shippedLayoutsPrintTheRows();
@@ -347,6 +349,55 @@ void TstGoods::keyAddedMeanwhileIsRefusedBlankKeysRepeat()
         QCOMPARE(f->pcondflag(), 2);
     }
     QCOMPARE(site.count(QStringLiteral("goods")), 3);
+}
+
+void TstGoods::goodsSearch_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hitRow");   // -1: no hit list expected, -2: cancel the window
+    QTest::addColumn<QString>("result");
+    QTest::newRow("maker's number equals") << "sgoodno" << "M-2" << -1 << "K2";
+    QTest::newRow("maker's number only contained: nothing") << "sgoodno" << "M" << -1 << "";
+    QTest::newRow("bar code equals") << "gbarcode" << "4711" << -1 << "K3";
+    QTest::newRow("kind with one goods: no hit list") << "kindno" << "點心" << -1 << "K3";
+    QTest::newRow("name in several: the hit list by name") << "goodname" << "茶" << 0 << "K2";
+    QTest::newRow("cancel: 20 blanks") << "goodname" << "茶" << -2 << "                    ";
+}
+
+void TstGoods::goodsSearch()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(int, hitRow);
+    QFETCH(QString, result);
+    MasterSite site;
+    QVERIFY(site.isValid());
+    QVERIFY(site.add(QStringLiteral("kind"), {{QStringLiteral("line_no"), 1}, {QStringLiteral("kindno"), QStringLiteral("點心")}}) > 0);
+    addGoods(site, QStringLiteral("K1"), QStringLiteral("紅茶"), {{QStringLiteral("sgoodno"), QStringLiteral("M-1")}});
+    addGoods(site, QStringLiteral("K2"), QStringLiteral("奶茶"), {{QStringLiteral("sgoodno"), QStringLiteral("M-2")}});
+    addGoods(site, QStringLiteral("K3"), QStringLiteral("餅乾"), {{QStringLiteral("gbarcode"), QStringLiteral("4711")}, {QStringLiteral("kindno"), QStringLiteral("點心")}});
+    auto *w = site.open<stdforms>(QStringLiteral("getgoods1"));
+    QVERIFY(w);
+    if (input == QLatin1String("kindno")) {
+        w->findChild<combo *>(input)->setCurrentText(text);
+    } else {
+        auto *box = w->findChild<QLineEdit *>(input);
+        box->setFocus();
+        typeText(box, text);
+        QCOMPARE(w->findChild<combo *>(QStringLiteral("kindno"))->isEnabled(), false);
+    }
+    bool listed = false;
+    whenOpen<hitlist>([hitRow, &listed](hitlist *h) {
+        listed = true;
+        h->grid()->Grid1()->setCurrentIndex(h->grid()->model()->index(hitRow, 0));
+        h->grid()->ok();
+    });
+    QString answer;
+    connect(w, &stdforms::released, this, [&answer](const QString &r) { answer = r; });
+    click(w->findChild<QPushButton *>(hitRow == -2 ? QStringLiteral("command2") : QStringLiteral("command1")));
+    QCOMPARE(listed, hitRow >= 0);
+    QCOMPARE(answer.trimmed().isEmpty() ? answer : answer.trimmed(), result);
 }
 
 void TstGoods::printFiltersByKindAndWholeLocation()
