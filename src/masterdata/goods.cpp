@@ -8,7 +8,10 @@
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
+#include "framework/binding.h"
 #include "framework/getkey.h"
+#include "framework/textget.h"
+#include "platform/db/datasession.h"
 #include "framework/leaveguard.h"
 #include "framework/reportwindow.h"
 #include "framework/shapes.h"
@@ -24,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -339,6 +343,141 @@ private:
     QLineEdit *m_bar = nullptr;
     QLineEdit *m_name = nullptr;
     combo *m_kind = nullptr;
+};
+
+// ---- quick add ------------------------------------------------------------------------------
+
+// newgoods: one new goods row, its code and bar code starting as the opener's code (the first
+// argument). OK writes it forced in one transaction and answers the code; a code already on
+// file is refused; a failed write, or cancel, answers "NOSHOW" and leaves nothing behind.
+class GoodsQuickAdd : public stdforms
+{
+public:
+    GoodsQuickAdd() : stdforms(QStringLiteral("newgoods")) { setWindowTitle(tr2("貨品資料線上新增", "Add goods")); }
+    bool isModalWindow() const override { return true; }
+
+    db::BufferedView *row() const { return m_row; }
+
+    void ok()
+    {
+        if (!LeaveGuard::instance().checkFocused() || !m_row || m_row->eof())
+            return;
+        const QString code = m_row->value(kKey).toString().trimmed();
+        QSqlQuery q(m_row->database());
+        q.prepare(QStringLiteral("SELECT count(*) FROM goods WHERE goodno = ?"));
+        q.addBindValue(code);
+        if (!code.isEmpty() && q.exec() && q.next() && q.value(0).toInt() > 0) {
+            msgbox(tr2("S此編號已存在檔內", "SThis number is already on file"));
+            return;
+        }
+        bool ok = false;
+        {
+            db::WriteTransaction tx(m_row->database());
+            ok = tx.isActive() && m_row->flush(db::BufferedView::WriteMode::Forced) && tx.commit();
+        }
+        if (ok) {
+            m_row->acceptFlush();
+            pkeyvalue = m_row->value(kKey).toString();
+        } else {
+            m_row->dropFlush();
+            m_row->revertAll();
+            msgbox(tr2("S存檔不成功,請重試!", "SSave unsuccessful, please try again!"));
+            pkeyvalue = QStringLiteral("NOSHOW");
+        }
+        release();
+    }
+
+    void cancel()
+    {
+        if (m_row)
+            m_row->revertAll();
+        pkeyvalue = QStringLiteral("NOSHOW");
+        release();
+    }
+
+protected:
+    void buildControls() override
+    {
+        auto *lay = new QVBoxLayout(this);
+        m_grid = new QGridLayout;
+        lay->addLayout(m_grid);
+        auto *buttons = new QHBoxLayout;
+        auto *okButton = new QPushButton(tr2("確定", "OK"), this);
+        okButton->setObjectName(QStringLiteral("command1"));
+        auto *cancelButton = new QPushButton(tr2("取消", "Cancel"), this);
+        cancelButton->setObjectName(QStringLiteral("command2"));
+        LeaveGuard::setFreeTarget(cancelButton);
+        buttons->addStretch(1);
+        buttons->addWidget(okButton);
+        buttons->addWidget(cancelButton);
+        lay->addLayout(buttons);
+        connect(okButton, &QPushButton::clicked, this, [this] { ok(); });
+        connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    }
+    void onInit(const QVariantList &args) override
+    {
+        pkeyvalue = QStringLiteral("NOSHOW");
+        setPcondflag(1);
+        m_session = shapeSession(SessionKind::Opener, args, this);
+        if (!m_session)
+            return;
+        m_row = m_session->openTable(kGoods, db::BufferedView::Buffering::Row, {kKey});
+        if (!m_row)
+            return;
+        m_row->append();
+        const QString start = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
+        m_row->setValue(kKey, start);
+        m_row->setValue(QStringLiteral("gbarcode"), start);
+        const int qd = decimalsOf("qty_decimals"), pd = decimalsOf("price_decimals"), ad = decimalsOf("amount_decimals");
+        const struct {
+            const char *field, *caption;
+            int places;
+        } inputs[] = {{"goodno", "貨品代號", -1},   {"goodname", "貨品名稱", -1}, {"spec", "貨品規格", -1},
+                      {"kindno", "類別", -1},       {"unit", "計量單位", -1},     {"gw", "單位重量", -1},
+                      {"punit1", "大  單  位", -1}, {"pquan1", "換  算  值", 4},  {"punit2", "中  單  位", -1},
+                      {"pquan2", "換  算  值", 4},  {"safeqty", "安全庫存", qd},  {"stocks", "存放位置", -1},
+                      {"cost", "平均成本", pd},     {"scost", "標準成本", ad},    {"discrate", "折        數", -1},
+                      {"gbarcode", "條碼編號", -1}, {"sgoodno", "原廠貨號", -1},  {"desc2", "產品描述", -1}};
+        int n = 0;
+        for (const auto &in : inputs) {
+            const QString field = QString::fromLatin1(in.field);
+            QWidget *w = nullptr;
+            if (field == kKey) {
+                auto *key = new fgetkey(this);
+                key->pmainkey = true;
+                key->pshowform = QStringLiteral("seekgood");
+                key->pshowselect = kGoods;
+                key->pshowkey = kKey;
+                key->pshoworder = QStringLiteral("goodn");
+                key->setCaption(QString::fromUtf8(in.caption));
+                w = key;
+            } else if (field == QLatin1String("kindno")) {
+                auto *kinds = new combo(this);
+                kinds->addItems(kindNames());
+                kinds->setEditable(true);
+                w = kinds;
+            } else if (field == QLatin1String("desc2")) {
+                w = new textget(this);
+            } else {
+                w = new stextbox(this);
+            }
+            w->setObjectName(field);
+            if (!qobject_cast<fgetkey *>(w))
+                m_grid->addWidget(new QLabel(QString::fromUtf8(in.caption), this), n / 2, (n % 2) * 2);
+            m_grid->addWidget(w, n / 2, (n % 2) * 2 + 1);
+            ++n;
+            QString why;
+            if (!bindInput(w, m_row, field, {}, &why))
+                qWarning("newgoods: %s", qPrintable(why));
+            else if (auto *box = qobject_cast<stextbox *>(w); box && in.places >= 0 && box->input()->binding())
+                box->input()->binding()->setPlaces(in.places);
+        }
+    }
+
+private:
+    db::DataSession *m_session = nullptr;
+    QPointer<db::BufferedView> m_row;
+    QGridLayout *m_grid = nullptr;
 };
 
 // ---- print ------------------------------------------------------------------------------------
@@ -763,6 +902,7 @@ void registerGoodsWindows()
         qWarning("pgoods: %s", qPrintable(refused.join(QLatin1Char(' '))));
     registerShape<GoodsPicture>(QStringLiteral("goodspg"));
     registerShape<GoodsSearch>(QStringLiteral("getgoods1"));
+    registerShape<GoodsQuickAdd>(QStringLiteral("newgoods"));
     HitListDecl found{QStringLiteral("lookgetg"), "貨品資料瀏覽視窗", kKey,
                       {{kKey, QStringLiteral("貨品代號")},
                        {QStringLiteral("goodname"), QStringLiteral("貨品名稱")},

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void keyAddedMeanwhileIsRefusedBlankKeysRepeat();
     void goodsSearch_data();
     void goodsSearch();
+    void quickAddWritesOneRow();
     void printFiltersByKindAndWholeLocation();
     void shippedLayoutsPrintTheRows_data();
     void shippedLayoutsPrintTheRows();
@@ -398,6 +399,37 @@ void TstGoods::goodsSearch()
     click(w->findChild<QPushButton *>(hitRow == -2 ? QStringLiteral("command2") : QStringLiteral("command1")));
     QCOMPARE(listed, hitRow >= 0);
     QCOMPARE(answer.trimmed().isEmpty() ? answer : answer.trimmed(), result);
+}
+
+void TstGoods::quickAddWritesOneRow()
+{
+    MasterSite site;
+    QVERIFY(site.isValid());
+    addGoods(site, QStringLiteral("OLD"), QStringLiteral("舊"));
+    QString answer;
+    auto open = [&](const QString &code) {
+        auto *w = site.open<stdforms>(QStringLiteral("newgoods"), {code});
+        connect(w, &stdforms::released, this, [&answer](const QString &r) { answer = r; });
+        return w;
+    };
+    auto *w = open(QStringLiteral("N1"));
+    QVERIFY(w);
+    QCOMPARE(w->findChild<stextbox *>(QStringLiteral("gbarcode"))->text().trimmed(), QStringLiteral("N1"));
+    auto *name = w->findChild<stextbox *>(QStringLiteral("goodname"));
+    name->setFocus();
+    typeText(name, QStringLiteral("新品"));
+    click(w->findChild<QPushButton *>(QStringLiteral("command1")));
+    QCOMPARE(answer.trimmed(), QStringLiteral("N1"));
+    QCOMPARE(site.column(QStringLiteral("SELECT goodname FROM goods WHERE goodno = 'N1'")), QStringList{QStringLiteral("新品")});
+    // A code on file is refused and the window stays; cancel leaves nothing behind.
+    auto *again = open(QStringLiteral("OLD"));
+    site.messenger().clear();
+    click(again->findChild<QPushButton *>(QStringLiteral("command1")));
+    QCOMPARE(site.messenger().texts().value(0), QStringLiteral("S此編號已存在檔內"));
+    QVERIFY(!again->isReleased());
+    click(again->findChild<QPushButton *>(QStringLiteral("command2")));
+    QCOMPARE(answer, QStringLiteral("NOSHOW"));
+    QCOMPARE(site.count(QStringLiteral("goods")), 2);
 }
 
 void TstGoods::printFiltersByKindAndWholeLocation()
