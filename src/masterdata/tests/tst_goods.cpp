@@ -5,6 +5,7 @@
 
 #include "masterfixture.h"
 
+#include "common/xreport2.h"
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
 #include "framework/showgrid.h"
@@ -17,7 +18,11 @@
 #include "platform/report/sinks.h"
 #include "platform/text/decimal.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
@@ -460,6 +465,22 @@ void TstGoods::printFiltersByKindAndWholeLocation()
     w->choice(1)->setValue(5);
     QCOMPARE(w->layoutName(), QStringLiteral("rpgood4"));
     QCOMPARE(w->reportRows().value(0).value(QStringLiteral("cPtype")).toString(), QStringLiteral("貨品單價表"));
+    // Printed to a PDF file: the one goods left, under its layout's title.
+    QDir().mkpath(reportFolder());   // a new site gets the shipped layouts there
+    QVERIFY(QFile::copy(QStringLiteral(":/reports/rpgood4.json"), QDir(reportFolder()).filePath(QStringLiteral("rpgood4.json"))));
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("goods.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("貨品單價表")) && text.contains(QLatin1String("C3")), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1String("C1")) && !text.contains(QLatin1String("C2")));
     place->setText(QStringLiteral("B9"));
     site.messenger().clear();
     w->runReport(2, 0, 0, QString());
