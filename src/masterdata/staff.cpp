@@ -58,6 +58,9 @@ protected:
         connect(m_address, &QToolButton::clicked, this, [this] { addAddress(); });
 
         CommandBar *b = commands();
+        // The staff file has no print window.
+        b->buttons().hide(CmdButtons::prnbtn);
+        bar()->sync();
         auto enable = [this](CommandBar::Action a, bool on, bool after) {
             CommandBar::Steps &s = commands()->steps(a);
             if (after) {

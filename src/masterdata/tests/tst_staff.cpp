@@ -57,6 +57,7 @@ void TstStaff::staffIsAddedAndTheCallerFlagFollows()
     QVERIFY(f);
     QVERIFY(f->bindErrors().isEmpty());
     QCOMPARE(app()._xtelstatus, 1.0);
+    QVERIFY(!f->bar()->button(CmdButtons::prnbtn)->isVisible());
     auto *address = f->findChild<QToolButton *>(QStringLiteral("addrbtn"));
     QVERIFY(address && !address->isEnabled());
     click(f->bar()->button(CmdButtons::newbtn));
