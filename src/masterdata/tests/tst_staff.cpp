@@ -6,12 +6,14 @@
 #include "masterfixture.h"
 
 #include "framework/cmdmenu2.h"
+#include "framework/getimage.h"
 #include "framework/showgrid.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/decimal.h"
 
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void query_data();
     void query();
     void browseByLeavingDateEmptyFirst();
+    void photoZoomWritesOnlyTheStaffRow();
     void kindsSaveWhole();
     void currenciesDropBlankCodes();
 };
@@ -139,6 +142,33 @@ void TstStaff::browseByLeavingDateEmptyFirst()
     for (int r = 0; r < b->grid()->model()->rowCount(); ++r)
         keys << b->grid()->model()->index(r, 0).data().toString().trimmed();
     QCOMPARE(keys, (QStringList{QStringLiteral("E2"), QStringLiteral("E3"), QStringLiteral("E1")}));
+}
+
+void TstStaff::photoZoomWritesOnlyTheStaffRow()
+{
+    MasterSite site;
+    QVERIFY(site.isValid());
+    addStaff(site, QStringLiteral("E1"), QStringLiteral("甲"), QStringLiteral("1"));
+    QVERIFY(site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G1")}, {QStringLiteral("photopath"), QStringLiteral("goods.jpg")}}) > 0);
+    auto *f = site.open<masterform>(QStringLiteral("sales"));
+    click(f->bar()->button(CmdButtons::editbtn));
+    getimage::fileChooser() = [](QWidget *) { return QStringLiteral("/pics/e1.jpg"); };
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<stdforms *>(w); s && s->formName() == QLatin1String("goodspg") && s->isVisible()) {
+                click(s->findChild<QToolButton *>(QStringLiteral("Scmdbtn1")));
+                click(s->findChild<QPushButton *>(QStringLiteral("closebtn")));
+                *poll = nullptr;
+                return;
+            }
+        QTimer::singleShot(10, [poll] { if (*poll) (*poll)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+    QTest::mouseDClick(f->input<getimage>(QStringLiteral("photopath"))->Image1(), Qt::LeftButton);
+    click(f->bar()->button(CmdButtons::savebtn));
+    QCOMPARE(site.column(QStringLiteral("SELECT photopath FROM sales")), QStringList{QStringLiteral("/pics/e1.jpg")});
+    QCOMPARE(site.column(QStringLiteral("SELECT photopath FROM goods")), QStringList{QStringLiteral("goods.jpg")});
 }
 
 void TstStaff::kindsSaveWhole()
