@@ -146,6 +146,17 @@ void TstGoods::goodsAreAddedWithCaptionsAndPictures()
     QCOMPARE(site.column(QStringLiteral("SELECT listprice1 || '|' || spec || '|' || udfcap1 FROM goods")),
              QStringList{QStringLiteral("880000|大杯|顏色")});
 
+    // A number with more whole digits than its field holds is refused naming it, the text kept.
+    click(f->bar()->button(CmdButtons::editbtn));
+    site.messenger().clear();
+    retype(box(f, QStringLiteral("pquan1")), QStringLiteral("123456"));
+    leave(box(f, QStringLiteral("pquan1")));
+    QVERIFY2(site.messenger().texts().value(0).contains(QLatin1String("pquan1")), qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
+    QCOMPARE(box(f, QStringLiteral("pquan1"))->text(), QStringLiteral("123456"));
+    retype(box(f, QStringLiteral("pquan1")), QStringLiteral("12345"));
+    leave(box(f, QStringLiteral("pquan1")));
+    click(f->bar()->button(CmdButtons::abortbtn));
+
     // New: the captions of the settings at that moment; the kind typed beyond the list.
     setSetting(QStringLiteral("goods_field_caption_1"), QStringLiteral("尺寸"));
     click(f->bar()->button(CmdButtons::newbtn));
