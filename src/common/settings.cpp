@@ -109,7 +109,11 @@ Registry::Registry()
     s("qty_decimals", "1", 261, 1);
     s("price_decimals", "1", 262, 1);
     s("amount_decimals", "1", 263, 1);
+    s("dealer_prices", "1", 265, 1);
+    for (int i = 1; i <= 5; ++i)
+        add(SettingDef{QStringLiteral("dealer_price_name_%1").arg(i), QStringLiteral("1"), 264 + 2 * i, 2, QString()});
     s("settlement_date_number_prefix", "1", 285, 1);
+    s("goods_picture_stretch", "1", 287, 1);
     s("customer_numbering", "1", 288, 1);
     s("customer_number_prefix", "1", 289, 1);
     s("booking_numbering", "1", 291, 1);

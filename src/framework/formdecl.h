@@ -18,6 +18,7 @@
 
 #include "platform/db/schema.h"
 
+#include <QColor>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -90,6 +91,8 @@ struct FieldDecl {
     // `field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
     // equals the master's `source` field; an empty value (blank or 0) when there is none.
     QString source = {};
+    // A read-only box that the window fills itself (a name from the settings): bound to nothing.
+    bool unbound = false;
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that
@@ -111,6 +114,16 @@ inline FieldDecl pricePicture(FieldDecl f, int d)
     d = qBound(0, d, 4);
     f.decimals = d;
     f.wholeDigits = d == 0 ? 14 : 13 - d;
+    return f;
+}
+
+// A 13-character quantity picture of d decimals (0 to 4): 13 digits when d is 0, else 12 - d
+// digits, a point and d digits.
+inline FieldDecl quantityPicture(FieldDecl f, int d)
+{
+    d = qBound(0, d, 4);
+    f.decimals = d;
+    f.wholeDigits = d == 0 ? 13 : 12 - d;
     return f;
 }
 
@@ -254,6 +267,8 @@ struct ListDecl {
     QList<XColumn> columns;
     QString browmark = {};      // pbrowmark: '0' makes a column read-only (empty: all editable)
     QList<int> hiddenButtons = {};   // cmdmenu2::Button values the design hides
+    // Save refuses a key that two rows hold (blank keys aside), naming it; the list stays as typed.
+    bool refuseRepeatedKeys = false;
     bool modal = false;
     SessionKind session = SessionKind::Private;
     QSize size = {};
@@ -299,6 +314,8 @@ struct BrowseDecl {
     bool highlightSort = true;
     Caption findCaption = "速查";   // the label before the find box (empty: none)
     QString script = {};        // the per-form script (pscrprg) when not Scr_ and the window's name
+    // The cells of the highlighted sort column (invalid: the shape's light green).
+    QColor highlightColor = {};
 };
 
 // ---- query window and hit list ----------------------------------------------------------------
@@ -327,10 +344,15 @@ struct QueryDecl {
     bool firstFilledOnly = false;
     // A typed key or condition disables the other inputs.
     bool filledDisablesOthers = false;
+    // Contains conditions match case-sensitively and literally (instr): no wildcards, and a
+    // lower-case text does not find upper-case letters.
+    bool caseSensitive = false;
     QString hitList = {};       // opened over the rows when there are several
     // OK with a key: the key padded with blanks and cut to this width (0: as typed).
     int resultWidth = 10;
     QString cancelResult = QStringLiteral("NOSHOW");
+    // Cancel leaves the opener's blank instead of cancelResult.
+    bool cancelKeepsBlank = false;
     QSize size = {};
 };
 

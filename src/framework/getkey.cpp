@@ -159,6 +159,20 @@ QString FieldBinding::toText(const db::FieldDef &f, const QVariant &v)
     }
 }
 
+namespace {
+
+// A number whose whole part has more digits than the field holds before its point.
+bool tooManyDigits(const db::FieldDef &f, const text::Decimal &d)
+{
+    if (f.width <= 0)
+        return false;
+    const int room = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+    const std::int64_t whole = d.abs().integerPart();
+    return room <= 0 ? whole != 0 : QString::number(whole).size() > room;
+}
+
+} // namespace
+
 QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool *ok)
 {
     *ok = true;
@@ -168,8 +182,8 @@ QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool
         if (t.isEmpty())
             return QVariant::fromValue(text::Decimal());
         const auto d = text::Decimal::parse(QString(t).remove(QLatin1Char(',')));
-        *ok = d.has_value();
-        return d ? QVariant::fromValue(d->round(f.decimals)) : QVariant();
+        *ok = d.has_value() && !tooManyDigits(f, *d);
+        return *ok ? QVariant::fromValue(d->round(f.decimals)) : QVariant();
     }
     case db::FieldType::Integer: {
         if (t.isEmpty())
@@ -214,8 +228,16 @@ bool FieldBinding::commit(QString *why)
     bool ok = false;
     const QVariant v = fromText(*f, inputText(), &ok);
     if (!ok) {
-        if (why)
+        if (why) {
             *why = badValueText(*f);
+            // A number too wide for its field names the field.
+            if (f->type == db::FieldType::Numeric) {
+                const auto d = text::Decimal::parse(inputText().trimmed().remove(QLatin1Char(',')));
+                if (d && tooManyDigits(*f, *d))
+                    *why = tr2(QStringLiteral("W數值位數超過欄位 %1 可存的位數,請重新輸入").arg(f->name),
+                               QStringLiteral("WThe number has more digits than the field %1 holds, please re-enter").arg(f->name));
+            }
+        }
         return false;
     }
     if (m_view->value(m_field) == v)

@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QMap>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -192,7 +193,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
             box->input()->penablecalendar = true;
         if (f.kind == FieldKind::Text && f.phrases)
             box->input()->penablephrase = true;
-        if (f.kind == FieldKind::Display || !f.source.isEmpty()) {
+        if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
         }
@@ -559,7 +560,7 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
-        if (!f.source.isEmpty() || f.kind == FieldKind::Label)
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label || f.unbound)
             continue;   // shows another table's value (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
@@ -799,6 +800,26 @@ void listform::onInit(const QVariantList &args)
     m_grid->setView(m_view);
     m_grid->setColumns(m_decl.columns);
     setFormSession(this, m_session);
+    if (m_decl.refuseRepeatedKeys)
+        m_bar->replace(cmdmenu2::Save, [this] {
+            if (!LeaveGuard::instance().checkFocused())
+                return;
+            QSet<QString> seen;
+            for (int r = 0; m_view && r < m_view->rowCount(); ++r) {
+                if (m_view->rowState(r) == db::BufferedView::RowState::Deleted)
+                    continue;
+                const QString key = m_view->value(r, m_decl.key).toString().trimmed();
+                if (key.isEmpty())
+                    continue;
+                if (seen.contains(key)) {
+                    msgbox(tr2(QStringLiteral("W%1 重複,不可存檔!").arg(key),
+                               QStringLiteral("W%1 is repeated, the list cannot be saved!").arg(key)));
+                    return;
+                }
+                seen.insert(key);
+            }
+            m_bar->save();
+        });
     onOpened(args);
 }
 
@@ -811,10 +832,13 @@ namespace {
 struct SortMark {
     int column = -1;            // the grid column of the sort field (-1: none)
     bool on = false;
+    QColor color;               // the cells' colour (invalid: light green)
 
     QVariant cell(int col, int role) const
     {
-        return on && col == column && role == Qt::BackgroundRole ? QVariant(QColor(0xc8, 0xf0, 0xc8)) : QVariant();
+        if (!on || col != column || role != Qt::BackgroundRole)
+            return {};
+        return color.isValid() ? color : QColor(0xc8, 0xf0, 0xc8);
     }
     QVariant header(int section, Qt::Orientation o, int role) const
     {
@@ -1236,6 +1260,7 @@ void browsewindow::onInit(const QVariantList &args)
     auto *columns = new SeekColumnModel(m_rows, m_decl.columns, this);
     auto *sorted = new SortedRows(m_rows, this);
     sorted->mark.on = m_decl.highlightSort;
+    sorted->mark.color = m_decl.highlightColor;
     m_sorted = sorted;
     m_sorted->setSourceModel(columns);
     for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
@@ -1282,6 +1307,7 @@ void browsewindow::openPaged()
     connect(this, &stdforms::released, this, [this] { closeSnapshot(); });
     auto *paged = new PagedRows(db, *t, m_decl.columns, m_decl.rowFields, this);
     paged->mark.on = m_decl.highlightSort;
+    paged->mark.color = m_decl.highlightColor;
     m_paged = paged;
     m_grid->setModel(m_paged);
     sortBy(0);
@@ -1531,8 +1557,12 @@ void querywindow::ok()
             continue;
         const QueryCondition &c = m_decl.conditions.at(i);
         const QString param = QStringLiteral("c%1").arg(i);
-        where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
-                     .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
+        if (m_decl.caseSensitive)
+            where << (c.beginsWith ? QStringLiteral("instr(%1, :%2) = 1") : QStringLiteral("instr(%1, :%2) > 0"))
+                         .arg(db::quoteName(c.field.toLower()), param);
+        else
+            where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
+                         .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
         binds << qMakePair(param, text);
         if (m_decl.firstFilledOnly) {
             orderField = c.field;
@@ -1559,7 +1589,8 @@ void querywindow::ok()
 
 void querywindow::cancel()
 {
-    pkeyvalue = m_decl.cancelResult;
+    if (!m_decl.cancelKeepsBlank)
+        pkeyvalue = m_decl.cancelResult;
     release();
 }
 

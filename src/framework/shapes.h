@@ -75,6 +75,8 @@ public:
     fhelp *helpStrip() const { return m_help; }
     // The control of a declared field (its object name), or null.
     QWidget *input(const QString &field) const { return m_inputs.value(field); }
+    // The caption beside a declared field's input, or null when it has none.
+    QWidget *captionOf(const QString &field) const { return m_labels.value(field); }
     template<class W>
     W *input(const QString &field) const { return qobject_cast<W *>(input(field)); }
     // The caption label of a declared field (null for inputs that carry their own caption).
