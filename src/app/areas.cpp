@@ -1,4 +1,5 @@
 #include "app/areas.h"
+#include "invoice/invoice.h"
 
 namespace vm {
 
@@ -6,7 +7,9 @@ const QList<FeatureArea> &featureAreas()
 {
     // One line per feature area, in the order the areas may use one another:
     //   {"masterdata", &registerMasterdata},
-    static const QList<FeatureArea> areas{};
+    static const QList<FeatureArea> areas{
+        {"invoice", &registerInvoice},
+    };
     return areas;
 }
 

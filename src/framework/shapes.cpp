@@ -109,6 +109,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     auto label = [&] {
         auto *l = new slabel(parent);
         l->setText(f.caption.text());
+        m_labels.insert(f.field, l);
         return l;
     };
 
@@ -219,6 +220,7 @@ void masterform::buildControls()
     QHash<int, QWidget *> hosts;
     auto *head = new QGridLayout;
     lay->addLayout(head);
+    m_blockIndex = lay->count();
     grids.insert(0, head);
     hosts.insert(0, this);
     if (!m_decl.pages.isEmpty()) {
@@ -270,6 +272,62 @@ void masterform::buildControls()
         lay->addStretch(1);
     if (m_decl.size.isValid())
         resize(m_decl.size);
+}
+
+namespace {
+
+// The layout below root that holds w directly.
+QLayout *layoutHolding(QLayout *root, QWidget *w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout *found = layoutHolding(root->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *masterform::takeInput(const QString &field)
+{
+    QWidget *w = m_inputs.value(field);
+    if (!w)
+        return nullptr;
+    QWidget *host = w->parentWidget();
+    if (QLayout *l = layoutHolding(host ? host->layout() : nullptr, w))
+        l->removeWidget(w);
+    if (QWidget *l = m_labels.value(field))
+        l->hide();
+    return w;
+}
+
+void masterform::addBeside(const QString &field, QWidget *extra)
+{
+    QWidget *w = m_inputs.value(field);
+    QWidget *host = w ? w->parentWidget() : nullptr;
+    auto *grid = qobject_cast<QGridLayout *>(layoutHolding(host ? host->layout() : nullptr, w));
+    if (!grid)
+        return;
+    int row = 0, col = 0, rows = 1, cols = 1;
+    grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
+    grid->removeWidget(w);
+    auto *cell = new QWidget(host);
+    auto *h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(w, 1);
+    h->addWidget(extra, 1);
+    grid->addWidget(cell, row, col, rows, cols);
+}
+
+void masterform::addBlock(QWidget *block)
+{
+    auto *lay = qobject_cast<QVBoxLayout *>(layout());
+    if (!lay)
+        return;
+    lay->insertWidget(m_blockIndex < 0 ? lay->count() : m_blockIndex++, block);
 }
 
 void masterform::onInit(const QVariantList &args)

@@ -76,6 +76,16 @@ public:
     // What failed to bind when the window opened (empty when every field found its column).
     QStringList bindErrors() const { return m_bindErrors; }
 
+    // The caption label the shape made for a declared field (null for inputs with their own).
+    QWidget *label(const QString &field) const { return m_labels.value(field); }
+    // Takes a declared field's input out of the field layout, its caption label hidden, so the
+    // window can place it in a block of its own (a table of inputs). The input stays bound.
+    QWidget *takeInput(const QString &field);
+    // Puts a widget right of a declared field's input in the same cell (a name display).
+    void addBeside(const QString &field, QWidget *extra);
+    // Adds a block of the window's own below the fields (above the pages and grids).
+    void addBlock(QWidget *block);
+
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
@@ -99,7 +109,9 @@ private:
     stdpage *m_pages = nullptr;
     fhelp *m_help = nullptr;
     QHash<QString, QWidget *> m_inputs;
+    QHash<QString, QWidget *> m_labels;
     QList<xbrowse *> m_grids;
+    int m_blockIndex = -1;
     QStringList m_bindErrors;
 };
 
