@@ -12,6 +12,7 @@
 #include "invoice/invoicerules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/db/store.h"
 #include "platform/text/decimal.h"
 
 #include <QEvent>
@@ -240,7 +241,7 @@ QLineEdit *CompanyForm::nameDisplay(const QString &field) const
 void CompanyForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
-    const QSqlDatabase db = session()->connection();
+    const QSqlDatabase db = session()->database();
     ensureDeliveredLookups(db);
     for (const CodeList &c : kCodeLists) {
         auto *box = input<QComboBox>(QString::fromLatin1(c.field));
@@ -255,7 +256,7 @@ void CompanyForm::onOpened(const QVariantList &)
         const QString table = QString::fromLatin1(c.table), code = QString::fromLatin1(c.code),
                       nameField = QString::fromLatin1(c.name);
         auto show = [this, name, box, table, code, nameField] {
-            name->setText(lookupName(session()->connection(), table, code, nameField, box->currentText()));
+            name->setText(lookupName(session()->database(), table, code, nameField, box->currentText()));
         };
         connect(box, &QComboBox::currentTextChanged, name, show);
         show();
@@ -347,7 +348,7 @@ void TrackForm::prepareLines()
     // Only lines the clerk left empty are dropped; a line without a number gets its position.
     for (int r = v->rowCount() - 1; r >= 0; --r) {
         if (trackLineIsEmpty(*v, r))
-            v->deleteRow(r);
+            v->deleteRowAt(r);
     }
     for (int r = 0; r < v->rowCount(); ++r)
         if (v->value(r, QStringLiteral("line_no")).value<text::Decimal>().isZero())
@@ -540,9 +541,13 @@ void RangeForm::guardInputs()
 
 void RangeForm::proposeEndMonth()
 {
-    const QString end = endMonthProposal(session()->connection(), master()->value(QStringLiteral("brecpmoth")).toString(),
-                                         master()->value(QStringLiteral("erecpmoth")).toString(),
-                                         input<fgetkey>(QStringLiteral("titleno"))->value());
+    // The inputs as they stand: the one being left has not been written yet.
+    auto *first = input<QLineEdit>(QStringLiteral("brecpmoth"));
+    auto *last = input<QLineEdit>(QStringLiteral("erecpmoth"));
+    auto *company = input<fgetkey>(QStringLiteral("titleno"));
+    if (!first || !last || !company)
+        return;
+    const QString end = endMonthProposal(session()->database(), first->text(), last->text(), company->value());
     if (!end.isEmpty())
         master()->setValue(QStringLiteral("erecpmoth"), end);
 }
@@ -554,7 +559,7 @@ void RangeForm::fillLetters(const QString &field)
         return;
     const QString kind = field.right(1);
     QList<QPair<QString, QString>> rows;
-    for (const QString &letters : trackLetters(session()->connection(), kind,
+    for (const QString &letters : trackLetters(session()->database(), kind,
                                                master()->value(QStringLiteral("erecpmoth")).toString()))
         rows.append({letters, QString()});
     const QString shown = trimmed(master()->value(field));
@@ -578,7 +583,7 @@ void RangeForm::showCompanyName()
     if (!m_companyName)
         return;
     auto *company = input<fgetkey>(QStringLiteral("titleno"));
-    m_companyName->setText(lookupName(session()->connection(), QStringLiteral("company"), QStringLiteral("titleno"),
+    m_companyName->setText(lookupName(session()->database(), QStringLiteral("company"), QStringLiteral("titleno"),
                                       QStringLiteral("titlename"), company ? company->value() : QString()));
 }
 

@@ -23,11 +23,12 @@ namespace {
 void addRange(const test::StoreSite &s, const QString &id, const QString &letters, const QString &init,
               const QString &counter, const QString &end)
 {
+    auto text = [](const QString &v) { return v.isNull() ? QStringLiteral("") : v; };
     QVERIFY(s.add(QStringLiteral("recpseq"), {{QStringLiteral("tradeno"), id},
-                                              {QStringLiteral("rphead3"), letters},
-                                              {QStringLiteral("init3"), init},
-                                              {QStringLiteral("nowcount3"), counter},
-                                              {QStringLiteral("final3"), end},
+                                              {QStringLiteral("rphead3"), text(letters)},
+                                              {QStringLiteral("init3"), text(init)},
+                                              {QStringLiteral("nowcount3"), text(counter)},
+                                              {QStringLiteral("final3"), text(end)},
                                               {QStringLiteral("rphead2"), QStringLiteral("ZZ")},
                                               {QStringLiteral("nowcount2"), QStringLiteral("00000007")},
                                               {QStringLiteral("final2"), QStringLiteral("00000009")}}) > 0);
@@ -136,7 +137,7 @@ void TstInvoiceNumbers::unknownRangeIsNoData()
     test::StoreSite s;
     QVERIFY(s.ok);
     addRange(s, QStringLiteral("R1"), QStringLiteral("QW"), QString(), QString(), QStringLiteral("00000050"));
-    for (const QString type : {QStringLiteral("0"), QStringLiteral("1")}) {
+    for (const QString &type : {QStringLiteral("0"), QStringLiteral("1")}) {
         const InvoiceNumber n = getrecp(s.db(), QStringLiteral("recpseq"), QStringLiteral("nowcount3"),
                                         QStringLiteral("rphead3"), type, QString(), 1, QStringLiteral("R9"));
         QCOMPARE(n.status, Status::NoRange);
