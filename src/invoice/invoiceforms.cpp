@@ -454,7 +454,7 @@ void RangeForm::onOpened(const QVariantList &)
             makeCodeList(box, {});
             box->setEditText(trimmed(master()->value(QStringLiteral("rphead") + k)));
             const QString field = QStringLiteral("rphead") + k;
-            new FocusHook(box->lineEdit(), [this, field] { fillLetters(field); });
+            new FocusHook(box, [this, field] { fillLetters(field); });
         }
     }
     guardInputs();

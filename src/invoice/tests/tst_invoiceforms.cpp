@@ -39,10 +39,14 @@ public:
     }
     ~Site() override
     {
+        QList<QPointer<stdforms>> forms;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w)) {
+            if (auto *f = qobject_cast<stdforms *>(w))
+                forms << f;
+        for (const QPointer<stdforms> &f : forms)
+            if (f) {
                 f->release();
-                delete f;
+                delete f.data();
             }
     }
     void addCompany(const QString &code, const QString &busitype, const QString &name = QString())
