@@ -87,6 +87,28 @@ QList<QPair<QString, QString>> codeRows(const QSqlDatabase &db, const QString &t
     return rows;
 }
 
+// The calendar button of a date input: the calendar window on that input while adding or
+// editing, nothing in other modes.
+QToolButton *calendarButton(masterform *f, const QString &field)
+{
+    auto *button = new QToolButton(f);
+    button->setObjectName(field + QStringLiteral("_cale"));
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("萬年曆"));
+    button->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(button, &QToolButton::clicked, f, [f, field] {
+        if (auto *box = f->input<stextbox>(field))
+            box->input()->doubleClick();
+    });
+    return button;
+}
+
+void addCalendarButtons(masterform *f, const QStringList &dateFields)
+{
+    for (const QString &field : dateFields)
+        f->addBeside(field, calendarButton(f, field));
+}
+
 void hideCommand(masterform *f, CmdButtons::Button b)
 {
     f->commands()->buttons().hide(b);
@@ -241,6 +263,7 @@ QLineEdit *CompanyForm::nameDisplay(const QString &field) const
 void CompanyForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
+    addCalendarButtons(this, {QStringLiteral("clsdate"), QStringLiteral("clsdate1"), QStringLiteral("datadate")});
     const QSqlDatabase db = session()->database();
     ensureDeliveredLookups(db);
     for (const CodeList &c : kCodeLists) {
@@ -334,6 +357,7 @@ void TrackForm::onOpened(const QVariantList &)
     bar()->sync();
     if (QAbstractButton *b = navigator()->button(NavButtons::browbtn))
         b->hide();
+    addCalendarButtons(this, {QStringLiteral("rpbdate"), QStringLiteral("rpedate")});
     commands()->steps(CommandBar::Save).before = [this] {
         prepareLines();
         return true;
@@ -422,6 +446,9 @@ void RangeForm::buildTrackTable()
             }
             ++col;
         }
+        QToolButton *dateButton = calendarButton(this, QStringLiteral("rpdate") + k);
+        g->addWidget(dateButton, row, col);
+        cells << dateButton;
         if (k == QLatin1String("2"))
             m_duplicateRow = cells;
         ++row;
@@ -435,6 +462,7 @@ void RangeForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
     buildTrackTable();
+    addCalendarButtons(this, {QStringLiteral("datadate")});
     m_companyName = nameBox(this, QStringLiteral("titlename"));
     addBeside(QStringLiteral("titleno"), m_companyName);
     auto *hint = new QLabel(QStringLiteral("(例如：90年10月，請輸入 9010)"), this);

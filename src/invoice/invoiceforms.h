@@ -80,7 +80,7 @@ class RangeForm : public masterform
 public:
     RangeForm();
     QLineEdit *companyName() const { return m_companyName; }
-    // The widgets of the duplicate row (label, letters, start, end, counter, date).
+    // The widgets of the duplicate row (label, letters, start, end, counter, date, date button).
     QList<QWidget *> duplicateRow() const { return m_duplicateRow; }
     void moveTo(const QString &tradeno);
     // The end-month proposal run when the first month is left.

@@ -3,6 +3,7 @@
 #include "common/init.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/vmcalendar.h"
 #include "shell/autondx.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
@@ -17,6 +18,7 @@ void registerShellForms()
     f.registerForm(QStringLiteral("funor"), [] { return new funor; });
     f.registerForm(QStringLiteral("vmtool"), [] { return new vmtool; });
     registerMaintenanceForms();
+    registerCalendarForm();
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
     registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
+#include "framework/vmcalendar.h"
 #include "invoice/invoice.h"
 #include "invoice/invoiceforms.h"
 #include "invoice/invoicerules.h"
@@ -16,7 +17,9 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -34,6 +37,7 @@ public:
     explicit Site(const QString &rangeNumbering = QStringLiteral("1"))
     {
         registerInvoice();
+        registerCalendarForm();
         setSetting(QStringLiteral("invoice_range_numbering"), rangeNumbering);
         setSetting(QStringLiteral("invoice_range_number_prefix"), QStringLiteral("P"));
     }
@@ -95,6 +99,7 @@ private Q_SLOTS:
     void hiddenPairBlocksSave();
     void duplicateRowFollowsMark();
     void lettersList();
+    void calendarButtons();
     void runningNumbersFromTwoStations();
     void printRunMovesCounterWhileEditing();
     void menuCellsOpen_data();
@@ -284,19 +289,19 @@ void TstInvoiceForms::duplicateRowFollowsMark()
     QVERIFY(s.add(QStringLiteral("recpseq"), {{QStringLiteral("tradeno"), QStringLiteral("R2")}, {QStringLiteral("rfixmark"), 0}}) > 0);
     auto *f = openShown(new RangeForm);
     const QList<QWidget *> row = f->duplicateRow();
-    QCOMPARE(row.size(), 6);
+    QCOMPARE(row.size(), 7);
     auto hidden = [&row] {
         int n = 0;
         for (QWidget *w : row)
             n += w->isHidden() ? 1 : 0;
         return n;
     };
-    QCOMPARE(hidden(), 6);
+    QCOMPARE(hidden(), 7);
     test::click(f->navigator()->button(NavButtons::nextbtn));
     QCOMPARE(hidden(), 0);
     test::click(f->bar()->button(CmdButtons::editbtn));
     test::click(f->input<QCheckBox>(QStringLiteral("rfixmark")));
-    QCOMPARE(hidden(), 6);
+    QCOMPARE(hidden(), 7);
     test::click(f->input<QCheckBox>(QStringLiteral("rfixmark")));
     QCOMPARE(hidden(), 0);
     f->release();
@@ -332,6 +337,35 @@ void TstInvoiceForms::lettersList()
     QCOMPARE(shown, (QStringList{QStringLiteral("QW"), QStringLiteral("AB")}));
     typeText(letters->lineEdit(), QStringLiteral("MN"));   // letters in no list are taken
     QCOMPARE(f->master()->value(QStringLiteral("rphead3")).toString(), QStringLiteral("MN"));
+    f->release();
+}
+
+// A date button opens the calendar on its field while adding or editing, and nothing otherwise.
+void TstInvoiceForms::calendarButtons()
+{
+    Site s;
+    QVERIFY(s.ok);
+    auto *f = openShown(new RangeForm);
+    auto *button = f->findChild<QToolButton *>(QStringLiteral("datadate_cale"));
+    QVERIFY(button);
+    bool opened = false;
+    test::onNextModal<vmcalendar>([&opened](vmcalendar *c) {
+        opened = true;
+        c->cancel();
+    });
+    button->click();
+    QTest::qWait(100);
+    QVERIFY(!opened);
+
+    test::click(f->bar()->button(CmdButtons::newbtn));
+    test::onNextModal<vmcalendar>([](vmcalendar *c) {
+        c->calendar()->setSelectedDate(QDate(2001, 10, 5));
+        c->ok();
+    });
+    button->click();
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), QDate(2001, 10, 5));
+    // The duplicate row's date has its button in the row.
+    QVERIFY(f->duplicateRow().contains(f->findChild<QToolButton *>(QStringLiteral("rpdate2_cale"))));
     f->release();
 }
 
