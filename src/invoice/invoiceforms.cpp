@@ -325,6 +325,14 @@ void CompanyForm::browse()
 
 namespace {
 
+// The kind of a track: offered as "3" and "2", any typed value kept.
+XColumn taxTypeColumn()
+{
+    XColumn c{QStringLiteral("taxtype"), QStringLiteral("稅別")};
+    c.choices = {QStringLiteral("3"), QStringLiteral("2")};
+    return c;
+}
+
 FormDecl trackDecl()
 {
     FormDecl d;
@@ -340,7 +348,7 @@ FormDecl trackDecl()
     };
     d.lines = {LineGridDecl{QStringLiteral("rphitem_v"),
                             {{QStringLiteral("line_no"), QStringLiteral("項次")},
-                             {QStringLiteral("taxtype"), QStringLiteral("稅別")},
+                             taxTypeColumn(),
                              {QStringLiteral("recphead"), QStringLiteral("字軌")},
                              {QStringLiteral("rem"), QStringLiteral("備註")}}}};
     return d;

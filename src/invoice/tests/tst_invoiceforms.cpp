@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QtTest>
 
 using namespace vm;
@@ -187,7 +188,18 @@ void TstInvoiceForms::trackLines()
     lines->setValue(QStringLiteral("recphead"), QStringLiteral("QW"));
     QVERIFY(f->lineGrid(1)->insertLine());   // left empty: dropped
     QVERIFY(f->lineGrid(1)->insertLine());
-    lines->setValue(QStringLiteral("taxtype"), QStringLiteral("7"));   // any kind is kept
+    // The kind's cell offers "3" and "2" and keeps any typed kind.
+    QTableView *grid = f->lineGrid(1)->Grid1();
+    const QModelIndex cell = grid->model()->index(lines->currentRow(), 1);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto *kind = grid->findChild<QComboBox *>();
+    QVERIFY(kind);
+    QCOMPARE(kind->count(), 2);
+    QCOMPARE(kind->itemText(0) + kind->itemText(1), QStringLiteral("32"));
+    kind->setEditText(QStringLiteral("7"));
+    QVERIFY(QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget *, kind)));
+    QCOMPARE(lines->value(QStringLiteral("taxtype")).toString(), QStringLiteral("7"));
     lines->setValue(QStringLiteral("recphead"), QStringLiteral("XY"));
     s.messenger().answer(BoxNo);
     test::click(f->bar()->button(CmdButtons::savebtn));
