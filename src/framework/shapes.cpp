@@ -18,6 +18,8 @@
 #include "platform/text/decimal.h"
 
 #include <QDate>
+#include <QColor>
+#include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -524,6 +526,37 @@ public:
     }
     int column() const { return m_column; }
 
+    // The grid column of the sort field: its header and cells are highlighted.
+    void setHighlighted(int displayColumn)
+    {
+        m_highlighted = displayColumn;
+        if (rowCount() > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+    int highlighted() const { return m_highlighted; }
+
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (role == Qt::BackgroundRole && i.column() == m_highlighted && m_highlighted >= 0)
+            return QColor(255, 255, 192);
+        return QSortFilterProxyModel::data(i, role);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && section == m_highlighted && m_highlighted >= 0) {
+            if (role == Qt::BackgroundRole)
+                return QColor(255, 255, 192);
+            if (role == Qt::FontRole) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+        }
+        return QSortFilterProxyModel::headerData(section, o, role);
+    }
+
     // Orders two values of the sort field: text in Big5 order, others by their type.
     static int compare(const db::FieldDef &f, const QVariant &a, const QVariant &b)
     {
@@ -558,6 +591,7 @@ protected:
 private:
     db::BufferedView *m_rows;
     int m_column = -1;
+    int m_highlighted = -1;
 };
 
 } // namespace
@@ -636,8 +670,17 @@ void browsewindow::sortBy(int n)
     if (!m_sorted)
         return;
     auto *s = static_cast<SortedRows *>(m_sorted);
-    s->setField(m_decl.sorts.value(n).field);
-    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, 0));
+    const QString field = m_decl.sorts.value(n).field;
+    s->setField(field);
+    // The sort column is highlighted and takes the cursor, on the first row.
+    int shown = -1;
+    for (int c = 0; c < m_decl.columns.size(); ++c)
+        if (!field.isEmpty() && !m_decl.columns.at(c).value && m_decl.columns.at(c).field == field) {
+            shown = c;
+            break;
+        }
+    s->setHighlighted(shown);
+    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, qMax(0, shown)));
 }
 
 void browsewindow::quickFind(const QString &text)
@@ -669,7 +712,7 @@ void browsewindow::quickFind(const QString &text)
         g->setCurrentIndex({});
         return;
     }
-    g->setCurrentIndex(m_sorted->index(found, 0));
+    g->setCurrentIndex(m_sorted->index(found, qMax(0, s->highlighted())));
     g->scrollTo(g->currentIndex());
 }
 

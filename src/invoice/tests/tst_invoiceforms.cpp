@@ -94,6 +94,7 @@ class TstInvoiceForms : public QObject
 private Q_SLOTS:
     void companySave();
     void companyQuery();
+    void companyBrowse();
     void trackLines();
     void endMonth_data();
     void endMonth();
@@ -170,6 +171,37 @@ void TstInvoiceForms::companyQuery()
     QCOMPARE(query(QStringLiteral("C9"), true), QStringLiteral("C1"));      // none: the first
     QCOMPARE(query(QStringLiteral("C2       long text"), true), QStringLiteral("C1"));   // cut to 10
     QCOMPARE(f->pcondflag(), 2);
+    f->release();
+}
+
+void TstInvoiceForms::companyBrowse()
+{
+    Site s;
+    QVERIFY(s.ok);
+    s.addCompany(QStringLiteral("C1"), QStringLiteral("1"), QStringLiteral("丙公司"));
+    s.addCompany(QStringLiteral("C2"), QStringLiteral("2"), QStringLiteral("乙公司"));
+    s.addCompany(QStringLiteral("C3"), QStringLiteral("2"), QStringLiteral("甲公司"));
+    auto *f = openShown(new CompanyForm);
+    test::onNextModal<browsewindow>([](browsewindow *w) {
+        QCOMPARE(w->grid()->model()->columnCount(), 15);
+        QCOMPARE(w->sortChoice()->count(), 7);
+        w->sortChoice()->setCurrentIndex(1);   // by name, Big5 order: 乙 丙 甲
+        const QModelIndex cur = w->grid()->Grid1()->currentIndex();
+        QCOMPARE(cur.row(), 0);
+        QCOMPARE(cur.column(), 1);
+        QVERIFY(cur.data(Qt::BackgroundRole).isValid());
+        QVERIFY(!cur.sibling(0, 0).data(Qt::BackgroundRole).isValid());
+        QCOMPARE(w->grid()->currentKey(), QStringLiteral("C2"));
+        w->quickFind(QStringLiteral("甲"));
+        QCOMPARE(w->grid()->currentKey(), QStringLiteral("C3"));
+        QCOMPARE(w->grid()->Grid1()->currentIndex().column(), 1);
+        w->grid()->pick();
+    });
+    test::click(f->navigator()->button(NavButtons::browbtn));
+    QCOMPARE(f->keyInput()->Text1()->text(), QStringLiteral("C3"));
+    test::onNextModal<browsewindow>([](browsewindow *w) { w->grid()->cancel(); });
+    test::click(f->navigator()->button(NavButtons::browbtn));
+    QCOMPARE(f->keyInput()->Text1()->text(), QStringLiteral("C1"));   // cancel: the first company
     f->release();
 }
 
