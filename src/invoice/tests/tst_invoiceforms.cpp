@@ -4,6 +4,7 @@
 // the letters list, running numbers from two stations, and a print run moving the counter while
 // the clerk edits. The menu cells open their windows in both languages.
 
+#include "common/appcontext.h"
 #include "common/settings.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
@@ -98,6 +99,9 @@ private Q_SLOTS:
     void trackLines();
     void endMonth_data();
     void endMonth();
+    void rangeInputsRefuseBadText_data();
+    void rangeInputsRefuseBadText();
+    void typedRangeNumberAndEntryDate();
     void hiddenPairBlocksSave();
     void duplicateRowFollowsMark();
     void lettersList();
@@ -293,6 +297,66 @@ void TstInvoiceForms::endMonth()
     typeInto(begin, first);
     leave(begin);
     QCOMPARE(end->text(), proposed);
+    f->release();
+}
+
+void TstInvoiceForms::rangeInputsRefuseBadText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("start of seven digits") << "init3" << "1234567" << "W三聯啟始號碼 必須為8位數字";
+    QTest::newRow("end with a letter") << "final2" << "0000005A" << "W二聯終止號碼 必須為8位數字";
+    QTest::newRow("counter with a letter") << "nowcount3" << "12a" << "W三聯目前號碼 只能輸入數字";
+    QTest::newRow("month 13") << "brecpmoth" << "9013" << "W始迄月份 輸入錯誤(例如：90年10月，請輸入 9010)";
+    QTest::newRow("month without a year") << "erecpmoth" << "10" << "W始迄月份(迄) 輸入錯誤(例如：90年10月，請輸入 9010)";
+    QTest::newRow("eight digits") << "init3" << "00000001" << "";
+    QTest::newRow("blank counter") << "nowcount2" << "" << "";
+    QTest::newRow("ROC year 100") << "brecpmoth" << "10001" << "";
+}
+
+// A bad text is refused when the input is left, naming the input; the text and the focus stay.
+void TstInvoiceForms::rangeInputsRefuseBadText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    Site s;
+    QVERIFY(s.ok);
+    auto *f = openShown(new RangeForm);
+    test::click(f->bar()->button(CmdButtons::newbtn));
+    auto *box = f->input<QLineEdit>(field);
+    QVERIFY(box);
+    typeInto(box, typed);
+    s.messenger().clear();
+    leave(box);
+    if (message.isEmpty()) {
+        QVERIFY(s.messenger().texts().isEmpty());
+        QVERIFY(QApplication::focusWidget() != box);
+    } else {
+        QCOMPARE(s.messenger().texts().value(0), message);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(box->text(), typed);
+    }
+    f->release();
+}
+
+void TstInvoiceForms::typedRangeNumberAndEntryDate()
+{
+    Site s;
+    QVERIFY(s.ok);
+    auto *f = openShown(new RangeForm);
+    app()._xtoday = QDate(2001, 10, 5);   // the working date (the opening set today's)
+    test::click(f->bar()->button(CmdButtons::newbtn));
+    QVERIFY(f->keyInput()->isEnabled());
+    auto *date = f->input<QLineEdit>(QStringLiteral("datadate"));
+    date->setFocus();
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), QDate(2001, 10, 5));
+    s.messenger().clear();
+    test::click(f->bar()->button(CmdButtons::savebtn));
+    QCOMPARE(s.messenger().texts().value(0), QStringLiteral("W序號 不可空白,請輸入"));
+    QCOMPARE(s.count(QStringLiteral("recpseq")), 0);
     f->release();
 }
 
