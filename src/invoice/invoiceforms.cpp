@@ -607,9 +607,8 @@ void RangeForm::fillLetters(const QString &field)
 
 void RangeForm::showDuplicateRow()
 {
-    const bool merged = master() && master()->value(QStringLiteral("rfixmark")).toInt() == 1;
-    auto *mark = input<QCheckBox>(QStringLiteral("rfixmark"));
-    const bool hide = mark && (mode() == FormMode::Adding || mode() == FormMode::Editing) ? mark->isChecked() : merged;
+    // The check box writes the mark at once, so the row follows the mark of the current range.
+    const bool hide = master() && master()->value(QStringLiteral("rfixmark")).toInt() == 1;
     for (QWidget *w : std::as_const(m_duplicateRow))
         w->setVisible(!hide);
 }
