@@ -1,23 +1,33 @@
 // Views on a large store: the customer picker's first screen from a start value in the middle
 // of 100,000 customers, and the save of a booking with 10 room and 10 goods lines (commit
-// included). With VMERP_BENCH_SMOKE=1 (the CI run) the store is small and each case runs a few
-// times only.
+// included). Each case runs beside its floor, the plain SQLite work that gives the same answer
+// on the same store and connection (same pragmas): the keyset query for the 50 rows, read
+// column by column; BEGIN IMMEDIATE, the 21 inserts and COMMIT. The run ends with one line per
+// case giving its time, its floor's and the ratio. With VMERP_BENCH_SMOKE=1 (the CI run) the
+// store is small and each case runs a few times only.
 
 #include "common/settings.h"
 #include "framework/docsave.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
+#include "platform/db/schema.h"
+#include "platform/db/seekfetch.h"
 #include "schema/schema.h"
 #include "testsupport/tempsite.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -62,6 +72,12 @@ struct Fixture {
     }
 };
 
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
 // Made on first use; torn down in main while the application object still exists.
 std::unique_ptr<Fixture> g_fixture;
 
@@ -92,6 +108,42 @@ void BM_CustomerSeekFirstScreen(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_CustomerSeekFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The floor: the picker's keyset query for one screen on the raw connection, every column of
+// each row read as SQLite gives it.
+void BM_CustomerSeekFirstScreen_Floor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    sqlite3 *h = handleOf(f.db);
+    const QByteArray sql =
+        vm::db::seekfetch::firstPage(vm::db::SchemaRegistry::instance().view(QStringLiteral("ctm_sv"))->sql, 50)
+            .toUtf8();
+    const QByteArray start = QStringLiteral("C%1").arg(customerCount() / 2, 6, 10, QLatin1Char('0')).toUtf8();
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+            qFatal("floor: %s", sqlite3_errmsg(h));
+        sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, ":pkeyvalue"), start.constData(), int(start.size()),
+                          SQLITE_STATIC);
+        rows = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            }
+            ++rows;
+        }
+        sqlite3_finalize(st);
+    }
+    if (rows != 50)
+        state.SkipWithError("the floor did not read 50 rows");
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_CustomerSeekFirstScreen_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_SaveBooking(benchmark::State &state)
 {
@@ -138,6 +190,115 @@ void BM_SaveBooking(benchmark::State &state)
 }
 BENCHMARK(BM_SaveBooking)->Unit(benchmark::kMillisecond);
 
+// An INSERT of every field of a table, as a new row is written: the given values by name, the
+// others empty.
+struct PlainInsert {
+    const vm::db::TableDef *table;
+    QByteArray sql;
+
+    explicit PlainInsert(const char *name) : table(vm::db::SchemaRegistry::instance().table(QLatin1String(name)))
+    {
+        QStringList cols, marks;
+        for (const vm::db::FieldDef &fd : table->fields) {
+            cols << vm::db::quoteName(fd.name);
+            marks << QStringLiteral("?");
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(vm::db::quoteName(table->name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                  .toUtf8();
+    }
+
+    bool run(sqlite3_stmt *st, const std::map<std::string, std::string> &values) const
+    {
+        for (int i = 0; i < table->fields.size(); ++i) {
+            const vm::db::FieldDef &fd = table->fields.at(i);
+            const auto it = values.find(fd.name.toStdString());
+            const bool text = fd.type == vm::db::FieldType::Char || fd.type == vm::db::FieldType::Memo
+                || fd.type == vm::db::FieldType::Date;
+            if (text)
+                sqlite3_bind_text(st, i + 1, it == values.end() ? "" : it->second.c_str(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(st, i + 1, it == values.end() ? 0 : std::stoll(it->second));
+        }
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return ok;
+    }
+};
+
+// The floor: the same 21 rows written on the raw connection in one BEGIN IMMEDIATE ... COMMIT.
+void BM_SaveBooking_Floor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    sqlite3 *h = handleOf(f.db);
+    const PlainInsert header("orsalc"), rooms("orsitem"), goods("orsitemg");
+    static int n = 0;
+    bool allSaved = true;
+    for (auto _ : state) {
+        const std::string no = QStringLiteral("F%1").arg(++n, 9, 10, QLatin1Char('0')).toStdString();
+        bool ok = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt *sh = nullptr, *sr = nullptr, *sg = nullptr;
+        ok = ok && sqlite3_prepare_v2(h, header.sql.constData(), -1, &sh, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_prepare_v2(h, rooms.sql.constData(), -1, &sr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_prepare_v2(h, goods.sql.constData(), -1, &sg, nullptr) == SQLITE_OK;
+        ok = ok && header.run(sh, {{"salcno", no}, {"ctmno", "C000001"}, {"ctmname", "客戶1"}});
+        for (int i = 1; i <= 10 && ok; ++i) {
+            const std::string line = std::to_string(i);
+            ok = rooms.run(sr, {{"salcno", no}, {"pkno", line}, {"line_no", line}, {"hsno", "R" + line},
+                                {"hprice", "28000000"}});
+            ok = ok && goods.run(sg, {{"salcno", no}, {"pkno", line}, {"line_no", line}, {"goodno", "G" + line},
+                                      {"tradeqty", "2000"}});
+        }
+        for (sqlite3_stmt *st : {sh, sr, sg})
+            sqlite3_finalize(st);
+        ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok) {
+            std::fprintf(stderr, "floor save: %s\n", sqlite3_errmsg(h));
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        allSaved = allSaved && ok;
+    }
+    if (!allSaved)
+        state.SkipWithError("a floor save failed");
+}
+BENCHMARK(BM_SaveBooking_Floor)->Unit(benchmark::kMillisecond);
+
+// Prints each run as the console does and keeps the time of every case, so that the end of the
+// run can set each case beside its floor.
+class PairReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        // One time a case: its run, or with repetitions the median of them.
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+                medians.insert(r.run_name.str());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        for (const auto &[name, time] : times) {
+            const auto floor = times.find(name + "_Floor");
+            if (floor == times.end() || floor->second <= 0)
+                continue;
+            std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %6.1f\n", name.c_str(), time,
+                        floor->second, time / floor->second);
+        }
+    }
+
+    std::map<std::string, double> times;
+    std::set<std::string> medians;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,7 +306,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", customerCount());
-    benchmark::RunSpecifiedBenchmarks();
+    PairReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;

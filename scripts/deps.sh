@@ -2,18 +2,30 @@
 # Installs the Debian packages the build, the application and the tests need, when missing.
 set -euo pipefail
 
+# Each package is here for what uses it today; a library or tool comes in with the code that uses it.
 PACKAGES=(
+  # the build: compiler, CMake with Ninja, pkg-config for the spreadsheet libraries
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  qt6-serialport-dev qt6-declarative-dev qt6-tools-dev qt6-tools-dev-tools
-  qt6-l10n-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
-  libsqlite3-dev libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libminizip-dev libopencc-dev libshp-dev
+  # Qt: Core, Gui, Widgets, Sql, PrintSupport, Network, Test (qt6-base-dev), Qml (script hosts);
+  # the SQLite driver for the store, the PostgreSQL driver for the remote database
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6sql6-sqlite libqt6sql6-psql
+  # what Qt's Gui package looks for at configure time
+  libgl-dev libxkbcommon-dev
+  # the store's Big5 collation (sqlite3); the spreadsheet writer and readers (platform/sheet)
+  libsqlite3-dev libxlsxwriter-dev libfreexl-dev libminizip-dev
+  # the benchmarks under bench/
   libbenchmark-dev
-  fonts-noto-cjk poppler-utils xdg-utils socat
+  # report fonts; PDF text for the report tests (pdftotext); the mail hand-over (xdg-email);
+  # the calculator of the inputs' helper menu when no desktop calculator is there (xcalc)
+  fonts-noto-cjk poppler-utils xdg-utils x11-apps
+  # the real PostgreSQL server of the remote-database tests
   postgresql
-  opencc hylafax-client unixodbc-dev libsecret-1-dev openssl
-  python3-aiosmtpd gnome-keyring dbus dbus-bin desktop-file-utils
-  xvfb xauth x11-apps
+  # the Chinese conversions (OpenCC and its tables); the serial line of the pole display and its
+  # test's pty pair; the fax hand-over; ODBC server lists; the keyring; desktop entries
+  libopencc-dev opencc qt6-serialport-dev socat hylafax-client unixodbc-dev libsecret-1-dev
+  desktop-file-utils
+  # the mail tests: a TLS SMTP server with its certificate, the keyring daemon on a session bus
+  openssl python3-aiosmtpd gnome-keyring dbus dbus-bin
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "app/areas.h"
+
 #include "invoice/invoice.h"
+#include "masterdata/masterdata.h"
 
 namespace vm {
 
@@ -8,6 +10,7 @@ const QList<FeatureArea> &featureAreas()
     // One line per feature area, in the order the areas may use one another:
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
+        {"masterdata", &registerMasterdata},
         {"invoice", &registerInvoice},
     };
     return areas;

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +120,15 @@ GetppageWindow::GetppageWindow(const QString &caption, QWidget *parent)
     setFixedSize(m_panel->size());
     connect(m_panel, &getppage::answered, this, &QDialog::accept);
     centre(this);
+}
+
+void GetppageWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        m_panel->cancelButton()->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 QString getppageWindow(const QString &caption, QWidget *parent)

@@ -3,7 +3,8 @@
 //
 // getppage: a panel placed on a small modal window (getppageWindow). Its answer is "ALL" (the
 // first option confirmed), the range input's text without surrounding blanks (the second
-// option), "NOPRT" (cancel), or empty when the window was closed from its title bar.
+// option), "NOPRT" (cancel, or Esc in its window), or empty when the window was closed from its
+// title bar.
 //
 // getpageno: the older one-line window with a first and a last page; a reversed range is put
 // right after a message.
@@ -14,6 +15,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +67,10 @@ public:
     explicit GetppageWindow(const QString &caption, QWidget *parent = nullptr);
     getppage *panel() const { return m_panel; }
     QString answer() const { return m_panel->answer(); }
+
+protected:
+    // Esc is the cancel button; closing from the title bar still leaves with no answer.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     getppage *m_panel;

@@ -429,6 +429,10 @@ void CommandBar::standardAdjust()
                                                              : m_form->pscrprg.trimmed();
     if (FormFactory::instance().has(name))
         showForm(name);
+    else if (FormFactory::instance().has(QStringLiteral("scr_stdadj")))
+        // The standard adjust window is given the script named after the form set, even when
+        // pscrprg names another.
+        showForm(QStringLiteral("scr_stdadj"), {QStringLiteral("Scr_") + m_form->formName()});
 }
 
 void CommandBar::standardClose()

@@ -222,9 +222,9 @@ void cmdmenu2::adjust()
     const QString own = form->pscrprg.trimmed().isEmpty() ? QStringLiteral("Scr_") + form->formName()
                                                           : form->pscrprg.trimmed();
     if (FormFactory::instance().has(own))
-        showForm(own, {form->formName()});
+        showForm(own);
     else if (FormFactory::instance().has(QStringLiteral("scr_stdadj")))
-        showForm(QStringLiteral("scr_stdadj"), {form->formName()});
+        showForm(QStringLiteral("scr_stdadj"), {QStringLiteral("Scr_") + form->formName()});
 }
 
 } // namespace vm

@@ -121,8 +121,14 @@ DocSave::SaveResult DocSave::save()
         for (BufferedView *v : written)
             v->dropFlush();
         reportInputErrors(written);
+        // A key another station stored meanwhile: the store refused it, the clerk changes it.
+        bool duplicate = false;
+        for (BufferedView *v : written)
+            duplicate = duplicate || v->lastErrorKind() == BufferedView::ErrorKind::Duplicate;
+        if (duplicate)
+            msgbox(tr2("S此編號已存在檔內", "SThis number already exists within the file"));
         // A cause in the store is named instead of sending the clerk to check the input.
-        if (const QString reason = storeReason(written, tx.error()); !reason.isEmpty())
+        else if (const QString reason = storeReason(written, tx.error()); !reason.isEmpty())
             msgbox(tr2("S存檔不成功!", "SSave unsuccessful! ") + reason + QLatin1Char('(') + r.code + QLatin1Char(')'));
         else
             msgbox(tr2("S存檔不成功!請檢查及重新輸入!(", "SSave unsuccessful,please check and re-input!!(") + r.code

@@ -9,7 +9,8 @@
 //
 // A failed save rolls the transaction back and leaves every buffer exactly as it was before the
 // save, shows the result code and stays in its mode, so the clerk can correct and save again;
-// throwing the input away is the explicit undo only.
+// throwing the input away is the explicit undo only. A key the store already holds (another
+// station saved the same new key first) is named as "此編號已存在檔內".
 
 #include "framework/formmode.h"
 #include "platform/db/bufferedview.h"

@@ -7,6 +7,8 @@
 //   ListDecl    list form: one view edited whole in a grid under the list bar (listform)
 //   BrowseDecl  browse window: a read-only copy of a view with sort choice and quick find
 //   SeekDef     pick list (framework/showgrid.h)
+//   QueryDecl   query window: a key input and conditions, answered by a key (querywindow)
+//   HitListDecl hit list over the query window's rows (hitlist)
 //
 // Every control is named after its field (object name = field), as site scripts expect.
 
@@ -14,10 +16,15 @@
 #include "framework/showgrid.h"
 #include "framework/xbrowse.h"
 
+#include "platform/db/schema.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 namespace vm {
 
@@ -44,6 +51,7 @@ enum class FieldKind {
     Spin,      // a spinner (spin)
     Picture,   // a picture input (getimage) over a path field
     Display,   // a text box that only shows the field
+    Label,     // a caption on a row of its own (a group's caption); binds nothing
 };
 
 struct FieldDecl {
@@ -63,7 +71,28 @@ struct FieldDecl {
     QString checkedText = QStringLiteral("1");
     QString uncheckedText = QStringLiteral("0");
     int minimum = 0, maximum = 99;   // spinners
+    // Number boxes: the places shown and typed (-1: the field's own), and the whole digits
+    // the box takes (0: as the field allows). See pricePicture().
+    int decimals = -1;
+    int wholeDigits = 0;
+    // Date boxes: a calendar button beside the box; in modes 1 and 3 it opens the calendar
+    // window "萬年曆" and a picked date goes into the field.
+    bool calendarButton = false;
+    // A read-only box showing the value another table holds for this row's code (getfldname):
+    // `field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
+    // equals the master's `source` field; an empty value (blank or 0) when there is none.
+    QString source = {};
 };
+
+// A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d
+// digits, a point and d digits. Applied to a number input as its decimals and whole digits.
+inline FieldDecl pricePicture(FieldDecl f, int d)
+{
+    d = qBound(0, d, 4);
+    f.decimals = d;
+    f.wholeDigits = d == 0 ? 14 : 13 - d;
+    return f;
+}
 
 // Field shorthands for declarations: fields::text("housename", "房名").
 namespace fields {
@@ -117,6 +146,30 @@ enum class SessionKind {
     Opener,     // the opener's set: the session passed in the arguments, else a private one
 };
 
+// A value the blank row of New gets.
+struct NewValue {
+    QString field;
+    std::function<QVariant()> value;
+};
+namespace newValues {
+// The working date (_xtoday).
+NewValue today(const QString &field);
+} // namespace newValues
+
+// A field of another table joined to each row of a copy: `fields` of `table`, from its first row
+// whose `foreignKey` equals the row's `localKey` (empty values when there is none).
+struct JoinDecl {
+    QString table;
+    QString localKey;
+    QString foreignKey;
+    QStringList fields;
+};
+
+// The rows of a copy of one table with its joined fields, ordered by `order`: the definition of a
+// read-only view over the store (a browse cursor, a print table).
+db::ViewDef copyView(const QString &name, const QString &table, const QList<JoinDecl> &joins,
+                     const QStringList &order, const QString &where = {});
+
 struct FormDecl {
     QString name;               // the form set's name ("house"); registered under it
     Caption title;
@@ -135,6 +188,23 @@ struct FormDecl {
     QString helpTopic = {};     // the help strip's topic; no strip when empty
     QSize size = {};            // the window's size in pixels (the layout's when empty)
     int columns = 2;            // label/input pairs per row of the field layout
+
+    // New: values the blank row gets (the creation date: newValues::today("datadate")).
+    QList<NewValue> onNew = {};
+    // Save: a key that is blank after trimming shows this message (kind S) and nothing is
+    // written; the form stays in its mode. Empty: no check.
+    Caption blankKeyMessage = {};
+    // Query button: the query window, opened with the result set to `resultBlanks` blanks; the
+    // answer is looked up as the key (the first row when none matches). With `queryTestsNoShow`
+    // an answer "NOSHOW" leaves the form where it stood.
+    QString queryWindow = {};
+    bool queryTestsNoShow = false;
+    int resultBlanks = 15;
+    // Browse button: the browse window (instead of the pick list), answered the same way as the
+    // query; its cancel leaves the blank, so the form goes to its first row.
+    QString browseWindow = {};
+    // Print button: the print window (nothing while no such window is registered).
+    QString printWindow = {};
 
     // The alias the master is opened under: the view's name, else the table's.
     QString masterAlias() const { return view.isEmpty() ? table : view; }
@@ -168,6 +238,56 @@ struct BrowseDecl {
     QList<SeekColumn> columns;
     QList<BrowseSort> sorts = {};   // the first is the initial order; none: the view's order
     QSize size = {640, 420};
+    // A copy of a table instead of a view: every column of `table` with the joined fields, in
+    // the order of the first sort (used when `view` is empty).
+    QString table = {};
+    QList<JoinDecl> joins = {};
+    // Captions that sort when typed into the sort choice, beyond the offered ones.
+    QList<BrowseSort> typedSorts = {};
+    Caption findCaption = "速查";
+};
+
+// ---- query window and hit list ----------------------------------------------------------------
+
+// A condition input of a query window: the field holds the typed text (trimmed) anywhere, or at
+// its beginning. The text is a bound value; a percent sign or an underscore in it acts as a
+// wildcard, any other character (a quote too) as itself.
+struct QueryCondition {
+    QString field;
+    Caption caption;
+    int width = 50;             // characters the input takes
+    bool beginsWith = false;
+};
+
+struct QueryDecl {
+    QString name;
+    Caption title;
+    QString table;              // the master table the key is checked in and the query reads
+    QString key;                // its key field
+    Caption keyCaption;
+    int keyWidth = 10;          // characters the key input takes (a longer key is cut)
+    QString picker = {};        // the key input's pick list
+    QList<QueryCondition> conditions = {};
+    // false: every filled condition narrows the rows, ordered by key; true: only the first filled
+    // condition in the window's order counts, and the rows are ordered by its field.
+    bool firstFilledOnly = false;
+    // A typed key or condition disables the other inputs.
+    bool filledDisablesOthers = false;
+    QString hitList = {};       // opened over the rows when there are several
+    // OK with a key: the key padded with blanks and cut to this width (0: as typed).
+    int resultWidth = 10;
+    QString cancelResult = QStringLiteral("NOSHOW");
+    QSize size = {};
+};
+
+// A hit list: the rows of the query window that opened it, the key first.
+struct HitListDecl {
+    QString name;
+    Caption title;
+    QString key;
+    QList<SeekColumn> columns;
+    QString cancelResult = QStringLiteral("NOSHOW");   // or blanks of the key's width
+    QSize size = {480, 360};
 };
 
 } // namespace vm

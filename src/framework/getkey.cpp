@@ -125,6 +125,11 @@ QVariant FieldBinding::value() const
 QString FieldBinding::displayText() const
 {
     const db::FieldDef *f = fieldDef();
+    if (f && f->type == db::FieldType::Numeric && m_places >= 0) {
+        db::FieldDef shown = *f;
+        shown.decimals = m_places;
+        return toText(shown, value());
+    }
     return f ? toText(*f, value()) : QString();
 }
 

@@ -54,6 +54,10 @@ public:
 
     // Shows the field of the current row again.
     void refresh();
+    // Number fields: the places the box shows (-1: the field's own).
+    void setPlaces(int places) { m_places = places; refresh(); }
+    int places() const { return m_places; }
+
     // Writes the box's text into the buffer. Text is cut to the field's width in Big5 bytes.
     // False (nothing written) when the text is no number or date of the field's type; why says
     // which ("W..." message text) when asked.
@@ -75,6 +79,7 @@ private:
     QPointer<db::BufferedView> m_view;
     QString m_field;
     bool m_writing = false;
+    int m_places = -1;
 };
 
 // Calls refresh whenever the field of the view's current row may show another value: the

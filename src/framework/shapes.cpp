@@ -1,11 +1,14 @@
 #include "framework/shapes.h"
 
+#include "common/appcontext.h"
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/binding.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
 #include "framework/getimage.h"
 #include "framework/getkey.h"
+#include "framework/leaveguard.h"
 #include "framework/showgrid.h"
 #include "framework/stextbox.h"
 #include "framework/textget.h"
@@ -15,19 +18,25 @@
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
+#include "platform/db/values.h"
 #include "platform/text/decimal.h"
 
+#include <QCalendarWidget>
 #include <QDate>
-#include <QColor>
-#include <QFont>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -35,6 +44,43 @@ namespace vm {
 QString Caption::text() const
 {
     return en.isEmpty() ? zh : tr2(zh, en);
+}
+
+NewValue newValues::today(const QString &field)
+{
+    return NewValue{field, [] { return QVariant(app()._xtoday); }};
+}
+
+db::ViewDef copyView(const QString &name, const QString &table, const QList<JoinDecl> &joins,
+                     const QStringList &order, const QString &where)
+{
+    db::ViewDef v;
+    v.name = name.toLower();
+    v.kind = db::ViewKind::Seek;
+    const db::TableDef *t = db::SchemaRegistry::instance().table(table);
+    if (!t)
+        return v;
+    v.database = t->database;
+    v.sourceTables = {t->name};
+    QStringList cols{QStringLiteral("\"_id\"")};
+    for (const db::FieldDef &f : t->fields)
+        cols << db::quoteName(f.name.toLower());
+    for (const JoinDecl &j : joins) {
+        v.sourceTables << j.table;
+        for (const QString &f : j.fields)
+            cols << QStringLiteral("(SELECT j.%1 FROM %2 j WHERE j.%3 = %4.%5 ORDER BY j.\"_id\" LIMIT 1) AS %1")
+                        .arg(db::quoteName(f.toLower()), db::quoteName(j.table.toLower()),
+                             db::quoteName(j.foreignKey.toLower()), db::quoteName(t->name.toLower()),
+                             db::quoteName(j.localKey.toLower()));
+    }
+    QStringList by;
+    for (const QString &o : order)
+        by << db::quoteName(o.toLower());
+    by << QStringLiteral("\"_id\"");
+    v.sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                .arg(cols.join(QStringLiteral(", ")), db::quoteName(t->name.toLower()),
+                     where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by.join(QStringLiteral(", ")));
+    return v;
 }
 
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner)
@@ -124,14 +170,35 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         auto *box = new stextbox(parent);
         if (f.kind == FieldKind::Date)
             box->input()->penablecalendar = true;
-        if (f.kind == FieldKind::Display) {
+        if (f.kind == FieldKind::Display || !f.source.isEmpty()) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
         }
-        if (f.kind == FieldKind::Number)
+        if (f.kind == FieldKind::Number || (!f.source.isEmpty() && f.decimals >= 0))
             box->setAlignment(Qt::AlignRight);
+        if (f.kind == FieldKind::Number && f.wholeDigits > 0) {
+            // The picture: whole digits, and a point with the places when there are any.
+            const QString re = f.decimals > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(f.wholeDigits).arg(f.decimals)
+                                              : QStringLiteral("-?\\d{0,%1}").arg(f.wholeDigits);
+            box->setValidator(new QRegularExpressionValidator(QRegularExpression(re), box));
+        }
         setCharWidth(box, f.width);
-        place(label(), box, f.wide);
+        if (f.calendarButton) {
+            auto *holder = new QWidget(parent);
+            auto *h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(box, 1);
+            auto *cal = new QToolButton(holder);
+            cal->setObjectName(f.field + QStringLiteral("_calendar"));
+            cal->setText(QStringLiteral("..."));
+            cal->setToolTip(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+            cal->setFocusPolicy(Qt::NoFocus);
+            h->addWidget(cal);
+            connect(cal, &QToolButton::clicked, this, [this, field = f.field] { pickDate(field); });
+            place(label(), holder, f.wide);
+        } else {
+            place(label(), box, f.wide);
+        }
         w = box;
         break;
     }
@@ -186,6 +253,12 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         auto *box = new getimage(parent);
         place(nullptr, box, f.wide);
         w = box;
+        break;
+    }
+    case FieldKind::Label: {
+        auto *l = label();
+        place(nullptr, l, true);
+        w = l;
         break;
     }
     }
@@ -382,13 +455,16 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    peoffile = m_decl.masterAlias();
+    // The table whose rows the edit test looks for: the view's own table when it has one.
+    peoffile = m_decl.view.isEmpty() || m_master->def().updateTable.isEmpty() ? m_decl.masterAlias()
+                                                                             : m_master->def().updateTable;
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
 
     bindInputs();
     m_master->first();
     onOpened(args);
+    wireDeclaredSteps();
 
     // Lines carry their document's key: before the window's own save steps are done, every line
     // gets the header's value of each field its view is linked by.
@@ -429,6 +505,8 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label)
+            continue;   // shows another table's value (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
         c.uncheckedText = f.uncheckedText;
@@ -436,13 +514,161 @@ void masterform::bindInputs()
         QString why;
         if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
             m_bindErrors << why;
+        else if (f.decimals >= 0)
+            if (auto *box = qobject_cast<stextbox *>(m_inputs.value(f.field)); box && box->input()->binding())
+                box->input()->binding()->setPlaces(f.decimals);
     }
     for (const QString &e : std::as_const(m_bindErrors))
         qWarning("form %s: %s", qPrintable(m_decl.name), qPrintable(e));
 }
 
+void masterform::wireDeclaredSteps()
+{
+    CommandBar *b = commands();
+    // Delete on an empty table, or past the last row, only says so.
+    {
+        auto own = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, own] {
+            if (!m_master || m_master->rowCount() == 0 || m_master->eof()) {
+                msgbox(englishUi() ? QStringLiteral("S No data") : QStringLiteral("S 已無資料"));
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.onNew.isEmpty()) {
+        auto own = b->steps(CommandBar::Add).after;
+        b->steps(CommandBar::Add).after = [this, own] {
+            for (const NewValue &v : m_decl.onNew)
+                if (v.value && m_master && !m_master->eof())
+                    m_master->setValue(v.field, v.value());
+            if (own)
+                own();
+        };
+    }
+    if (!m_decl.blankKeyMessage.zh.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            const QString key = m_key ? m_key->value() : m_master->value(m_decl.key).toString();
+            if (key.trimmed().isEmpty()) {
+                msgbox(m_decl.blankKeyMessage.text());
+                if (m_key)
+                    m_key->Text1()->setFocus();
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.queryWindow.isEmpty() && !b->seekprg)
+        b->seekprg = [this] { query(); };
+    if (!m_decl.printWindow.isEmpty() && !b->printprg)
+        b->printprg = [this] {
+            if (FormFactory::instance().has(m_decl.printWindow))
+                showForm(m_decl.printWindow, {QVariant::fromValue<QObject *>(m_session)});
+        };
+    bool lookups = false;
+    for (const FieldDecl &f : m_decl.fields)
+        lookups = lookups || !f.source.isEmpty();
+    if (lookups) {
+        connect(m_master, &db::BufferedView::currentRowChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::dataChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::modelReset, this, [this] { refreshLookups(); });
+        connect(b, &CommandBar::refreshRequested, this, [this] { refreshLookups(); });
+        refreshLookups();
+    }
+}
+
+void masterform::refreshLookups()
+{
+    if (!m_master)
+        return;
+    for (const FieldDecl &f : m_decl.fields) {
+        if (f.source.isEmpty())
+            continue;
+        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
+        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
+        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+        if (!box || !fd)
+            continue;
+        QVariant v = db::emptyValue(*fd);
+        const QString code = m_master->value(f.source).toString().trimmed();
+        if (!code.isEmpty()) {
+            QSqlQuery q(m_master->database());
+            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
+                               db::quoteName(f.lookup.pshowkey.toLower())));
+            q.addBindValue(code);
+            if (q.exec() && q.next())
+                v = db::fromStorage(*fd, q.value(0));
+        }
+        db::FieldDef shown = *fd;
+        if (f.decimals >= 0)
+            shown.decimals = f.decimals;
+        box->setText(FieldBinding::toText(shown, v));
+    }
+}
+
+std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
+{
+    static std::function<QDate(QWidget *, const QDate &)> picker = [](QWidget *parent, const QDate &shown) {
+        QDialog d(parent);
+        d.setWindowTitle(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+        auto *lay = new QVBoxLayout(&d);
+        auto *cal = new QCalendarWidget(&d);
+        if (shown.isValid())
+            cal->setSelectedDate(shown);
+        lay->addWidget(cal);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        lay->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        QObject::connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
+        return d.exec() == QDialog::Accepted ? cal->selectedDate() : QDate();
+    };
+    return picker;
+}
+
+void masterform::pickDate(const QString &field)
+{
+    if (!m_master || m_master->eof() || (pcondflag() != 1 && pcondflag() != 3))
+        return;
+    const QDate d = calendarPicker()(this, m_master->value(field).toDate());
+    if (d.isValid())
+        m_master->setValue(field, d);
+}
+
+void masterform::goToKey(const QString &key)
+{
+    if (!m_master)
+        return;
+    if (key.trimmed().isEmpty() || !m_master->locate(m_decl.key, key.trimmed()))
+        m_master->first();
+    // The lines follow their document.
+    for (db::BufferedView *v : std::as_const(m_lineViews))
+        if (v)
+            v->requery();
+}
+
+void masterform::query()
+{
+    if (!m_master)
+        return;
+    const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+    const QString answer = showForm(m_decl.queryWindow, {blank, QVariant::fromValue<QObject *>(m_session)});
+    if (m_decl.queryTestsNoShow && answer.startsWith(QLatin1String("NOSHOW")))
+        return;
+    goToKey(answer);
+}
+
 void masterform::browse()
 {
+    if (!m_decl.browseWindow.isEmpty()) {
+        if (!m_master)
+            return;
+        const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+        goToKey(showForm(m_decl.browseWindow, {blank, 1, 1}));
+        return;
+    }
     if (m_decl.picker.isEmpty() || !m_master)
         return;
     const QString start = m_key ? m_key->value() : QString();
@@ -526,35 +752,20 @@ public:
     }
     int column() const { return m_column; }
 
-    // The grid column of the sort field: its header and cells are highlighted.
-    void setHighlighted(int displayColumn)
+    // The grid column shown in light green (-1: none).
+    void setHighlight(int column)
     {
-        m_highlighted = displayColumn;
-        if (rowCount() > 0 && columnCount() > 0)
+        m_highlight = column;
+        if (rowCount() > 0)
             Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
-        if (columnCount() > 0)
-            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
-    int highlighted() const { return m_highlighted; }
+    int highlight() const { return m_highlight; }
 
-    QVariant data(const QModelIndex &i, int role) const override
+    QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::BackgroundRole && i.column() == m_highlighted && m_highlighted >= 0)
-            return QColor(255, 255, 192);
-        return QSortFilterProxyModel::data(i, role);
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        if (o == Qt::Horizontal && section == m_highlighted && m_highlighted >= 0) {
-            if (role == Qt::BackgroundRole)
-                return QColor(255, 255, 192);
-            if (role == Qt::FontRole) {
-                QFont f;
-                f.setBold(true);
-                return f;
-            }
-        }
-        return QSortFilterProxyModel::headerData(section, o, role);
+        if (role == Qt::BackgroundRole && index.column() == m_highlight)
+            return QColor(0xc8, 0xf0, 0xc8);
+        return QSortFilterProxyModel::data(index, role);
     }
 
     // Orders two values of the sort field: text in Big5 order, others by their type.
@@ -591,7 +802,7 @@ protected:
 private:
     db::BufferedView *m_rows;
     int m_column = -1;
-    int m_highlighted = -1;
+    int m_highlight = -1;
 };
 
 } // namespace
@@ -619,8 +830,11 @@ void browsewindow::buildControls()
         m_sort->addItem(s.caption.text());
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("text1"));
+    auto *findLabel = new slabel(this);
+    findLabel->setText(englishUi() ? QStringLiteral("Quick find") : m_decl.findCaption.text());
     top->addWidget(sortLabel);
     top->addWidget(m_sort);
+    top->addWidget(findLabel);
     top->addWidget(m_find, 1);
     lay->addLayout(top);
     m_grid = new showgrid(this);
@@ -628,11 +842,15 @@ void browsewindow::buildControls()
     sortLabel->setVisible(!m_decl.sorts.isEmpty());
     m_sort->setVisible(!m_decl.sorts.isEmpty());
     m_find->setVisible(!m_decl.sorts.isEmpty());
+    findLabel->setVisible(!m_decl.sorts.isEmpty());
 
-    connect(m_sort, &QComboBox::currentIndexChanged, this, [this](int n) { sortBy(n); });
-    // A typed caption chooses the sort whose caption it names.
-    m_sort->setEditable(false);
-    connect(m_find, &QLineEdit::textEdited, this, [this](const QString &t) { quickFind(t); });
+    // A caption may also be typed into the sort choice: every change of its text sorts anew.
+    m_sort->setEditable(true);
+    m_sort->setInsertPolicy(QComboBox::NoInsert);
+    m_sort->setCompleter(nullptr);   // a typed caption counts as typed, nothing completes it
+    connect(m_sort, &QComboBox::currentTextChanged, this, [this](const QString &t) { sortByCaption(t); });
+    // The quick find runs when the box is left (or Enter is pressed in it).
+    connect(m_find, &QLineEdit::editingFinished, this, [this] { quickFind(m_find->text()); });
 }
 
 void browsewindow::onInit(const QVariantList &args)
@@ -643,7 +861,14 @@ void browsewindow::onInit(const QVariantList &args)
     if (!db::Store::current())
         return;
     // A copy of its own: the opener's views stay where they were.
-    m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+    if (m_decl.view.isEmpty() && !m_decl.table.isEmpty()) {
+        const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_copy"), m_decl.table, m_decl.joins,
+                                         m_decl.sorts.isEmpty() ? QStringList{m_decl.key} : QStringList{m_decl.sorts.first().field});
+        if (!def.sql.isEmpty())
+            m_view = std::make_unique<db::BufferedView>(def, db::Store::current()->connection());
+    } else {
+        m_view = db::BufferedView::open(m_decl.view, db::Store::current()->connection());
+    }
     if (!m_view) {
         qWarning("browse %s: the registry has no view %s", qPrintable(m_decl.name), qPrintable(m_decl.view));
         return;
@@ -652,7 +877,7 @@ void browsewindow::onInit(const QVariantList &args)
     auto *columns = new SeekColumnModel(m_view.get(), m_decl.columns, this);
     m_sorted = new SortedRows(m_view.get(), this);
     m_sorted->setSourceModel(columns);
-    for (const BrowseSort &s : m_decl.sorts)
+    for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
         if (m_view->columnIndex(s.field) < 0)
             qWarning("browse %s: %s is not a column of view %s", qPrintable(m_decl.name), qPrintable(s.field),
                      qPrintable(m_decl.view));
@@ -672,22 +897,52 @@ void browsewindow::sortBy(int n)
     auto *s = static_cast<SortedRows *>(m_sorted);
     const QString field = m_decl.sorts.value(n).field;
     s->setField(field);
-    // The sort column is highlighted and takes the cursor, on the first row.
     int shown = -1;
     for (int c = 0; c < m_decl.columns.size(); ++c)
-        if (!field.isEmpty() && !m_decl.columns.at(c).value && m_decl.columns.at(c).field == field) {
+        if (!field.isEmpty() && m_decl.columns.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
             shown = c;
-            break;
-        }
-    s->setHighlighted(shown);
+    s->setHighlight(shown);
     m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, qMax(0, shown)));
 }
 
-void browsewindow::quickFind(const QString &text)
+void browsewindow::sortByCaption(const QString &caption)
+{
+    if (!m_sorted)
+        return;
+    auto *s = static_cast<SortedRows *>(m_sorted);
+    s->setHighlight(-1);
+    const QString wanted = caption.trimmed();
+    const QList<BrowseSort> all = m_decl.sorts + m_decl.typedSorts;
+    for (const BrowseSort &o : all) {
+        if (o.caption.text().remove(QLatin1Char(' ')) != QString(wanted).remove(QLatin1Char(' ')))
+            continue;
+        s->setField(o.field);
+        for (int c = 0; c < m_decl.columns.size(); ++c)
+            if (m_decl.columns.at(c).field.compare(o.field, Qt::CaseInsensitive) == 0)
+                s->setHighlight(c);
+        break;
+    }
+    const int col = qMax(0, s->highlight());
+    m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, col));
+    if (s->highlight() >= 0)
+        m_grid->Grid1()->setFocus();
+}
+
+int browsewindow::highlightedColumn() const
+{
+    return m_sorted ? static_cast<SortedRows *>(m_sorted)->highlight() : -1;
+}
+
+void browsewindow::quickFind(const QString &typed)
 {
     auto *s = static_cast<SortedRows *>(m_sorted);
     if (!s || s->column() < 0)
         return;
+    const QString text = typed.trimmed();
+    if (text.isEmpty()) {
+        m_grid->Grid1()->setCurrentIndex(m_sorted->index(0, qMax(0, s->highlight())));
+        return;
+    }
     const db::FieldDef &f = m_view->column(s->column());
     // The text as a value of the field; a text that is no value of the type finds nothing.
     bool ok = true;
@@ -712,8 +967,194 @@ void browsewindow::quickFind(const QString &text)
         g->setCurrentIndex({});
         return;
     }
-    g->setCurrentIndex(m_sorted->index(found, qMax(0, s->highlighted())));
+    g->setCurrentIndex(m_sorted->index(found, qMax(0, s->highlight())));
     g->scrollTo(g->currentIndex());
+    g->setFocus();
+}
+
+// ---- query windows and hit lists -----------------------------------------------------------------
+
+namespace {
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(englishUi() ? en : zh);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+QString padded(const QString &text, int width)
+{
+    return width > 0 ? text.leftJustified(width, QLatin1Char(' '), true) : text;
+}
+
+} // namespace
+
+querywindow::querywindow(const QueryDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+}
+
+querywindow::~querywindow() = default;
+
+void querywindow::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    m_key = new fgetkey(this);
+    m_key->setObjectName(QStringLiteral("fgetkey1"));
+    m_key->setCaption(m_decl.keyCaption.text());
+    m_key->pshowform = m_decl.picker;
+    m_key->pshowselect = m_decl.table;
+    m_key->pshowkey = m_decl.key;
+    m_key->pshoworder = tagOf(m_decl.table, m_decl.key);
+    m_key->Text1()->setMaxLength(qMax(1, m_decl.keyWidth));
+    setCharWidth(m_key->Text1(), m_decl.keyWidth);
+    lay->addWidget(m_key);
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < m_decl.conditions.size(); ++i) {
+        const QueryCondition &c = m_decl.conditions.at(i);
+        auto *label = new slabel(this);
+        label->setText(c.caption.text());
+        auto *box = new QLineEdit(this);
+        box->setObjectName(c.field);
+        box->setMaxLength(qMax(1, c.width));
+        setCharWidth(box, qMin(c.width, 40));
+        grid->addWidget(label, i, 0);
+        grid->addWidget(box, i, 1);
+        connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+        m_conditions << box;
+    }
+    lay->addLayout(grid);
+    connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    auto *buttons = new QHBoxLayout;
+    m_ok = pictureButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel = pictureButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    lay->addLayout(buttons);
+    connect(m_ok, &QAbstractButton::clicked, this, [this] { ok(); });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+    LeaveGuard::setFreeTarget(m_cancel);
+    if (m_decl.size.isValid())
+        resize(m_decl.size);
+}
+
+void querywindow::onInit(const QVariantList &args)
+{
+    // The opener's blank stands for nothing chosen until a key is answered.
+    pkeyvalue = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
+    for (const QVariant &a : args)
+        if (auto *s = qobject_cast<db::DataSession *>(a.value<QObject *>()))
+            m_session = s;
+    if (m_session)
+        setFormSession(this, m_session);
+    setPcondflag(3);
+    m_key->Text1()->setFocus();
+}
+
+void querywindow::updateEnabled()
+{
+    if (!m_decl.filledDisablesOthers)
+        return;
+    QWidget *filled = nullptr;
+    if (!m_key->value().trimmed().isEmpty())
+        filled = m_key->Text1();
+    for (QLineEdit *c : std::as_const(m_conditions))
+        if (!filled && !c->text().trimmed().isEmpty())
+            filled = c;
+    m_key->Text1()->setEnabled(!filled || filled == m_key->Text1());
+    for (QLineEdit *c : std::as_const(m_conditions))
+        c->setEnabled(!filled || filled == c);
+}
+
+void querywindow::ok()
+{
+    if (!LeaveGuard::instance().checkFocused())
+        return;
+    const QString key = m_key->value();
+    if (!key.trimmed().isEmpty() || m_decl.conditions.isEmpty()) {
+        // A typed key is the answer; no query runs.
+        pkeyvalue = padded(key, m_decl.resultWidth);
+        release();
+        return;
+    }
+    QStringList where;
+    QList<QPair<QString, QString>> binds;
+    QString orderField = m_decl.key;
+    for (int i = 0; i < m_conditions.size(); ++i) {
+        const QString text = m_conditions.at(i)->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        const QueryCondition &c = m_decl.conditions.at(i);
+        const QString param = QStringLiteral("c%1").arg(i);
+        where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
+                     .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
+        binds << qMakePair(param, text);
+        if (m_decl.firstFilledOnly) {
+            orderField = c.field;
+            break;
+        }
+    }
+    const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {}, {orderField},
+                               where.join(QStringLiteral(" AND ")));
+    const QSqlDatabase conn = m_session ? m_session->database()
+                                        : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
+    auto rows = std::make_unique<db::BufferedView>(def, conn);
+    for (const auto &b : std::as_const(binds))
+        rows->setParam(b.first, b.second);
+    if (!rows->isValid() || !rows->requery()) {
+        qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(rows->lastError()));
+    } else if (rows->rowCount() == 1) {
+        pkeyvalue = rows->value(0, m_decl.key).toString();
+    } else if (rows->rowCount() > 1) {
+        pkeyvalue = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(rows.get())});
+    }
+    rows.reset();   // the query's rows are gone before the window closes
+    release();
+}
+
+void querywindow::cancel()
+{
+    pkeyvalue = m_decl.cancelResult;
+    release();
+}
+
+hitlist::hitlist(const HitListDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+    if (decl.size.isValid())
+        resize(decl.size);
+}
+
+void hitlist::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    m_grid = new showgrid(this);
+    lay->addWidget(m_grid, 1);
+    m_grid->onCancel = [this] {
+        pkeyvalue = m_decl.cancelResult;
+        release();
+    };
+}
+
+void hitlist::onInit(const QVariantList &args)
+{
+    pkeyvalue = m_decl.cancelResult;
+    db::BufferedView *rows = nullptr;
+    for (const QVariant &a : args)
+        if (auto *v = qobject_cast<db::BufferedView *>(a.value<QObject *>()))
+            rows = v;
+    if (!rows)
+        return;   // opened on its own: nothing to show
+    m_grid->setModel(new SeekColumnModel(rows, m_decl.columns, this));
+    m_grid->Grid1()->setCurrentIndex(m_grid->model()->index(0, 0));
+    m_grid->Grid1()->setFocus();
 }
 
 // ---- registration --------------------------------------------------------------------------------
@@ -731,6 +1172,16 @@ void registerShape(const ListDecl &decl)
 void registerShape(const BrowseDecl &decl)
 {
     FormFactory::instance().registerForm(decl.name, [decl] { return new browsewindow(decl); });
+}
+
+void registerShape(const QueryDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new querywindow(decl); });
+}
+
+void registerShape(const HitListDecl &decl)
+{
+    FormFactory::instance().registerForm(decl.name, [decl] { return new hitlist(decl); });
 }
 
 } // namespace vm

@@ -17,6 +17,9 @@
 //   docform      document form: a masterform whose master has line grids (saved forced, whole)
 //   listform     list form: the list bar over one view edited whole in a grid
 //   browsewindow browse window over a copy of a view: sort choice, quick find, pick
+//   querywindow  query window: a key input and conditions; one row answers its key, several
+//                open the hit list
+//   hitlist      hit list over the query window's rows
 //
 // registerShape() makes a declared window openable by its name through the form factory.
 
@@ -27,11 +30,14 @@
 #include "framework/fpointer.h"
 #include "framework/stdforms.h"
 
+#include <QDate>
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QGridLayout;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -85,14 +91,26 @@ public:
     void addBeside(const QString &field, QWidget *extra);
     // Adds a block of the window's own below the fields (above the pages and grids).
     void addBlock(QWidget *block);
+    // Shows again the values the read-only inputs look up in another table (FieldDecl::source).
+    void refreshLookups();
+    // The calendar button of a date input: the date picked in the calendar window "萬年曆"
+    // (invalid when closed without one). Tests replace it so that nothing blocks.
+    static std::function<QDate(QWidget *parent, const QDate &shown)> &calendarPicker();
+    // The calendar button's step: in modes 1 and 3 the picked date goes into the field.
+    void pickDate(const QString &field);
 
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
     // After the shape wired the window: the window's own steps.
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
-    // The browse button: the picker, then the master positioned on the picked key.
+    // The browse button: the browse window (or the picker), then the master positioned on the
+    // answered key.
     virtual void browse();
+    // The query button: the query window, then the master on the answered key.
+    virtual void query();
+    // Goes to the row whose key is `key` (trailing blanks ignored), else to the first row.
+    void goToKey(const QString &key);
 
 private:
     QWidget *makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col);
@@ -113,6 +131,7 @@ private:
     QList<xbrowse *> m_grids;
     int m_blockIndex = -1;
     QStringList m_bindErrors;
+    void wireDeclaredSteps();
 };
 
 // A document form is a master form with line grids; the declaration's lines make it one.
@@ -159,8 +178,13 @@ public:
     QLineEdit *findBox() const { return m_find; }
     db::BufferedView *rows() const { return m_view.get(); }
 
-    // Orders the rows by sort choice n (0-based).
+    // Orders the rows by sort choice n (0-based) and highlights its column.
     void sortBy(int n);
+    // A text of the sort choice (chosen or typed): the highlight goes; a caption of an option or
+    // of the typed sorts orders by its field and highlights it; the first row in every case.
+    void sortByCaption(const QString &caption);
+    // The grid column highlighted as the sort column (-1: none).
+    int highlightedColumn() const;
     // Goes to the first row whose sort field is at or after the text; past the end (no row
     // chosen) when there is none. Text columns compare in Big5 order, others by their type.
     void quickFind(const QString &text);
@@ -179,8 +203,64 @@ private:
     QSortFilterProxyModel *m_sorted = nullptr;
 };
 
+class querywindow : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit querywindow(const QueryDecl &decl, QWidget *parent = nullptr);
+    ~querywindow() override;
+
+    bool isModalWindow() const override { return true; }
+    const QueryDecl &decl() const { return m_decl; }
+    fgetkey *keyInput() const { return m_key; }
+    QLineEdit *condition(int n) const { return m_conditions.value(n); }   // 0-based
+    QAbstractButton *okButton() const { return m_ok; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+
+    // The answer of OK (also the window's result): the padded key, or what the query found.
+    void ok();
+    void cancel();
+
+protected:
+    void buildControls() override;
+    // Arguments: the opener's data session, optionally.
+    void onInit(const QVariantList &args) override;
+
+private:
+    void updateEnabled();
+
+    QueryDecl m_decl;
+    db::DataSession *m_session = nullptr;
+    fgetkey *m_key = nullptr;
+    QList<QLineEdit *> m_conditions;
+    QAbstractButton *m_ok = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+};
+
+class hitlist : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit hitlist(const HitListDecl &decl, QWidget *parent = nullptr);
+
+    bool isModalWindow() const override { return true; }
+    const HitListDecl &decl() const { return m_decl; }
+    showgrid *grid() const { return m_grid; }
+
+protected:
+    void buildControls() override;
+    // Arguments: the rows to show (a db::BufferedView as a QObject).
+    void onInit(const QVariantList &args) override;
+
+private:
+    HitListDecl m_decl;
+    showgrid *m_grid = nullptr;
+};
+
 // Registration of declared windows with the form factory under the declaration's name.
 void registerShape(const FormDecl &decl);
+void registerShape(const QueryDecl &decl);
+void registerShape(const HitListDecl &decl);
 void registerShape(const ListDecl &decl);
 void registerShape(const BrowseDecl &decl);
 // A subclass of a shape: registerShape<RoomForm>("house").

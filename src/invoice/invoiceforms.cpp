@@ -87,26 +87,23 @@ QList<QPair<QString, QString>> codeRows(const QSqlDatabase &db, const QString &t
     return rows;
 }
 
-// The calendar button of a date input: the calendar window on that input while adding or
-// editing, nothing in other modes.
+// The calendar button of a date input placed by the window itself (the shape's pickDate).
 QToolButton *calendarButton(masterform *f, const QString &field)
 {
     auto *button = new QToolButton(f);
-    button->setObjectName(field + QStringLiteral("_cale"));
+    button->setObjectName(field + QStringLiteral("_calendar"));
     button->setText(QStringLiteral("..."));
     button->setToolTip(QStringLiteral("萬年曆"));
     button->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(button, &QToolButton::clicked, f, [f, field] {
-        if (auto *box = f->input<stextbox>(field))
-            box->input()->doubleClick();
-    });
+    QObject::connect(button, &QToolButton::clicked, f, [f, field] { f->pickDate(field); });
     return button;
 }
 
-void addCalendarButtons(masterform *f, const QStringList &dateFields)
+FieldDecl dateWithButton(const QString &field, const Caption &caption)
 {
-    for (const QString &field : dateFields)
-        f->addBeside(field, calendarButton(f, field));
+    FieldDecl f = fields::of(field, caption, FieldKind::Date);
+    f.calendarButton = true;
+    return f;
 }
 
 void hideCommand(masterform *f, CmdButtons::Button b)
@@ -230,9 +227,9 @@ FormDecl companyDecl()
         fields::of(QStringLiteral("areano"), "區域代號", FieldKind::Combo),
         fields::of(QStringLiteral("busitypeno"), "申報種類", FieldKind::Combo),
         fields::of(QStringLiteral("tpayno"), "總繳代號", FieldKind::Combo),
-        fields::of(QStringLiteral("clsdate"), "進項關帳日期", FieldKind::Date),
-        fields::of(QStringLiteral("clsdate1"), "銷項關帳日期", FieldKind::Date),
-        fields::of(QStringLiteral("datadate"), "建立日期", FieldKind::Date),
+        dateWithButton(QStringLiteral("clsdate"), "進項關帳日期"),
+        dateWithButton(QStringLiteral("clsdate1"), "銷項關帳日期"),
+        dateWithButton(QStringLiteral("datadate"), "建立日期"),
         fields::choice(QStringLiteral("chkrpno"), "發票檢查碼", FieldKind::Combo, methods, methodValues),
         fields::choice(QStringLiteral("recpform"), "發 票 格 式", FieldKind::Combo, forms, formValues),
         fields::text(QStringLiteral("ap401no"), "申報書檔案編號"),
@@ -263,7 +260,6 @@ QLineEdit *CompanyForm::nameDisplay(const QString &field) const
 void CompanyForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
-    addCalendarButtons(this, {QStringLiteral("clsdate"), QStringLiteral("clsdate1"), QStringLiteral("datadate")});
     const QSqlDatabase db = session()->database();
     ensureDeliveredLookups(db);
     for (const CodeList &c : kCodeLists) {
@@ -343,8 +339,8 @@ FormDecl trackDecl()
     d.keyCaption = "所屬年月";
     d.modal = true;
     d.fields = {
-        fields::of(QStringLiteral("rpbdate"), "發票日期 從", FieldKind::Date),
-        fields::of(QStringLiteral("rpedate"), "至", FieldKind::Date),
+        dateWithButton(QStringLiteral("rpbdate"), "發票日期 從"),
+        dateWithButton(QStringLiteral("rpedate"), "至"),
     };
     d.lines = {LineGridDecl{QStringLiteral("rphitem_v"),
                             {{QStringLiteral("line_no"), QStringLiteral("項次")},
@@ -365,7 +361,6 @@ void TrackForm::onOpened(const QVariantList &)
     bar()->sync();
     if (QAbstractButton *b = navigator()->button(NavButtons::browbtn))
         b->hide();
-    addCalendarButtons(this, {QStringLiteral("rpbdate"), QStringLiteral("rpedate")});
     commands()->steps(CommandBar::Save).before = [this] {
         prepareLines();
         return true;
@@ -405,7 +400,7 @@ FormDecl rangeDecl()
     company.pexitcond = [] { return true; };   // a code that no company has is kept as typed
     d.fields = {
         fields::code(QStringLiteral("titleno"), "公司代號", company),
-        fields::of(QStringLiteral("datadate"), "建檔日期", FieldKind::Date),
+        dateWithButton(QStringLiteral("datadate"), "建檔日期"),
         fields::text(QStringLiteral("brecpmoth"), "始迄月份"),
         fields::text(QStringLiteral("erecpmoth"), "~"),
     };
@@ -470,7 +465,6 @@ void RangeForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
     buildTrackTable();
-    addCalendarButtons(this, {QStringLiteral("datadate")});
     m_companyName = nameBox(this, QStringLiteral("titlename"));
     addBeside(QStringLiteral("titleno"), m_companyName);
     auto *hint = new QLabel(QStringLiteral("(例如：90年10月，請輸入 9010)"), this);

@@ -3,7 +3,8 @@
 // register of issued invoice numbers. Tables in creation order; fields in their stored order.
 //
 // The document keys that identify one document (customer, booking, stay, deposit, refund,
-// settlement, voucher) are unique in the store, so a typed number that already exists is refused
+// settlement, voucher) and the keys of the room types, rooms and rest-day months are unique in
+// the store, so a typed number that already exists is refused
 // instead of silently giving two documents one number. chiseqno, the per-period counter of the
 // settlement numbers by date and by month, is created with the other tables.
 
@@ -189,7 +190,6 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         },
         {
             tag("itemn", {"idnameno"}, "idnameno"),
-            tag("ctmno", {"ctmno"}, "ctmno"),
         }));
     reg.addTable(table("OR", "ctmsitem",
         {
@@ -299,7 +299,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             N("udfprice2", 14, 4),
         },
         {
-            tag("hstn", {"hstno"}, "hstno"),
+            unique("hstn", {"hstno"}, "hstno"),
         }));
     reg.addTable(table("OR", "seqno",
         {
@@ -355,7 +355,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             N("hwkday", 2, 0),
         },
         {
-            tag("rstdayn", {"rstno"}, "rstno"),
+            unique("rstdayn", {"rstno"}, "rstno"),
         }));
     reg.addTable(table("OR", "rstitem",
         {
@@ -396,7 +396,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             M("remark"),
         },
         {
-            tag("housen", {"hsno"}, "hsno"),
+            unique("housen", {"hsno"}, "hsno"),
         }));
     reg.addTable(table("OR", "orprepay",
         {
@@ -506,9 +506,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             D("datadate"),
             N("eorpay", 14, 4),
         },
-        {
-            tag("salcno", {"salcno"}, "salcno"),
-        }));
+        {}));
     reg.addTable(table("OR", "orsitemg",
         {
             N("line_no", 5, 1),
@@ -523,9 +521,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             C("salcno", 15),
             D("datadate"),
         },
-        {
-            tag("salcno", {"salcno"}, "salcno"),
-        }));
+        {}));
     reg.addTable(table("OR", "stay",
         {
             C("stayno", 15),
@@ -585,9 +581,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             C("salcno", 15),
             I("spkno"),
         },
-        {
-            tag("stayno", {"stayno"}, "stayno"),
-        }));
+        {}));
     reg.addTable(table("OR", "orcashin",
         {
             C("cashino", 10),
@@ -642,9 +636,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             D("datadate"),
             C("ctmno", 10),
         },
-        {
-            tag("cashino", {"cashino"}, "cashino"),
-        }));
+        {}));
     reg.addTable(table("OR", "sseqno",
         {
             C("seqno", 10),

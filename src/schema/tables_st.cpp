@@ -213,9 +213,7 @@ void registerTablesSt(vm::db::SchemaRegistry &reg)
             N("menurow", 2, 0),
             C("rem", 25),
         },
-        {
-            tag("logno", {"logno"}, "logno"),
-        }));
+        {}));
     reg.addTable(table("ST", "phrase",
         {
             C("phraseno", 5),

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/exportscript.h"
 #include "common/msgbox.h"
+#include "common/settings.h"
 #include "common/vmpreview.h"
 #include "framework/formfactory.h"
 #include "platform/db/store.h"
@@ -46,8 +47,24 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
         if (store.isOpen())
             return true;
         QString error;
-        if (store.open(&error))
+        if (store.open(&error)) {
+            // Told now, not at the first save.
+            if (store.isReadOnly()) {
+                msgbox(QStringLiteral("S") + store.readOnlyNotice());
+                return true;
+            }
+            // An existing store gets the indexes the tables have been given since it was built.
+            QStringList skipped;
+            db::StoreError failure;
+            if (!db::updateIndexes(store.connection(), &skipped, &failure))
+                msgbox(failure);
+            else if (!skipped.isEmpty())
+                msgbox(tr2("S下列資料有重複的編號,唯一索引未建立,請更正後再執行結構更新:",
+                           "SThese tables hold duplicate numbers; their unique index was not made. Correct them and "
+                           "update the structure again: ")
+                       + skipped.join(QLatin1String(", ")));
             return true;
+        }
         msgbox(QStringLiteral("W") + error);
         return false;
     };

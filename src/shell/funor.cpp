@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "framework/formfactory.h"
+#include "framework/scripteditor.h"
 #include "shell/mainwindow.h"
 
 #include <QEvent>
@@ -43,15 +44,16 @@ void funor::buildControls()
     m_exit->setFocusPolicy(Qt::NoFocus);
     connect(m_exit, &QToolButton::clicked, this, [] { clearEvents(); });
 
-    // The adjust icon edits the main form's site script through its adjust window.
+    // The adjust icon, shown with the marker file.
     m_adjust = new QToolButton(this);
     m_adjust->setObjectName(QStringLiteral("adjbtn"));
     m_adjust->setText(tr2("調整", "Modi"));
     m_adjust->setFocusPolicy(Qt::NoFocus);
     m_adjust->setVisible(QFileInfo::exists(app().programPath(QString::fromLatin1(kAdjustMarker))));
-    const QString adjustWindow = QStringLiteral("Scr_funor");
-    m_adjust->setEnabled(FormFactory::instance().has(adjustWindow));
-    connect(m_adjust, &QToolButton::clicked, this, [adjustWindow] { showForm(adjustWindow); });
+    // It edits and checks the main form's own per-form script in the adjust windows' editor.
+    connect(m_adjust, &QToolButton::clicked, this, [] {
+        editSiteScript(siteScriptPath(QStringLiteral("Scr_funor")), QStringLiteral("S欄位名稱調整檔("));
+    });
 
     if (QWidget *area = parentWidget()) {
         area->installEventFilter(this);

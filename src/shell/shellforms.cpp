@@ -2,8 +2,8 @@
 
 #include "common/init.h"
 #include "common/settings.h"
+#include "framework/adjustwindows.h"
 #include "framework/formfactory.h"
-#include "framework/vmcalendar.h"
 #include "shell/autondx.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
@@ -18,7 +18,8 @@ void registerShellForms()
     f.registerForm(QStringLiteral("funor"), [] { return new funor; });
     f.registerForm(QStringLiteral("vmtool"), [] { return new vmtool; });
     registerMaintenanceForms();
-    registerCalendarForm();
+    // The adjust windows of every form (the framework's family).
+    registerAdjustWindows();
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
     registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});

@@ -608,6 +608,8 @@ void TestReportOutput::getppageAnswers_data()
     QTest::newRow("typed range keeps inner blanks") << "range,type 3-7,ok" << "3    -7";
     QTest::newRow("cleared input") << "range,clear,ok" << "-";
     QTest::newRow("cancel") << "range,cancel" << "NOPRT";
+    QTest::newRow("Esc") << "esc" << "NOPRT";
+    QTest::newRow("Esc in the range input") << "range,type 3-7,esc input" << "NOPRT";
     QTest::newRow("closed from the title bar") << "close" << "";
 }
 
@@ -642,6 +644,10 @@ void TestReportOutput::getppageAnswers()
             p->confirmButton()->click();
         } else if (step == "cancel") {
             p->cancelButton()->click();
+        } else if (step == "esc") {
+            QTest::keyClick(&w, Qt::Key_Escape);
+        } else if (step == "esc input") {
+            QTest::keyClick(p->rangeInput(), Qt::Key_Escape);
         } else if (step == "close") {
             w.close();
         }

@@ -13,6 +13,7 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -32,12 +33,16 @@ public:
     }
     ~Fixture() override
     {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *f = qobject_cast<stdforms *>(w)) {
+        // Deleting a window deletes the popups it owns (a combo's list): hold them by QPointer.
+        QList<QPointer<stdforms>> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<stdforms *>(w))
+                open << f;
+        for (const QPointer<stdforms> &f : open)
+            if (f) {
                 f->release();
-                delete f;
+                delete f.data();
             }
-        }
     }
 
     void addStaff(const QString &no, const QString &name)

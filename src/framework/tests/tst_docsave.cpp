@@ -132,6 +132,38 @@ private Q_SLOTS:
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT salesname || '/' || tel FROM sales")).toString(), QStringLiteral("乙站/02-1234"));
     }
 
+    // A save that fails in the store, not in the input, says why; the input is kept.
+    void storeFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full") << "PRAGMA max_page_count = %1" << "S存檔不成功!磁碟空間已滿,資料無法寫入(01111111111)";
+        QTest::newRow("read only") << "PRAGMA query_only = 1" << "S存檔不成功!資料庫無法寫入(唯讀)(01111111111)";
+    }
+    void storeFailureSaysWhy()
+    {
+        QFETCH(QString, limit);
+        QFETCH(QString, message);
+        QSqlDatabase db = m_site->db(QStringLiteral("limited"));
+        DataSession session(db);
+        BufferedView *staff = session.openTable(QStringLiteral("sales"), BufferedView::Buffering::Row, {QStringLiteral("salesno")});
+        DocSave bar(staff, QStringLiteral("salesno"));
+        bar.setMode(FormMode::Adding);
+        bar.startAdd();
+        staff->setValue(QStringLiteral("salesno"), QStringLiteral("S9"));
+        staff->setValue(QStringLiteral("rem"), QString(200000, QLatin1Char('x')));   // more than the pages left
+        QSqlQuery q(db);
+        QVERIFY(q.exec(limit.arg(scalar(db, QStringLiteral("PRAGMA page_count")).toInt())));
+        const DocSave::SaveResult r = bar.save();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA query_only = 0")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        QVERIFY(!r.ok);
+        QCOMPARE(box().texts().last(), message);
+        QCOMPARE(bar.mode(), FormMode::Adding);
+        QCOMPARE(staff->value(QStringLiteral("salesno")).toString(), QStringLiteral("S9"));
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT count(*) FROM sales WHERE salesno = 'S9'")).toInt(), 0);
+    }
+
     void failingLineView()
     {
         BookingForm f(m_a);

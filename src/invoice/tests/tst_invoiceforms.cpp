@@ -8,7 +8,6 @@
 #include "common/settings.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
-#include "framework/vmcalendar.h"
 #include "invoice/invoice.h"
 #include "invoice/invoiceforms.h"
 #include "invoice/invoicerules.h"
@@ -18,7 +17,6 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QToolButton>
 #include <QComboBox>
@@ -39,7 +37,6 @@ public:
     explicit Site(const QString &rangeNumbering = QStringLiteral("1"))
     {
         registerInvoice();
-        registerCalendarForm();
         setSetting(QStringLiteral("invoice_range_numbering"), rangeNumbering);
         setSetting(QStringLiteral("invoice_range_number_prefix"), QStringLiteral("P"));
     }
@@ -454,26 +451,23 @@ void TstInvoiceForms::calendarButtons()
     Site s;
     QVERIFY(s.ok);
     auto *f = openShown(new RangeForm);
-    auto *button = f->findChild<QToolButton *>(QStringLiteral("datadate_cale"));
-    QVERIFY(button);
-    bool opened = false;
-    test::onNextModal<vmcalendar>([&opened](vmcalendar *c) {
-        opened = true;
-        c->cancel();
-    });
-    button->click();
-    QTest::qWait(100);
-    QVERIFY(!opened);
-
+    int asked = 0;
+    const auto standard = masterform::calendarPicker();
+    masterform::calendarPicker() = [&asked](QWidget *, const QDate &) {
+        ++asked;
+        return QDate(2001, 10, 5);
+    };
+    auto *dateButton = f->findChild<QToolButton *>(QStringLiteral("rpdate3_calendar"));
+    QVERIFY(dateButton);
+    dateButton->click();
+    QCOMPARE(asked, 0);   // idle: nothing
     test::click(f->bar()->button(CmdButtons::newbtn));
-    test::onNextModal<vmcalendar>([](vmcalendar *c) {
-        c->calendar()->setSelectedDate(QDate(2001, 10, 5));
-        c->ok();
-    });
-    button->click();
-    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), QDate(2001, 10, 5));
+    dateButton->click();
+    QCOMPARE(f->master()->value(QStringLiteral("rpdate3")).toDate(), QDate(2001, 10, 5));
     // The duplicate row's date has its button in the row.
-    QVERIFY(f->duplicateRow().contains(f->findChild<QToolButton *>(QStringLiteral("rpdate2_cale"))));
+    QVERIFY(f->duplicateRow().contains(f->findChild<QToolButton *>(QStringLiteral("rpdate2_calendar"))));
+    QVERIFY(f->findChild<QToolButton *>(QStringLiteral("datadate_calendar")));
+    masterform::calendarPicker() = standard;
     f->release();
 }
 

@@ -3,14 +3,19 @@
 #include "platform/db/seekfetch.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "platform/text/trim.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -46,6 +51,154 @@ QStringList placeholders(const QString &sql)
             out << n;
     }
     return out;
+}
+
+// ---- reading on the SQLite connection itself ----
+// Rows are read straight from SQLite when the connection is the QtSql SQLite driver's: the
+// values come as QtSql would give them (integers as qint64, text, doubles, blobs), without the
+// driver's per-row copy of every column through UTF-16. Whatever this path does not handle
+// (another driver, a bound type it does not bind, a failed step) goes the QtSql way instead,
+// which also gives the error texts.
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    Statement() = default;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement()
+    {
+        if (st)
+            sqlite3_finalize(st);
+    }
+};
+
+// Binds one value as the QtSql SQLite driver does; false for a type left to the driver.
+bool bindDirect(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.isNull())
+            return sqlite3_bind_null(st, i) == SQLITE_OK;
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+    default:
+        return false;
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    default: return QVariant();
+    }
+}
+
+// fromStorage(f, columnValue(st, c)) without the value in between, for the storage type each
+// field type has; any other stored type goes through fromStorage.
+QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
+{
+    const int type = sqlite3_column_type(st, c);
+    const auto text = [&] {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    };
+    switch (f.type) {
+    case FieldType::Char:
+        if (type == SQLITE_TEXT)
+            return text::trimRight(text());
+        break;
+    case FieldType::Memo:
+        if (type == SQLITE_TEXT)
+            return text();
+        break;
+    case FieldType::Date:
+        if (type == SQLITE_TEXT)
+            return vm::text::fromIso(text());
+        break;
+    case FieldType::Numeric:
+        if (type == SQLITE_INTEGER)
+            return QVariant::fromValue(vm::text::Decimal::fromScaled(sqlite3_column_int64(st, c), f.decimals));
+        break;
+    case FieldType::Integer:
+        if (type == SQLITE_INTEGER)
+            return int(sqlite3_column_int64(st, c));
+        break;
+    case FieldType::Logical:
+        if (type == SQLITE_INTEGER)
+            return sqlite3_column_int64(st, c) != 0;
+        break;
+    }
+    return fromStorage(f, columnValue(st, c));
+}
+
+qint64 schemaVersion(sqlite3 *h, const char *sql)
+{
+    Statement s;
+    if (sqlite3_prepare_v2(h, sql, -1, &s.st, nullptr) != SQLITE_OK || sqlite3_step(s.st) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(s.st, 0);
+}
+
+// ---- descriptions of views, kept per connection and schema ----
+// Describing a view prepares and runs its statement; a picker opened again on the same
+// connection, schema and registry gets the columns it got last time.
+
+struct Description {
+    QList<FieldDef> columns;
+    QHash<QString, int> columnIndex;
+    QHash<int, int> updatable;
+    QVector<int> keyColumns;
+};
+
+QMutex g_descriptionsLock;
+QHash<QString, Description> g_descriptions;
+
+QString descriptionKey(sqlite3 *h, const ViewDef &def)
+{
+    const qint64 main = schemaVersion(h, "PRAGMA main.schema_version");
+    const qint64 temp = schemaVersion(h, "PRAGMA temp.schema_version");
+    if (main < 0 || temp < 0)
+        return {};
+    const QChar sep(0x1f);
+    return QStringList{QString::number(SchemaRegistry::instance().generation()),
+                       QString::number(quintptr(h)),
+                       QString::fromUtf8(sqlite3_db_filename(h, "main")),
+                       QString::number(main),
+                       QString::number(temp),
+                       def.database,
+                       def.name,
+                       def.sql,
+                       def.sourceTables.join(sep),
+                       def.updateTable,
+                       def.keyFields.join(sep),
+                       def.updatableFields.join(sep),
+                       def.sendUpdates ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QChar(0x1e));
 }
 
 } // namespace
@@ -103,15 +256,40 @@ ViewDef BufferedView::tableView(const TableDef &table, const QStringList &orderF
 // the field of the first source table that has a field of that name.
 bool BufferedView::describe()
 {
+    QString key;
+    if (sqlite3 *h = sqliteHandle(m_db)) {
+        key = descriptionKey(h, m_def);
+        if (!key.isEmpty()) {
+            QMutexLocker lock(&g_descriptionsLock);
+            const auto it = g_descriptions.constFind(key);
+            if (it != g_descriptions.constEnd()) {
+                m_columns = it->columns;
+                m_columnIndex = it->columnIndex;
+                m_updatable = it->updatable;
+                m_keyColumns = it->keyColumns;
+                return true;
+            }
+        }
+    }
+    auto keep = qScopeGuard([&] {
+        if (key.isEmpty())
+            return;
+        QMutexLocker lock(&g_descriptionsLock);
+        if (g_descriptions.size() >= 1024)   // sites and schemas come and go in a long run
+            g_descriptions.clear();
+        g_descriptions.insert(key, Description{m_columns, m_columnIndex, m_updatable, m_keyColumns});
+    });
     QSqlQuery q(m_db);
     const QString sql = QStringLiteral("SELECT * FROM (%1) AS \"_d\" LIMIT 0").arg(m_def.sql);
     if (!q.prepare(sql)) {
+        keep.dismiss();
         setError(q.lastError());
         return false;
     }
     for (const QString &p : placeholders(m_def.sql))
         q.bindValue(QLatin1Char(':') + p, QString());
     if (!q.exec()) {
+        keep.dismiss();
         setError(q.lastError());
         return false;
     }
@@ -177,22 +355,27 @@ QVariant BufferedView::paramValue(const ViewParam &p) const
     return m_params.value(p.name.toLower(), QString());
 }
 
+QVariant BufferedView::boundParam(const QString &n) const
+{
+    QVariant v = m_params.value(n.toLower(), QString());
+    for (const ViewParam &p : m_def.params) {
+        if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
+            v = paramValue(p);
+            break;
+        }
+    }
+    // Keys compare without trailing blanks; the store holds text right-trimmed.
+    if (v.typeId() == QMetaType::QString)
+        v = text::trimRight(v.toString());
+    return bindable(v);
+}
+
 bool BufferedView::bindParams(QSqlQuery &q, const QString &sql) const
 {
     for (const QString &n : placeholders(sql)) {
         if (n.startsWith(QLatin1String("_k")))
             continue;
-        QVariant v = m_params.value(n.toLower(), QString());
-        for (const ViewParam &p : m_def.params) {
-            if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
-                v = paramValue(p);
-                break;
-            }
-        }
-        // Keys compare without trailing blanks; the store holds text right-trimmed.
-        if (v.typeId() == QMetaType::QString)
-            v = text::trimRight(v.toString());
-        q.bindValue(QLatin1Char(':') + n, bindable(v));
+        q.bindValue(QLatin1Char(':') + n, boundParam(n));
     }
     return true;
 }
@@ -206,7 +389,8 @@ void BufferedView::setError(ErrorKind k, const QString &text)
 
 void BufferedView::setError(const QSqlError &e)
 {
-    setError(ErrorKind::Sql, e.text());
+    // A unique key another row holds is the clerk's to change; anything else is the engine's.
+    setError(isUniqueError(e) ? ErrorKind::Duplicate : ErrorKind::Sql, e.text());
     m_sqlError = e;
 }
 
@@ -230,7 +414,6 @@ bool BufferedView::readRows(QSqlQuery &q, bool append, int limit)
     for (int c = 0; c < m_columns.size(); ++c)
         map[c] = rec.indexOf(m_columns.at(c).name);
     QList<Row> rows;
-    int n = 0;
     while (q.next()) {
         Row r;
         r.seq = m_nextSeq++;
@@ -240,12 +423,82 @@ bool BufferedView::readRows(QSqlQuery &q, bool append, int limit)
             r.orig << (map[c] >= 0 ? fromStorage(m_columns.at(c), q.value(map[c])) : emptyValue(m_columns.at(c)));
         r.cur = r.orig;
         rows << std::move(r);
-        ++n;
     }
+    takeRows(std::move(rows), append, limit);
+    return true;
+}
+
+// Runs the statement on the SQLite connection and reads its rows; false (nothing read, nothing
+// changed) when it is left to QtSql. keys: values of the placeholders bound by the caller.
+bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows)
+{
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h)
+        return false;
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
+        return false;
+    const int params = sqlite3_bind_parameter_count(s.st);
+    for (int i = 1; i <= params; ++i) {
+        const char *name = sqlite3_bind_parameter_name(s.st, i);
+        if (!name || name[0] != ':')
+            return false;
+        const QString n = QString::fromUtf8(name + 1);
+        QVariant v;
+        if (n.startsWith(QLatin1String("_k"))) {
+            if (!keys.contains(n))
+                return false;
+            v = bindable(keys.value(n));
+        } else {
+            v = boundParam(n);
+        }
+        if (!bindDirect(s.st, i, v))
+            return false;
+    }
+    // Columns found by name as QSqlRecord::indexOf finds them: the first of that name.
+    QHash<QString, int> byName;
+    const int count = sqlite3_column_count(s.st);
+    for (int c = 0; c < count; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(s.st, c)).toLower();
+        if (!byName.contains(name))
+            byName.insert(name, c);
+    }
+    const int idCol = byName.value(kId, -1);
+    QVector<int> map(m_columns.size(), -1);
+    for (int c = 0; c < m_columns.size(); ++c)
+        map[c] = byName.value(m_columns.at(c).name.toLower(), -1);
+    const qint64 firstSeq = m_nextSeq;
+    QList<Row> out;
+    for (;;) {
+        const int rc = sqlite3_step(s.st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            m_nextSeq = firstSeq;
+            return false;
+        }
+        Row r;
+        r.seq = m_nextSeq++;
+        r.id = idCol >= 0 ? sqlite3_column_int64(s.st, idCol) : 0;
+        r.orig.resize(m_columns.size());
+        QVariant *values = r.orig.data();
+        for (int c = 0; c < m_columns.size(); ++c)
+            values[c] = map[c] >= 0 ? fieldValue(m_columns.at(c), s.st, map[c]) : emptyValue(m_columns.at(c));
+        r.cur = r.orig;
+        out << std::move(r);
+    }
+    *rows = std::move(out);
+    return true;
+}
+
+void BufferedView::takeRows(QList<Row> rows, bool append, int limit)
+{
+    const int n = int(rows.size());
     m_moreToFetch = limit > 0 && n >= limit;
     if (append) {
         if (rows.isEmpty())
-            return true;
+            return;
         const int first = int(m_rows.size());
         beginInsertRows({}, first, first + int(rows.size()) - 1);
         m_rows << rows;
@@ -253,7 +506,6 @@ bool BufferedView::readRows(QSqlQuery &q, bool append, int limit)
     } else {
         m_rows = std::move(rows);
     }
-    return true;
 }
 
 bool BufferedView::requery()
@@ -261,23 +513,30 @@ bool BufferedView::requery()
     setError(ErrorKind::None, {});
     if (!m_valid)
         return false;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
     const QString sql = m_fetchLimit > 0 ? seekfetch::firstPage(m_def.sql, m_fetchLimit) : m_def.sql;
-    if (!q.prepare(sql)) {
-        setError(q.lastError());
-        return false;
-    }
-    bindParams(q, sql);
-    if (!q.exec()) {
-        setError(q.lastError());
-        return false;
+    QList<Row> rows;
+    const bool direct = readDirect(sql, {}, &rows);
+    QSqlQuery q(m_db);
+    if (!direct) {
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            setError(q.lastError());
+            return false;
+        }
+        bindParams(q, sql);
+        if (!q.exec()) {
+            setError(q.lastError());
+            return false;
+        }
     }
     m_fetching = true;   // no paging from inside the reset's own notifications
     beginResetModel();
     m_deleted.clear();
     m_staged.clear();
-    readRows(q, false, m_fetchLimit);
+    if (direct)
+        takeRows(std::move(rows), false, m_fetchLimit);
+    else
+        readRows(q, false, m_fetchLimit);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_atBof = m_rows.isEmpty();
     endResetModel();
@@ -317,15 +576,8 @@ void BufferedView::fetchMore(const QModelIndex &parent)
     }
     // Continue after the last row read (as read: pending edits do not move the page).
     const Row &lastRow = m_rows.last();
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
     const QString sql = seekfetch::nextPage(p, m_fetchLimit);
-    if (!q.prepare(sql)) {
-        setError(q.lastError());
-        m_moreToFetch = false;
-        return;
-    }
-    bindParams(q, sql);
+    QHash<QString, QVariant> keys;
     for (int i = 0; i < p.orderFields.size(); ++i) {
         const QString &f = p.orderFields.at(i);
         QVariant v;
@@ -335,10 +587,25 @@ void BufferedView::fetchMore(const QModelIndex &parent)
             const int c = columnIndex(f);
             v = c >= 0 ? toStorage(m_columns.at(c), lastRow.orig.at(c)) : QVariant(QString());
         }
-        q.bindValue(seekfetch::keyParam(i), bindable(v));
+        keys.insert(seekfetch::keyParam(i).mid(1), v);
         if (i == 0)
-            q.bindValue(QStringLiteral(":_k0b"), bindable(v));
+            keys.insert(QStringLiteral("_k0b"), v);
     }
+    QList<Row> rows;
+    if (readDirect(sql, keys, &rows)) {
+        takeRows(std::move(rows), true, m_fetchLimit);
+        return;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        setError(q.lastError());
+        m_moreToFetch = false;
+        return;
+    }
+    bindParams(q, sql);
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), bindable(it.value()));
     if (!q.exec()) {
         setError(q.lastError());
         m_moreToFetch = false;
@@ -737,34 +1004,38 @@ bool BufferedView::checkWidths(const Row &row)
     return true;
 }
 
-bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId)
+bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQuery *insert)
 {
     const QString table = quoteName(m_updateTable->name);
     QSqlQuery q(m_db);
     if (row.state == RowState::New) {
-        // Every field of the table gets a value: the row's where the view has it, else empty.
-        QStringList cols, vals;
-        QVariantList binds;
-        for (const FieldDef &f : m_updateTable->fields) {
+        // Every field of the table gets a value: the row's where the view has it, else empty. The
+        // statement is the same for every new row, so the rows of one flush share one prepare.
+        QSqlQuery &ins = insert ? *insert : q;
+        if (ins.lastQuery().isEmpty()) {
+            QStringList cols, vals;
+            for (const FieldDef &f : m_updateTable->fields) {
+                cols << quoteName(f.name);
+                vals << QStringLiteral("?");
+            }
+            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+            if (!ins.prepare(sql)) {
+                setError(ins.lastError());
+                return false;
+            }
+        }
+        for (int i = 0; i < m_updateTable->fields.size(); ++i) {
+            const FieldDef &f = m_updateTable->fields.at(i);
             const int c = columnIndex(f.name);
-            cols << quoteName(f.name);
-            vals << QStringLiteral("?");
-            binds << bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f)));
+            ins.bindValue(i, bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f))));
         }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-        if (!q.prepare(sql)) {
-            setError(q.lastError());
-            return false;
-        }
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        if (!q.exec()) {
-            setError(q.lastError());
+        if (!ins.exec()) {
+            setError(ins.lastError());
             return false;
         }
         if (newId)
-            *newId = q.lastInsertId().toLongLong();
+            *newId = ins.lastInsertId().toLongLong();
         return true;
     }
 
@@ -837,6 +1108,7 @@ bool BufferedView::flush(WriteMode mode)
         if (!writeRow(r, mode, nullptr))
             return false;
     }
+    QSqlQuery insert(m_db);
     for (const Row &r : m_rows) {
         if (r.state == RowState::Clean)
             continue;
@@ -845,7 +1117,7 @@ bool BufferedView::flush(WriteMode mode)
         if (!checkWidths(r))
             return false;
         qint64 id = 0;
-        if (!writeRow(r, mode, &id))
+        if (!writeRow(r, mode, &id, &insert))
             return false;
         if (r.state == RowState::New)
             m_staged << Staged{r.seq, id};
@@ -864,6 +1136,9 @@ void BufferedView::acceptFlush()
         ids.insert(s.seq, s.newId);
     m_deleted.clear();
     for (int i = 0; i < m_rows.size(); ++i) {
+        // A clean row already holds what the store holds (isChanged compares as stored).
+        if (m_rows.at(i).state == RowState::Clean)
+            continue;
         Row &r = m_rows[i];
         if (r.state == RowState::New)
             r.id = ids.value(r.seq, r.id);

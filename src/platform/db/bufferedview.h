@@ -34,7 +34,7 @@ public:
     enum class WriteMode { Unforced, Forced };
 
     // Why a write failed.
-    enum class ErrorKind { None, Conflict, Width, Sql };
+    enum class ErrorKind { None, Conflict, Width, Sql, Duplicate };   // Duplicate: a unique key the store already holds
 
     BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent = nullptr);
     ~BufferedView() override;
@@ -172,11 +172,15 @@ private:
 
     bool describe();
     bool bindParams(class QSqlQuery &q, const QString &sql) const;
+    QVariant boundParam(const QString &name) const;
     QVariant paramValue(const ViewParam &p) const;
     bool readRows(class QSqlQuery &q, bool append, int limit);
+    bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
+    void takeRows(QList<Row> rows, bool append, int limit);
     bool moveTo(int row, bool bofFlag = false);
     bool writePendingRow();
-    bool writeRow(const Row &row, WriteMode mode, qint64 *newId);
+    // insert: a statement kept for the new rows of one flush (prepared on first use), or none.
+    bool writeRow(const Row &row, WriteMode mode, qint64 *newId, class QSqlQuery *insert = nullptr);
     bool checkWidths(const Row &row);
     Row blankRow();
     bool isChanged(const Row &row) const;

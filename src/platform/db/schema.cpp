@@ -26,6 +26,7 @@ SchemaRegistry &SchemaRegistry::instance()
 
 void SchemaRegistry::addTable(TableDef t)
 {
+    ++m_generation;
     const QString key = t.name.toLower();
     if (auto it = m_tableIndex.constFind(key); it != m_tableIndex.constEnd()) {
         m_tables[*it] = std::move(t);
@@ -37,6 +38,7 @@ void SchemaRegistry::addTable(TableDef t)
 
 void SchemaRegistry::addView(ViewDef v)
 {
+    ++m_generation;
     const QString key = v.name.toLower();
     if (auto it = m_viewIndex.constFind(key); it != m_viewIndex.constEnd()) {
         m_views[*it] = std::move(v);

@@ -94,11 +94,15 @@ public:
     QList<const TableDef *> tables(const QString &database = QString()) const;
     QList<const ViewDef *> views(const QString &database = QString()) const;
 
+    // Counts the changes: every addTable/addView gives a new value (for caches of definitions).
+    quint64 generation() const { return m_generation; }
+
 private:
     QList<TableDef> m_tables;
     QList<ViewDef> m_views;
     QHash<QString, qsizetype> m_tableIndex;
     QHash<QString, qsizetype> m_viewIndex;
+    quint64 m_generation = 0;
 };
 
 } // namespace vm::db

@@ -11,10 +11,12 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 
 #if defined(Q_OS_LINUX)
@@ -391,10 +393,39 @@ QString createTableSql(const TableDef &t)
     return QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(quoteName(t.name.toLower()), cols.join(QLatin1String(", ")));
 }
 
+QList<IndexDef> lineIndexes(const TableDef &t)
+{
+    QStringList fields;
+    for (const ViewDef *v : SchemaRegistry::instance().views(t.database)) {
+        if (v->sourceTables.size() != 1 || v->sourceTables.first().compare(t.name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const ViewParam &p : v->params) {
+            const QString f = p.name.toLower();
+            if (p.source != ViewParam::Source::HeaderRow || !t.hasField(f) || fields.contains(f)
+                || !v->sql.contains(quoteName(f) + QStringLiteral(" = :") + p.name))
+                continue;
+            const bool tagged = std::any_of(t.indexes.cbegin(), t.indexes.cend(), [&](const IndexDef &ix) {
+                return !ix.fields.isEmpty() && ix.fields.first().compare(f, Qt::CaseInsensitive) == 0;
+            });
+            if (!tagged)
+                fields << f;
+        }
+    }
+    QList<IndexDef> out;
+    for (const QString &f : fields) {
+        IndexDef ix;
+        ix.tag = QStringLiteral("by_") + f;
+        ix.fields = {f};
+        ix.keyText = f;
+        out << ix;
+    }
+    return out;
+}
+
 QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
-    for (const IndexDef &ix : t.indexes) {
+    for (const IndexDef &ix : t.indexes + lineIndexes(t)) {
         QStringList cols;
         for (const QString &f : ix.fields)
             cols << quoteName(f.toLower());
@@ -501,6 +532,72 @@ bool isBusyError(const QSqlError &e)
     const QString text = e.databaseText();
     return text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+bool updateIndexes(const QSqlDatabase &db, QStringList *skipped, StoreError *error)
+{
+    QSet<QString> present;
+    for (const QString &t : db.tables())
+        present.insert(t.toLower());
+    WriteTransaction tx(db);
+    if (!tx.isActive()) {
+        *error = writeError(nullptr, tx.error());
+        return false;
+    }
+    for (const TableDef *t : SchemaRegistry::instance().tables()) {
+        if (!present.contains(t->name.toLower()))
+            continue;
+        QList<IndexDef> wanted = t->indexes;
+        wanted += lineIndexes(*t);
+        for (const IndexDef &ix : wanted) {
+            const QString name = indexName(*t, ix);
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+            q.addBindValue(name);
+            if (!q.exec()) {
+                *error = writeError(t, q.lastError());
+                return false;
+            }
+            const bool exists = q.next();
+            const bool isUnique = exists && q.value(0).toString().startsWith(QLatin1String("CREATE UNIQUE"), Qt::CaseInsensitive);
+            q.finish();
+            if (exists && (isUnique || !ix.unique))
+                continue;
+            QStringList cols;
+            for (const QString &f : ix.fields)
+                cols << quoteName(f.toLower());
+            if (ix.unique) {
+                QSqlQuery dup(db);
+                if (!dup.exec(QStringLiteral("SELECT 1 FROM %1 GROUP BY %2 HAVING COUNT(*) > 1 LIMIT 1")
+                                  .arg(quoteName(t->name.toLower()), cols.join(QLatin1String(", "))))) {
+                    *error = writeError(t, dup.lastError());
+                    return false;
+                }
+                if (dup.next()) {
+                    if (skipped)
+                        *skipped << QStringLiteral("%1(%2)").arg(t->name, ix.fields.join(QLatin1Char('+')));
+                    continue;
+                }
+            }
+            QStringList sql;
+            if (exists)
+                sql << QStringLiteral("DROP INDEX %1").arg(quoteName(name));
+            sql << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoteName(name),
+                            quoteName(t->name.toLower()), cols.join(QLatin1String(", ")));
+            for (const QString &statement : sql) {
+                if (!q.exec(statement)) {
+                    *error = writeError(t, q.lastError());
+                    return false;
+                }
+            }
+        }
+    }
+    if (!tx.commit()) {
+        *error = writeError(nullptr, tx.error());
+        return false;
+    }
+    return true;
 }
 
 QString storeFailureReason(const QSqlError &e, bool english)

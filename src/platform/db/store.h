@@ -138,7 +138,14 @@ QString indexName(const TableDef &t, const IndexDef &ix);
 // "D", "M", "I", "L"), so that a store describes its own layout to a later structure update.
 QString layoutMark(const FieldDef &f);
 QString createTableSql(const TableDef &t);
+// The indexes a table gets besides its tags: one on each field a line view of the table selects
+// its rows by (`"f" = :f` with the header row's f), unless a tag already starts with that field,
+// so that opening or saving a document reads its lines through an index. Named like tags
+// (`orsitem__by_salcno`); views must be registered.
+QList<IndexDef> lineIndexes(const TableDef &t);
+// The tags, then the line indexes.
 QStringList createIndexSql(const TableDef &t);
+
 
 // --- checked writes ----------------------------------------------------------------------------
 
@@ -177,6 +184,13 @@ bool isUniqueError(const QSqlError &e);    // a unique key already exists
 // A failed write of table t: a duplicate key names the key field; other failures carry the
 // engine's text.
 StoreError writeError(const TableDef *t, const QSqlError &e);
+
+// Brings the indexes of an existing store up to the registry, in one write transaction: every
+// tag and line index a present table lacks is made, and a tag that became unique is made anew as
+// unique. A unique tag over rows that already share a key is left as it is and named in
+// `skipped` ("table(field+field)"): no row is ever deleted. False (error set) when the store
+// could not be changed.
+bool updateIndexes(const QSqlDatabase &db, QStringList *skipped, StoreError *error);
 
 // Why a write failed when the cause lies in the store rather than in the input (the disk is
 // full, the store cannot be written, another station kept the lock past the wait, the disk

@@ -192,6 +192,24 @@ private Q_SLOTS:
         QCOMPARE(v->data(v->index(1, 2)).toString(), QStringLiteral("2.0000"));
     }
 
+    // Views opened again on a connection take their columns from the schema as it is now.
+    void columnsFollowTheSchema()
+    {
+        ViewDef d;
+        d.database = QStringLiteral("OR");
+        d.name = QStringLiteral("tstgrow_v");
+        d.kind = ViewKind::List;
+        d.sql = QStringLiteral("SELECT * FROM tstgrow ORDER BY \"_id\"");
+        QSqlQuery q(m_a);
+        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TABLE tstgrow (\"_id\" INTEGER PRIMARY KEY, a TEXT)")));
+        QCOMPARE(BufferedView(d, m_a).columnNames(), QStringList{"a"});
+        QVERIFY(!BufferedView(d, m_b).isValid());   // the other connection has no such table
+        QVERIFY(q.exec(QStringLiteral("ALTER TABLE tstgrow ADD COLUMN b TEXT")));
+        QCOMPARE(BufferedView(d, m_a).columnNames(), (QStringList{"a", "b"}));
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE tstgrow")));
+        QVERIFY(!BufferedView(d, m_a).isValid());
+    }
+
     void pointer()
     {
         auto v = openV("tsthead_v", m_a);
@@ -408,7 +426,7 @@ private Q_SLOTS:
         v->setValue(QStringLiteral("docno"), QStringLiteral("A002"));   // duplicate key: refused
         QVERIFY(begin(m_a));
         QVERIFY(!v->flush(WM::Forced));
-        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Sql);
+        QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Duplicate);
         QVERIFY(rollback(m_a));
         v->dropFlush();
         QCOMPARE(v->rowCount(), 4);

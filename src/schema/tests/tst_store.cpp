@@ -8,10 +8,14 @@
 #include "platform/text/decimal.h"
 #include "schema/schema.h"
 
+#include <QRegularExpression>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace vm::db;
 using vm::text::Decimal;
@@ -33,11 +37,13 @@ private Q_SLOTS:
     void documentKeysAreUnique_data();
     void documentKeysAreUnique();
     void ordinaryTagsAllowDuplicates();
+    void lineViewsReadThroughAnIndex();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
     void textSortsInBig5Order();
     void damagedFileIsNeverBuiltOver_data();
     void damagedFileIsNeverBuiltOver();
+    void readOnlyFileIsKnownAtOpening();
 };
 
 void tst_store::registryHoldsEveryTable()
@@ -56,23 +62,10 @@ void tst_store::registryHoldsEveryTable()
             for (const QString &f : ix.fields)
                 QVERIFY2(t->hasField(f), qPrintable(t->name + " tag " + ix.tag));
     }
-    // 54 tables of the five databases and the settlement's period counter; the 49 tags of the
-    // tables and one on the header key of each line table that had none.
+    // 54 tables of the five databases and the settlement's period counter.
     QCOMPARE(reg.tables().size(), 55);
     QVERIFY(reg.table("chiseqno"));
-    QCOMPARE(tags, 55);
-    // Every line view finds its lines through an index on the key it selects by.
-    for (const ViewDef *v : reg.views()) {
-        const TableDef *t = reg.table(v->updateTable.isEmpty() ? v->sourceTables.value(0) : v->updateTable);
-        for (const ViewParam &p : v->params) {
-            if (p.source != ViewParam::Source::HeaderRow || !t || !t->hasField(p.headerField))
-                continue;
-            bool indexed = false;
-            for (const IndexDef &ix : t->indexes)
-                indexed = indexed || ix.fields.value(0) == p.headerField;
-            QVERIFY2(indexed, qPrintable(v->name + ": no index on " + t->name + "." + p.headerField));
-        }
-    }
+    QCOMPARE(tags, 49);
     // Tables whose field counts are stated.
     const QHash<QString, int> counts = {{"ctm", 111}, {"svevent", 103}, {"goods", 123}, {"ctmrec", 32},
                                         {"ctmritem", 12}, {"wkmsg", 22}, {"usermark", 17}, {"useritem", 18},
@@ -142,7 +135,7 @@ void tst_store::newSiteGetsEveryFieldAndTag()
             expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
         QCOMPARE(columnsOf(db, t->name), expected);
         QStringList tags;
-        for (const IndexDef &ix : t->indexes)
+        for (const IndexDef &ix : t->indexes + lineIndexes(*t))
             tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
         tags.sort();
         QCOMPARE(indexesOf(db, t->name), tags);
@@ -346,12 +339,41 @@ void tst_store::ordinaryTagsAllowDuplicates()
     QVERIFY(store.open());
     QSqlDatabase db = store.connection();
     StoreError msg;
-    for (const char *table : {"housetype", "goods", "sales", "costi"}) {
+    for (const char *table : {"rstitem", "goods", "sales", "costi"}) {
         const TableDef &t = *SchemaRegistry::instance().table(table);
         const QString key = t.indexes.first().fields.first();
         QVERIFY(insertRow(db, t, {{key, "K1"}}, &msg) > 0);
         QVERIFY2(insertRow(db, t, {{key, "K1"}}, &msg) > 0, table);
     }
+}
+
+// A document's lines are found through an index on the header's key, never by reading the table.
+void tst_store::lineViewsReadThroughAnIndex()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.filePath("data")));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    int lineViews = 0;
+    for (const ViewDef *v : SchemaRegistry::instance().views()) {
+        const bool byHeader = std::any_of(v->params.cbegin(), v->params.cend(), [](const ViewParam &p) {
+            return p.source == ViewParam::Source::HeaderRow;
+        });
+        if (!byHeader || v->sourceTables.size() != 1)
+            continue;
+        ++lineViews;
+        QSqlQuery q(db);
+        QVERIFY2(q.prepare("EXPLAIN QUERY PLAN " + v->sql), qPrintable(v->name));
+        for (const ViewParam &p : v->params)
+            q.bindValue(':' + p.name, QString());
+        QVERIFY2(q.exec(), qPrintable(v->name));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(!plan.join('\n').contains(QRegularExpression("SCAN " + v->sourceTables.first() + "\\b")),
+                 qPrintable(v->name + ": " + plan.join("; ")));
+    }
+    QVERIFY(lineViews > 10);
 }
 
 void tst_store::writeLockExcludesSecondConnection()
@@ -509,6 +531,30 @@ void tst_store::damagedFileIsNeverBuiltOver()
         QVERIFY2(error.contains(message) && error.contains(QStringLiteral("備份資料夾")), qPrintable(error));
         QCOMPARE(bytes(), before);
     }
+    store.closeConnections();
+}
+
+// A store file this user cannot write opens for reading and says so at once.
+void tst_store::readOnlyFileIsKnownAtOpening()
+{
+    QTemporaryDir site;
+    const QString path = Store::fileIn(site.filePath("data"));
+    {
+        Store store(path);
+        QVERIFY(store.open());
+        QVERIFY(!store.isReadOnly());
+        store.closeConnections();
+    }
+    // The tests run as root, whom file modes do not stop: the file is made immutable instead.
+    if (QProcess::execute("chattr", {"+i", path}) != 0)
+        QSKIP("chattr cannot make the file immutable on this file system");
+    Store store(path);
+    QString error;
+    const bool opened = store.open(&error);
+    QProcess::execute("chattr", {"-i", path});
+    QVERIFY2(opened, qPrintable(error));
+    QVERIFY(store.isReadOnly());
+    QVERIFY(store.readOnlyNotice().contains(QStringLiteral("資料可以查看,但不能存檔")));
     store.closeConnections();
 }
 

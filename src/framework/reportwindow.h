@@ -1,0 +1,135 @@
+#pragma once
+// The report window shape: a modal-less standard form in mode 3 with its criteria (range
+// choosers and option groups) above the report output bar prtseter1. The bar's run hook is the
+// window's runReport(mode, first, last, export script), which gathers the rows, refuses an
+// empty result with the window's message and hands the rows to xReport2 with the window's
+// layout. A window is a ReportDecl; one that needs more subclasses reportwindow:
+//
+//   ReportDecl d;
+//   d.name = "phouse"; d.title = "客房資料列印處理";
+//   d.ranges = {RangeDecl::key("客房編號 從", "house", "hsno", "seekhouse", "hsno", 0, 2)};
+//   d.choices = {{"opkey1", "報表格式", {"一般", "照片"}}};
+//   d.layouts = {"rphouse", "rphouse2"};       // by the first choice's value
+//   d.table = "house"; d.order = {"hsno"};     // rows: the table between the range's ends
+//   registerReport(d);
+//
+// Rows come from `table` (every range with a `field` filters it between its two ends; a blank
+// end is open) or from the declaration's `rows` hook, which reads the criteria itself.
+
+#include "framework/formdecl.h"
+#include "framework/pchoice.h"
+#include "framework/prtseter.h"
+#include "framework/stdforms.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace vm {
+
+class reportwindow;
+
+// A range chooser of a report window.
+struct RangeDecl {
+    enum Kind { Plain, Key };
+    Kind kind = Plain;
+    Caption caption;           // Slabel1: "查詢範圍 從", "入住期間 從" ...
+    QString table;             // the presets' table (pdispselect / pshowselect)
+    QString column;            // the presets' column (pdispkey / pshowkey)
+    QString picker = {};       // key ends: their lookup window (pshowform)
+    QString order = {};        // key ends: pshoworder
+    int startPreset = 0;       // pdispvalue of the start: 0 none, 1 smallest, 2 largest
+    int endPreset = 0;         // pdispvalue of the end
+    QString field = {};        // the rows' field the range limits (table rows only)
+    QString name = {};         // object name; pchoice1, pchoice2 ... when empty
+
+    static RangeDecl plain(const Caption &caption, const QString &table, const QString &column,
+                           int startPreset = 0, int endPreset = 0, const QString &field = {});
+    static RangeDecl key(const Caption &caption, const QString &table, const QString &column,
+                         const QString &picker, const QString &field = {}, int startPreset = 0,
+                         int endPreset = 0);
+};
+
+// An option group of a report window (layout choice, sort order ...).
+struct ChoiceDecl {
+    QString name;              // object name
+    Caption caption;           // its label
+    QStringList items;
+    int value = 1;             // the item chosen at first (1-based)
+};
+
+struct ReportDecl {
+    QString name;              // the form set's name: export script ex_<name>, adjust Scr_<name>
+    Caption title;
+    QList<RangeDecl> ranges = {};
+    QList<ChoiceDecl> choices = {};
+    // The layout: one name, or one per item of the first choice.
+    QStringList layouts = {};
+    // Rows: a registry table in `order`, limited by the ranges' fields, or the rows hook.
+    QString table = {};
+    QStringList order = {};
+    std::function<QList<QVariantMap>(reportwindow &)> rows = {};
+    Caption noRows = "W無此資料";
+    int nTotpage = -1;         // how xReport2 counts the pages (-1: a run into a temporary file)
+    bool modal = false;
+    QSize size = {};
+};
+
+// The declaration's refusals: presets or rows over a table or column the registry lacks.
+QStringList checkReportDecl(const ReportDecl &decl);
+
+class reportwindow : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit reportwindow(const ReportDecl &decl, QWidget *parent = nullptr);
+
+    const ReportDecl &decl() const { return m_decl; }
+    bool isModalWindow() const override { return m_decl.modal; }
+
+    prtseter *bar() const { return m_bar; }
+    // Range chooser n (1-based) and its kinds; the option group n; null when there is none.
+    rangechooser *range(int n) const { return m_ranges.value(n - 1); }
+    pchoice_x *plainRange(int n) const { return qobject_cast<pchoice_x *>(range(n)); }
+    pchoice_w *keyRange(int n) const { return qobject_cast<pchoice_w *>(range(n)); }
+    opkey *choice(int n) const { return m_choices.value(n - 1); }
+
+    // The layout of this run: by the first choice's value when several are declared.
+    virtual QString layoutName() const;
+    // The rows of the current criteria (the rows hook, else the table's rows in the ranges).
+    virtual QList<QVariantMap> reportRows();
+    // The run hook of the bar: rows, refusal of an empty result, xReport2.
+    virtual void runReport(int mode, int first, int last, const QString &exportScript);
+    // How many times the hook ran, and the last result of xReport2 (tests read them).
+    int runs() const { return m_runs; }
+
+protected:
+    void buildControls() override;
+    void onInit(const QVariantList &args) override;
+    // After the shape set the window up: the window's own steps.
+    virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
+
+private:
+    QList<QVariantMap> tableRows() const;
+
+    ReportDecl m_decl;
+    prtseter *m_bar = nullptr;
+    QList<rangechooser *> m_ranges;
+    QList<opkey *> m_choices;
+    int m_runs = 0;
+};
+
+// The report window's rows as the layout editor's preview takes them: the open report window
+// of that form set name, else nothing.
+QList<QVariantMap> openReportRows(const QString &formSetName, bool *found = nullptr);
+
+// Registers a declared report window; a declaration with refusals is not registered (they are
+// warned, naming the window) and false is returned.
+bool registerReport(const ReportDecl &decl);
+
+} // namespace vm

@@ -1,0 +1,14 @@
+#include "masterdata/masterdata.h"
+
+#include "masterdata/restday.h"
+#include "masterdata/rooms.h"
+
+namespace vm {
+
+void registerMasterdata()
+{
+    masterdata::registerRoomWindows();
+    masterdata::registerRestDayWindows();
+}
+
+} // namespace vm

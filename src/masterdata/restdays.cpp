@@ -1,0 +1,96 @@
+#include "masterdata/restdays.h"
+
+#include "common/settings.h"
+#include "platform/db/values.h"
+#include "platform/db/schema.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace vm::masterdata {
+
+bool RestDays::taiwanYears()
+{
+    return setting(QStringLiteral("date_format")) == QLatin1String("0");
+}
+
+QString RestDays::defaultMonth(const QDate &today, bool taiwan)
+{
+    const int year = taiwan ? today.year() - 1911 : today.year();
+    return QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(today.month(), 2, 10, QLatin1Char('0'));
+}
+
+QDate RestDays::firstDay(const QString &month, bool taiwan)
+{
+    const QString m = month.trimmed();
+    if (m.size() != 6)
+        return {};
+    for (const QChar c : m)
+        if (!c.isDigit())
+            return {};
+    const int year = m.left(4).toInt() + (taiwan ? 1911 : 0);
+    const int mon = m.mid(4, 2).toInt();
+    if (mon < 1 || mon > 12)
+        return {};
+    return QDate(year, mon, 1);
+}
+
+int RestDays::daysOfMonth(const QString &month, bool taiwan)
+{
+    const QDate d = firstDay(month, taiwan);
+    return d.isValid() ? d.daysInMonth() : 0;
+}
+
+QList<RestLine> RestDays::weeklyLines(const QString &month, bool taiwan)
+{
+    QList<RestLine> out;
+    const QDate first = firstDay(month, taiwan);
+    if (!first.isValid())
+        return out;
+    for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {
+        if (d.dayOfWeek() == Qt::Saturday)
+            out << RestLine{int(out.size()) + 1, d, QStringLiteral("星期六"), {}, {}};
+        else if (d.dayOfWeek() == Qt::Sunday)
+            out << RestLine{int(out.size()) + 1, d, QStringLiteral("星期日"), {}, {}};
+    }
+    return out;
+}
+
+RestDays::Copy RestDays::copyMonth(const QSqlDatabase &db, const QString &sourceNo, const QString &targetMonth,
+                                   bool taiwan)
+{
+    Copy c;
+    const QDate first = firstDay(targetMonth, taiwan);
+    const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("rstitem"));
+    if (!t)
+        return c;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT holdate, holdnote, holdrem, worktype FROM rstitem WHERE rstno = ? "
+                             "ORDER BY line_no, \"_id\""));
+    q.addBindValue(sourceNo.trimmed());
+    if (!q.exec())
+        return c;
+    while (q.next()) {
+        c.found = true;
+        const QDate from = db::fromStorage(*t->field(QStringLiteral("holdate")), q.value(0)).toDate();
+        RestLine l;
+        l.note = q.value(1).toString();
+        l.remark = q.value(2).toString();
+        l.worktype = q.value(3).toString();
+        if (from.isValid() && first.isValid()) {
+            // The same day of the target month; a day the month lacks is left out.
+            if (from.day() > first.daysInMonth()) {
+                c.dropped << from;
+                continue;
+            }
+            l.date = QDate(first.year(), first.month(), from.day());
+        }
+        l.lineNo = int(c.lines.size()) + 1;
+        c.lines << l;
+    }
+    c.monthday = first.isValid() ? first.daysInMonth() : 0;
+    c.hwkday = qMax(0, c.monthday - int(c.lines.size()));
+    return c;
+}
+
+} // namespace vm::masterdata
