@@ -178,6 +178,8 @@ void keysearch::onInit(const QVariantList &)
     pgetkey = QStringLiteral("Form1.fgetkey1.Text1");
     setMode(FormMode::Editing);
     m_key->Text1()->setFocus();
+    // What the clerk types goes in front of the blanks, as a code.
+    m_key->Text1()->setCursorPosition(0);
 }
 
 void keysearch::ok()

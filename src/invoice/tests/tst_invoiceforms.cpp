@@ -161,7 +161,7 @@ void TstInvoiceForms::companyQuery()
     auto query = [&](const QString &typed, bool ok) {
         test::onNextModal<keysearch>([typed, ok](keysearch *w) {
             QCOMPARE(w->keyInput()->Text1()->text(), QString(15, QLatin1Char(' ')));
-            w->keyInput()->Text1()->setText(typed);
+            typeText(w->keyInput()->Text1(), typed);   // in front of the blanks
             ok ? w->ok() : w->cancel();
         });
         test::click(f->bar()->button(CmdButtons::seabtn));
@@ -171,6 +171,7 @@ void TstInvoiceForms::companyQuery()
     QCOMPARE(query(QStringLiteral("C1"), false), QStringLiteral("C2"));     // cancel stays
     QCOMPARE(query(QStringLiteral("C9"), true), QStringLiteral("C1"));      // none: the first
     QCOMPARE(query(QStringLiteral("C2       long text"), true), QStringLiteral("C1"));   // cut to 10
+    QCOMPARE(query(QStringLiteral("C2"), true), QStringLiteral("C2"));
     QCOMPARE(f->pcondflag(), 2);
     f->release();
 }
