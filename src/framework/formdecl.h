@@ -238,6 +238,7 @@ struct BrowseDecl {
     QList<SeekColumn> columns;
     QList<BrowseSort> sorts = {};   // the first is the initial order; none: the view's order
     QSize size = {640, 420};
+    bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
     // A copy of a table instead of a view: every column of `table` with the joined fields, in
     // the order of the first sort (used when `view` is empty).
     QString table = {};

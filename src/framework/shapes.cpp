@@ -838,6 +838,7 @@ void browsewindow::buildControls()
     top->addWidget(m_find, 1);
     lay->addLayout(top);
     m_grid = new showgrid(this);
+    m_grid->pickInAnyColumn = m_decl.pickInAnyColumn;
     lay->addWidget(m_grid, 1);
     sortLabel->setVisible(!m_decl.sorts.isEmpty());
     m_sort->setVisible(!m_decl.sorts.isEmpty());

@@ -56,6 +56,9 @@ public:
     // Light cyan for the current row, white for the others.
     static QColor currentRowColor();
 
+    // Whether a double click in any column picks (else only in the first two).
+    bool pickInAnyColumn = false;
+
 Q_SIGNALS:
     void picked(const QString &key);
     void cancelled();
@@ -119,6 +122,7 @@ struct SeekDef {
     QList<SeekColumn> columns;   // the first is the key the pick returns
     int width = 420;             // the window's size in pixels
     int height = 360;
+    bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
 };
 
 class seekwindow : public stdforms

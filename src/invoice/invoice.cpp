@@ -49,6 +49,7 @@ BrowseDecl companyBrowse()
                   {"地址", QStringLiteral("addresss")},
                   {"負責人", QStringLiteral("president")}}};
     d.size = {900, 420};
+    d.pickInAnyColumn = true;
     return d;
 }
 
@@ -92,7 +93,7 @@ void registerInvoice()
                          companyNameColumn(QStringLiteral("公司名稱")),
                          {QStringLiteral("brecpmoth"), QStringLiteral("發票月份(起)")},
                          {QStringLiteral("erecpmoth"), QStringLiteral("發票月份(終)")}},
-                        640});
+                        640, 360, true});
     registerShape(companyBrowse());
     registerShape(rangeBrowse());
 

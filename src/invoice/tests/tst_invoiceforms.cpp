@@ -197,7 +197,15 @@ void TstInvoiceForms::companyBrowse()
         w->quickFind(QStringLiteral("甲"));
         QCOMPARE(w->grid()->currentKey(), QStringLiteral("C3"));
         QCOMPARE(w->grid()->Grid1()->currentIndex().column(), 1);
-        w->grid()->pick();
+        // A double click on any cell chooses its row.
+        QTableView *g = w->grid()->Grid1();
+        const QModelIndex phone = g->model()->index(g->currentIndex().row(), 2);
+        g->scrollTo(phone);
+        const QPoint at = g->visualRect(phone).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        if (!w->isReleased())
+            w->grid()->cancel();   // no pick: the check below fails, nothing hangs
     });
     test::click(f->navigator()->button(NavButtons::browbtn));
     QCOMPARE(f->keyInput()->Text1()->text(), QStringLiteral("C3"));
