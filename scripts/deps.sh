@@ -26,6 +26,8 @@ PACKAGES=(
   desktop-file-utils
   # the mail tests: a TLS SMTP server with its certificate, the keyring daemon on a session bus
   openssl python3-aiosmtpd gnome-keyring dbus dbus-bin
+  # the console's SQL Server connection: Qt's ODBC driver and FreeTDS
+  libqt6sql6-odbc tdsodbc odbcinst
 )
 
 missing=()
@@ -35,12 +37,17 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The technician console's connection test asks unixODBC for the driver "SQL SERVER": FreeTDS.
+if ! odbcinst -q -d -n "SQL SERVER" >/dev/null 2>&1; then
+  printf '[SQL SERVER]\nDescription=FreeTDS (SQL Server)\nDriver=libtdsodbc.so\n' > /tmp/vm_sqlserver_driver.ini
+  $SUDO odbcinst -i -d -f /tmp/vm_sqlserver_driver.ini >/dev/null
+  rm -f /tmp/vm_sqlserver_driver.ini
+fi

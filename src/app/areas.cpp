@@ -2,6 +2,8 @@
 
 #include "invoice/invoice.h"
 #include "masterdata/masterdata.h"
+#include "reports/reports.h"
+#include "touch/touch.h"
 
 namespace vm {
 
@@ -11,7 +13,9 @@ const QList<FeatureArea> &featureAreas()
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
+        {"reports", &registerReports},
         {"invoice", &registerInvoice},
+        {"touch", &registerTouch},
     };
     return areas;
 }

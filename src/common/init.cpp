@@ -60,7 +60,10 @@ InitResult start(bool reduced)
     InitResult result;
     const SettingsLoad load = loadSettingsFile(settingsFilePath(), ctx);
     if (!load.ok && !load.missing)
-        return fail(load.error + QStringLiteral(",無法啟動系統。請由備份資料夾(bak)還原設定檔,或將它移到別處以出廠設定重新開始"));
+        return fail(QStringLiteral("設定檔已損壞,無法啟動系統。請由備份資料夾 %1 還原設定檔 %2,"
+                                   "或移除該檔以出廠設定重新啟動。\n詳細: ")
+                        .arg(QString::fromLatin1(kBackupFolder), QString::fromLatin1(kSettingsFileName))
+                    + load.error);
     result.firstStart = load.missing;
     for (const QString &v : requiredSettingsVariables()) {
         if (!load.present.contains(v, Qt::CaseInsensitive))
@@ -112,7 +115,8 @@ InitResult start(bool reduced)
             failed << site.filePath(QString::fromLatin1(f));
     }
     if (!failed.isEmpty())
-        return fail(QStringLiteral("無法建立資料夾 ") + QDir::toNativeSeparators(failed.join(QStringLiteral(", "))));
+        return fail(QStringLiteral("無法建立資料夾,無法啟動系統。系統資料夾可能是唯讀的,請確認可寫入後再啟動。\n詳細: ")
+                    + QDir::toNativeSeparators(failed.join(QStringLiteral(", "))));
 
     if (ctx._xformrgb == 0)
         ctx._xformrgb = 14215660;
@@ -130,7 +134,8 @@ InitResult start(bool reduced)
     if (result.firstStart) {
         QString error;
         if (!writeSettings(&error))
-            return fail(error);
+            return fail(QStringLiteral("無法寫入設定檔,無法啟動系統。系統資料夾可能是唯讀的,請確認可寫入後再啟動。\n詳細: ")
+                        + error);
     }
     ctx.started = true;
     return result;

@@ -3,6 +3,8 @@
 #include "platform/text/big5.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -11,6 +13,11 @@
 #include <QtDebug>
 
 #include <variant>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -208,7 +215,23 @@ bool registerSetting(const SettingDef &def)
         qWarning("setting %s: no such place", qPrintable(def.name));
         return false;
     }
-    registry().add(def);
+    // Settings that read the same bytes name each other, whichever was registered first.
+    Registry &r = registry();
+    SettingDef added = def;
+    for (SettingDef &other : r.defs) {
+        if (other.string != def.string || other.pos + other.len <= def.pos || def.pos + def.len <= other.pos)
+            continue;
+        auto note = [](SettingDef &d, const QString &name) {
+            QStringList names = d.sharesWith.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            if (!names.contains(name)) {
+                names << name;
+                d.sharesWith = names.join(QLatin1Char(';'));
+            }
+        };
+        note(other, def.name);
+        note(added, other.name);
+    }
+    r.add(added);
     return true;
 }
 
@@ -403,6 +426,25 @@ QStringList settingsVariableNames()
     return names;
 }
 
+QString *textSettingsVariable(const QString &name, AppContext &ctx, int *width)
+{
+    const Variable *v = findVariable(name.trimmed());
+    if (!v)
+        return nullptr;
+    const auto *tm = std::get_if<TextMember>(&v->member);
+    if (!tm)
+        return nullptr;
+    if (width)
+        *width = widthOf(*v);
+    return &(ctx.*(*tm));
+}
+
+QString settingsVariableName(const QString &name)
+{
+    const Variable *v = findVariable(name.trimmed());
+    return v ? QString::fromLatin1(v->name) : QString();
+}
+
 SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
 {
     SettingsLoad r;
@@ -559,6 +601,119 @@ bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error
 bool writeSettings(QString *error)
 {
     return saveSettingsFile(settingsFilePath(), app(), error);
+}
+
+namespace {
+
+// The exclusive lock of the settings file's lock file, held while it lives.
+class SettingsFileLock
+{
+public:
+    explicit SettingsFileLock(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path + QStringLiteral(".lck")).constData(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0)
+            return;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+                m_locked = true;
+                return;
+            }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || t.elapsed() > 5000)
+                return;
+            QThread::msleep(20);
+        }
+    }
+    ~SettingsFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+// Bytes pos..pos+len-1 of `from` put into `into` (both padded with blanks when short).
+QString replaceBytes(const QString &into, const QString &from, int pos, int len)
+{
+    QByteArray target = text::toBig5(into);
+    QByteArray source = text::toBig5(from);
+    const int end = pos - 1 + len;
+    if (target.size() < end)
+        target.append(QByteArray(end - target.size(), ' '));
+    if (source.size() < end)
+        source.append(QByteArray(end - source.size(), ' '));
+    target.replace(pos - 1, len, source.mid(pos - 1, len));
+    return text::fromBig5(target);
+}
+
+} // namespace
+
+SettingsChange settingChange(const QString &settingName)
+{
+    const SettingDef *d = findSetting(settingName);
+    if (!d)
+        return {};
+    return stringChange(d->string, d->pos, d->len);
+}
+
+SettingsChange stringChange(const QString &which, int pos, int len)
+{
+    const QString w = which.trimmed().toLower();
+    return {QStringLiteral("_xsysmark") + (w == QLatin1String("1") ? QString() : w), pos, len};
+}
+
+bool updateSettingsFile(const QString &path, const AppContext &ctx, const QList<SettingsChange> &changes,
+                        QString *error)
+{
+    const SettingsFileLock lock(path);
+    if (!lock.locked()) {
+        if (error)
+            *error = QStringLiteral("設定檔 %1 正由其他工作站寫入中,請稍候再試").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    if (!QFile::exists(path))
+        return saveSettingsFile(path, ctx, error);
+    AppContext merged = ctx;
+    const SettingsLoad load = loadSettingsFile(path, merged);
+    if (!load.ok) {
+        if (error)
+            *error = load.error;
+        return false;
+    }
+    // After a reduced start the six variables it does not keep are still written back when the
+    // file held them: they are the file's own values, not this run's.
+    for (const char *name : {"_xbkdisk", "_xbkdir", "_xprgver", "_xlog_head", "_xcpymk", "_xtouchmode"})
+        if (load.present.contains(QLatin1String(name)))
+            merged.reducedStart = false;
+    for (const SettingsChange &c : changes) {
+        const Variable *v = findVariable(c.variable);
+        if (!v) {
+            qWarning("updateSettingsFile: no settings variable %s", qPrintable(c.variable));
+            continue;
+        }
+        if (const auto *tm = std::get_if<TextMember>(&v->member)) {
+            if (c.pos <= 0)
+                merged.*(*tm) = ctx.*(*tm);
+            else
+                merged.*(*tm) = replaceBytes(merged.*(*tm), ctx.*(*tm), c.pos, c.len);
+        } else {
+            const auto nm = std::get<NumberMember>(v->member);
+            merged.*nm = ctx.*nm;
+        }
+    }
+    return saveSettingsFile(path, merged, error);
+}
+
+bool updateSettings(const QList<SettingsChange> &changes, QString *error)
+{
+    return updateSettingsFile(settingsFilePath(), app(), changes, error);
 }
 
 void shapeSettingsStrings(AppContext &ctx)

@@ -32,7 +32,8 @@ struct SettingDef
     QString string;     // the string's character: "1" (string 1), "2".."9", "0", "a".."j"
     int pos = 0;        // 1-based byte position
     int len = 1;        // bytes
-    QString sharesWith; // another setting whose bytes this one lies inside (listed both ways)
+    QString sharesWith; // the settings that read some of the same bytes, ";"-separated (listed
+                        // both ways; registerSetting adds the overlaps it finds on both sides)
 };
 
 // Every registered setting, in registration order.
@@ -71,6 +72,12 @@ QString settingsFilePath();
 // Names of the settings variables that the file holds, in the order they are written.
 QStringList settingsVariableNames();
 
+// A text settings variable of ctx by its name (any letter case), with the widest value the file
+// takes for it in Big5 bytes; nullptr for a name that is no settings variable or a number one.
+QString *textSettingsVariable(const QString &name, AppContext &ctx = app(), int *width = nullptr);
+// The name as the file writes it ("_XTITLE" gives "_xtitle"); empty for no settings variable.
+QString settingsVariableName(const QString &name);
+
 struct SettingsLoad
 {
     bool ok = false;          // the file was read; when false nothing in memory was changed
@@ -91,6 +98,32 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx = app());
 bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error = nullptr);
 // The site's settings file from the context.
 bool writeSettings(QString *error = nullptr);
+
+// ---- writes that keep what other stations wrote ----
+
+// One value a window or the console changed: a whole settings variable, or a byte range of a
+// text variable (a settings string).
+struct SettingsChange
+{
+    QString variable;   // a settings variable's name: "_xtitle", "_xsysmark5", "_xformrgb" ...
+    int pos = 0;        // 0: the whole value; else the 1-based Big5 byte position of the range
+    int len = 0;        // bytes of the range
+};
+// The change of a registered setting (its string's bytes); an unknown name gives an empty change.
+SettingsChange settingChange(const QString &settingName);
+// The change of bytes pos..pos+len-1 of settings string `which` ("1".."9", "0", "a".."j").
+SettingsChange stringChange(const QString &which, int pos, int len);
+
+// Writes the settings file changing only `changes`: under an exclusive lock of the lock file beside
+// it (<file>.lck, flock) the file is read again, the changed values are taken from ctx into what it
+// holds, and it is written whole; every other value stays as the file had it, so settings another
+// station wrote since this run started survive. A missing file is written from ctx; a file that
+// cannot be read, or a lock not had within five seconds, refuses the write (nothing is written,
+// error tells why).
+bool updateSettingsFile(const QString &path, const AppContext &ctx, const QList<SettingsChange> &changes,
+                        QString *error = nullptr);
+// The same on the site's settings file from the context.
+bool updateSettings(const QList<SettingsChange> &changes, QString *error = nullptr);
 
 // Shapes the twenty strings after loading: string 1 padded/cut to 500 bytes; strings 2-9 and 0
 // missing or blank become 400 "0", then all padded/cut to 500 bytes; strings a-j missing or blank

@@ -157,7 +157,7 @@ bool convertProgramCode()
         return false;
     c._xprogram = c._xprogram.left(2) + QString::fromLatin1(kProgramCode);
     QString error;
-    if (!writeSettings(&error)) {
+    if (!updateSettings({{QStringLiteral("_xprogram")}}, &error)) {
         msgbox(QStringLiteral("W") + error);
         return true;
     }
@@ -242,7 +242,7 @@ bool versionCheck(const std::function<void()> &structureUpdate)
         structureUpdate();
     c._xoldverno = c._xverno;
     QString error;
-    if (!writeSettings(&error)) {
+    if (!updateSettings({{QStringLiteral("_xoldverno")}}, &error)) {
         // The next start asks again; the run goes on with the updated structure.
         msgbox(QStringLiteral("W") + error);
         return true;
@@ -298,7 +298,9 @@ ArchiveResult archiveChangeLog(int threshold, QString *file)
 StartupEnd runStartup(const StartupWindows &w)
 {
     const InitResult init = Init(1);
-    if (init.endRun || !init.ok)
+    if (!init.ok)
+        return StartupEnd::InitFailed;
+    if (init.endRun)
         return StartupEnd::EndedByInit;
     // The operating-system gate of the desktop platform has no meaning here.
     declareRunVariables();

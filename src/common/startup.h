@@ -45,7 +45,14 @@ enum class StartupEnd {
     WrongProgram,      // a settings file of another program
     UpdateRefused,     // the structure update after a version change was refused
     DataUnavailable,   // the site's data could not be opened
+    InitFailed,        // Init mode 1 could not set the run up (the message was shown)
 };
+
+// Whether a run that ended so failed (the program then ends with a non-zero status).
+inline bool startFailed(StartupEnd end)
+{
+    return end == StartupEnd::InitFailed || end == StartupEnd::DataUnavailable || end == StartupEnd::WrongProgram;
+}
 
 // The whole run. The result says where it ended.
 StartupEnd runStartup(const StartupWindows &windows);

@@ -157,6 +157,24 @@ QString reportFolder()
     return app().programPath(QStringLiteral("rpt"));
 }
 
+namespace {
+QVariantMap &runVariables()
+{
+    static QVariantMap v;
+    return v;
+}
+} // namespace
+
+ReportRunVariables::ReportRunVariables(const QVariantMap &variables) : m_previous(runVariables())
+{
+    runVariables() = variables;
+}
+
+ReportRunVariables::~ReportRunVariables()
+{
+    runVariables() = m_previous;
+}
+
 report::RenderOptions reportOptions(int nTotpage)
 {
     const AppContext &c = app();
@@ -169,6 +187,8 @@ report::RenderOptions reportOptions(int nTotpage)
                    {QStringLiteral("_xmail"), c._xmail},         {QStringLiteral("_xip"), c._xip},
                    {QStringLiteral("_xetitle"), c._xetitle},     {QStringLiteral("_xeaddress1"), c._xeaddress1},
                    {QStringLiteral("_xeaddress2"), c._xeaddress2}, {QStringLiteral("_xtoday"), c._xtoday}};
+    for (auto it = runVariables().cbegin(); it != runVariables().cend(); ++it)
+        o.variables.insert(it.key(), it.value());
     return o;
 }
 

@@ -35,7 +35,22 @@ QString reportFolder();
 // What a layout sees besides the rows: the company variables (_xtitle, _xaddress, _xtel, _xfax,
 // _xmail, _xip, _xetitle, _xeaddress1, _xeaddress2), the date format, the picture folder and
 // the page count.
+// Variables set by the running ReportRunVariables scope come on top.
 report::RenderOptions reportOptions(int nTotpage);
+
+// Variables a report window adds to its layout for one output (its criteria as shown: the
+// range ends and the like), seen by reportOptions() while the scope lives.
+class ReportRunVariables
+{
+public:
+    explicit ReportRunVariables(const QVariantMap &variables);
+    ~ReportRunVariables();
+    ReportRunVariables(const ReportRunVariables &) = delete;
+    ReportRunVariables &operator=(const ReportRunVariables &) = delete;
+
+private:
+    QVariantMap m_previous;
+};
 
 // Makes the helpers of the common library (capprice, capnum) callable from layouts. xReport2
 // does it on first use; the start-up may do it earlier.

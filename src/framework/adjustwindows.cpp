@@ -46,7 +46,8 @@ AdjustDecl reportShape(const char *form, const QString &layout = {})
     AdjustDecl d;
     d.name = QStringLiteral("scr_") + QString::fromLatin1(form);
     d.shape = AdjustDecl::Report;
-    d.layout = layout.isEmpty() ? QStringLiteral("rp") + QString::fromLatin1(form) : layout;
+    // A report form pxxx prints the layout rpxxx.
+    d.layout = layout.isEmpty() ? QStringLiteral("r") + QString::fromLatin1(form) : layout;
     return d;
 }
 

@@ -165,6 +165,7 @@ DocSave &CommandBar::doc()
     // The delete question is the toolkit's box with No as its default: the bar asks it.
     m_doc->setDeleteAsk(false);
     m_doc->setCaption(m_form ? m_form->windowTitle() : QString());
+    m_doc->setSaveCheck(saveCheck);
     return *m_doc;
 }
 

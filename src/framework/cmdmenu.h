@@ -149,6 +149,8 @@ public:
     // The adjust window of the form (opened by the adjust button). Unset: the window registered
     // under the per-form script's name (pscrprg, or Scr_ and the form's name), when there is one.
     std::function<void()> adjustWindow;
+    // A check run inside the save's transaction before anything is written (DocSave::setSaveCheck).
+    std::function<QString()> saveCheck;
 
     // The save result code of the last save ("" before any; 11 characters).
     QString lastSaveCode() const { return m_lastCode; }

@@ -96,6 +96,11 @@ DocSave::SaveResult DocSave::save()
     db::WriteTransaction tx(m_master->database());
     if (!tx.isActive()) {
         r.code[0] = QLatin1Char('0');
+    } else if (const QString refused = m_saveCheck ? m_saveCheck() : QString(); !refused.isEmpty()) {
+        tx.rollback();
+        msgbox(refused);
+        r.code[0] = QLatin1Char('0');
+        return r;
     } else {
         // Every write is attempted, also after one has failed, so the code names each failure.
         const WM masterMode = m_masterDetail ? WM::Forced : WM::Unforced;

@@ -58,6 +58,11 @@ public:
     // the controller starts the add or edit itself.
     void setAddAction(std::function<void()> f) { m_addAction = std::move(f); }
     void setEditAction(std::function<void()> f) { m_editAction = std::move(f); }
+    // A check run inside the save's transaction, before anything is written, so that what it
+    // reads cannot change before the commit (an id another station saved meanwhile). A text
+    // answered is shown as the message of the failed save; nothing is written, buffers and mode
+    // stay as they were.
+    void setSaveCheck(std::function<QString()> f) { m_saveCheck = std::move(f); }
 
     db::BufferedView *master() const { return m_master; }
     const QList<db::BufferedView *> &lineViews() const { return m_lines; }
@@ -93,6 +98,7 @@ private:
     std::function<QString()> m_key;
     std::function<void()> m_addAction;
     std::function<void()> m_editAction;
+    std::function<QString()> m_saveCheck;
     FormMode m_mode = FormMode::Idle;
     bool m_newFlag = false;
     bool m_updMode = false;

@@ -222,6 +222,7 @@ struct ListDecl {
     bool modal = false;
     SessionKind session = SessionKind::Private;
     QSize size = {};
+    QString helpTopic = {};     // non-empty: the help strip fhelp1 (calculator, help, calendar)
 };
 
 // A browse window: a read-only copy of a view, sorted by one of its sort choices, with a quick

@@ -2,8 +2,15 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settings.h"
+#include "common/tablehelpers.h"
 #include "common/xreport2.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
 #include "framework/formfactory.h"
+#include "framework/getkey.h"
+#include "framework/shapes.h"
+#include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -14,7 +21,9 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVBoxLayout>
@@ -50,6 +59,31 @@ RangeDecl RangeDecl::key(const Caption &caption, const QString &table, const QSt
     return r;
 }
 
+RangeDecl RangeDecl::dates(const Caption &caption, const QString &name)
+{
+    RangeDecl r;
+    r.kind = Plain;
+    r.caption = caption;
+    r.name = name;
+    r.dateEnds = true;
+    return r;
+}
+
+void setReportDecimals()
+{
+    AppContext &a = app();
+    a.cQtydec = QString::number(settingNumber(QStringLiteral("qty_decimals"), 0));
+    a.cPridec = QString::number(settingNumber(QStringLiteral("price_decimals"), 0));
+    a.cAmodec = QString::number(settingNumber(QStringLiteral("amount_decimals"), 0));
+}
+
+QString reportOverflowText(const QString &window, const QString &column)
+{
+    return tr2(QStringLiteral("W報表資料超出欄位寬度,未輸出:") + window + QStringLiteral(".") + column,
+               QStringLiteral("WA value is too wide for its report column, nothing output: ") + window
+                   + QStringLiteral(".") + column);
+}
+
 QStringList checkReportDecl(const ReportDecl &decl)
 {
     QStringList errors;
@@ -72,6 +106,13 @@ QStringList checkReportDecl(const ReportDecl &decl)
         if (!e.isEmpty())
             errors << e;
     }
+    for (const KeyDecl &k : decl.keys) {
+        QString e = checkRangePreset(k.table, k.column);
+        if (e.isEmpty() && !k.nameField.isEmpty())
+            e = checkRangePreset(k.table, k.nameField);
+        if (!e.isEmpty())
+            errors << e;
+    }
     return errors;
 }
 
@@ -86,9 +127,74 @@ void reportwindow::buildControls()
     auto *lay = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     int row = 0;
+    auto placeBefore = [&](int before) {
+        for (const TextDecl &t : m_decl.texts) {
+            if (t.before != before)
+                continue;
+            auto *label = new QLabel(t.caption.text(), this);
+            auto *box = new stextbox(this);
+            box->setObjectName(t.name);
+            if (t.maxLength > 0) {
+                box->setMaxLength(t.maxLength);
+                box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * (t.maxLength + 3));
+            }
+            if (t.digits)
+                box->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), box));
+            if (t.onLeave) {
+                const auto leave = t.onLeave;
+                connect(box, &QLineEdit::editingFinished, this, [this, leave] { leave(*this); });
+            }
+            m_texts << box;
+            grid->addWidget(label, row, 0);
+            grid->addWidget(box, row++, 1, Qt::AlignLeft);
+        }
+        for (const NoteDecl &n : m_decl.notes) {
+            if (n.before != before)
+                continue;
+            grid->addWidget(new QLabel(n.text.text(), this), row++, 0, 1, 2);
+        }
+        for (const KeyDecl &k : m_decl.keys) {
+            if (k.before != before)
+                continue;
+            auto *key = new fgetkey(this);
+            key->setObjectName(k.name);
+            key->setCaption(k.caption.text());
+            key->pshowform = k.picker;
+            key->pshowselect = k.table;
+            key->pshowkey = k.column;
+            m_keys << key;
+            auto *line = new QHBoxLayout;
+            line->addWidget(key);
+            if (!k.nameField.isEmpty()) {
+                if (!k.nameCaption.zh.isEmpty())
+                    line->addWidget(new QLabel(k.nameCaption.text(), this));
+                auto *name = new QLineEdit(this);
+                name->setObjectName(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
+                name->setReadOnly(true);
+                name->setFocusPolicy(Qt::NoFocus);
+                line->addWidget(name, 1);
+                const QString keyName = k.name;
+                // A pick sets the text without typing; typing is followed by leaving the box.
+                auto typed = std::make_shared<bool>(false);
+                connect(key->Text1(), &QLineEdit::textEdited, this, [typed] { *typed = true; });
+                connect(key->Text1(), &QLineEdit::textChanged, this, [this, typed, keyName] {
+                    if (!*typed)
+                        refreshName(keyName);
+                });
+                connect(key->Text1(), &QLineEdit::editingFinished, this, [this, typed, keyName] {
+                    *typed = false;
+                    refreshName(keyName);
+                });
+            }
+            line->addStretch();
+            grid->addLayout(line, row++, 0, 1, 2);
+        }
+    };
     int n = 0;
     for (const RangeDecl &r : m_decl.ranges) {
         ++n;
+        placeBefore(n);
         rangechooser *c = nullptr;
         if (r.kind == RangeDecl::Key) {
             auto *w = new pchoice_w(this);
@@ -117,6 +223,7 @@ void reportwindow::buildControls()
         m_ranges << c;
         grid->addWidget(c, row++, 0, 1, 2);
     }
+    placeBefore(0);
     for (const ChoiceDecl &ch : m_decl.choices) {
         auto *label = new QLabel(ch.caption.text(), this);
         auto *group = new opkey(this);
@@ -129,6 +236,7 @@ void reportwindow::buildControls()
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(group, row++, 1);
     }
+    placeBefore(-1);
     lay->addLayout(grid);
     lay->addStretch();
     m_bar = new prtseter(this);
@@ -144,9 +252,21 @@ void reportwindow::onInit(const QVariantList &args)
 {
     // A report window takes typing in its criteria: it works in mode 3.
     setMode(FormMode::Editing);
+    if (m_decl.select) {
+        m_session = shapeSession(m_decl.session, args, this);
+        if (m_session)
+            setFormSession(this, m_session);
+    }
     for (rangechooser *c : m_ranges) {
         for (const QString &e : c->applyPresets())
             qWarning("%s: %s", qPrintable(formName()), qPrintable(e));
+    }
+    for (int i = 0; i < m_decl.ranges.size(); ++i) {
+        if (m_decl.ranges.at(i).dateEnds) {
+            const QString today = text::formatDate(app()._xtoday, app().dateFormatCode);
+            m_ranges.at(i)->begin()->setText(today);
+            m_ranges.at(i)->end()->setText(today);
+        }
     }
     onOpened(args);
 }
@@ -161,8 +281,97 @@ QString reportwindow::layoutName() const
     return m_decl.layouts.value(qBound(1, v, int(m_decl.layouts.size())) - 1);
 }
 
+rangechooser *reportwindow::range(const QString &name) const
+{
+    for (rangechooser *c : m_ranges)
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+opkey *reportwindow::choice(const QString &name) const
+{
+    for (opkey *c : m_choices)
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+fgetkey *reportwindow::key(const QString &name) const
+{
+    for (fgetkey *k : m_keys)
+        if (k->objectName() == name)
+            return k;
+    return nullptr;
+}
+
+QLineEdit *reportwindow::nameBox(const QString &keyName) const
+{
+    for (const KeyDecl &k : m_decl.keys)
+        if (k.name == keyName && !k.nameField.isEmpty())
+            return findChild<QLineEdit *>(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
+    return nullptr;
+}
+
+stextbox *reportwindow::textInput(const QString &name) const
+{
+    for (stextbox *t : m_texts)
+        if (t->objectName() == name)
+            return t;
+    return nullptr;
+}
+
+void reportwindow::refreshName(const QString &keyName)
+{
+    QLineEdit *box = nameBox(keyName);
+    fgetkey *k = key(keyName);
+    if (!box || !k)
+        return;
+    for (const KeyDecl &d : m_decl.keys) {
+        if (d.name != keyName)
+            continue;
+        const QString code = k->value().trimmed();
+        QString name;
+        if (!code.isEmpty() && (m_session || db::Store::current())) {
+            TableSet set(m_session ? m_session->database() : db::Store::current()->connection());
+            if (openfile(set, d.table))
+                name = getfldname(set, code, d.table, d.column, d.nameField).toString();
+        }
+        box->setText(name.trimmed());
+    }
+}
+
+ReportInputs reportwindow::inputs() const
+{
+    ReportInputs in;
+    for (int i = 0; i < m_ranges.size(); ++i) {
+        rangechooser *c = m_ranges.at(i);
+        if (m_decl.ranges.value(i).dateEnds)
+            in.setRange(c->objectName(), text::parseDate(c->beginValue(), app().dateFormatCode),
+                        text::parseDate(c->endValue(), app().dateFormatCode));
+        else
+            in.setRange(c->objectName(), c->beginValue(), c->endValue());
+    }
+    for (fgetkey *k : m_keys)
+        in.set(k->objectName(), k->value().trimmed());
+    for (stextbox *t : m_texts)
+        in.set(t->objectName(), t->text().trimmed());
+    for (opkey *c : m_choices)
+        in.set(c->objectName(), c->value());
+    return in;
+}
+
+ReportTable reportwindow::selectRows()
+{
+    if (!m_decl.select || !m_session)
+        return {};
+    return m_decl.select(*m_session, inputs());
+}
+
 QList<QVariantMap> reportwindow::reportRows()
 {
+    if (m_decl.select)
+        return selectRows().toMaps();
     if (m_decl.rows)
         return m_decl.rows(*this);
     return tableRows();
@@ -229,9 +438,43 @@ QList<QVariantMap> reportwindow::tableRows() const
     return rows;
 }
 
+void reportwindow::runSelection(int mode, int first, int last, const QString &exportScript)
+{
+    setReportDecimals();
+    ReportTable table = selectRows();
+    if (table.isEmpty() && m_decl.emptyResult == EmptyResult::Refuse) {
+        msgbox(m_decl.noRows.text());
+        return;
+    }
+    QString column;
+    if (!table.fitsColumns(&column)) {
+        msgbox(reportOverflowText(formName(), column));
+        return;
+    }
+    if (m_decl.beforeOutput && !m_decl.beforeOutput(*this, table))
+        return;
+    {
+        const report::ListRowSource source(table.toMaps(), table.fieldNames());
+        table.clear();
+        // The layout sees each range's ends as shown: <range>_from, <range>_to.
+        QVariantMap shown;
+        for (rangechooser *c : m_ranges) {
+            shown.insert(c->objectName() + QStringLiteral("_from"), c->beginValue());
+            shown.insert(c->objectName() + QStringLiteral("_to"), c->endValue());
+        }
+        const ReportRunVariables variables(shown);
+        int nTotpage = m_decl.nTotpage;
+        xReport2(mode, layoutName(), first, last, exportScript, source, &nTotpage, this);
+    }
+}
+
 void reportwindow::runReport(int mode, int first, int last, const QString &exportScript)
 {
     ++m_runs;
+    if (m_decl.select) {
+        runSelection(mode, first, last, exportScript);
+        return;
+    }
     const QList<QVariantMap> rows = reportRows();
     if (rows.isEmpty()) {
         msgbox(m_decl.noRows.text());

@@ -15,10 +15,20 @@
 //
 // Rows come from `table` (every range with a `field` filters it between its two ends; a blank
 // end is open) or from the declaration's `rows` hook, which reads the criteria itself.
+//
+// The business reports declare a selection without widgets instead: `select` takes the window's
+// data session and its criteria by name (ReportInputs) and gives the result table with typed
+// columns (ReportTable, reporttable.h). A run then sets the decimals, selects, applies the empty
+// rule, refuses a value too wide for its column, runs `beforeOutput`, outputs and drops the rows:
+//
+//   d.ranges = {RangeDecl::dates("訂房日期 從", "dates"), ...};
+//   d.keys = {{"hstno", "房型編號", "housetype", "hstno", "seekhousetype", "hstname", "房型名稱", "hstname"}};
+//   d.select = &reports::selectPorsalcm;      // (DataSession &, const ReportInputs &) -> ReportTable
 
 #include "framework/formdecl.h"
 #include "framework/pchoice.h"
 #include "framework/prtseter.h"
+#include "framework/reporttable.h"
 #include "framework/stdforms.h"
 
 #include <QList>
@@ -32,6 +42,11 @@
 
 namespace vm {
 
+namespace db {
+class DataSession;
+}
+
+class fgetkey;
 class reportwindow;
 
 // A range chooser of a report window.
@@ -47,12 +62,54 @@ struct RangeDecl {
     int endPreset = 0;         // pdispvalue of the end
     QString field = {};        // the rows' field the range limits (table rows only)
     QString name = {};         // object name; pchoice1, pchoice2 ... when empty
+    bool dateEnds = false;     // date ends: both start on the working date, read as dates
 
     static RangeDecl plain(const Caption &caption, const QString &table, const QString &column,
                            int startPreset = 0, int endPreset = 0, const QString &field = {});
     static RangeDecl key(const Caption &caption, const QString &table, const QString &column,
                          const QString &picker, const QString &field = {}, int startPreset = 0,
                          int endPreset = 0);
+    // A date range named `name` whose ends both start on the working date _xtoday.
+    static RangeDecl dates(const Caption &caption, const QString &name);
+};
+
+// Where an input of a report window stands: before range chooser n (1-based), or after the
+// ranges (0); notes also after the option groups (-1).
+// A single key input (fgetkey, object name `name`) with its lookup window and, when nameField is
+// given, a display-only name box (object name `nameBox`) showing getfldname of the key over
+// `table` each time the key input is left or a key is picked.
+struct KeyDecl {
+    QString name;
+    Caption caption;
+    QString table;             // where the code must exist (pshowselect)
+    QString column;            // its key (pshowkey)
+    QString picker;            // pshowform, opened by name through the form factory
+    QString nameField = {};    // the name shown beside the key
+    Caption nameCaption = {};
+    QString nameBox = {};
+    int before = 0;
+};
+
+// A text input (stextbox, object name `name`); digits: only digits may be typed.
+struct TextDecl {
+    QString name;
+    Caption caption;
+    int maxLength = 0;
+    bool digits = false;
+    int before = 0;
+    std::function<void(reportwindow &)> onLeave = {};   // after the clerk left the box
+};
+
+// A line of text between the inputs ("*（經辦代號都留空白時，不過濾此條件）").
+struct NoteDecl {
+    Caption text;
+    int before = 0;
+};
+
+// What a run does when the selection gives no row.
+enum class EmptyResult {
+    Refuse,        // the noRows message, nothing output
+    PrintLayout,   // the layout over no rows
 };
 
 // An option group of a report window (layout choice, sort order ...).
@@ -78,7 +135,27 @@ struct ReportDecl {
     int nTotpage = -1;         // how xReport2 counts the pages (-1: a run into a temporary file)
     bool modal = false;
     QSize size = {};
+
+    // The selection without widgets: criteria in, result table out (typed columns in order).
+    // With it the window keeps a data session of its own kind, and a run sets the decimals
+    // (cQtydec, cPridec, cAmodec), selects, applies the empty rule, refuses a value too wide for
+    // its column (naming window and column), runs beforeOutput (false: nothing is output),
+    // hands the rows to xReport2 and drops them.
+    std::function<ReportTable(db::DataSession &, const ReportInputs &)> select = {};
+    std::function<bool(reportwindow &, ReportTable &)> beforeOutput = {};
+    EmptyResult emptyResult = EmptyResult::Refuse;
+    SessionKind session = SessionKind::Private;
+    QList<KeyDecl> keys = {};
+    QList<TextDecl> texts = {};
+    QList<NoteDecl> notes = {};
 };
+
+// The decimals of the business reports: cQtydec, cPridec and cAmodec from qty_decimals,
+// price_decimals and amount_decimals.
+void setReportDecimals();
+
+// The refusal of a result value too wide for its column.
+QString reportOverflowText(const QString &window, const QString &column);
 
 // The declaration's refusals: presets or rows over a table or column the registry lacks.
 QStringList checkReportDecl(const ReportDecl &decl);
@@ -98,6 +175,20 @@ public:
     pchoice_x *plainRange(int n) const { return qobject_cast<pchoice_x *>(range(n)); }
     pchoice_w *keyRange(int n) const { return qobject_cast<pchoice_w *>(range(n)); }
     opkey *choice(int n) const { return m_choices.value(n - 1); }
+    // The inputs by object name (null when there is none).
+    rangechooser *range(const QString &name) const;
+    opkey *choice(const QString &name) const;
+    fgetkey *key(const QString &name) const;
+    QLineEdit *nameBox(const QString &keyName) const;
+    stextbox *textInput(const QString &name) const;
+    // The criteria as the selection takes them (ranges, keys, texts, option groups by name).
+    ReportInputs inputs() const;
+    // The window's data session (windows with a selection), else null.
+    db::DataSession *session() const { return m_session; }
+    // The result of the selection over the current criteria (empty without one).
+    ReportTable selectRows();
+    // The key's name box shown again from its key.
+    void refreshName(const QString &keyName);
 
     // The layout of this run: by the first choice's value when several are declared.
     virtual QString layoutName() const;
@@ -116,11 +207,15 @@ protected:
 
 private:
     QList<QVariantMap> tableRows() const;
+    void runSelection(int mode, int first, int last, const QString &exportScript);
 
     ReportDecl m_decl;
     prtseter *m_bar = nullptr;
     QList<rangechooser *> m_ranges;
     QList<opkey *> m_choices;
+    QList<fgetkey *> m_keys;
+    QList<stextbox *> m_texts;
+    db::DataSession *m_session = nullptr;
     int m_runs = 0;
 };
 

@@ -455,9 +455,13 @@ void masterform::onInit(const QVariantList &args)
     m_nav->nav()->setMaster(m_master);
     m_nav->nav()->pmainkey = m_decl.key;
     m_nav->nav()->potom = b->potom;
-    // The table whose rows the edit test looks for: the view's own table when it has one.
-    peoffile = m_decl.view.isEmpty() || m_master->def().updateTable.isEmpty() ? m_decl.masterAlias()
-                                                                             : m_master->def().updateTable;
+    // ...and re-reads the lines of each document it moves to.
+    QList<db::BufferedView *> lines;
+    for (const QPointer<db::BufferedView> &v : std::as_const(m_lineViews))
+        lines << v.data();
+    m_nav->nav()->setLineViews(lines);
+    // Edit looks for rows in the stored table (a view's own table, not the view's name).
+    peoffile = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
     m_nav->browse = [this] { browse(); };
     setFormSession(this, m_session);
 
@@ -673,8 +677,16 @@ void masterform::browse()
         return;
     const QString start = m_key ? m_key->value() : QString();
     const QString key = showSeek(m_decl.picker, start, 5, 20, m_session);
-    if (key != QLatin1String("NOSHOW"))
-        m_master->locate(m_decl.key, key);
+    if (key != QLatin1String("NOSHOW") && m_master->locate(m_decl.key, key)) {
+        // The lines follow their document, as after a move of the navigator: a delete or save
+        // must never meet the lines of the document shown before.
+        for (db::BufferedView *v : std::as_const(m_lineViews)) {
+            if (v) {
+                v->requery();
+                v->first();
+            }
+        }
+    }
 }
 
 // ---- list forms ----------------------------------------------------------------------------------
@@ -700,6 +712,12 @@ void listform::buildControls()
     if (!m_decl.browmark.isEmpty())
         m_grid->pbrowmark = m_decl.browmark;
     lay->addWidget(m_grid, 1);
+    if (!m_decl.helpTopic.isEmpty()) {
+        auto *help = new fhelp(this);
+        help->setObjectName(QStringLiteral("fhelp1"));
+        help->ptopic = m_decl.helpTopic;
+        top->addWidget(help);
+    }
     for (int b : m_decl.hiddenButtons)
         m_bar->hideButton(cmdmenu2::Button(b));
     if (m_decl.size.isValid())

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextEdit>
@@ -401,11 +402,32 @@ void stdforms::release()
 
 void stdforms::closeEvent(QCloseEvent *event)
 {
-    // No close box: only release() closes the window.
-    if (m_released)
+    // No close box: only release() closes the window; a close asked for from outside is handed
+    // to the window's own close step, after the event.
+    if (m_released) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    if (m_opened && !m_plain && !m_closeQueued) {
+        m_closeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_closeQueued = false;
+            if (!m_released)
+                closeRequested();
+        });
+    }
+}
+
+void stdforms::closeRequested()
+{
+    for (const QString &path : {pcmdmenu + QStringLiteral(".closebtn"), QStringLiteral("Command2")}) {
+        auto *b = qobject_cast<QAbstractButton *>(control(path));
+        if (b && b->isEnabled() && !b->isHidden()) {
+            b->click();
+            return;
+        }
+    }
 }
 
 void stdforms::contextMenuEvent(QContextMenuEvent *event)

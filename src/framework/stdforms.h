@@ -149,6 +149,10 @@ protected:
     void setPlainWindow(bool plain) { m_plain = plain; }
 
     void closeEvent(QCloseEvent *event) override;
+    // A close that the window manager asks for (its close box where it shows one anyway, Alt+F4)
+    // goes through the window's own close step: the command bar's close button when it is
+    // enabled, else the cancel button of a pick list. Nothing else closes the window.
+    virtual void closeRequested();
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -165,6 +169,7 @@ private:
     bool m_opened = false;
     bool m_released = false;
     bool m_plain = false;
+    bool m_closeQueued = false;
     QSize m_designSize;
 };
 

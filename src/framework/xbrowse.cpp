@@ -78,9 +78,15 @@ public:
     {
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
+    bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         const int vc = viewColumn(i.column());
+        if (vc >= 0 && isTick(i.column())) {
+            if (role == Qt::CheckStateRole)
+                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
         if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         const QVariant v = m_view->value(i.row(), vc);
@@ -89,6 +95,11 @@ public:
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
     {
         const int vc = viewColumn(i.column());
+        if (vc >= 0 && isTick(i.column())) {
+            if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
+                return false;
+            return m_view->setValue(i.row(), vc, value.toInt() == Qt::Checked);
+        }
         if (vc < 0 || role != Qt::EditRole)
             return false;
         bool ok = false;
@@ -109,7 +120,7 @@ public:
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (m_grid->columnEditable(i.column() + 1))
-            f |= Qt::ItemIsEditable;
+            f |= isTick(i.column()) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
         return f;
     }
 
@@ -352,7 +363,7 @@ bool xbrowse::enter(bool toRemembered)
     const int wantRow = pactiverow, wantCol = pactivecol;
     const int top = qMax(0, m_grid->rowAt(0));
     const int left = qMax(0, m_grid->columnAt(0));
-    if (v->rowCount() == 0)
+    if (v->rowCount() == 0 && !pfixedrows)
         v->append();
     const int row = qBound(0, top + wantRow - 1, qMax(0, m_grid->model()->rowCount() - 1));
     const int col = qBound(0, left + wantCol - 1, qMax(0, int(m_columns.size()) - 1));
@@ -380,10 +391,17 @@ void xbrowse::focusFirstColumn(int row)
     m_grid->setFocus(Qt::OtherFocusReason);
 }
 
+void xbrowse::setFixedRows(bool fixed)
+{
+    pfixedrows = fixed;
+    for (QToolButton *b : {m_insert, m_delete, m_copy})
+        b->setVisible(!fixed);
+}
+
 bool xbrowse::insertLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v || v->eof())
+    if (pfixedrows || !open() || !v || v->eof())
         return false;
     const int at = v->insertAfter();
     if (at < 0)
@@ -399,7 +417,7 @@ bool xbrowse::insertLine()
 bool xbrowse::deleteLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v || v->eof())
+    if (pfixedrows || !open() || !v || v->eof())
         return false;
     const int p = v->currentRow();
     if (!v->deleteRow())
@@ -417,7 +435,7 @@ bool xbrowse::deleteLine()
 bool xbrowse::copyLine()
 {
     db::BufferedView *v = view();
-    if (!open() || !v)
+    if (pfixedrows || !open() || !v)
         return false;
     const int at = v->copyToEnd();
     if (at < 0)
@@ -444,7 +462,8 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
         db::BufferedView *v = view();
-        if (ke->key() == Qt::Key_Down && open() && v && m_grid->currentIndex().row() == v->rowCount() - 1) {
+        if (ke->key() == Qt::Key_Down && open() && v && !pfixedrows
+            && m_grid->currentIndex().row() == v->rowCount() - 1) {
             // Moving down from the last row appends a blank row (the form numbers it).
             const int col = m_grid->currentIndex().column();
             const int at = v->append();

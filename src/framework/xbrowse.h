@@ -42,6 +42,7 @@ struct XColumn
     bool key = false;           // the cell is a coded key input (bgetkey) with keyProps
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
+    bool tick = false;          // a logical field shown and changed as a tick box
 };
 
 class xbrowse : public QFrame
@@ -64,6 +65,10 @@ public:
     int pactiverow = 1;
     int pnowrecno = 0;
     QString pbrowgrid;
+    // Rows come only from the form (a rights grid): no blank row on entry or below the last row,
+    // and the three line buttons hidden and inactive.
+    void setFixedRows(bool fixed);
+    bool pfixedrows = false;
 
     // The line view (else the alias pbrowselect of the form's data session) and the columns.
     void setView(db::BufferedView *view);

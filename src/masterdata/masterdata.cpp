@@ -1,6 +1,7 @@
 #include "masterdata/masterdata.h"
 
 #include "masterdata/restday.h"
+#include "masterdata/roomprints.h"
 #include "masterdata/rooms.h"
 
 namespace vm {
@@ -9,6 +10,7 @@ void registerMasterdata()
 {
     masterdata::registerRoomWindows();
     masterdata::registerRestDayWindows();
+    masterdata::registerRoomPrints();
 }
 
 } // namespace vm

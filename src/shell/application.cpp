@@ -10,21 +10,45 @@
 #include "schema/schema.h"
 #include "shell/getpass.h"
 #include "shell/mainwindow.h"
+#include "shell/menuitems.h"
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
 namespace vm {
 
+bool chooseTraditionalChineseFont()
+{
+    const QString family = QString::fromLatin1(kScreenFontFamily);
+    if (!QFontDatabase::families().contains(family))
+        return false;
+    QFont f = QApplication::font();
+    f.setFamilies({family});
+    QApplication::setFont(f);
+    // Names that are not installed here fall to the same face instead of the toolkit's choice.
+    for (const char *name : {"新細明體", "細明體", "標楷體", "微軟正黑體", "PMingLiU", "MingLiU", "DFKai-SB",
+                             "Microsoft JhengHei", "Sans Serif", "sans-serif", "SimSun", "Arial", "Helvetica"}) {
+        const QString n = QString::fromUtf8(name);
+        if (!QFontDatabase::families().contains(n))
+            QFont::insertSubstitution(n, family);
+    }
+    return true;
+}
+
 StartupEnd runApplication(const ApplicationHooks &hooks)
 {
+    chooseTraditionalChineseFont();
     schema::registerAll();
     registerShellForms();
     if (hooks.registerAreas)
@@ -44,10 +68,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     // A changed version opens the maintenance window for the structure update.
     w.structureUpdate = [] { showForm(QStringLiteral("autondx")); };
     w.openData = [&store] {
-        if (store.isOpen())
-            return true;
         QString error;
-        if (store.open(&error)) {
+        if (store.isOpen() || store.open(&error)) {
             // Told now, not at the first save.
             if (store.isReadOnly()) {
                 msgbox(QStringLiteral("S") + store.readOnlyNotice());
@@ -63,19 +85,39 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
                            "SThese tables hold duplicate numbers; their unique index was not made. Correct them and "
                            "update the structure again: ")
                        + skipped.join(QLatin1String(", ")));
-            return true;
+            // A new store gets the function list (a structure update renews it).
+            if (ensureMenuItems(store.connection(), &error))
+                return true;
         }
-        msgbox(QStringLiteral("W") + error);
+        // What is wrong and what to do; the driver's own text as the detail.
+        if (error.startsWith(QLatin1Char('W')))
+            error.remove(0, 1);
+        msgbox(QStringLiteral("W資料庫無法開啟,無法啟動系統。資料檔 %1 可能不是本系統的資料庫或已損壞,"
+                              "請由備份資料夾還原資料後再啟動。\n詳細: ")
+                   .arg(QDir::toNativeSeparators(store.filePath()))
+               + error);
         return false;
     };
     w.showMainWindow = [&window](const QString &caption) {
         window = std::make_unique<MainWindow>();
         window->dress(caption);
         FormFactory::instance().setMainArea(window->area());
-        // Maximised also where no window manager does it.
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            window->setGeometry(screen->availableGeometry());
-        window->showMaximized();
+        // Maximised. The restored size lies inside the screen's free area with room for the
+        // title bar; where no window manager maximises, the window takes the free area itself.
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            const QRect restored = free.adjusted(16, 48, -16, -16);
+            window->setMinimumSize(window->minimumSize().boundedTo(restored.size()));
+            window->setGeometry(restored);
+            window->showMaximized();
+            QPointer<MainWindow> w = window.get();
+            QTimer::singleShot(300, w, [w, free] {
+                if (w && w->frameGeometry().size() != free.size() && w->geometry().size() != free.size())
+                    w->setGeometry(free);
+            });
+        } else {
+            window->showMaximized();
+        }
     };
     w.login = [] { return showForm(QStringLiteral("getpass")) == QLatin1String(kLoginOk); };
     w.buildMenuAndMainForm = [&window, &hooks] {

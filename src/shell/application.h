@@ -21,4 +21,11 @@ struct ApplicationHooks
 
 StartupEnd runApplication(const ApplicationHooks &hooks = {});
 
+// The family every window, preview and PDF draws Han text with: the Traditional Chinese face,
+// whatever the system's locale (the toolkit's own fallback would take the Japanese glyph forms).
+inline constexpr auto kScreenFontFamily = "Noto Sans CJK TC";
+// Makes it the application's font and the stand-in for the Chinese and generic family names that
+// screens and report layouts ask for. False when the face is not installed (nothing changes).
+bool chooseTraditionalChineseFont();
+
 } // namespace vm

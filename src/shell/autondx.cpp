@@ -1,5 +1,7 @@
 #include "shell/autondx.h"
 
+#include "shell/menuitems.h"
+
 #include "framework/formfactory.h"
 #include "framework/gendbc.h"
 #include "schema/maintenancelist.h"
@@ -25,8 +27,12 @@ void autondx::buildControls()
             release();
     });
     m_panel->replaceUpdate([this] {
-        if (m_panel->updateList(schema::maintenanceList()))
+        if (m_panel->updateList(schema::maintenanceList())) {
+            // The function list is the program's: every structure update loads it anew.
+            if (db::Store *store = db::Store::current(); store && store->isOpen())
+                renewMenuItems(store->connection());
             release();
+        }
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
@@ -35,7 +41,7 @@ void autondx::buildControls()
 void autondx::onInit(const QVariantList &args)
 {
     Q_UNUSED(args)
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/controls.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "shell/mainwindow.h"
@@ -15,13 +16,64 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace vm {
 
+ClickPicture::ClickPicture(const QPixmap &pm, QWidget *parent) : QLabel(parent)
+{
+    setPixmap(pm);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickPicture::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
 namespace {
+
+// A picture of the framework's picture folder, else one drawn with its word.
+QPixmap picture(const QString &file, const QString &word, const QColor &colour)
+{
+    QPixmap pm(pictureFile(file));
+    if (!pm.isNull())
+        return pm;
+    pm = QPixmap(56, 40);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 54, 38), 8, 8);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 56, 40), Qt::AlignCenter, word);
+    return pm;
+}
+
+QIcon buttonIcon(const QString &file, const QColor &colour)
+{
+    const QString path = pictureFile(file);
+    if (!path.isEmpty())
+        return QIcon(path);
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+    return QIcon(pm);
+}
 
 QString stationIdentity()
 {
@@ -71,10 +123,20 @@ void getpass::buildControls()
 
     auto *enter = new QPushButton(QStringLiteral("進入系統"), this);
     enter->setObjectName(QStringLiteral("okbtn"));
-    enter->setIcon(MainWindow::applicationIcon());
+    enter->setIcon(buttonIcon(QStringLiteral("vmkey.bmp"), QColor(40, 140, 60)));
     enter->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("放棄登入"), this);
     cancel->setObjectName(QStringLiteral("cancelbtn"));
+    cancel->setIcon(buttonIcon(QStringLiteral("vmclose.bmp"), QColor(170, 40, 40)));
+    // The two pictures do what the buttons do.
+    auto *enterPicture = new ClickPicture(picture(QStringLiteral("vmenter4.gif"), QStringLiteral("進入"),
+                                                  QColor(40, 140, 60)), this);
+    enterPicture->setObjectName(QStringLiteral("enterpicture"));
+    auto *stopPicture = new ClickPicture(picture(QStringLiteral("vmstop2.gif"), QStringLiteral("放棄"),
+                                                 QColor(170, 40, 40)), this);
+    stopPicture->setObjectName(QStringLiteral("stoppicture"));
+    connect(enterPicture, &ClickPicture::clicked, this, [this] { login(); });
+    connect(stopPicture, &ClickPicture::clicked, this, [this] { giveUp(); });
     connect(enter, &QPushButton::clicked, this, [this] { login(); });
     connect(cancel, &QPushButton::clicked, this, [this] { giveUp(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { login(); });
@@ -87,6 +149,8 @@ void getpass::buildControls()
     grid->addWidget(new QLabel(QStringLiteral("使用者密碼"), this), 2, 0);
     grid->addWidget(m_password, 2, 1);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(enterPicture);
+    buttons->addWidget(stopPicture);
     buttons->addStretch();
     buttons->addWidget(enter);
     buttons->addWidget(cancel);
@@ -141,7 +205,8 @@ bool getpass::singleLogin(const QString &id, const QString &pwd)
         setSetting(QStringLiteral("login_password_hash"), hashPassword(pwd));
         setSetting(QStringLiteral("login_password"), QString());
         QString error;
-        if (!writeSettings(&error))
+        if (!updateSettings({settingChange(QStringLiteral("login_password_hash")),
+                             settingChange(QStringLiteral("login_password"))}, &error))
             msgbox(QStringLiteral("W") + error);
     }
     return true;
@@ -174,8 +239,6 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
         refuse(QStringLiteral("W無此使用識別碼,請重新輸入"));
         return false;
     }
-    if (settingIs(QStringLiteral("extension_by_account"), QLatin1StringView("1")))
-        app()._xtelidno = telidno.trimmed();
     if (!verifyPassword(pwd, logid)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
         return false;
@@ -202,6 +265,9 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
         if (okPad && okBar)
             table.setCell(pad, bar, usright.leftJustified(10, QLatin1Char(' ')).left(10));
     }
+    // The station's extension follows the account only once the login succeeded.
+    if (getNmark(QStringLiteral("5"), 42, 1) == QLatin1String("1"))
+        app()._xtelidno = telidno.trimmed();
     if (!isPasswordHash(logid)) {
         const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));
         db::WriteTransaction tx(conn);

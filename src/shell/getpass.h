@@ -8,10 +8,24 @@
 
 #include "framework/stdforms.h"
 
+#include <QLabel>
+
 class QLineEdit;
 class QPushButton;
 
 namespace vm {
+
+// A picture that acts as a button.
+class ClickPicture : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickPicture(const QPixmap &pm, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
 
 inline constexpr auto kLoginOk = ".T.";
 

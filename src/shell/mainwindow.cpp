@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/init.h"
 #include "common/startup.h"
+#include "shell/shellhooks.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 namespace vm {
 
@@ -82,10 +84,17 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_closing)
+    if (m_closing) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    // A close box that a window manager shows anyway is the exit bar: it asks first while a
+    // window holds typed input, then ends the run.
+    event->ignore();
+    QTimer::singleShot(0, this, [] {
+        if (confirmEndOfRun())
+            clearEvents();
+    });
 }
 
 void runEventLoop()

@@ -1,7 +1,8 @@
 #pragma once
 // The application's main window: the menu bar, and a working area in which the main form `funor`
 // lies at the bottom and the modeless windows open above it. It has no close box: the run ends
-// through the menu's exit bar or the main form's exit hot spot (clearEvents()).
+// through the menu's exit bar or the main form's exit icon (clearEvents()); a close that a window
+// manager sends anyway does what the exit bar does.
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -6,6 +6,7 @@
 #include "framework/formfactory.h"
 #include "framework/stdforms.h"
 #include "shell/mainwindow.h"
+#include "shell/shellhooks.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -62,9 +63,12 @@ void runItem(const MenuBarItem &item)
 {
     switch (item.kind) {
     case MenuBarItem::Exit:
-        clearEvents();
+        if (confirmEndOfRun())
+            clearEvents();
         return;
     case MenuBarItem::IndexRebuild: {
+        if (!confirmEndOfRun())
+            return;
         // The main form goes first; the run ends after the maintenance window, whatever was done.
         if (QMdiArea *area = FormFactory::instance().mainArea()) {
             for (stdforms *f : area->viewport()->findChildren<stdforms *>(Qt::FindDirectChildrenOnly)) {

@@ -1,13 +1,24 @@
 #include "shell/shellforms.h"
 
+#include "common/backup7.h"
 #include "common/init.h"
 #include "common/settings.h"
 #include "framework/adjustwindows.h"
 #include "framework/formfactory.h"
+#include "framework/scripteditor.h"
+#include "platform/db/schema.h"
 #include "shell/autondx.h"
+#include "shell/settingsforms.h"
 #include "shell/funor.h"
 #include "shell/getpass.h"
+#include "shell/pusermark.h"
+#include "shell/shellhooks.h"
+#include "shell/menuitems.h"
+#include "shell/usermark.h"
+#include "shell/versview.h"
 #include "shell/vmtool.h"
+
+#include <QFile>
 
 namespace vm {
 
@@ -20,6 +31,34 @@ void registerShellForms()
     registerMaintenanceForms();
     // The adjust windows of every form (the framework's family).
     registerAdjustWindows();
+    registerUserWindows();
+    registerUserPrint();
+    // The function list lives in the store beside the registry's tables.
+    db::SchemaRegistry::instance().addProgramTable(QStringLiteral("menuitem"));
+    // The main form's backup icon runs the seven-day backup; the run ends once it copied.
+    setBackup7Hook([] { return backup7(); });
+    // The main form's adjust icon edits and checks its script in the adjust windows' editor.
+    setScriptEditorHook({[](const QString &path) {
+                             ScriptEditor editor(path);
+                             scriptEditorRunner()(editor);
+                             return true;
+                         },
+                         [](const QString &path, QString *error) {
+                             QFile f(path);
+                             if (!f.open(QIODevice::ReadOnly)) {
+                                 *error = f.errorString();
+                                 return false;
+                             }
+                             const ScriptCheck check = checkScriptSyntax(QString::fromUtf8(f.readAll()));
+                             if (!check.ok)
+                                 *error = QStringLiteral("%1 (%2)").arg(check.message).arg(check.line);
+                             return check.ok;
+                         }});
+    registerSettingsForms();
+    // The about window's adjust button edits and checks its script in the same editor.
+    versview::scriptEditor() = [](const QString &path) {
+        editSiteScript(path, QStringLiteral("S欄位名稱調整檔("));
+    };
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
     registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});

@@ -3,27 +3,42 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "platform/script/sitescript.h"
 #include "platform/text/big5.h"
 
 #include <QDateTime>
 #include <QFont>
 #include <QFontDatabase>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryFile>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace vm {
 
 namespace {
-bool english()
-{
-    return getNmark(QStringLiteral("0"), 97, 1) == QLatin1String("!");
-}
+
+// The console's own texts switch with english_ui at once (string 0 position 97).
 QString tx(const char *zh, const char *en)
 {
-    return english() ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+    return tr2(zh, en);
 }
+
+// A value of an ODBC connection string: in braces, closing braces doubled, when it holds a
+// character that would end or open a value.
+QString odbcValue(const QString &v)
+{
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) && !v.contains(QLatin1Char('}')))
+        return v;
+    QString s = v;
+    s.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + s + QLatin1Char('}');
+}
+
 } // namespace
 
 vmtool::vmtool(QWidget *parent) : stdforms(QStringLiteral("vmtool"), parent)
@@ -59,8 +74,10 @@ void vmtool::buildControls()
         lines << (i == 1 ? tx("[1].設定參數", "[1].set param")
                          : tx("[%1].設定參數%1", "[%1].set param%1").arg(i));
     }
-    lines << tx("[A].設定參數0", "[A].set param0") << tx("[G].暫存路徑", "[G].temp path")
-          << tx("[K].選擇頁數", "[K].Select page") << tx("[0 ].結束作業", "[0].quit");
+    lines << tx("[A].設定參數0", "[A].set param0") << tx("[B].設定變數", "[B].set var")
+          << tx("[C].執行指令", "[C].run command") << tx("[G].暫存路徑", "[G].temp path")
+          << tx("[J ].Sql通道測試", "[J].Sql conn test") << tx("[K].選擇頁數", "[K].Select page")
+          << tx("[0 ].結束作業", "[0].quit");
     m_menu->setText(lines.join(QLatin1Char('\n')));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statustext"));
@@ -79,7 +96,9 @@ void vmtool::buildControls()
     box->addWidget(m_prompt);
     box->addWidget(m_input);
     showStep(Step::Choice);
-    resize(QSize(560, 420));
+    // A text screen of 20 rows by 70 columns.
+    const QFontMetrics fm(mono);
+    resize(QSize(fm.horizontalAdvance(QLatin1Char('M')) * 70 + 24, fm.lineSpacing() * 20 + 24));
 }
 
 QString vmtool::prompt() const
@@ -87,9 +106,16 @@ QString vmtool::prompt() const
     return m_prompt ? m_prompt->text() : QString();
 }
 
+QString vmtool::inputText() const
+{
+    return m_input ? m_input->text() : QString();
+}
+
 void vmtool::showStep(Step step, const QString &value)
 {
     m_step = step;
+    m_input->setEchoMode(QLineEdit::Normal);
+    m_input->setMaxLength(40);
     switch (step) {
     case Step::Choice:
         m_prompt->setText(tx("功能選擇<0->K>:", "function select<0->K>:"));
@@ -106,10 +132,41 @@ void vmtool::showStep(Step step, const QString &value)
         m_input->setMaxLength(1);
         m_input->setText(value);
         break;
+    case Step::VarName:
+        m_prompt->setText(tx("輸入變數名稱:", "Enter variable name:"));
+        m_input->setMaxLength(30);
+        m_input->clear();
+        break;
+    case Step::VarValue:
+        m_prompt->setText(m_var + QLatin1Char(' ') + tx("改為:", "Replaced:"));
+        m_input->setMaxLength(500);
+        m_input->setText(value);
+        break;
+    case Step::Command:
+        m_prompt->setText(tx("指令:", "Command:"));
+        m_input->setMaxLength(250);
+        m_input->clear();
+        break;
     case Step::TempPath:
         m_prompt->setText(tx("暫存檔案路徑改為:", "Temp file path to:"));
-        m_input->setMaxLength(40);
         m_input->setText(value);
+        break;
+    case Step::Server:
+        m_prompt->setText(QStringLiteral("Server:"));
+        m_input->clear();
+        break;
+    case Step::Database:
+        m_prompt->setText(QStringLiteral("Dbc:"));
+        m_input->setText(QStringLiteral("VMERP"));
+        break;
+    case Step::Uid:
+        m_prompt->setText(QStringLiteral("Uid:"));
+        m_input->clear();
+        break;
+    case Step::Pwd:
+        m_prompt->setText(QStringLiteral("Pwd:"));
+        m_input->setEchoMode(QLineEdit::Password);
+        m_input->clear();
         break;
     }
     m_input->selectAll();
@@ -123,13 +180,18 @@ void vmtool::answer(const QString &text)
         const QString key = text.trimmed().toUpper();
         if (key == QLatin1String("0")) {
             release();
-            return;
-        }
-        if (stringOfKey(key)) {
+        } else if (stringOfKey(key)) {
             m_key = key;
             showStep(Step::Position);
+        } else if (key == QLatin1String("B")) {
+            showStep(Step::VarName);
+        } else if (key == QLatin1String("C")) {
+            showStep(Step::Command);
         } else if (key == QLatin1String("G")) {
-            showStep(Step::TempPath, app()._xtemppath.trimmed());
+            showStep(Step::TempPath, text::big5PadRight(app()._xtemppath.trimmed(), 40));
+        } else if (key == QLatin1String("J")) {
+            m_conn.clear();
+            showStep(Step::Server);
         } else if (key == QLatin1String("K")) {
             askPageRange();
             showStep(Step::Choice);
@@ -158,10 +220,60 @@ void vmtool::answer(const QString &text)
         setByte(m_key, m_pos, text);
         showStep(Step::Choice);
         return;
-    case Step::TempPath:
-        setTempPath(text);
+    case Step::VarName: {
+        const QString name = text.trimmed();
+        if (name.isEmpty()) {
+            release();
+            return;
+        }
+        const QString *v = textSettingsVariable(name);
+        if (!v) {
+            msgbox(settingsVariableName(name).isEmpty()
+                       ? tx("W沒有這個設定變數:", "WNo such setting variable: ") + name
+                       : tx("W這個設定變數不是文字:", "WThis setting variable is not a text: ") + name);
+            showStep(Step::VarName);
+            return;
+        }
+        m_var = settingsVariableName(name);
+        showStep(Step::VarValue, text::big5PadRight(v->trimmed(), qMax(40, text::big5Width(v->trimmed()))));
+        return;
+    }
+    case Step::VarValue:
+        setVariable(m_var, text);
         showStep(Step::Choice);
         return;
+    case Step::Command:
+        if (text.trimmed().isEmpty()) {
+            showStep(Step::Choice);
+            return;
+        }
+        runCommand(text);
+        showStep(Step::Command);
+        return;
+    case Step::TempPath:
+        // A folder that cannot be used is asked for again.
+        if (setTempPath(text))
+            showStep(Step::Choice);
+        else
+            showStep(Step::TempPath, text);
+        return;
+    case Step::Server:
+    case Step::Database:
+    case Step::Uid:
+        m_conn << text.trimmed();
+        showStep(Step(int(m_step) + 1));
+        return;
+    case Step::Pwd: {
+        const QStringList c = m_conn;
+        m_conn.clear();
+        if (c.value(0).isEmpty()) {
+            release();
+            return;
+        }
+        testSqlServer(c.value(0), c.value(1), c.value(2), text.trimmed());
+        showStep(Step::Choice);
+        return;
+    }
     }
 }
 
@@ -176,30 +288,106 @@ bool vmtool::setByte(const QString &key, int pos, const QString &character)
     const QByteArray typed = text::toBig5(character.left(1));
     bytes[pos - 1] = typed.isEmpty() ? ' ' : typed.at(0);
     *s = text::fromBig5(bytes);
-    done(QStringLiteral("參數設定完成"));
-    return true;
+    const QString which = key.trimmed().toUpper() == QLatin1String("A") ? QStringLiteral("0") : key.trimmed();
+    return done(QStringLiteral("參數設定完成"), {stringChange(which, pos, 1)});
 }
 
-void vmtool::setTempPath(const QString &folder)
+bool vmtool::setVariable(const QString &name, const QString &value)
 {
+    int width = 0;
+    QString *v = textSettingsVariable(name, app(), &width);
+    if (!v) {
+        msgbox(tx("W沒有這個設定變數:", "WNo such setting variable: ") + name);
+        return false;
+    }
+    const QString typed = value.trimmed();
+    if (text::big5Width(typed) > width) {
+        msgbox(tx("W變數值超過%1個位元組:", "WThe value is wider than %1 bytes: ").arg(width) + name);
+        return false;
+    }
+    *v = typed;
+    return done(tx("變數設定完成", "Completion variable set"), {{settingsVariableName(name)}});
+}
+
+bool vmtool::runCommand(const QString &line)
+{
+    const script::ScriptRun run = script::runSiteScriptText(line, tx("指令", "command"), this);
+    if (!run.ok)
+        msgbox(QStringLiteral("W") + run.error);
+    return run.ok;
+}
+
+QString vmtool::sqlServerConnectString(const QString &server, const QString &database,
+                                       const QString &uid, const QString &pwd)
+{
+    return QStringLiteral("DRIVER={SQL SERVER};SERVER=%1;UID=%2;PWD=%3;DATABASE=%4")
+        .arg(odbcValue(server.trimmed()), odbcValue(uid.trimmed()), odbcValue(pwd.trimmed()),
+             odbcValue(database.trimmed()));
+}
+
+bool vmtool::testSqlServer(const QString &server, const QString &database, const QString &uid,
+                           const QString &pwd)
+{
+    msgbox(tx("C連結登入SQL SERVER 中...........", "CConnect SQL SERVER............"));
+    const QString name = QStringLiteral("vmtool_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(sqlServerConnectString(server, database, uid, pwd));
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10"));
+        ok = db.isValid() && db.open();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    msgbox(ok ? tx("S通道測試成功", "SConnection test is successful")
+              : tx("S通道無法建立,測試失敗", "Sconnection can not be established,Test fails"));
+    return ok;
+}
+
+bool vmtool::setTempPath(const QString &folder)
+{
+    // Every later start creates and writes this folder: one that cannot be made or written
+    // would lock each of them out, so it is refused here, with the reason.
+    const QString kept = app()._xtemppath;
     app()._xtemppath = folder.trimmed();
-    done(tx("暫存檔路徑設定完成", "Temp file path set complete"));
+    const QString path = app().tempFolder();
+    app()._xtemppath = kept;
+    QString why;
+    if (path.isEmpty()) {
+        why = tx("未輸入路徑", "no folder given");
+    } else if (!QDir().mkpath(path)) {
+        why = tx("無法建立資料夾", "the folder cannot be created");
+    } else {
+        QTemporaryFile f(QDir(path).filePath(QStringLiteral("vmprobe_XXXXXX")));
+        if (!f.open())
+            why = tx("資料夾無法寫入:", "the folder cannot be written: ") + f.errorString();
+    }
+    if (!why.isEmpty()) {
+        msgbox(tx("W暫存檔路徑無法使用(", "WTemp file path cannot be used(") + QDir::toNativeSeparators(path)
+               + QStringLiteral("),") + why + tx(",請重新輸入", ", please type another"));
+        return false;
+    }
+    app()._xtemppath = folder.trimmed();
+    done(tx("暫存檔路徑設定完成", "Temp file path set complete"), {{QStringLiteral("_xtemppath")}});
+    return true;
 }
 
 void vmtool::askPageRange()
 {
     setSetting(QStringLiteral("ask_print_page_range"), QStringLiteral("1"));
-    done(tx("頁數選擇設定完成", "Pages to select settings to complete"));
+    done(tx("頁數選擇設定完成", "Pages to select settings to complete"),
+         {settingChange(QStringLiteral("ask_print_page_range"))});
 }
 
-void vmtool::done(const QString &message)
+bool vmtool::done(const QString &message, const QList<SettingsChange> &changes)
 {
     QString error;
-    if (!writeSettings(&error)) {
+    if (!updateSettings(changes, &error)) {
         msgbox(QStringLiteral("W") + error);
-        return;
+        return false;
     }
     msgbox(QStringLiteral("S") + message);
+    return true;
 }
 
 } // namespace vm

@@ -1,9 +1,11 @@
 #pragma once
 // vmtool: the technician console, opened instead of the application when the marker file
-// sysinit.exe exists. It sets one byte (positions 1-400) of settings strings 1 to 9 and 0, the
-// folder of temporary files and the page-range question, writing the settings file after each
-// change, until the technician chooses "0".
+// sysinit.exe exists. It sets one byte (positions 1-400) of settings strings 1 to 9 and 0, a text
+// settings variable by name, the folder of temporary files and the page-range question, writing
+// the settings file after each change; it runs typed site-script lines and tests a connection to an
+// SQL Server database through ODBC, until the technician chooses "0".
 
+#include "common/settings.h"
 #include "framework/stdforms.h"
 
 class QLabel;
@@ -19,23 +21,36 @@ public:
     explicit vmtool(QWidget *parent = nullptr);
     bool isModalWindow() const override { return true; }
 
-    // The operations (keys 1-9 and A; G; K). Each writes the settings file and shows its message.
-    // False when the key or position is refused.
+    // The operations (keys 1-9 and A; B; G; K). Each writes its own values into the settings file
+    // (what other stations wrote stays) and shows its message. False when refused.
     bool setByte(const QString &key, int pos, const QString &character);
-    void setTempPath(const QString &folder);
+    bool setVariable(const QString &name, const QString &value);
+    // False (message shown, nothing changed) for a folder that cannot be created or written.
+    bool setTempPath(const QString &folder);
     void askPageRange();
+    // Key C: one line run by the site-script engine with ooKey naming the console; false (and the
+    // engine's message shown) when it fails.
+    bool runCommand(const QString &line);
+    // Key J: an ODBC connection to the driver "SQL SERVER"; shows its message.
+    bool testSqlServer(const QString &server, const QString &database, const QString &uid,
+                       const QString &pwd);
+    // The connection string of that test, each value written by the ODBC rules.
+    static QString sqlServerConnectString(const QString &server, const QString &database,
+                                          const QString &uid, const QString &pwd);
 
     // The typed answer to the prompt now shown (the same as typing it and pressing Enter).
     void answer(const QString &text);
     QString prompt() const;
+    QString inputText() const;
 
 protected:
     void buildControls() override;
 
 private:
-    enum class Step { Choice, Position, Character, TempPath };
+    enum class Step { Choice, Position, Character, VarName, VarValue, Command, TempPath,
+                      Server, Database, Uid, Pwd };
     void showStep(Step step, const QString &value = QString());
-    void done(const QString &message);
+    bool done(const QString &message, const QList<SettingsChange> &changes);
     static QString *stringOfKey(const QString &key);
 
     QLabel *m_menu = nullptr;
@@ -45,6 +60,8 @@ private:
     Step m_step = Step::Choice;
     QString m_key;
     int m_pos = 1;
+    QString m_var;
+    QStringList m_conn;
 };
 
 } // namespace vm

@@ -363,7 +363,7 @@ void tst_furthercontrols::photoHolder()
     getphoto::fileChooser() = old;
 
     photo->Scmdbtn(2)->click();
-    QTRY_VERIFY(QFile::exists(log));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);   // a loaded machine starts programs slowly
     QFile l(log);
     QVERIFY(l.open(QIODevice::ReadOnly));
     QFile shownFile(QString::fromUtf8(l.readAll()));

@@ -16,6 +16,14 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "shell/shellforms.h"
+#include "common/xreport2.h"
+#include "framework/formfactory.h"
+#include "framework/pchoice.h"
+#include "framework/reportwindow.h"
+#include "platform/report/defaults.h"
+
+#include <QPrinter>
+#include <QProcess>
 
 #include <QLabel>
 #include <QSqlQuery>
@@ -95,6 +103,8 @@ private Q_SLOTS:
     void structureUpdateMakesUniqueKeysKeepingDuplicates();
     void shippedLayoutsPrintTheRows_data();
     void shippedLayoutsPrintTheRows();
+    void printWindowsPrintTheirRange_data();
+    void printWindowsPrintTheirRange();
 };
 
 void TstRooms::roomTypeIsAddedEditedAndDeleted()
@@ -451,6 +461,69 @@ void TstRooms::shippedLayoutsPrintTheRows()
     QVERIFY2(text.contains(shown), qPrintable(text));
     if (table == QLatin1String("house"))
         QVERIFY(text.contains(QStringLiteral("山景房")));
+}
+
+
+void TstRooms::printWindowsPrintTheirRange_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("room types from T2") << "phousetype" << "T2" << "" << QStringList{"家庭房"} << QStringList{"雙人房"};
+    QTest::newRow("rooms from R2, the one without a type kept") << "phouse" << "R2" << ""
+                                                                << QStringList{"R2", "R3", "家庭房"} << QStringList{"R1"};
+    QTest::newRow("start after end") << "phouse" << "R3" << "R1" << QStringList{} << QStringList{};
+}
+
+// The print windows print the rows of their range through the shipped layouts to a PDF printer;
+// a range without rows prints nothing and says so.
+void TstRooms::printWindowsPrintTheirRange()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, left);
+    MasterSite site;
+    QVERIFY(site.isValid());
+    QVERIFY(report::installDefaultLayouts(reportFolder()) >= 0);
+    QVERIFY(site.add(QStringLiteral("housetype"), {{QStringLiteral("hstno"), QStringLiteral("T1")}, {QStringLiteral("hstname"), QStringLiteral("雙人房")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("housetype"), {{QStringLiteral("hstno"), QStringLiteral("T2")}, {QStringLiteral("hstname"), QStringLiteral("家庭房")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R1")}, {QStringLiteral("hstno"), QStringLiteral("T1")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R2")}, {QStringLiteral("hstno"), QStringLiteral("T2")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R3")}, {QStringLiteral("hstno"), QStringLiteral("T9")}}) > 0);
+
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("out.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(window));
+    QVERIFY(w);
+    w->open({}, window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->keyRange(1)->xbeginno->setText(from);
+    if (!to.isEmpty())
+        w->keyRange(1)->xendno->setText(to);
+    site.messenger().clear();
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    if (shown.isEmpty()) {
+        QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("W無此資料")});
+        QVERIFY(!QFileInfo::exists(pdf));
+        return;
+    }
+    QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &t : shown)
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text));
+    for (const QString &t : left)
+        QVERIFY2(!text.contains(t), qPrintable(t + QStringLiteral(" printed in:\n") + text));
 }
 
 QTEST_MAIN(TstRooms)

@@ -204,13 +204,17 @@ QString descriptionKey(sqlite3 *h, const ViewDef &def)
 } // namespace
 
 BufferedView::BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent)
-    : QAbstractTableModel(parent), m_def(def), m_db(db)
+    : BufferedView(def, db, [](const QString &name) { return SchemaRegistry::instance().table(name); }, parent)
 {
-    const SchemaRegistry &reg = SchemaRegistry::instance();
+}
+
+BufferedView::BufferedView(const ViewDef &def, const QSqlDatabase &db, const TableLookup &tables, QObject *parent)
+    : QAbstractTableModel(parent), m_def(def), m_db(db), m_tables(tables)
+{
     if (!m_def.updateTable.isEmpty())
-        m_updateTable = reg.table(m_def.updateTable);
+        m_updateTable = m_tables(m_def.updateTable);
     else if (m_def.sendUpdates && !m_def.sourceTables.isEmpty())
-        m_updateTable = reg.table(m_def.sourceTables.first());
+        m_updateTable = m_tables(m_def.sourceTables.first());
     m_buffering = (m_def.kind == ViewKind::Line || m_def.kind == ViewKind::CustomerLine
                    || m_def.kind == ViewKind::List)
         ? Buffering::Table
@@ -294,7 +298,6 @@ bool BufferedView::describe()
         return false;
     }
     const QSqlRecord rec = q.record();
-    const SchemaRegistry &reg = SchemaRegistry::instance();
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i).toLower();
         if (name == kId)
@@ -303,7 +306,7 @@ bool BufferedView::describe()
         f.name = name;
         f.type = FieldType::Memo;
         for (const QString &t : m_def.sourceTables) {
-            if (const TableDef *td = reg.table(t)) {
+            if (const TableDef *td = m_tables(t)) {
                 if (const FieldDef *fd = td->field(name)) {
                     f = *fd;
                     break;

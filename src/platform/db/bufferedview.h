@@ -37,6 +37,10 @@ public:
     enum class ErrorKind { None, Conflict, Width, Sql, Duplicate };   // Duplicate: a unique key the store already holds
 
     BufferedView(const ViewDef &def, const QSqlDatabase &db, QObject *parent = nullptr);
+    // Finds a table's definition by name (the registry's, unless a view of tables kept outside
+    // the registry gives its own).
+    using TableLookup = std::function<const TableDef *(const QString &)>;
+    BufferedView(const ViewDef &def, const QSqlDatabase &db, const TableLookup &tables, QObject *parent = nullptr);
     ~BufferedView() override;
 
     // A view of the registry by name; nullptr when the registry has no such view.
@@ -190,6 +194,7 @@ private:
 
     ViewDef m_def;
     QSqlDatabase m_db;
+    TableLookup m_tables;
     const TableDef *m_updateTable = nullptr;
     bool m_valid = false;
     Buffering m_buffering = Buffering::Row;

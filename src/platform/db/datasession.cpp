@@ -51,6 +51,15 @@ BufferedView *DataSession::openTable(const QString &tableName, BufferedView::Buf
     return adopt(std::move(v), a, withData);
 }
 
+BufferedView *DataSession::openOwnView(const ViewDef &def, const BufferedView::TableLookup &tables, bool withData,
+                                       const QString &alias)
+{
+    const QString a = alias.isEmpty() ? def.name : alias;
+    if (BufferedView *open = view(a))
+        return open;
+    return adopt(std::make_unique<BufferedView>(def, m_db, tables), a, withData);
+}
+
 BufferedView *DataSession::view(const QString &alias) const
 {
     const auto it = m_views.find(alias.trimmed().toLower());

@@ -40,6 +40,10 @@ public:
                             const QStringList &orderFields = {}, bool withData = true,
                             const QString &alias = {});
 
+    // Opens a view that is not in the registry (its tables found through `tables`), as openView.
+    BufferedView *openOwnView(const ViewDef &def, const BufferedView::TableLookup &tables, bool withData = true,
+                              const QString &alias = {});
+
     BufferedView *view(const QString &alias) const;
     bool isOpen(const QString &alias) const { return view(alias) != nullptr; }
     QStringList aliases() const;

@@ -4,6 +4,7 @@
 // Names compare without regard to case.
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,11 @@ public:
     QList<const TableDef *> tables(const QString &database = QString()) const;
     QList<const ViewDef *> views(const QString &database = QString()) const;
 
+    // A table the program keeps in the store beside the registry's, built and renewed by its own
+    // code (the shipped function list): a store holding it is still a store of this program.
+    void addProgramTable(const QString &name) { m_programTables.insert(name.toLower()); }
+    bool isProgramTable(const QString &name) const { return m_programTables.contains(name.toLower()); }
+
     // Counts the changes: every addTable/addView gives a new value (for caches of definitions).
     quint64 generation() const { return m_generation; }
 
@@ -103,6 +109,7 @@ private:
     QHash<QString, qsizetype> m_tableIndex;
     QHash<QString, qsizetype> m_viewIndex;
     quint64 m_generation = 0;
+    QSet<QString> m_programTables;
 };
 
 } // namespace vm::db

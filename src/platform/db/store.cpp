@@ -194,7 +194,7 @@ QString Store::inspectFile() const
                 while (q.next()) {
                     const QString t = q.value(0).toString();
                     tables << t;
-                    if (!SchemaRegistry::instance().table(t))
+                    if (!SchemaRegistry::instance().table(t) && !SchemaRegistry::instance().isProgramTable(t))
                         unknown << t;
                 }
                 if (version == 0 && !tables.isEmpty())

@@ -86,6 +86,8 @@ private Q_SLOTS:
         ApplicationHooks hooks;
         hooks.built = [&](MainWindow *w) {
             built = true;
+            // Ended from the menu once the loop runs (also when a check below fails).
+            QTimer::singleShot(0, [w] { findAction(w, QStringLiteral("exitbar"))->trigger(); });
             QCOMPARE(w->windowTitle(), QStringLiteral("訂房管理系統 公司名稱:示範民宿   軟體版本:V06.00.0028"));
             QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));
             QVERIFY(!w->close()); // no close box
@@ -97,7 +99,8 @@ private Q_SLOTS:
             QVERIFY(w->area()->viewport()->findChild<funor *>());
             QCOMPARE(w->area()->subWindowList().size(), 0);
             QVERIFY(app()._xtop2 > app()._xtop1);
-            QTimer::singleShot(0, [w] { findAction(w, QStringLiteral("exitbar"))->trigger(); });
+            // Restored, the window lies inside the screen's free area.
+            QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w->normalGeometry()));
         };
         QCOMPARE(runApplication(hooks), StartupEnd::Shutdown);
         QVERIFY(built);
@@ -179,11 +182,19 @@ private Q_SLOTS:
 
         vm::getpass w;
         w.open();
+        w.show();
+        app()._xtelidno = QStringLiteral("999");
         w.userInput()->setText(id);
         w.passwordInput()->setText(pwd);
-        w.findChild<QPushButton *>(QStringLiteral("okbtn"))->click();
+        // The enter picture does what the enter button does.
+        if (pwd.startsWith(QLatin1Char(' ')))
+            QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("enterpicture")), Qt::LeftButton);
+        else
+            w.findChild<QPushButton *>(QStringLiteral("okbtn"))->click();
         if (!message.isEmpty()) {
             QCOMPARE(site.messenger().texts(), QStringList{message});
+            // The station keeps its extension until a login succeeds.
+            QCOMPARE(app()._xtelidno, QStringLiteral("999"));
             QVERIFY(!w.isReleased());
             QCOMPARE(w.passwordInput()->text(), pwd); // both typed values stay
             QVERIFY(app()._xUr.isEmpty());
@@ -345,6 +356,15 @@ private Q_SLOTS:
         QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("S參數設定完成")});
         t.answer(QStringLiteral("k"));
         t.answer(QStringLiteral("G"));
+        // A folder that cannot be made (a file stands in its way) is refused and asked again.
+        QFile blocker(site.filePath(QStringLiteral("afile")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString prompt = t.prompt();
+        t.answer(QStringLiteral("afile/tmp"));
+        QVERIFY(site.messenger().texts().last().startsWith(QStringLiteral("W暫存檔路徑無法使用(")));
+        QCOMPARE(t.prompt(), prompt);
+        QVERIFY(app()._xtemppath != QLatin1String("afile/tmp"));
         t.answer(QStringLiteral("mytmp"));
         // Written at once: the next start reads the changes.
         Init(0);
@@ -375,6 +395,47 @@ private Q_SLOTS:
         QCOMPARE(runApplication(hooks), StartupEnd::EndedByInit);
         QVERIFY(!built);
         QVERIFY(!marker.exists());
+    }
+
+    // Han text is drawn with the Traditional Chinese face, also for names that are not installed.
+    void traditionalChineseFont()
+    {
+        QVERIFY(chooseTraditionalChineseFont());
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QString::fromLatin1(kScreenFontFamily));
+        QCOMPARE(QFontInfo(QFont(QStringLiteral("細明體"))).family(), QString::fromLatin1(kScreenFontFamily));
+    }
+
+    // A start that cannot go on says what is wrong and what to do, and ends as a failure.
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("settings file") << "settings" << int(StartupEnd::InitFailed) << "還原設定檔";
+        QTest::newRow("store is no database") << "store" << int(StartupEnd::DataUnavailable) << "資料庫無法開啟";
+    }
+    void startFailures()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, end);
+        QFETCH(QString, says);
+        test::TempSite site([](AppContext &c) { c._xoldverno = QStringLiteral("06.00.0028"); });
+        Init(0);
+        QString target = damage == QLatin1String("settings") ? settingsFilePath()
+                                                              : db::Store::fileIn(site.filePath(QStringLiteral("data")));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("this is not what it should be\n").repeated(200));
+        f.close();
+        site.messenger().clear();
+        const StartupEnd e = runApplication();
+        QCOMPARE(int(e), end);
+        QVERIFY(startFailed(e));
+        QCOMPARE(site.messenger().texts().size(), 1);
+        const QString box = site.messenger().texts().first();
+        QVERIFY2(box.startsWith(QLatin1Char('W')) && box.contains(says) && box.contains(QStringLiteral("詳細:")),
+                 qPrintable(box));
     }
 
     // The marker file sysinit.set shows the main form's adjust icon.

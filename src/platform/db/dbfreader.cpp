@@ -1,0 +1,183 @@
+#include "platform/db/dbfreader.h"
+
+#include "platform/text/big5.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+
+namespace vm::db {
+
+namespace {
+
+quint32 le32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
+}
+
+quint16 le16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return quint16(u[0] | (u[1] << 8));
+}
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+
+} // namespace
+
+bool DbfTable::read(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return parse(f.readAll(), error);
+}
+
+bool DbfTable::parse(const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const char *why) {
+        if (error)
+            *error = QString::fromLatin1(why);
+        return false;
+    };
+    if (bytes.size() < kHeaderSize + 1)
+        return fail("file too short for a dBase header");
+    const char *p = bytes.constData();
+    const int headerLength = le16(p + 8);
+    const int recordLength = le16(p + 10);
+    const quint32 stated = le32(p + 4);
+    if (headerLength < kHeaderSize + 1 || headerLength > bytes.size() || recordLength < 1)
+        return fail("bad dBase header");
+
+    QList<DbfField> fields;
+    int offset = 0;
+    for (int at = kHeaderSize; at + kDescriptorSize <= headerLength; at += kDescriptorSize) {
+        if (p[at] == '\r')
+            break;
+        DbfField fd;
+        int n = 0;
+        while (n < 11 && p[at + n] != '\0')
+            ++n;
+        fd.name = QString::fromLatin1(p + at, n).trimmed().toUpper();
+        fd.type = p[at + 11];
+        fd.length = static_cast<unsigned char>(p[at + 16]);
+        fd.decimals = static_cast<unsigned char>(p[at + 17]);
+        if (fd.type == 'C')   // long texts keep the high byte of their width in the decimals
+            fd.length += fd.decimals * 256, fd.decimals = 0;
+        fd.offset = offset;
+        if (fd.name.isEmpty() || fd.length < 1)
+            return fail("bad dBase field descriptor");
+        offset += fd.length;
+        fields.append(fd);
+    }
+    if (fields.isEmpty())
+        return fail("dBase header without fields");
+    if (offset + 1 > recordLength)
+        return fail("dBase fields longer than the record");
+
+    const qint64 present = (qint64(bytes.size()) - headerLength) / recordLength;
+    m_bytes = bytes;
+    m_fields = fields;
+    m_headerLength = headerLength;
+    m_recordLength = recordLength;
+    // The header's count is what the writer meant; what the file holds is what can be read.
+    Q_UNUSED(stated)
+    m_count = int(present);
+    return true;
+}
+
+int DbfTable::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const char *DbfTable::record(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    return m_bytes.constData() + m_headerLength + qint64(row) * m_recordLength;
+}
+
+bool DbfTable::isValid(int row) const
+{
+    const char *r = record(row);
+    return r && (*r == ' ' || *r == '*');
+}
+
+bool DbfTable::isDeleted(int row) const
+{
+    const char *r = record(row);
+    return !r || *r != ' ';
+}
+
+QByteArray DbfTable::bytes(int row, int field) const
+{
+    const char *r = record(row);
+    if (!r || field < 0 || field >= m_fields.size())
+        return QByteArray();
+    const DbfField &f = m_fields.at(field);
+    QByteArray raw = QByteArray::fromRawData(r + 1 + f.offset, f.length);
+    const qsizetype nul = raw.indexOf('\0');
+    return nul >= 0 ? raw.left(nul) : raw;
+}
+
+QString DbfTable::text(int row, int field) const
+{
+    return text::fromBig5(bytes(row, field));
+}
+
+QVariant DbfTable::value(int row, int field) const
+{
+    const char *r = record(row);
+    if (!r || field < 0 || field >= m_fields.size())
+        return QVariant();
+    const DbfField &f = m_fields.at(field);
+    const char *v = r + 1 + f.offset;
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        bool ok = false;
+        const double d = QByteArray(v, f.length).trimmed().toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case 'D': {
+        const QDate d = QDate::fromString(QString::fromLatin1(v, qMin(f.length, 8)), QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case 'L':
+        switch (*v) {
+        case 'T': case 't': case 'Y': case 'y': return true;
+        case 'F': case 'f': case 'N': case 'n': return false;
+        default: return QVariant();
+        }
+    case 'T': {
+        if (f.length < 8)
+            return QVariant();
+        const qint64 day = qint32(le32(v));
+        const qint64 ms = qint32(le32(v + 4));
+        if (day <= 0 || ms < 0 || ms >= 86400000)
+            return QVariant();
+        const QDate d = QDate::fromJulianDay(day);
+        if (!d.isValid())
+            return QVariant();
+        return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    }
+    default: {
+        QString s = text(row, field);
+        while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+            s.chop(1);
+        return s;
+    }
+    }
+}
+
+} // namespace vm::db

@@ -1,0 +1,66 @@
+#pragma once
+// A read-only reader of dBase tables (.dbf) that another program owns and rewrites while we read:
+// the file is opened shared, read whole into memory in one go and never locked or written.
+//
+// Field types: C (text in Big5), N and F (numbers), D (yyyymmdd dates), L (logical) and T (a
+// date-time: a Julian day number and the milliseconds of the day, both 32-bit little-endian).
+// Other types are read as their raw text.
+//
+// The file is taken as it is found: when the record count of the header and the file's size
+// disagree (a writer in the middle of an append or a rewrite), the records are the whole records
+// present in the file, never more than the file holds. A record whose deletion mark is neither
+// blank nor '*' (bytes not written yet) counts as not there.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace vm::db {
+
+struct DbfField {
+    QString name;      // upper case as stored
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;    // within the record, after the deletion mark
+};
+
+class DbfTable
+{
+public:
+    // Reads the file. False (error text set) when it is missing, cannot be read or its header is
+    // not a dBase header; a table read before stays untouched then.
+    bool read(const QString &path, QString *error = nullptr);
+    // The same over bytes already read.
+    bool parse(const QByteArray &bytes, QString *error = nullptr);
+
+    const QList<DbfField> &fields() const { return m_fields; }
+    // The field's index by name (any case), or -1.
+    int fieldIndex(const QString &name) const;
+    // Records present (see above).
+    int recordCount() const { return m_count; }
+    // Marked deleted, or not fully written.
+    bool isDeleted(int row) const;
+    bool isValid(int row) const;
+
+    // The value: C a text with its trailing blanks removed, N/F a double (invalid when blank or
+    // not a number), D a QDate (invalid when blank), L a bool (invalid when '?' or blank), T a
+    // QDateTime (invalid when zero). Invalid for a row or field out of range.
+    QVariant value(int row, int field) const;
+    // The field's stored bytes, decoded, without any conversion.
+    QString text(int row, int field) const;
+    // The field's stored bytes as they stand (empty for a row or field out of range).
+    QByteArray bytes(int row, int field) const;
+
+private:
+    const char *record(int row) const;
+
+    QByteArray m_bytes;
+    QList<DbfField> m_fields;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    int m_count = 0;
+};
+
+} // namespace vm::db

@@ -1,0 +1,464 @@
+#include "shell/settingswindows.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "platform/text/big5.h"
+#include "shell/picturebutton.h"
+#include "shell/settingspanel.h"
+#include "shell/smsbalance.h"
+
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vm {
+
+namespace {
+
+using K = PanelItem::Kind;
+
+PanelItem opt(const char *setting, const char *caption, QStringList options, const char *note = "")
+{
+    return {K::Options, QString::fromLatin1(setting), QString::fromUtf8(caption), std::move(options),
+            QString::fromUtf8(note)};
+}
+PanelItem txt(const char *setting, const char *caption, const char *note = "", K kind = K::Text)
+{
+    return {kind, QString::fromLatin1(setting), QString::fromUtf8(caption), {}, QString::fromUtf8(note)};
+}
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << QString::fromUtf8(i);
+    return out;
+}
+
+const QStringList kOnOff = L({"不使用", "啟動"});
+const QStringList kNoYes = L({"否", "是"});
+
+// A page of a window: a grid of rows in a scroll-free widget.
+QGridLayout *newPage(QTabWidget *tabs, const char *caption, QWidget **page)
+{
+    *page = new QWidget(tabs);
+    auto *outer = new QVBoxLayout(*page);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    outer->addStretch();
+    tabs->addTab(*page, QString::fromUtf8(caption));
+    return grid;
+}
+
+void waitAtLeast(const QElapsedTimer &since, int ms)
+{
+    const qint64 left = ms - since.elapsed();
+    if (left <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(int(left), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The colour number: red + 256 green + 65536 blue.
+QColor colourOf(double rgb)
+{
+    const auto n = qint64(rgb);
+    return QColor(int(n & 0xff), int((n >> 8) & 0xff), int((n >> 16) & 0xff));
+}
+double numberOf(const QColor &c)
+{
+    return c.red() + 256.0 * c.green() + 65536.0 * c.blue();
+}
+
+} // namespace
+
+void registerSettingsWindowSettings()
+{
+    auto s = [](const char *name, const char *str, int pos, int len, const char *shares = "") {
+        registerSetting({QString::fromLatin1(name), QString::fromLatin1(str), pos, len, QString::fromLatin1(shares)});
+    };
+    s("dealer_prices", "1", 265, 1);
+    for (int i = 1; i <= 4; ++i)
+        registerSetting({QStringLiteral("dealer_price_name_%1").arg(i), QStringLiteral("1"), 266 + 2 * (i - 1), 2, {}});
+    s("dealer_price_name_5", "1", 274, 2, "tile_dealer_prices");
+    s("tile_dealer_prices", "1", 274, 1, "dealer_price_name_5");
+    s("goods_picture_stretch", "1", 287, 1);
+    s("lock_talk_records", "1", 290, 1);
+    s("caller_id_folder", "5", 2, 40);
+    s("auto_answer", "5", 48, 1);
+    s("sms_provider", "5", 52, 1);
+    s("sms_account", "5", 53, 20);
+    s("sms_password", "5", 73, 20);
+    s("post_settlements", "5", 102, 1);
+    s("settlement_ledger_item", "5", 103, 10);
+    s("post_deposits", "5", 113, 1);
+    s("deposit_ledger_item", "5", 114, 10);
+    s("post_refunds", "5", 124, 1);
+    s("refund_ledger_item", "5", 125, 10);
+    s("payment_invoice_item", "5", 136, 20);
+    s("deposit_invoice_item", "5", 156, 20);
+    // The host of the SMS gateway (blank or only "0": none).
+    s("sms_gateway_host", "i", 201, 100);
+}
+
+// ---------------------------------------------------------------- advmark
+
+advmark::advmark(QWidget *parent) : stdforms(QStringLiteral("advmark"), parent)
+{
+    registerSettingsWindowSettings();
+    setMode(FormMode::Editing);
+}
+
+CounterBox *advmark::counter(const QString &field) const
+{
+    for (CounterBox *c : m_counters)
+        if (c->box()->objectName() == field)
+            return c;
+    return nullptr;
+}
+
+void advmark::buildControls()
+{
+    setWindowTitle(QStringLiteral("進階系統參數設定"));
+    m_panel = new SettingsPanel(this);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("stdpage1"));
+    const QStringList numbering4 = L({"流水號", "自定", "年月日", "年月"});
+    auto counterRow = [this](QWidget *page, QGridLayout *grid, const char *caption, const char *table, const char *field) {
+        auto *c = new CounterBox(page, QString::fromUtf8(caption), QString::fromLatin1(table), QString::fromLatin1(field));
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QStringLiteral("目前編號"), page), row, 0);
+        grid->addWidget(c->box(), row, 1);
+        m_counters << c;
+    };
+    QWidget *p = nullptr;
+    QGridLayout *g = newPage(m_pages, "來電精靈", &p);
+    m_panel->add(p, g, opt("caller_id_enabled", "[01]來電精靈", kOnOff));
+    m_panel->add(p, g, txt("caller_id_folder", "[02]伺服器位置", "(伺服器位置設定如:Z:\\VMCTI\\DATA\\,最長40碼)"));
+    m_panel->add(p, g, opt("extension_by_account", "[03]分機號碼設定方式", L({"依參數", "依帳號"})));
+    m_panel->add(p, g, txt("extension_number", "[04]參數分機號碼", "(最長5碼)"));
+    m_panel->add(p, g, opt("auto_answer", "[05]自動接聽電話", kNoYes));
+    m_panel->add(p, g, opt("message_numbering", "[01]留言單號", numbering4));
+    m_panel->add(p, g, txt("message_number_prefix", "起始字元", "", K::Prefix));
+    counterRow(p, g, "[01]留言單號", "crseqno", "sveventno");
+
+    g = newPage(m_pages, "簡訊精靈", &p);
+    m_panel->add(p, g, opt("sms_enabled", "[01]簡訊精靈", kOnOff));
+    m_panel->add(p, g, opt("sms_provider", "[02]簡訊ISP", L({"三竹", "Maxtong", "ISP3"})));
+    m_panel->add(p, g, txt("sms_account", "[03]簡訊帳號", "最長輸入20碼英數字"));
+    m_panel->add(p, g, txt("sms_password", "簡訊密碼", "最長輸入20碼英數字", K::Password));
+    auto *query = new QPushButton(QStringLiteral("簡訊餘額查詢"), p);
+    query->setObjectName(QStringLiteral("smsquerybtn"));
+    connect(query, &QPushButton::clicked, this, [this] { queryBalance(); });
+    g->addWidget(query, g->rowCount(), 1);
+
+    g = newPage(m_pages, "郵件精靈", &p);
+    m_panel->add(p, g, opt("mail_enabled", "[01]郵件精靈", kOnOff));
+    m_panel->add(p, g, opt("mail_show_window", "[02]發送郵件出現郵件視窗", kNoYes));
+
+    g = newPage(m_pages, "待辦精靈", &p);
+    m_panel->add(p, g, opt("todo_enabled", "[01]待辦精靈", kOnOff));
+    m_panel->add(p, g, opt("todo_numbering", "[01]待辦單號", numbering4));
+    m_panel->add(p, g, txt("todo_number_prefix", "起始字元", "", K::Prefix));
+    counterRow(p, g, "[01]待辦單號", "crseqno", "wkmsgno");
+
+    g = newPage(m_pages, "匯入精靈", &p);
+    m_panel->add(p, g, opt("import_enabled", "[01]匯入精靈", kOnOff));
+
+    g = newPage(m_pages, "收支精靈", &p);
+    m_panel->add(p, g, opt("ledger_enabled", "[01]收支帳款精靈", kOnOff));
+    m_panel->add(p, g, opt("ledger_numbering", "[01]收支單號", L({"流水號", "自行輸入"})));
+    m_panel->add(p, g, txt("ledger_number_prefix", "起始字元", "", K::Prefix));
+    counterRow(p, g, "[01]收支單號", "seqno", "casseqno");
+    m_panel->add(p, g, opt("post_settlements", "[02]沖帳單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt("settlement_ledger_item", "[03]沖帳轉收支科目代號"));
+    m_panel->add(p, g, opt("post_deposits", "[04]收款單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt("deposit_ledger_item", "[05]收款轉收支科目代號"));
+    m_panel->add(p, g, opt("post_refunds", "[06]退款單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt("refund_ledger_item", "[07]退款轉收支科目代號"));
+
+    g = newPage(m_pages, "發票精靈", &p);
+    m_panel->add(p, g, opt("invoice_enabled", "[01]發票精靈", L({"不啟動", "啟動"})));
+    m_panel->add(p, g, txt("payment_invoice_item", "[02]繳費單總目名稱"));
+    m_panel->add(p, g, txt("deposit_invoice_item", "[03]預收單總目名稱"));
+    m_panel->add(p, g, opt("invoice_range_numbering", "[01]購買序號", L({"流水號", "自定"})));
+    m_panel->add(p, g, txt("invoice_range_number_prefix", "起始字元", "", K::Prefix));
+    counterRow(p, g, "[01]購買序號", "seqno", "recpseqno");
+
+    m_panel->load();
+    auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
+    auto *quit = pictureButton(this, QStringLiteral("quitbtn"), QStringLiteral("vmquit.bmp"), QStyle::SP_DialogCancelButton);
+    connect(ok, &QPushButton::clicked, this, [this] { save(); });
+    connect(quit, &QPushButton::clicked, this, [this] { release(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(m_pages);
+    outer->addLayout(buttons);
+    resize(sizeHint().expandedTo(QSize(720, 480)));
+}
+
+void advmark::onInit(const QVariantList &args)
+{
+    const int page = args.size() >= 3 ? args.at(2).toInt() : 1;
+    m_pages->setCurrentIndex(page >= 1 && page <= m_pages->count() ? page - 1 : 0);
+}
+
+bool advmark::save()
+{
+    m_panel->applyToMemory();
+    QString error;
+    if (!updateSettings({stringChange(QStringLiteral("5"), 1, 177)}, &error)) {
+        msgbox(QStringLiteral("W") + error);
+        return false;
+    }
+    msgbox(QStringLiteral("S進階參數更新完成,請關閉本系統,重新進入"));
+    release();
+    return true;
+}
+
+void advmark::queryBalance()
+{
+    registerSettingsWindowSettings();
+    if (setting(QStringLiteral("sms_provider")) != QLatin1String("0"))
+        return;
+    QString host = setting(QStringLiteral("sms_gateway_host")).trimmed();
+    if (host.count(QLatin1Char('0')) == host.size())
+        host.clear();
+    QElapsedTimer shown;
+    shown.start();
+    msgbox(QStringLiteral("C網頁讀取中...."));
+    const SmsBalance r = querySmsBalance(host, kSmsGatewayPort, setting(QStringLiteral("sms_account")).trimmed(),
+                                         setting(QStringLiteral("sms_password")).trimmed());
+    waitAtLeast(shown, 500);
+    if (r.kind == SmsBalance::Balance)
+        msgbox(QStringLiteral("S 目前簡訊剩餘") + r.balance + QStringLiteral("通"));
+    else if (r.kind == SmsBalance::Failed)
+        msgbox(QStringLiteral("S 查詢簡訊主機失敗,請檢查是否可上網或是稍候再查詢"));
+}
+
+// ---------------------------------------------------------------- setmark
+
+std::function<QColor(QWidget *, const QColor &)> &setmark::colourDialog()
+{
+    static std::function<QColor(QWidget *, const QColor &)> dialog = [](QWidget *parent, const QColor &start) {
+        return QColorDialog::getColor(start, parent);
+    };
+    return dialog;
+}
+
+setmark::setmark(QWidget *parent) : stdforms(QStringLiteral("setmark"), parent)
+{
+    registerSettingsWindowSettings();
+    setMode(FormMode::Editing);
+}
+
+QLineEdit *setmark::box(const QString &name) const
+{
+    if (name == QLatin1String("temppath"))
+        return m_temp;
+    if (name == QLatin1String("bkdisk"))
+        return m_bkdisk;
+    if (name == QLatin1String("bkdir"))
+        return m_bkdir;
+    return nullptr;
+}
+
+CounterBox *setmark::counter(const QString &field) const
+{
+    for (CounterBox *c : m_counters)
+        if (c->box()->objectName() == field)
+            return c;
+    return nullptr;
+}
+
+QColor setmark::colour() const
+{
+    return colourOf(m_rgb);
+}
+
+void setmark::showColour(const QColor &c)
+{
+    m_rgb = numberOf(c);
+    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+}
+
+void setmark::chooseColour()
+{
+    const QColor stored = colourOf(app()._xformrgb == 0 ? 14215660 : app()._xformrgb);
+    const QColor chosen = colourDialog()(this, stored);
+    showColour(chosen.isValid() ? chosen : stored);
+}
+
+void setmark::buildControls()
+{
+    setWindowTitle(QStringLiteral("系統參數設定處理"));
+    m_panel = new SettingsPanel(this);
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("stdpage1"));
+    auto folderRow = [](QWidget *page, QGridLayout *grid, const char *caption, const QString &name,
+                        const QString &value, const char *note) {
+        auto *box = new QLineEdit(value, page);
+        box->setObjectName(name);
+        box->setMaxLength(30);
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), page), row, 0);
+        auto *holder = new QHBoxLayout;
+        holder->addWidget(box);
+        if (*note)
+            holder->addWidget(new QLabel(QString::fromUtf8(note), page));
+        grid->addLayout(holder, row, 1);
+        return box;
+    };
+    QWidget *p = nullptr;
+    QGridLayout *g = newPage(pages, "系統設定", &p);
+    m_panel->add(p, g, opt("date_format", "[01]日期型態", L({"台灣年", "月日年", "年月日", "日月年"})));
+    m_panel->add(p, g, opt("login_required", "[02]密碼檢查", L({"不使用", "啟動密碼"})));
+    {
+        const int row = g->rowCount();
+        g->addWidget(new QLabel(QStringLiteral("[03]背景顏色"), p), row, 0);
+        auto *line = new QHBoxLayout;
+        m_swatch = new QLabel(QStringLiteral(" 背   景 "), p);
+        m_swatch->setObjectName(QStringLiteral("swatch"));
+        auto *change = new QPushButton(QStringLiteral("更改顏色"), p);
+        change->setObjectName(QStringLiteral("colorbtn"));
+        connect(change, &QPushButton::clicked, this, [this] { chooseColour(); });
+        line->addWidget(m_swatch);
+        line->addWidget(change);
+        line->addStretch();
+        g->addLayout(line, row, 1);
+        showColour(colourOf(app()._xformrgb == 0 ? 14215660 : app()._xformrgb));
+    }
+    m_temp = folderRow(p, g, "[04]暫存目錄", QStringLiteral("temppath"), app()._xtemppath.left(30), "");
+    m_panel->add(p, g, {K::Spin, QStringLiteral("qty_decimals"), QStringLiteral("[05]數量小數"), {}, QStringLiteral("位(0..4)")});
+    m_panel->add(p, g, {K::Spin, QStringLiteral("price_decimals"), QStringLiteral("[06]單價小數"), {}, QStringLiteral("位(0..4)")});
+    m_panel->add(p, g, {K::Spin, QStringLiteral("amount_decimals"), QStringLiteral("[07]總價小數"), {}, QStringLiteral("位(0..4)")});
+    m_panel->add(p, g, {K::Spin, QStringLiteral("ledger_amount_decimals"), QStringLiteral("[08]收入(支出)金額小數"), {},
+                        QStringLiteral("位(0..4)")});
+    m_panel->add(p, g, opt("goods_picture_stretch", "[10]貨品基本資料放大檢視採", L({"等比例", "不等比例填充"})));
+    m_panel->add(p, g, opt("dealer_prices", "[11]貨品檔有無盤商價", L({"無", "有"})));
+    for (int i = 1; i <= 5; ++i) {
+        m_panel->add(p, g, {K::Text, QStringLiteral("dealer_price_name_%1").arg(i),
+                            i == 1 ? QStringLiteral("[12]盤商價名稱 (1)") : QStringLiteral("(%1)").arg(i), {},
+                            i == 5 ? QStringLiteral("(僅能輸入一個中文字或2個英文字)") : QString()});
+    }
+    m_panel->add(p, g, opt("lock_talk_records", "[13]拜訪洽談記錄修改及刪除鎖定主要業務", kNoYes));
+    m_bkdisk = folderRow(p, g, "[14]備份磁碟", QStringLiteral("bkdisk"), app()._xbkdisk.left(30), "[例如 C ]");
+    m_bkdir = folderRow(p, g, "備份目錄", QStringLiteral("bkdir"), app()._xbkdir.left(30), "[例如 VM_BACK ]");
+
+    g = newPage(pages, "單號設定", &p);
+    const QStringList typedRunning = L({"自行輸入", "流水號"});
+    const QStringList four = L({"自行輸入", "流水號", "年月日", "年月"});
+    struct Row { const char *caption; const char *numbering; const char *prefix; const char *field; bool four; };
+    const Row rows[] = {
+        {"[01]客戶代號", "customer_numbering", "customer_number_prefix", "ctmseqno", false},
+        {"[02]訂房單號", "booking_numbering", "booking_number_prefix", "orsalcseqno", true},
+        {"[03]住宿單號", "stay_numbering", "stay_number_prefix", "stayseqno", true},
+        {"[04]沖帳單號", "settlement_numbering", "settlement_number_prefix", "orcashseqno", false},
+        {"[05]預收單號", "deposit_numbering", "deposit_number_prefix", "orprepayseqno", false},
+        {"[06]退款單號", "refund_numbering", "refund_number_prefix", "revokeseqno", false},
+    };
+    for (const Row &r : rows) {
+        m_panel->add(p, g, opt(r.numbering, r.caption, r.four ? four : typedRunning));
+        m_panel->add(p, g, txt(r.prefix, "起始字元", "", K::Prefix));
+        auto *c = new CounterBox(p, QString::fromUtf8(r.caption), QStringLiteral("seqno"), QString::fromLatin1(r.field));
+        const int row = g->rowCount();
+        g->addWidget(new QLabel(QStringLiteral("目前編號"), p), row, 0);
+        g->addWidget(c->box(), row, 1);
+        m_counters << c;
+    }
+
+    g = newPage(pages, "貨品自定", &p);
+    m_panel->add(p, g, opt("custom_main_screen", "[1]自訂系統圖面", kNoYes));
+    m_panel->add(p, g, txt("custom_picture_folder", "[2]圖檔存放目錄", "(目錄總長度為40字元,例jpg\\)"));
+    m_panel->add(p, g, txt("custom_title_picture", "[3]標題圖檔名", "(尺寸:219x59)"));
+    m_panel->add(p, g, txt("custom_banner_picture", "[4]標頭圖檔名", "(尺寸:808x59) (圖檔名長度10字元含附檔名)"));
+    g->addWidget(new QLabel(QStringLiteral("貨品專屬欄位設定"), p), g->rowCount(), 0, 1, 2);
+    for (int i = 1; i <= 20; ++i)
+        m_panel->add(p, g, {K::Text, QStringLiteral("goods_field_caption_%1").arg(i), QStringLiteral("自訂欄位%1").arg(i), {}, {}});
+
+    g = newPage(pages, "客戶自定", &p);
+    g->addWidget(new QLabel(QStringLiteral("房型自訂價錢欄位設定"), p), g->rowCount(), 0, 1, 2);
+    m_panel->add(p, g, txt("room_price_caption_1", "自訂欄位1"));
+    m_panel->add(p, g, txt("room_price_caption_2", "自訂欄位2"));
+    for (int i = 1; i <= 4; ++i) {
+        m_panel->add(p, g, {K::Text, QStringLiteral("customer_remark_caption_%1").arg(i),
+                            i == 1 ? QStringLiteral("[13]客戶資料管理系統備註說明名稱 (1)") : QStringLiteral("(%1)").arg(i), {}, {}});
+    }
+    g->addWidget(new QLabel(QStringLiteral("客戶專屬欄位設定"), p), g->rowCount(), 0, 1, 2);
+    for (int i = 1; i <= 20; ++i)
+        m_panel->add(p, g, {K::Text, QStringLiteral("customer_field_caption_%1").arg(i), QStringLiteral("自訂欄位%1").arg(i), {}, {}});
+
+    m_panel->load();
+    // The picture folder shows "jpg\" while it is blank or forty "0".
+    QLineEdit *folder = m_panel->text(QStringLiteral("custom_picture_folder"));
+    const QString stored = setting(QStringLiteral("custom_picture_folder"));
+    if (stored.trimmed().isEmpty() || stored == QString(40, QLatin1Char('0')))
+        folder->setText(QStringLiteral("jpg\\"));
+
+    auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
+    auto *quit = pictureButton(this, QStringLiteral("quitbtn"), QStringLiteral("vmquit.bmp"), QStyle::SP_DialogCancelButton);
+    connect(ok, &QPushButton::clicked, this, [this] { save(); });
+    connect(quit, &QPushButton::clicked, this, [this] { release(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(quit);
+    auto *outer = new QVBoxLayout(this);
+    outer->addWidget(pages);
+    outer->addLayout(buttons);
+    resize(sizeHint().expandedTo(QSize(760, 560)));
+}
+
+bool setmark::save()
+{
+    const QString temp = m_temp->text().trimmed();
+    if (temp.isEmpty()) {
+        msgbox(QStringLiteral("W[04]暫存目錄不可為空白,請輸入"));
+        m_temp->setFocus();
+        return false;
+    }
+    AppContext &c = app();
+    // Step 1-2: the variables.
+    c._xtemppath = temp.endsWith(QLatin1Char('\\')) || temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('\\');
+    c._xbkdisk = m_bkdisk->text().trimmed();
+    c._xbkdir = m_bkdir->text().trimmed();
+    c._xformrgb = m_rgb;
+    // Step 3: string 0 exactly 400 bytes ('0' filling), then its three places.
+    c._xsysmark0 = text::big5PadRight(text::big5Left(c._xsysmark0, 400), 400, QLatin1Char('0'));
+    // Steps 3-6: every control into its place; strings 2 and 4 are their twenty captions.
+    m_panel->applyToMemory();
+    c._xsysmark2 = text::big5Left(c._xsysmark2, 400);
+    c._xsysmark4 = text::big5Left(c._xsysmark4, 400);
+    c._xsysmark0 = text::big5Left(c._xsysmark0, 400);
+    // Step 7: the file, with only what this window owns.
+    QList<SettingsChange> changes = {
+        {QStringLiteral("_xtemppath")}, {QStringLiteral("_xbkdisk")}, {QStringLiteral("_xbkdir")},
+        {QStringLiteral("_xformrgb")}, {QStringLiteral("_xsysmark2")}, {QStringLiteral("_xsysmark4")},
+        stringChange(QStringLiteral("0"), 1, 60), stringChange(QStringLiteral("0"), 401, 100),
+        stringChange(QStringLiteral("3"), 1, 56),
+    };
+    for (const auto &[pos, len] : {std::pair{31, 1}, {40, 1}, {115, 1}, {252, 1}, {261, 3}, {265, 11}, {287, 14}})
+        changes << stringChange(QStringLiteral("1"), pos, len);
+    QString error;
+    if (!updateSettings(changes, &error)) {
+        msgbox(QStringLiteral("W") + error);
+        return false;
+    }
+    msgbox(QStringLiteral("S系統參數更新完成,請關閉本系統,重新進入"));
+    release();
+    return true;
+}
+
+} // namespace vm

@@ -1,0 +1,297 @@
+#include "touch/host.h"
+
+#include "framework/xbrowse.h"
+#include "platform/db/bufferedview.h"
+#include "platform/text/trim.h"
+#include "touch/conventions.h"
+
+#include <QLineEdit>
+#include <QTableView>
+
+#include <QProcess>
+#include <QSysInfo>
+
+#include <variant>
+
+namespace vm::touch {
+
+namespace {
+
+using Member = std::variant<bool HostProperties::*, int HostProperties::*, QString HostProperties::*,
+                            text::Decimal HostProperties::*>;
+
+const QList<std::pair<const char *, Member>> &propertyMembers()
+{
+    using P = HostProperties;
+    static const QList<std::pair<const char *, Member>> m{
+        {"psqlquery", &P::psqlquery}, {"pmtotbtn", &P::pmtotbtn}, {"pktotbtn", &P::pktotbtn},
+        {"pgtotbtn", &P::pgtotbtn}, {"pmtotbtns", &P::pmtotbtns}, {"pmtotbtno", &P::pmtotbtno},
+        {"pmtotbtnoi", &P::pmtotbtnoi}, {"pmtotbtnp", &P::pmtotbtnp}, {"pmtotbtnpi", &P::pmtotbtnpi},
+        {"ptsmpage", &P::ptsmpage}, {"ptsmpagen", &P::ptsmpagen}, {"ptskpage", &P::ptskpage},
+        {"ptskpagen", &P::ptskpagen}, {"ptsgpage", &P::ptsgpage}, {"ptsgpagen", &P::ptsgpagen},
+        {"ptsmpageo", &P::ptsmpageo}, {"ptsmpageon", &P::ptsmpageon}, {"ptsmpageoi", &P::ptsmpageoi},
+        {"ptsmpageoin", &P::ptsmpageoin}, {"ptsmpagep", &P::ptsmpagep}, {"ptsmpagepn", &P::ptsmpagepn},
+        {"ptsmpagepi", &P::ptsmpagepi}, {"ptsmpagepin", &P::ptsmpagepin}, {"ptsmenuno", &P::ptsmenuno},
+        {"ptskno", &P::ptskno}, {"ptsgno", &P::ptsgno}, {"ptsgsno", &P::ptsgsno}, {"ptsgxno", &P::ptsgxno},
+        {"podatatype", &P::podatatype}, {"pmemo", &P::pmemo}, {"prem", &P::prem}, {"paddprice", &P::paddprice},
+        {"pshowpic", &P::pshowpic}, {"pshowpri", &P::pshowpri}, {"pdispport", &P::pdispport},
+        {"pcmdtype", &P::pcmdtype}, {"ptablesize", &P::ptablesize}, {"ptablemove", &P::ptablemove},
+        {"pprepkno", &P::pprepkno}, {"ppklist", &P::ppklist}, {"pnowareano", &P::pnowareano},
+        {"poldpkno", &P::poldpkno}, {"poldtableno", &P::poldtableno}, {"poldtradeno", &P::poldtradeno},
+        {"paddtableno", &P::paddtableno}, {"paddtablepk", &P::paddtablepk}, {"paddmode", &P::paddmode},
+        {"paddlock", &P::paddlock},
+    };
+    return m;
+}
+
+const Member *findMember(const QString &name)
+{
+    for (const auto &[n, m] : propertyMembers())
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
+
+} // namespace
+
+const QList<ContainerDef> &containerDefs()
+{
+    auto c = [](const char *n, const char *slot, const char *count, const char *pages, const char *page) {
+        return ContainerDef{QString::fromLatin1(n), QString::fromLatin1(slot), QString::fromLatin1(count),
+                             QString::fromLatin1(pages), QString::fromLatin1(page), *pages != 0};
+    };
+    static const QList<ContainerDef> defs{
+        c("menuctn", "mbtn", "pmtotbtn", "ptsmpage", "ptsmpagen"),
+        c("kindctn", "kbtn", "pktotbtn", "ptskpage", "ptskpagen"),
+        c("goodctn", "gbtn", "pgtotbtn", "ptsgpage", "ptsgpagen"),
+        c("menuctns", "gbtns", "pmtotbtns", "", ""),
+        c("menuctno", "gbtno", "pmtotbtno", "ptsmpageo", "ptsmpageon"),
+        c("menuctnoi", "gbtnoi", "pmtotbtnoi", "ptsmpageoi", "ptsmpageoin"),
+        c("menuctnp", "gbtnp", "pmtotbtnp", "ptsmpagep", "ptsmpagepn"),
+        c("menuctnpi", "gbtnpi", "pmtotbtnpi", "ptsmpagepi", "ptsmpagepin"),
+    };
+    return defs;
+}
+
+const ContainerDef *containerDef(const QString &name)
+{
+    for (const ContainerDef &s : containerDefs())
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+TouchHost::~TouchHost() = default;
+
+QVariant TouchHost::hostProperty(const QString &name)
+{
+    const Member *m = findMember(name);
+    if (!m)
+        return {};
+    HostProperties &p = props();
+    return std::visit([&](auto member) -> QVariant {
+        using T = std::decay_t<decltype(p.*member)>;
+        if constexpr (std::is_same_v<T, text::Decimal>)
+            return (p.*member).toString();
+        else
+            return QVariant::fromValue(p.*member);
+    }, *m);
+}
+
+bool TouchHost::setHostProperty(const QString &name, const QVariant &value)
+{
+    const Member *m = findMember(name);
+    if (!m)
+        return false;
+    HostProperties &p = props();
+    std::visit([&](auto member) {
+        using T = std::decay_t<decltype(p.*member)>;
+        if constexpr (std::is_same_v<T, text::Decimal>)
+            p.*member = text::Decimal::fromString(value.toString());
+        else
+            p.*member = value.value<T>();
+    }, *m);
+    return true;
+}
+
+QString TouchHost::machineName() const
+{
+    return QSysInfo::machineHostName();
+}
+
+bool TouchHost::startProgram(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+namespace {
+
+using text::Decimal;
+
+Decimal decimalOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    return Decimal::fromString(v.toString());
+}
+
+QVariant decimalValue(Decimal d)
+{
+    return QVariant::fromValue(d);
+}
+
+QLineEdit *boxOf(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e;
+    if (!w)
+        return nullptr;
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        if (e->objectName().compare(QLatin1String("text1"), Qt::CaseInsensitive) == 0)
+            return e;
+    return w->findChild<QLineEdit *>();
+}
+
+int digit(const QString &t)
+{
+    const int n = t.trimmed().toInt();
+    return std::clamp(n, 0, 4);
+}
+
+} // namespace
+
+std::optional<TouchGoods> TouchHost::goodsItem(const QString &goodno)
+{
+    const ReadResult r = readRecords(*this,
+                                     QStringLiteral("SELECT goodname, listprice, cost, scost, stopmark, pointtype, pointqty "
+                                                    "FROM {goods} WHERE goodno = ?"),
+                                     {text::trimBlanksRight(goodno)});
+    if (!r.ok || r.rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap &row = r.rows.first();
+    TouchGoods g;
+    g.goodname = row.value(QStringLiteral("goodname")).toString();
+    g.listPrice = decimalOf(row.value(QStringLiteral("listprice")));
+    g.cost = decimalOf(row.value(QStringLiteral("cost")));
+    g.standardCost = decimalOf(row.value(QStringLiteral("scost")));
+    g.stopmark = decimalOf(row.value(QStringLiteral("stopmark"))).toString(0).toInt();
+    g.pointtype = decimalOf(row.value(QStringLiteral("pointtype"))).toString(0).toInt();
+    g.pointqty = decimalOf(row.value(QStringLiteral("pointqty")));
+    return g;
+}
+
+QList<OrderLine> TouchHost::orderLines() const
+{
+    QList<OrderLine> out;
+    const db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
+    if (!v)
+        return out;
+    for (int r = 0; r < v->rowCount(); ++r) {
+        OrderLine l;
+        l.pkno = decimalOf(v->value(r, QStringLiteral("pkno"))).toString(0).toInt();
+        l.lineNo = decimalOf(v->value(r, QStringLiteral("line_no"))).toString(0).toInt();
+        l.goodno = v->value(r, QStringLiteral("goodno")).toString();
+        l.qty = decimalOf(v->value(r, QStringLiteral("tradeqty")));
+        l.price = decimalOf(v->value(r, QStringLiteral("saleprice")));
+        l.price2 = decimalOf(v->value(r, QStringLiteral("saleprice2")));
+        l.cost = decimalOf(v->value(r, QStringLiteral("cost")));
+        l.points = decimalOf(v->value(r, QStringLiteral("pointqty")));
+        out << l;
+    }
+    return out;
+}
+
+int TouchHost::raiseLineCounter()
+{
+    db::BufferedView *h = cursor(QStringLiteral("outp_v"));
+    if (!h || h->eof())
+        return 0;
+    const int next = decimalOf(h->value(QStringLiteral("imaxno"))).toString(0).toInt() + 1;
+    h->setValue(QStringLiteral("imaxno"), decimalValue(Decimal(next)));
+    return next;
+}
+
+void TouchHost::appendLine(const OrderLine &l)
+{
+    db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
+    const db::BufferedView *h = cursor(QStringLiteral("outp_v"));
+    if (!v || v->append() < 0)
+        return;
+    if (h && !h->eof())
+        v->setValue(QStringLiteral("tradeno"), h->value(QStringLiteral("tradeno")));
+    v->setValue(QStringLiteral("pkno"), decimalValue(Decimal(l.pkno)));
+    v->setValue(QStringLiteral("line_no"), decimalValue(Decimal(l.lineNo)));
+    v->setValue(QStringLiteral("goodno"), l.goodno);
+    v->setValue(QStringLiteral("tradeqty"), decimalValue(l.qty));
+    v->setValue(QStringLiteral("saleprice"), decimalValue(l.price));
+    v->setValue(QStringLiteral("saleprice2"), decimalValue(l.price2));
+    v->setValue(QStringLiteral("cost"), decimalValue(l.cost));
+    v->setValue(QStringLiteral("pointqty"), decimalValue(l.points));
+}
+
+Decimal TouchHost::taxRate() const
+{
+    const db::BufferedView *h = cursor(QStringLiteral("outp_v"));
+    return h && !h->eof() ? decimalOf(h->value(QStringLiteral("taxrate"))) : Decimal();
+}
+
+void TouchHost::showLine(int pkno)
+{
+    db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
+    if (!v)
+        return;
+    if (!v->locate(QStringLiteral("pkno"), decimalValue(Decimal(pkno))))
+        v->last();
+    if (auto *grid = qobject_cast<xbrowse *>(member(QStringLiteral("xbrowse1")))) {
+        if (QTableView *t = grid->Grid1()) {
+            if (t->model())
+                t->setCurrentIndex(t->model()->index(v->currentRow(), std::max(0, grid->pactivecol - 1)));
+            t->viewport()->update();
+        }
+        ++grid->pactiverow;
+    }
+}
+
+QString TouchHost::boxText(const QString &name) const
+{
+    QLineEdit *e = boxOf(member(name));
+    return e ? e->text() : QString();
+}
+
+void TouchHost::setBoxText(const QString &name, const QString &text)
+{
+    if (QLineEdit *e = boxOf(member(name)))
+        e->setText(text);
+}
+
+int TouchHost::qtyDecimals() const
+{
+    return digit(const_cast<TouchHost *>(this)->vars().cQtydec);
+}
+
+int TouchHost::priceDecimals() const
+{
+    return digit(const_cast<TouchHost *>(this)->vars().cPridec);
+}
+
+int TouchHost::amountDecimals() const
+{
+    return digit(const_cast<TouchHost *>(this)->vars().cAmodec);
+}
+
+QString TouchHost::pricePicture() const
+{
+    return const_cast<TouchHost *>(this)->vars().cPripic;
+}
+
+QString TouchHost::displayPort() const
+{
+    return QString::number(const_cast<TouchHost *>(this)->props().pdispport);
+}
+
+QString serialDevice(int port)
+{
+    return poleDisplayDevice(QString::number(port));
+}
+
+} // namespace vm::touch
