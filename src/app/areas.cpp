@@ -1,6 +1,7 @@
 #include "app/areas.h"
 
 #include "customers/customers.h"
+#include "invoice/invoice.h"
 #include "masterdata/masterdata.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
@@ -15,6 +16,7 @@ const QList<FeatureArea> &featureAreas()
         {"masterdata", &registerMasterdata},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
+        {"invoice", &registerInvoice},
         {"touch", &registerTouch},
     };
     return areas;

@@ -45,7 +45,9 @@ bool truthOf(const db::FieldDef &f, const QVariant &value, const ValueConversion
 int integerOf(const db::FieldDef &f, const QVariant &value, const ValueConversion &c)
 {
     if (!c.comboValues.isEmpty()) {
-        const QString v = value.toString().trimmed();
+        // A number field names its item by its value in the field's places ("1" for N(2,0)).
+        const QString v = f.type == db::FieldType::Numeric ? toDecimal(value).toString(f.decimals)
+                                                           : value.toString().trimmed();
         for (int i = 0; i < c.comboValues.size(); ++i)
             if (c.comboValues.at(i).trimmed() == v)
                 return i;

@@ -290,6 +290,7 @@ struct BrowseDecl {
     QList<SeekColumn> columns;
     QList<BrowseSort> sorts = {};   // the first is the initial order; none: the view's order
     QSize size = {640, 420};
+    bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
     // The rows shown: a copy of the view (default), or a copy of `table` with the joined fields
     // (when `view` is empty: every column of `table` and the joined fields, in the order of the
     // first sort), or the rows of a BufferedView the opener passes among the arguments, in its

@@ -319,6 +319,7 @@ void masterform::buildControls()
     QHash<int, QWidget *> hosts;
     auto *head = new QGridLayout;
     lay->addLayout(head);
+    m_blockIndex = lay->count();
     grids.insert(0, head);
     hosts.insert(0, this);
     if (!m_decl.pages.isEmpty()) {
@@ -449,6 +450,62 @@ void masterform::fillLists()
         box->addItems(items);
         m_listValues.insert(f.field, values);
     }
+}
+
+namespace {
+
+// The layout below root that holds w directly.
+QLayout *layoutHolding(QLayout *root, QWidget *w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout *found = layoutHolding(root->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *masterform::takeInput(const QString &field)
+{
+    QWidget *w = m_inputs.value(field);
+    if (!w)
+        return nullptr;
+    QWidget *host = w->parentWidget();
+    if (QLayout *l = layoutHolding(host ? host->layout() : nullptr, w))
+        l->removeWidget(w);
+    if (QWidget *l = m_labels.value(field))
+        l->hide();
+    return w;
+}
+
+void masterform::addBeside(const QString &field, QWidget *extra)
+{
+    QWidget *w = m_inputs.value(field);
+    QWidget *host = w ? w->parentWidget() : nullptr;
+    auto *grid = qobject_cast<QGridLayout *>(layoutHolding(host ? host->layout() : nullptr, w));
+    if (!grid)
+        return;
+    int row = 0, col = 0, rows = 1, cols = 1;
+    grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
+    grid->removeWidget(w);
+    auto *cell = new QWidget(host);
+    auto *h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(w, 1);
+    h->addWidget(extra, 1);
+    grid->addWidget(cell, row, col, rows, cols);
+}
+
+void masterform::addBlock(QWidget *block)
+{
+    auto *lay = qobject_cast<QVBoxLayout *>(layout());
+    if (!lay)
+        return;
+    lay->insertWidget(m_blockIndex < 0 ? lay->count() : m_blockIndex++, block);
 }
 
 void masterform::onInit(const QVariantList &args)
@@ -1180,6 +1237,7 @@ void browsewindow::buildControls()
     top->addWidget(m_find, 1);
     lay->addLayout(top);
     m_grid = new showgrid(this);
+    m_grid->pickInAnyColumn = m_decl.pickInAnyColumn;
     lay->addWidget(m_grid, 1);
     sortLabel->setVisible(!m_decl.sorts.isEmpty());
     m_sort->setVisible(!m_decl.sorts.isEmpty());

@@ -90,6 +90,13 @@ public:
     // What failed to bind when the window opened (empty when every field found its column).
     QStringList bindErrors() const { return m_bindErrors; }
 
+    // Takes a declared field's input out of the field layout, its caption label hidden, so the
+    // window can place it in a block of its own (a table of inputs). The input stays bound.
+    QWidget *takeInput(const QString &field);
+    // Puts a widget right of a declared field's input in the same cell (a name display).
+    void addBeside(const QString &field, QWidget *extra);
+    // Adds a block of the window's own below the fields (above the pages and grids).
+    void addBlock(QWidget *block);
     // Shows again the values the read-only inputs look up in another table (FieldDecl::source).
     void refreshLookups();
     // The calendar button of a date input: the date picked in the calendar window "萬年曆"
@@ -134,6 +141,7 @@ private:
     QHash<QString, QAbstractButton *> m_buttons;
     QHash<QString, QStringList> m_listValues;   // stored values of combos filled from a table
     QList<xbrowse *> m_grids;
+    int m_blockIndex = -1;
     QStringList m_bindErrors;
     void wireDeclaredSteps();
 };

@@ -62,9 +62,9 @@ showgrid::showgrid(QWidget *parent)
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &idx) {
         if (!idx.isValid())
             return;
-        if (idx.column() == 1)
+        if (idx.column() == 1 || (pickInAnyColumn && idx.column() > 1))
             m_grid->setCurrentIndex(idx.sibling(idx.row(), 0));
-        if (idx.column() <= 1)
+        if (idx.column() <= 1 || pickInAnyColumn)
             pick();
     });
 
@@ -280,6 +280,7 @@ seekwindow::~seekwindow()
 void seekwindow::buildControls()
 {
     m_grid = new showgrid(this);
+    m_grid->pickInAnyColumn = m_def.pickInAnyColumn;
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(m_grid);

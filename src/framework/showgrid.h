@@ -58,6 +58,9 @@ public:
     // Light cyan for the current row, white for the others.
     static QColor currentRowColor();
 
+    // Whether a double click in any column picks (else only in the first two).
+    bool pickInAnyColumn = false;
+
 Q_SIGNALS:
     void picked(const QString &key);
     void cancelled();
@@ -126,6 +129,7 @@ struct SeekDef {
     int height = 360;
     bool blankOnEmptyOk = false; // OK over an empty list answers a blank key (else it waits)
     int fetchRows = 0;           // rows read at a time (0: kFetchRows)
+    bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
 };
 
 class seekwindow : public stdforms

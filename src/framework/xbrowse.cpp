@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -145,6 +146,13 @@ public:
             b->setWorkArea(m_grid->view());
             return b;
         }
+        if (!c.choices.isEmpty()) {
+            auto *box = new QComboBox(parent);
+            box->setEditable(true);
+            box->addItems(c.choices);
+            box->setFrame(false);
+            return box;
+        }
         auto *e = new QLineEdit(parent);
         e->setFrame(false);
         // A number or date cell refuses a text that is none, with its message; the text stays.
@@ -167,11 +175,15 @@ public:
     {
         if (auto *e = qobject_cast<QLineEdit *>(editor))
             e->setText(i.data(Qt::EditRole).toString());
+        else if (auto *box = qobject_cast<QComboBox *>(editor))
+            box->setEditText(i.data(Qt::EditRole).toString().trimmed());
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &i) const override
     {
         if (auto *e = qobject_cast<QLineEdit *>(editor))
             model->setData(i, e->text(), Qt::EditRole);
+        else if (auto *box = qobject_cast<QComboBox *>(editor))
+            model->setData(i, box->currentText(), Qt::EditRole);
     }
 
 protected:

@@ -17,6 +17,7 @@
 #include "framework/fgetkey.h"
 
 #include <QFrame>
+#include <QStringList>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -40,6 +41,7 @@ struct XColumn
     QString caption;            // header caption
     bool key = false;           // the cell is a coded key input (bgetkey) with keyProps
     KeyInputProps keyProps;
+    QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
 };
 
