@@ -271,18 +271,52 @@ QList<db::FieldDef> daypayDetailColumns()
          QStringLiteral("paytype C(50)"),  QStringLiteral("premark C(2)")});
 }
 
-// Fills the detail row from the picks its columns are named after.
-void fillByName(ReportTable &t, int r, const Picks &p, const QSqlQuery &q)
-{
-    for (int i = 0; i < p.picks.size(); ++i) {
-        if (t.columnIndex(p.picks.at(i).field.name) >= 0)
-            t.set(r, p.picks.at(i).field.name, p.value(q, 0, i));
+// The detail rows: each pick goes to the column of its name (indices worked out once), the
+// payment kinds are named as the row is made.
+struct DetailRows {
+    ReportTable &t;
+    QVariantList blank;
+    int kinds[8] = {};
+    int paytype = -1;
+    explicit DetailRows(ReportTable &table) : t(table)
+    {
+        ReportTable one(t.columns());
+        one.appendEmpty();
+        blank = one.rows().first();
+        const char *names[8] = {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "dispay"};
+        for (int i = 0; i < 8; ++i)
+            kinds[i] = t.columnIndex(QString::fromLatin1(names[i]));
+        paytype = t.columnIndex(QStringLiteral("paytype"));
     }
-}
+    QList<int> targets(const Picks &p) const
+    {
+        QList<int> to;
+        for (const Picks::Pick &pick : p.picks)
+            to << t.columnIndex(pick.field.name);
+        return to;
+    }
+    QVariantList row(const Picks &p, const QList<int> &to, const QSqlQuery &q) const
+    {
+        QVariantList r = blank;
+        for (int i = 0; i < to.size(); ++i)
+            if (to.at(i) >= 0)
+                r[to.at(i)] = p.value(q, 0, i);
+        return r;
+    }
+    void append(QVariantList &r)
+    {
+        QList<Decimal> amounts;
+        for (int k : kinds)
+            amounts << dec(r.at(k));
+        r[paytype] = payKinds(amounts);
+        t.append(r);
+    }
+};
 
 ReportTable daypayDetail(db::DataSession &session, const ReportInputs &in)
 {
     ReportTable t(daypayDetailColumns());
+    DetailRows out(t);
     {
         Picks p;
         p.add("orcashtra", "l", {"salcno", "stayno", "tpay", "tdis", "cashino", "datadate", "ctmno"});
@@ -299,8 +333,11 @@ ReportTable daypayDetail(db::DataSession &session, const ReportInputs &in)
                                                " LEFT JOIN stay t ON t.stayno = l.stayno")
                               + w.sql() + QStringLiteral(" ORDER BY l.datadate, l._id"),
                           w.values);
-        while (q.next())
-            fillByName(t, t.appendEmpty(), p, q);
+        const QList<int> to = out.targets(p);
+        while (q.next()) {
+            QVariantList r = out.row(p, to, q);
+            out.append(r);
+        }
     }
     {
         Picks p;
@@ -316,12 +353,13 @@ ReportTable daypayDetail(db::DataSession &session, const ReportInputs &in)
                               + QStringLiteral(" FROM orprepay p JOIN orsalc s ON s.salcno = p.salcno")
                               + w.sql() + QStringLiteral(" ORDER BY p.datadate, p._id"),
                           w.values);
+        const QList<int> to = out.targets(p);
+        const int tpay = t.columnIndex(QStringLiteral("tpay")), name = t.columnIndex(QStringLiteral("ctmname"));
         while (q.next()) {
-            const int r = t.appendEmpty();
-            fillByName(t, r, p, q);
-            t.set(r, QStringLiteral("tpay"), p.value(q, 0, 1)); // the deposit's totpay
-            t.set(r, QStringLiteral("ctmname"),
-                  QStringLiteral("*") + t.value(r, QStringLiteral("ctmname")).toString().trimmed());
+            QVariantList r = out.row(p, to, q);
+            r[tpay] = p.value(q, 0, 1); // the deposit's totpay
+            r[name] = QStringLiteral("*") + r.at(name).toString().trimmed();
+            out.append(r);
         }
     }
     return t;
@@ -342,18 +380,10 @@ QString payKinds(const QList<Decimal> &eightKinds)
 
 ReportTable selectPdaypay(db::DataSession &session, const ReportInputs &in)
 {
-    const bool detail = in.number(QStringLiteral("format"), 1) == 2;
-    ReportTable t = detail ? daypayDetail(session, in) : daypaySummary(session, in);
+    ReportTable t = in.number(QStringLiteral("format"), 1) == 2 ? daypayDetail(session, in)
+                                                                 : daypaySummary(session, in);
     keepContaining(t, QStringLiteral("ctmname"), in.text(QStringLiteral("ctmname")));
     keepEqual(t, QStringLiteral("salcno"), in.text(QStringLiteral("salcno")), 15);
-    if (detail) {
-        for (int r = 0; r < t.rowCount(); ++r) {
-            QList<Decimal> kinds;
-            for (const char *k : {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "dispay"})
-                kinds << dec(t.value(r, QString::fromLatin1(k)));
-            t.set(r, QStringLiteral("paytype"), payKinds(kinds));
-        }
-    }
     return t;
 }
 
