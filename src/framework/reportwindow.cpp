@@ -264,7 +264,7 @@ void reportwindow::onInit(const QVariantList &args)
     for (int i = 0; i < m_decl.ranges.size(); ++i) {
         if (m_decl.ranges.at(i).dateEnds) {
             const QString today = text::formatDate(app()._xtoday, app().dateFormatCode);
-            m_ranges.at(i)->begin()->setText(today);
+            m_ranges.at(i)->begin()->setText(m_decl.ranges.at(i).emptyStart ? QString() : today);
             m_ranges.at(i)->end()->setText(today);
         }
     }

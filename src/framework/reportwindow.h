@@ -63,6 +63,7 @@ struct RangeDecl {
     QString field = {};        // the rows' field the range limits (table rows only)
     QString name = {};         // object name; pchoice1, pchoice2 ... when empty
     bool dateEnds = false;     // date ends: both start on the working date, read as dates
+    bool emptyStart = false;   // date ends: the start begins as the empty date instead
 
     static RangeDecl plain(const Caption &caption, const QString &table, const QString &column,
                            int startPreset = 0, int endPreset = 0, const QString &field = {});

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "platform/text/datefmt.h"
+#include "reports/accounts.h"
 #include "reports/monthstats.h"
 #include "schema/schema.h"
 
@@ -157,6 +158,8 @@ void registerReports()
     using namespace reports;
     schema::registerAll(); // the declarations are checked against the tables
     for (const ReportDecl &d : {porsalcmDecl(), pctmmDecl(), phousemDecl(), porsitemgmDecl(), pstaymDecl()})
+        registerReport(d);
+    for (const ReportDecl &d : {pdaypayDecl(), pcashbackDecl(), punpayDecl(), pctmdeDecl()})
         registerReport(d);
 }
 
