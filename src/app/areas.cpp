@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "comms/comms.h"
 #include "masterdata/masterdata.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
@@ -13,6 +14,7 @@ const QList<FeatureArea> &featureAreas()
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
         {"reports", &registerReports},
+        {"comms", &registerComms},
         {"touch", &registerTouch},
     };
     return areas;

@@ -1,0 +1,18 @@
+#include "comms/comms.h"
+
+#include "comms/commsmail.h"
+#include "comms/mailwindow.h"
+#include "comms/smswindow.h"
+#include "framework/formfactory.h"
+
+namespace vm {
+
+void registerComms()
+{
+    FormFactory &f = FormFactory::instance();
+    registerCommsSettings();
+    f.registerForm(QStringLiteral("addmsg2"), [] { return new addmsg2; });
+    f.registerForm(QStringLiteral("addmail"), [] { return new addmail; });
+}
+
+} // namespace vm
