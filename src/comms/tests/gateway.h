@@ -29,8 +29,8 @@ public:
                         return;
                     m_lines << got->left(got->indexOf("\r\n"));
                     got->clear();
-                    // One failing answer when failOn names the request's number (1-based).
-                    const Answer a = m_failOn == m_lines.size() ? Close : m_answer;
+                    // An HTTP error for the requests holding the failOn text.
+                    const Answer a = !m_failOn.isEmpty() && m_lines.last().contains(m_failOn) ? HttpError : m_answer;
                     if (a == Silent)
                         return;
                     if (a == Reply)
@@ -47,14 +47,14 @@ public:
     // The setting's value that reaches this gateway.
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
     const QByteArrayList &lines() const { return m_lines; }
-    void failOn(int request) { m_failOn = request; }
+    void failOn(const QByteArray &text) { m_failOn = text; }
 
 private:
     QTcpServer m_server;
     Answer m_answer;
     QByteArray m_body;
     QByteArrayList m_lines;
-    int m_failOn = 0;
+    QByteArray m_failOn;
 };
 
 } // namespace vm::test
