@@ -2,6 +2,7 @@
 
 #include "comms/commsmail.h"
 #include "comms/mailwindow.h"
+#include "comms/smsbulk.h"
 #include "comms/smswindow.h"
 #include "framework/formfactory.h"
 
@@ -13,6 +14,7 @@ void registerComms()
     registerCommsSettings();
     f.registerForm(QStringLiteral("addmsg2"), [] { return new addmsg2; });
     f.registerForm(QStringLiteral("addmail"), [] { return new addmail; });
+    f.registerForm(QStringLiteral("smsgctm"), [] { return new smsgctm; });
 }
 
 } // namespace vm
