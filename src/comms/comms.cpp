@@ -15,6 +15,7 @@ void registerComms()
     f.registerForm(QStringLiteral("addmsg2"), [] { return new addmsg2; });
     f.registerForm(QStringLiteral("addmail"), [] { return new addmail; });
     f.registerForm(QStringLiteral("smsgctm"), [] { return new smsgctm; });
+    f.registerForm(QStringLiteral("mailctm"), [] { return new mailctm; });
 }
 
 } // namespace vm

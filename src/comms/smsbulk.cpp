@@ -1,6 +1,8 @@
 #include "comms/smsbulk.h"
 
 #include "comms/bulksend.h"
+#include "comms/commsmail.h"
+#include "common/mail.h"
 #include "comms/smswindow.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
@@ -36,7 +38,10 @@ QSqlDatabase storeConnection()
 
 } // namespace
 
-smsgctm::smsgctm(QWidget *parent) : stdforms(QStringLiteral("smsgctm"), parent)
+smsgctm::smsgctm(QWidget *parent) : smsgctm(false, parent) {}
+
+smsgctm::smsgctm(bool mail, QWidget *parent)
+    : stdforms(mail ? QStringLiteral("mailctm") : QStringLiteral("smsgctm"), parent), m_mail(mail)
 {
     setMode(FormMode::Editing);
 }
@@ -69,7 +74,7 @@ bool smsgctm::sending() const
 
 void smsgctm::buildControls()
 {
-    setWindowTitle(QStringLiteral("客戶整批簡訊發送"));
+    setWindowTitle(m_mail ? QStringLiteral("客戶整批郵件發送") : QStringLiteral("客戶整批簡訊發送"));
     auto *outer = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     auto input = [this](const QString &name, const QString &caption, int width) {
@@ -106,12 +111,19 @@ void smsgctm::buildControls()
     m_text->setMaximumHeight(80);
     label->setBuddy(m_text);
     outer->addWidget(m_text);
+    if (m_mail) {
+        auto *subject = input(QStringLiteral("getkey5"), QStringLiteral("主旨"), 150);
+        subject->input()->penablephrase = true;
+        m_subject = subject->Text1();
+        outer->addWidget(subject);
+    }
 
     m_list = new QTableWidget(0, Columns, this);
     m_list->setObjectName(QStringLiteral("grid1"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("客戶代號"), QStringLiteral("客戶名稱"), QStringLiteral("電話"),
-                                       QStringLiteral("傳真"), QStringLiteral("公司地址"), QStringLiteral("行動電話"),
-                                       QStringLiteral("發送")});
+                                       QStringLiteral("傳真"), QStringLiteral("公司地址"),
+                                       m_mail ? QStringLiteral("E-MAIL") : QStringLiteral("行動電話"),
+                                       m_mail ? QStringLiteral("通知") : QStringLiteral("發送")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_list, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
@@ -131,7 +143,7 @@ void smsgctm::buildControls()
     auto *toggle = make(QStringLiteral("toggle"), QStringLiteral("✓"));
     toggle->setToolTip(QStringLiteral("全選/全不選"));
     auto *q = make(QStringLiteral("query"), QStringLiteral("查詢資料"));
-    auto *sendButton = make(QStringLiteral("send"), QStringLiteral("發送簡訊"));
+    auto *sendButton = make(QStringLiteral("send"), m_mail ? QStringLiteral("E-Mail") : QStringLiteral("發送簡訊"));
     auto *stop = make(QStringLiteral("stop"), QStringLiteral("停止"));
     auto *quit = make(QStringLiteral("quit"), QStringLiteral("結束作業"));
     stop->setEnabled(false);
@@ -191,7 +203,8 @@ void smsgctm::addRow(const QStringList &values)
 void smsgctm::query()
 {
     QString sql = QStringLiteral("SELECT rtrim(ctmno), rtrim(ctmname), rtrim(tel1), rtrim(fax1), rtrim(addressc), "
-                                 "rtrim(motel2) FROM ctm WHERE rtrim(ctmno) BETWEEN ? AND ?");
+                                 "rtrim(%1) FROM ctm WHERE rtrim(ctmno) BETWEEN ? AND ?")
+                      .arg(m_mail ? QStringLiteral("email") : QStringLiteral("motel2"));
     QVariantList values{m_from->text().trimmed(), m_to->text().trimmed()};
     if (const QString kind = m_category->currentText().trimmed(); !kind.isEmpty()) {
         sql += QStringLiteral(" AND rtrim(ckindno) = ?");
@@ -231,8 +244,9 @@ void smsgctm::refillRow(int row)
     if (typed.isEmpty())
         return;
     QSqlQuery q(storeConnection());
-    q.prepare(QStringLiteral("SELECT rtrim(ctmname), rtrim(tel1), rtrim(fax1), rtrim(addressc), rtrim(motel2) "
-                             "FROM ctm WHERE rtrim(ctmno) = ?"));
+    q.prepare(QStringLiteral("SELECT rtrim(ctmname), rtrim(tel1), rtrim(fax1), rtrim(addressc), rtrim(%1) "
+                             "FROM ctm WHERE rtrim(ctmno) = ?")
+                  .arg(m_mail ? QStringLiteral("email") : QStringLiteral("motel2")));
     q.addBindValue(typed);
     m_filling = true;
     if (q.exec() && q.next()) {
@@ -271,7 +285,7 @@ void smsgctm::send()
     if (sending())
         return;
     registerSettingsWindowSettings();
-    if (setting(QStringLiteral("sms_provider")) != QLatin1String("0")) {
+    if (!m_mail && setting(QStringLiteral("sms_provider")) != QLatin1String("0")) {
         msgbox(QString::fromUtf8(smstexts::kNoGateway));
         return;
     }
@@ -287,31 +301,45 @@ void smsgctm::send()
         msgbox(QStringLiteral("W傳送資料未建立!"));
         return;
     }
-    const QString text = m_text->toPlainText().trimmed();
-    if (text.isEmpty()) {
-        msgbox(QStringLiteral("S 簡訊內容未輸入"));
-        return;
+    QString text = m_text->toPlainText();
+    if (m_mail) {
+        text = crlfLineEnds(text);
+    } else {
+        text = text.trimmed();
+        if (text.isEmpty()) {
+            msgbox(QStringLiteral("S 簡訊內容未輸入"));
+            return;
+        }
+        if (!smsTextEncodable(text)) {
+            msgbox(smstexts::notBig5(QStringLiteral("發送內容")));
+            return;
+        }
+        if (!smsTextFits(text)) {
+            msgbox(QString::fromUtf8(smstexts::kTooLong));
+            return;
+        }
     }
-    if (!smsTextEncodable(text)) {
-        msgbox(smstexts::notBig5(QStringLiteral("發送內容")));
-        return;
-    }
-    if (!smsTextFits(text)) {
-        msgbox(QString::fromUtf8(smstexts::kTooLong));
-        return;
-    }
-    QStringList numbers;
+    QStringList addresses;
     for (int r = 0; r < m_list->rowCount(); ++r)
-        numbers << m_list->item(r, Mobile)->text().trimmed();
+        addresses << m_list->item(r, Mobile)->text().trimmed();
     delete m_run;
-    m_run = new BulkRun(int(numbers.size()), [numbers, text](int row) {
-        return sendSms(numbers.at(row), text) == SmsSend::Sent;
-    }, this);
+    std::function<bool(int)> sendOne;
+    if (m_mail) {
+        const QString subject = m_subject->text().trimmed();
+        sendOne = [addresses, subject, text](int row) {
+            return sendMailNow({addresses.at(row), subject, text, QString()}).ok;
+        };
+    } else {
+        sendOne = [addresses, text](int row) { return sendSms(addresses.at(row), text) == SmsSend::Sent; };
+    }
+    m_run = new BulkRun(int(addresses.size()), sendOne, this);
     connect(m_run, &BulkRun::rowStarting, this, [this](int n, int total) {
-        m_status->setText(QStringLiteral("傳送簡訊中,共%1筆/目前第%2筆").arg(total, 5).arg(n, 5));
+        m_status->setText((m_mail ? QStringLiteral("傳送郵件中,共%1筆/目前第%2筆") : QStringLiteral("傳送簡訊中,共%1筆/目前第%2筆"))
+                              .arg(total, 5)
+                              .arg(n, 5));
     });
-    connect(m_run, &BulkRun::rowFailed, this, [this, numbers](int row) {
-        msgbox(QStringLiteral("S ") + numbers.at(row) + QStringLiteral("傳送有誤,請檢查!"));
+    connect(m_run, &BulkRun::rowFailed, this, [this, addresses](int row) {
+        msgbox(m_mail ? mailFailureText() : QStringLiteral("S ") + addresses.at(row) + QStringLiteral("傳送有誤,請檢查!"));
     });
     connect(m_run, &BulkRun::finished, this, &smsgctm::finishRun);
     for (QPushButton *b : m_buttons)
@@ -327,7 +355,7 @@ void smsgctm::finishRun(int sent, bool stopped)
     if (stopped)
         msgbox(QStringLiteral("S 已停止傳送,共傳送%1筆").arg(sent));
     else
-        msgbox(QStringLiteral("S簡訊傳送完成!") + QDir::currentPath());
+        msgbox((m_mail ? QStringLiteral("S通知郵件傳送完成!") : QStringLiteral("S簡訊傳送完成!")) + QDir::currentPath());
 }
 
 } // namespace vm

@@ -4,7 +4,7 @@
 // lives in the window only (客戶代號, 行動電話 and 發送 editable; a typed customer number refills its
 // row from the customer file). "發送簡訊" keeps the ticked rows with a number and a mobile number
 // and sends the text to each in list order through the gateway client (bulksend.h), with
-// progress and a stop button; "結束作業" closes the window.
+// progress and a stop button; "結束作業" closes the window. mailctm below is its mail twin.
 
 #include "framework/stdforms.h"
 
@@ -40,7 +40,11 @@ public:
     void toggleAll();
     void send();
 
+    QLineEdit *subject() const { return m_subject; }
+
 protected:
+    // mail: the bulk mail window (addresses from `email`, the subject, sent at once).
+    smsgctm(bool mail, QWidget *parent);
     void buildControls() override;
     void onInit(const QVariantList &args) override;
 
@@ -49,6 +53,8 @@ private:
     void addRow(const QStringList &values);
     void finishRun(int sent, bool stopped);
 
+    bool m_mail = false;
+    QLineEdit *m_subject = nullptr;
     QLineEdit *m_from = nullptr, *m_to = nullptr, *m_areano = nullptr, *m_address = nullptr;
     QComboBox *m_category = nullptr;
     textget *m_text = nullptr;
@@ -57,6 +63,15 @@ private:
     QList<QPushButton *> m_buttons;
     BulkRun *m_run = nullptr;
     bool m_filling = false;
+};
+
+// mailctm "客戶整批郵件發送" (menu cell 6,23): the same window over `email`, with "主旨"; "E-Mail"
+// sends one mail at once to each kept row (commsmail.h), the text's line ends made CR LF.
+class mailctm : public smsgctm
+{
+    Q_OBJECT
+public:
+    explicit mailctm(QWidget *parent = nullptr) : smsgctm(true, parent) {}
 };
 
 } // namespace vm

@@ -5,6 +5,7 @@
 #include "comms/comms.h"
 #include "comms/commsmail.h"
 #include "comms/mailwindow.h"
+#include "comms/smsbulk.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/textget.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace vm;
@@ -216,6 +218,57 @@ private slots:
         QCOMPARE(rec.called(), ran);
         QVERIFY(!w->isReleased());
         QCOMPARE(w->text()->toPlainText(), QStringLiteral("text"));
+    }
+
+    // mailctm: the address-less and unticked rows dropped, one mail at once per row in order,
+    // the text's line ends CR LF; a program that fails shows the failure text per row and goes on.
+    void bulk_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("sent") << 0;
+        QTest::newRow("failing program") << 1;
+    }
+    void bulk()
+    {
+        QFETCH(int, exitCode);
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        MailRecording rec;
+        if (exitCode)
+            rec.failWith(exitCode);
+        const char *rows[][2] = {{"C1", "a@b.c"}, {"C2", ""}, {"C3", "c@d.e"}, {"C4", "f@g.h"}};
+        for (const auto &r : rows)
+            s.add(QStringLiteral("ctm"), {{"ctmno", r[0]}, {"email", r[1]}});
+        registerComms();
+        registerCommsSettings();
+        setSetting(QStringLiteral("mail_show_window"), QStringLiteral("1"));
+        setSetting(QStringLiteral("mail_send_command"), rec.program());
+        setSetting(QStringLiteral("mail_client_command"), QStringLiteral("/no/such/client"));
+        test::ScriptedMessenger m;
+        std::unique_ptr<mailctm> w(qobject_cast<mailctm *>(FormFactory::instance().create(QStringLiteral("mailctm"))));
+        QVERIFY(w);
+        w->open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("客戶整批郵件發送"));
+        w->button(QStringLiteral("query"))->click();
+        QCOMPARE(w->list()->rowCount(), 4);
+        w->button(QStringLiteral("toggle"))->click();
+        w->list()->item(3, 6)->setCheckState(Qt::Unchecked);
+        w->subject()->setText(QStringLiteral(" 通知 "));
+        w->text()->setPlainText(QStringLiteral("line1\rline2"));
+        const QString folder = QDir::currentPath();
+        w->button(QStringLiteral("send"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->sending(), 20000);
+        QCOMPARE(w->list()->rowCount(), 2);
+        QCOMPARE(QDir::currentPath(), folder);
+        const QString done = QStringLiteral("S通知郵件傳送完成!") + folder;
+        QCOMPARE(m.texts(), (exitCode ? QStringList{kFailure, kFailure, done} : QStringList{done}));
+        const QByteArray mails = rec.input();
+        const qsizetype second = mails.indexOf("To: c@d.e\r\n");
+        QVERIFY(mails.startsWith("To: a@b.c\r\nSubject: " + ("=?UTF-8?B?" + QStringLiteral("通知").toUtf8().toBase64() + "?=")));
+        QVERIFY(second > 0);
+        QCOMPARE(partBody(mails.left(second), "text/plain"), QByteArray("line1\r\nline2"));
+        QCOMPARE(partBody(mails.mid(second), "text/plain"), QByteArray("line1\r\nline2"));
+        QVERIFY(!mails.contains("f@g.h"));
     }
 };
 
