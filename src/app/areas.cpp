@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "comms/comms.h"
 #include "customers/customers.h"
 #include "invoice/invoice.h"
 #include "masterdata/masterdata.h"
@@ -16,6 +17,7 @@ const QList<FeatureArea> &featureAreas()
         {"masterdata", &registerMasterdata},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
+        {"comms", &registerComms},
         {"invoice", &registerInvoice},
         {"touch", &registerTouch},
     };

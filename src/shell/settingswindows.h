@@ -18,7 +18,7 @@ namespace vm {
 class CounterBox;
 class SettingsPanel;
 
-// The gateway port of the SMS balance query.
+// The gateway port of the SMS balance query (smsgateway.h: kSmsGatewayDefaultPort).
 inline constexpr int kSmsGatewayPort = 9600;
 
 class advmark : public stdforms

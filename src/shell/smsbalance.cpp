@@ -1,36 +1,16 @@
 #include "shell/smsbalance.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/text/big5.h"
+#include "shell/smsgateway.h"
+
 #include <QRegularExpression>
-#include <QTimer>
-#include <QUrl>
 
 namespace vm {
 
-namespace {
-
-QByteArray encoded(const QString &v)
-{
-    QByteArray out;
-    for (const char c : v.toUtf8()) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (plain)
-            out += c;
-        else
-            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
-    }
-    return out;
-}
-
-} // namespace
-
 QString smsBalanceQuery(const QString &account, const QString &password)
 {
-    return QStringLiteral("SmQueryGet.asp?username=") + QString::fromLatin1(encoded(account))
-           + QStringLiteral("&password=") + QString::fromLatin1(encoded(password));
+    return QString::fromLatin1("SmQueryGet.asp?"
+                               + smsQuery({{QStringLiteral("username"), account}, {QStringLiteral("password"), password}}));
 }
 
 SmsBalance readBalanceReply(const QString &reply)
@@ -50,29 +30,10 @@ SmsBalance readBalanceReply(const QString &reply)
 SmsBalance querySmsBalance(const QString &host, int port, const QString &account, const QString &password,
                            int timeoutMs)
 {
-    if (host.trimmed().isEmpty())
+    const SmsGatewayReply reply = smsGatewayGet(host, smsBalanceQuery(account, password).toLatin1(), timeoutMs, port);
+    if (!reply.ok)
         return {};
-    const QUrl url = QUrl::fromEncoded(QStringLiteral("http://%1:%2/").arg(host.trimmed()).arg(port).toUtf8()
-                                       + smsBalanceQuery(account, password).toLatin1());
-    if (!url.isValid())
-        return {};
-    QNetworkAccessManager nam;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = nam.get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    SmsBalance result;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
-        result = readBalanceReply(QString::fromUtf8(reply->readAll()));
-    reply->abort();
-    return result;
+    return readBalanceReply(text::fromBig5(reply.body));
 }
 
 } // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
-// The SMS gateway's balance query: GET http://<host>:<port>/SmQueryGet.asp?username=..&password=..
-// (each value percent-encoded where it holds anything but a letter or digit) and the
+// The SMS gateway's balance query through the shared client (shell/smsgateway.h):
+// GET http://<host>:<port>/SmQueryGet.asp?username=..&password=..
+// (each value percent-encoded from its Big5 bytes, RFC 3986) and the
 // "AccountPoint=" word of the reply. The address, which holds the password, is never logged or
 // shown.
 

@@ -160,6 +160,8 @@ private slots:
         QTest::newRow("inside a page") << QByteArray("<html>x AccountPoint=12 y\n</html>") << int(SmsBalance::Balance)
                                        << QStringLiteral("12 y</html>");
         QTest::newRow("no word") << QByteArray("MyAccountPoints=5") << int(SmsBalance::NoWord) << QString();
+        QTest::newRow("over 98") << "AccountPoint=" + QByteArray(120, '7') + "\r\n" << int(SmsBalance::Balance)
+                                 << QString(98, QLatin1Char('7'));
     }
     void balanceReplies()
     {
@@ -173,7 +175,7 @@ private slots:
         QCOMPARE(int(r.kind), kind);
         QCOMPARE(r.balance, balance);
         QCOMPARE(g.requestLine(),
-                 QByteArray("GET /SmQueryGet.asp?username=acct&password=p%26w%3D%20%E5%AF%86 HTTP/1.1"));
+                 QByteArray("GET /SmQueryGet.asp?username=acct&password=p%26w%3D%20%B1K HTTP/1.1"));
     }
 
     void balanceFailures()

@@ -1,6 +1,7 @@
 // A stand-in for the mail hand-over program in tests: it writes the arguments it was given as a
-// JSON array of strings to the file named by VMERP_MAIL_RECORD and ends with the code in
-// VMERP_MAIL_EXIT (0 when unset).
+// JSON array of strings to the file named by VMERP_MAIL_RECORD, appends what it reads on its
+// standard input to the file named by VMERP_MAIL_STDIN (when set: the sendmail-style programs get
+// the message there) and ends with the code in VMERP_MAIL_EXIT (0 when unset).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,6 +42,16 @@ int main(int argc, char **argv)
             }
             json += "]\n";
             std::fwrite(json.data(), 1, json.size(), f);
+            std::fclose(f);
+        }
+    }
+    const char *in = std::getenv("VMERP_MAIL_STDIN");
+    if (in && *in) {
+        if (FILE *f = std::fopen(in, "ab")) {
+            char buf[4096];
+            std::size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+                std::fwrite(buf, 1, n, f);
             std::fclose(f);
         }
     }

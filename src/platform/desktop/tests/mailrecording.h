@@ -11,11 +11,23 @@ namespace vm::testing {
 class MailRecording
 {
 public:
-    MailRecording() { qputenv("VMERP_MAIL_RECORD", recordPath().toLocal8Bit()); qunsetenv("VMERP_MAIL_EXIT"); }
-    ~MailRecording() { qunsetenv("VMERP_MAIL_RECORD"); qunsetenv("VMERP_MAIL_EXIT"); }
+    MailRecording()
+    {
+        qputenv("VMERP_MAIL_RECORD", recordPath().toLocal8Bit());
+        qputenv("VMERP_MAIL_STDIN", stdinPath().toLocal8Bit());
+        qunsetenv("VMERP_MAIL_EXIT");
+    }
+    ~MailRecording() { qunsetenv("VMERP_MAIL_RECORD"); qunsetenv("VMERP_MAIL_STDIN"); qunsetenv("VMERP_MAIL_EXIT"); }
 
     static QString program() { return QStringLiteral(VMERP_MAIL_RECORDER); }
     QString recordPath() const { return m_dir.filePath(QStringLiteral("argv.json")); }
+    // Every standard input the program read, one after another.
+    QString stdinPath() const { return m_dir.filePath(QStringLiteral("stdin.txt")); }
+    QByteArray input() const
+    {
+        QFile f(stdinPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     QString folder() const { return m_dir.path(); }
     void failWith(int code) { qputenv("VMERP_MAIL_EXIT", QByteArray::number(code)); }
     bool called() const { return QFile::exists(recordPath()); }

@@ -1,0 +1,148 @@
+#include "shell/smsgateway.h"
+
+#include "common/settings.h"
+#include "platform/text/big5.h"
+#include "shell/settingswindows.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTimer>
+#include <QUrl>
+
+namespace vm {
+
+namespace {
+
+bool unreserved(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.'
+           || c == '_' || c == '~';
+}
+
+// "name" or "name:port" with a plain host name or IPv4 address; empty host on a bad text.
+bool splitHost(const QString &text, int defaultPort, QString *host, int *port)
+{
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?)(?::(\\d{1,5}))?$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.count(QLatin1Char('0')) == t.size())
+        return false;
+    const QRegularExpressionMatch m = form.match(t);
+    if (!m.hasMatch())
+        return false;
+    *host = m.captured(1);
+    *port = m.captured(2).isEmpty() ? defaultPort : m.captured(2).toInt();
+    return *port > 0 && *port < 65536;
+}
+
+} // namespace
+
+bool smsTextEncodable(const QString &text)
+{
+    QStringEncoder enc("Big5");
+    const QByteArray bytes = enc.encode(text);
+    return !enc.hasError() && text::fromBig5(bytes) == text;
+}
+
+bool smsTextFits(const QString &text)
+{
+    return text::big5Width(text.trimmed()) <= kSmsMaxBytes;
+}
+
+QByteArray smsPercentEncoded(const QString &value, bool *ok)
+{
+    if (ok)
+        *ok = smsTextEncodable(value);
+    QByteArray out;
+    for (const char c : text::toBig5(value)) {
+        if (unreserved(c))
+            out += c;
+        else
+            out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+
+QByteArray smsQuery(const QList<QPair<QString, QString>> &keys, bool *ok)
+{
+    bool all = true;
+    QByteArray out;
+    for (const auto &[key, value] : keys) {
+        bool one = true;
+        if (!out.isEmpty())
+            out += '&';
+        out += key.toLatin1() + '=' + smsPercentEncoded(value, &one);
+        all = all && one;
+    }
+    if (ok)
+        *ok = all;
+    return out;
+}
+
+QByteArray smsSendRequest(const QString &account, const QString &password, const QString &mobile,
+                          const QString &text, bool *ok)
+{
+    return "SmSendGet.asp?"
+           + smsQuery({{QStringLiteral("username"), account.trimmed()},
+                       {QStringLiteral("password"), password.trimmed()},
+                       {QStringLiteral("dstaddr"), mobile.trimmed()},
+                       {QStringLiteral("DestName"), QString()},
+                       {QStringLiteral("dlvtime"), QString()},
+                       {QStringLiteral("vldtime"), QString()},
+                       {QStringLiteral("smbody"), text.trimmed()},
+                       {QStringLiteral("response"), QString()}},
+                      ok);
+}
+
+SmsGatewayReply smsGatewayGet(const QString &hostText, const QByteArray &pathAndQuery, int timeoutMs,
+                              int defaultPort)
+{
+    QString host;
+    int port = 0;
+    if (!splitHost(hostText, defaultPort, &host, &port))
+        return {};
+    const QUrl url = QUrl::fromEncoded("http://" + host.toLatin1() + ':' + QByteArray::number(port) + '/'
+                                           + pathAndQuery,
+                                       QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = nam.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    SmsGatewayReply result;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2) {
+        result.ok = true;
+        result.body = reply->readAll();
+    }
+    reply->abort();
+    return result;
+}
+
+SmsSend sendSms(const QString &mobile, const QString &text, int timeoutMs)
+{
+    registerSettingsWindowSettings();
+    if (setting(QStringLiteral("sms_provider")) != QLatin1String("0"))
+        return SmsSend::NoGateway;
+    bool ok = true;
+    const QByteArray request = smsSendRequest(setting(QStringLiteral("sms_account")),
+                                              setting(QStringLiteral("sms_password")), mobile, text, &ok);
+    if (!ok)
+        return SmsSend::BadText;
+    return smsGatewayGet(setting(QStringLiteral("sms_gateway_host")), request, timeoutMs).ok ? SmsSend::Sent
+                                                                                              : SmsSend::Failed;
+}
+
+} // namespace vm
