@@ -264,7 +264,7 @@ void reportwindow::onInit(const QVariantList &args)
     for (int i = 0; i < m_decl.ranges.size(); ++i) {
         if (m_decl.ranges.at(i).dateEnds) {
             const QString today = text::formatDate(app()._xtoday, app().dateFormatCode);
-            m_ranges.at(i)->begin()->setText(today);
+            m_ranges.at(i)->begin()->setText(m_decl.ranges.at(i).emptyStart ? QString() : today);
             m_ranges.at(i)->end()->setText(today);
         }
     }
@@ -273,6 +273,8 @@ void reportwindow::onInit(const QVariantList &args)
 
 QString reportwindow::layoutName() const
 {
+    if (m_decl.layoutFor)
+        return m_decl.layoutFor(inputs());
     if (m_decl.layouts.isEmpty())
         return QString();
     if (m_decl.layouts.size() == 1 || m_choices.isEmpty())

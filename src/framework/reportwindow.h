@@ -63,6 +63,7 @@ struct RangeDecl {
     QString field = {};        // the rows' field the range limits (table rows only)
     QString name = {};         // object name; pchoice1, pchoice2 ... when empty
     bool dateEnds = false;     // date ends: both start on the working date, read as dates
+    bool emptyStart = false;   // date ends: the start begins empty instead (no lower bound)
 
     static RangeDecl plain(const Caption &caption, const QString &table, const QString &column,
                            int startPreset = 0, int endPreset = 0, const QString &field = {});
@@ -127,6 +128,8 @@ struct ReportDecl {
     QList<ChoiceDecl> choices = {};
     // The layout: one name, or one per item of the first choice.
     QStringList layouts = {};
+    // The layout chosen from the criteria instead (empty: by the first choice, as above).
+    std::function<QString(const ReportInputs &)> layoutFor = {};
     // Rows: a registry table in `order`, limited by the ranges' fields, or the rows hook.
     QString table = {};
     QStringList order = {};

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "platform/text/datefmt.h"
 #include "reports/monthstats.h"
+#include "reports/periodwindows.h"
 #include "schema/schema.h"
 
 #include <QLineEdit>
@@ -157,6 +158,8 @@ void registerReports()
     using namespace reports;
     schema::registerAll(); // the declarations are checked against the tables
     for (const ReportDecl &d : {porsalcmDecl(), pctmmDecl(), phousemDecl(), porsitemgmDecl(), pstaymDecl()})
+        registerReport(d);
+    for (const ReportDecl &d : {pdayorsitemDecl(), pdaystayDecl(), pdaygoodsDecl(), pdayholdDecl()})
         registerReport(d);
 }
 
