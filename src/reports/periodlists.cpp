@@ -6,9 +6,11 @@
 #include "platform/text/decimal.h"
 
 #include <QHash>
-#include <array>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <array>
+#include <cstdint>
 
 namespace vm::reports {
 
@@ -287,7 +289,7 @@ ReportTable selectPdaygoods(db::DataSession &session, const ReportInputs &in)
     qint64 qty = 0;
     __int128 sum = 0;
     int row = -1;
-    auto close = [&] {
+    auto finish = [&] {
         if (row < 0)
             return;
         __int128 a = sum < 0 ? -sum : sum;
@@ -299,7 +301,7 @@ ReportTable selectPdaygoods(db::DataSession &session, const ReportInputs &in)
     while (q.next()) {
         const QString c = q.value(0).toString();
         if (row < 0 || c != code) {
-            close();
+            finish();
             code = c;
             qty = 0;
             sum = 0;
@@ -312,7 +314,7 @@ ReportTable selectPdaygoods(db::DataSession &session, const ReportInputs &in)
         qty += lineQty;
         sum += __int128(lineQty) * q.value(4).toLongLong();
     }
-    close();
+    finish();
     return t;
 }
 

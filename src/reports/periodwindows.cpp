@@ -2,6 +2,8 @@
 
 #include "reports/periodlists.h"
 
+#include <initializer_list>
+
 namespace vm::reports {
 
 namespace {
@@ -72,7 +74,7 @@ KeyDecl staff()
     return key("salesno", "經辦代號", "sales", "seeksales");
 }
 
-TextDecl text(const char *name, const char *caption, int maxLength)
+TextDecl textBox(const char *name, const char *caption, int maxLength)
 {
     TextDecl t;
     t.name = QString::fromLatin1(name);
@@ -99,7 +101,7 @@ ReportDecl pdayorsitemDecl()
     ReportDecl d = base("pdayorsitem", "期間訂房明細表", true);
     d.ranges = {dates("訂房期間 從", "booked"), dates("入住期間 從", "arrive"), customers(),
                 keys("經辦代號 從", "sales", "salesno", "seeksales", "staff")};
-    d.texts = {text("ctmname", "客戶姓名", 100), text("phone", "客戶電話", 20), text("casename", "專案名稱", 50)};
+    d.texts = {textBox("ctmname", "客戶姓名", 100), textBox("phone", "客戶電話", 20), textBox("casename", "專案名稱", 50)};
     d.keys = {room(), roomType()};
     d.choices = {choice("state", "狀　態", {"結清", "保留", "取消", "全部"}, 4),
                  choice("queue", "類　別", {"正取", "備取", "全部"}, 3),
@@ -114,7 +116,7 @@ ReportDecl pdaystayDecl()
 {
     ReportDecl d = base("pdaystay", "期間住宿明細表", true);
     d.ranges = {dates("入住期間 從", "arrive"), customers()};
-    d.texts = {text("ctmname", "客戶姓名", 100), text("phone", "電話", 20), text("casename", "專案名稱", 50)};
+    d.texts = {textBox("ctmname", "客戶姓名", 100), textBox("phone", "電話", 20), textBox("casename", "專案名稱", 50)};
     d.keys = {room(), roomType(), staff()};
     d.choices = {choice("paid", "類　別", {"已付", "未付", "全部"}, 3)};
     d.select = &selectPdaystay;
@@ -126,7 +128,7 @@ ReportDecl pdaygoodsDecl()
     ReportDecl d = base("pdaygoods", "期間品項消費明細", false);
     d.ranges = {dates("查詢期間 從", "dates"), keys("品項代號 從", "goods", "goodno", "seekgood", "goods"),
                 customers()};
-    d.texts = {text("ctmname", "客戶名稱", 100)};
+    d.texts = {textBox("ctmname", "客戶名稱", 100)};
     d.choices = {choice("kind", "類　　別", {"訂  房  單", "住  宿  單"}, 2)};
     d.select = &selectPdaygoods;
     return d;
@@ -136,7 +138,7 @@ ReportDecl pdayholdDecl()
 {
     ReportDecl d = base("pdayhold", "訂房保留到期明細", false);
     d.ranges = {dates("保留期間 從", "dates"), customers()};
-    d.texts = {text("ctmname", "客戶名稱", 100)};
+    d.texts = {textBox("ctmname", "客戶名稱", 100)};
     d.keys = {staff()};
     d.select = &selectPdayhold;
     return d;

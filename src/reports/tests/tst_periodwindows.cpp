@@ -6,6 +6,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/reportwindow.h"
 #include "platform/report/defaults.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vm;
