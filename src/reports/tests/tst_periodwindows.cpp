@@ -6,6 +6,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/xreport2.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/reportwindow.h"
@@ -190,9 +191,10 @@ void TstPeriodwindows::printsAmountsOnceWithSubtotals()
     printer.setOutputFileName(QString());
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
     const QString text = pdfText(pdf);
-    // Each booking's total once, in its date's subtotal and in the grand total.
+    // Each booking's total once on its rows and once in its date's subtotal (B2, unpaid in
+    // full, shows it as its unpaid amount too); the grand total counts each booking once.
     QCOMPARE(text.count(QStringLiteral("4,321")), 2);
-    QCOMPARE(text.count(QStringLiteral("8,765")), 2);
+    QCOMPARE(text.count(QStringLiteral("8,765")), 4);
     QCOMPARE(text.count(QString::fromUtf8("小計")), 2);
     QVERIFY2(text.contains(QStringLiteral("13,086")), qPrintable(text));
     // Unpaid 4,321 - 1,000 - 300 on B1's last line.
@@ -207,7 +209,7 @@ void TstPeriodwindows::layoutByRoomFilters()
     QVERIFY(site.ok);
     QPointer<reportwindow> w = opened(QStringLiteral("pdayorsitem"), {2, 9});
     QCOMPARE(w->layoutName(), QStringLiteral("rpdayorsitem1"));
-    test::typeText(w->key(QStringLiteral("hsno")), QStringLiteral("101"));
+    test::typeText(w->key(QStringLiteral("hsno"))->Text1(), QStringLiteral("101"));
     QCOMPARE(w->layoutName(), QStringLiteral("rpdayorsitem2"));
     w->release();
     delete w.data();
