@@ -145,6 +145,7 @@ void reportwindow::buildControls()
                 const auto leave = t.onLeave;
                 connect(box, &QLineEdit::editingFinished, this, [this, leave] { leave(*this); });
             }
+            box->setProperty("asTyped", t.asTyped);
             m_texts << box;
             grid->addWidget(label, row, 0);
             grid->addWidget(box, row++, 1, Qt::AlignLeft);
@@ -356,8 +357,11 @@ ReportInputs reportwindow::inputs() const
     }
     for (fgetkey *k : m_keys)
         in.set(k->objectName(), k->value().trimmed());
-    for (stextbox *t : m_texts)
-        in.set(t->objectName(), t->text().trimmed());
+    for (stextbox *t : m_texts) {
+        const QString typed = t->text();
+        in.set(t->objectName(),
+               t->property("asTyped").toBool() && !typed.trimmed().isEmpty() ? typed : typed.trimmed());
+    }
     for (opkey *c : m_choices)
         in.set(c->objectName(), c->value());
     return in;

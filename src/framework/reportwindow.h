@@ -99,6 +99,7 @@ struct TextDecl {
     bool digits = false;
     int before = 0;
     std::function<void(reportwindow &)> onLeave = {};   // after the clerk left the box
+    bool asTyped = false;      // the selection gets the text untrimmed (blanks only: blank)
 };
 
 // A line of text between the inputs ("*（經辦代號都留空白時，不過濾此條件）").

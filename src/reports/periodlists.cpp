@@ -149,9 +149,14 @@ ReportTable selectPdayorsitem(db::DataSession &session, const ReportInputs &in)
     w.dates(QStringLiteral("i.stdate"), in.dateFrom(QStringLiteral("arrive")), in.dateTo(QStringLiteral("arrive")));
     w.range(QStringLiteral("s.ctmno"), in.from(QStringLiteral("customers")), in.to(QStringLiteral("customers")), 10);
     w.range(QStringLiteral("s.salesno"), in.from(QStringLiteral("staff")), in.to(QStringLiteral("staff")), 10);
-    w.contains({QStringLiteral("s.ctmname")}, in.text(QStringLiteral("ctmname")));
-    w.contains({QStringLiteral("s.tel1"), QStringLiteral("s.mobtel")}, in.text(QStringLiteral("phone")));
-    w.contains({QStringLiteral("s.casename")}, in.text(QStringLiteral("casename")));
+    // The texts as typed: leading and trailing blanks are searched for too.
+    auto typed = [&in](const char *name) {
+        const QString v = in.value(QString::fromLatin1(name)).toString();
+        return v.trimmed().isEmpty() ? QString() : v;
+    };
+    w.contains({QStringLiteral("s.ctmname")}, typed("ctmname"));
+    w.contains({QStringLiteral("s.tel1"), QStringLiteral("s.mobtel")}, typed("phone"));
+    w.contains({QStringLiteral("s.casename")}, typed("casename"));
     w.equal(QStringLiteral("i.hsno"), in.text(QStringLiteral("hsno")));
     // A room missing from the room file has a blank type: any type filter drops it.
     w.equal(QStringLiteral("coalesce(h.hstno, '')"), in.text(QStringLiteral("hstno")));

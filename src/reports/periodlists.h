@@ -5,11 +5,11 @@
 //   pdayorsitem  booked room lines with their booking: date ranges "booked" (the line's booking
 //                date) and "arrive" (its first night), key ranges "customers" and "staff" (ends
 //                cut to 10 characters), texts "ctmname", "phone" (tel1 or mobtel), "casename"
-//                (contained, literally), keys "hsno", "hstno"; options "state" (1 結清, 2 保留,
+//                (contained, literally, as typed), keys "hsno", "hstno"; options "state" (1 結清, 2 保留,
 //                3 取消, 4 全部), "queue" (1 正取, 2 備取, 3 全部), "confirm" (1 待確認,
 //                2 已確認, 3 全部). A booking's amounts stand on its last listed row only.
 //   pdaystay     stays by first night: "arrive", "customers", texts "ctmname", "phone",
-//                "casename", keys "hsno", "hstno", "salesno"; option "paid" (1 已付: nothing
+//                "casename" (trimmed), keys "hsno", "hstno", "salesno"; option "paid" (1 已付: nothing
 //                unpaid, 2 未付: something unpaid or overpaid, 3 全部).
 //   pdaygoods    goods summed per item: "dates" (the goods line's date), key ranges "goods",
 //                "customers", text "ctmname"; option "kind" (1 booking goods of bookings neither

@@ -102,6 +102,8 @@ ReportDecl pdayorsitemDecl()
     d.ranges = {dates("訂房期間 從", "booked"), dates("入住期間 從", "arrive"), customers(),
                 keys("經辦代號 從", "sales", "salesno", "seeksales", "staff")};
     d.texts = {textBox("ctmname", "客戶姓名", 100), textBox("phone", "客戶電話", 20), textBox("casename", "專案名稱", 50)};
+    for (TextDecl &t : d.texts)
+        t.asTyped = true; // the texts are searched as typed, blanks included
     d.keys = {room(), roomType()};
     d.choices = {choice("state", "狀　態", {"結清", "保留", "取消", "全部"}, 4),
                  choice("queue", "類　別", {"正取", "備取", "全部"}, 3),

@@ -164,6 +164,8 @@ void TstPeriodlists::bookedLines_data()
     QTest::newRow("quote and percent literally") << defaults({{"ctmname", "'b%"}}) << QStringList{"B2:101"};
     QTest::newRow("a percent is no wildcard") << defaults({{"ctmname", "%c"}}) << QStringList{"B2:101"};
     QTest::newRow("case-sensitive") << defaults({{"ctmname", "a'B"}}) << QStringList();
+    QTest::newRow("texts as typed, blanks included") << defaults({{"ctmname", " 小明"}}) << QStringList();
+    QTest::newRow("blanks only: no condition") << defaults({{"ctmname", "  "}}) << all;
     QTest::newRow("project") << defaults({{"casename", "春季"}})
                              << QStringList{"B1:101", "B1:102", "B1:999", "B1:101"};
     QTest::newRow("room") << defaults({{"hsno", "102"}}) << QStringList{"B1:102", "B4:102"};
@@ -246,6 +248,7 @@ void TstPeriodlists::stays_data()
     QTest::newRow("room") << defaults({{"hsno", "101"}}) << QStringList{"S1:D:800:0"};
     QTest::newRow("staff") << defaults({{"salesno", "S9"}}) << QStringList{"S2:T:1200:-200"};
     QTest::newRow("name literally") << defaults({{"ctmname", "%"}}) << QStringList{"S3::0:300"};
+    QTest::newRow("name trimmed") << defaults({{"ctmname", " 5% "}}) << QStringList{"S3::0:300"};
     QTest::newRow("project") << defaults({{"casename", "團"}}) << QStringList{"S1:D:800:0"};
 }
 

@@ -2,7 +2,7 @@
 // and its hot spot in both languages with its defaults (dates from the empty date to today,
 // pdaygoods on stays), pdayorsitem prints to a PDF printer with each booking's amounts once and
 // its subtotals, picks its layout by the room filters, and a sum too wide for its column is
-// refused naming window and column.
+// refused naming window and column; its texts reach the selection as typed.
 
 #include "common/appcontext.h"
 #include "common/settings.h"
@@ -211,6 +211,9 @@ void TstPeriodwindows::layoutByRoomFilters()
     QCOMPARE(w->layoutName(), QStringLiteral("rpdayorsitem1"));
     test::typeText(w->key(QStringLiteral("hsno"))->Text1(), QStringLiteral("101"));
     QCOMPARE(w->layoutName(), QStringLiteral("rpdayorsitem2"));
+    // Its texts reach the selection as typed; pdaystay's come trimmed.
+    test::typeText(w->textInput(QStringLiteral("ctmname")), QStringLiteral(" 小明 "));
+    QCOMPARE(w->inputs().value(QStringLiteral("ctmname")).toString(), QStringLiteral(" 小明 "));
     w->release();
     delete w.data();
 }
