@@ -145,6 +145,7 @@ void reportwindow::buildControls()
                 const auto leave = t.onLeave;
                 connect(box, &QLineEdit::editingFinished, this, [this, leave] { leave(*this); });
             }
+            box->setProperty("asTyped", t.asTyped);
             m_texts << box;
             grid->addWidget(label, row, 0);
             grid->addWidget(box, row++, 1, Qt::AlignLeft);
@@ -273,6 +274,8 @@ void reportwindow::onInit(const QVariantList &args)
 
 QString reportwindow::layoutName() const
 {
+    if (m_decl.layoutFor)
+        return m_decl.layoutFor(inputs());
     if (m_decl.layouts.isEmpty())
         return QString();
     if (m_decl.layouts.size() == 1 || m_choices.isEmpty())
@@ -354,8 +357,11 @@ ReportInputs reportwindow::inputs() const
     }
     for (fgetkey *k : m_keys)
         in.set(k->objectName(), k->value().trimmed());
-    for (stextbox *t : m_texts)
-        in.set(t->objectName(), t->text().trimmed());
+    for (stextbox *t : m_texts) {
+        const QString typed = t->text();
+        in.set(t->objectName(),
+               t->property("asTyped").toBool() && !typed.trimmed().isEmpty() ? typed : typed.trimmed());
+    }
     for (opkey *c : m_choices)
         in.set(c->objectName(), c->value());
     return in;

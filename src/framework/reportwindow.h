@@ -99,6 +99,7 @@ struct TextDecl {
     bool digits = false;
     int before = 0;
     std::function<void(reportwindow &)> onLeave = {};   // after the clerk left the box
+    bool asTyped = false;      // the selection gets the text untrimmed (blanks only: blank)
 };
 
 // A line of text between the inputs ("*（經辦代號都留空白時，不過濾此條件）").
@@ -128,6 +129,8 @@ struct ReportDecl {
     QList<ChoiceDecl> choices = {};
     // The layout: one name, or one per item of the first choice.
     QStringList layouts = {};
+    // The layout chosen from the criteria instead (empty: by the first choice, as above).
+    std::function<QString(const ReportInputs &)> layoutFor = {};
     // Rows: a registry table in `order`, limited by the ranges' fields, or the rows hook.
     QString table = {};
     QStringList order = {};

@@ -4,6 +4,7 @@
 #include "platform/text/datefmt.h"
 #include "reports/accounts.h"
 #include "reports/monthstats.h"
+#include "reports/periodwindows.h"
 #include "schema/schema.h"
 
 #include <QLineEdit>
@@ -160,6 +161,8 @@ void registerReports()
     for (const ReportDecl &d : {porsalcmDecl(), pctmmDecl(), phousemDecl(), porsitemgmDecl(), pstaymDecl()})
         registerReport(d);
     for (const ReportDecl &d : {pdaypayDecl(), pcashbackDecl(), punpayDecl(), pctmdeDecl()})
+        registerReport(d);
+    for (const ReportDecl &d : {pdayorsitemDecl(), pdaystayDecl(), pdaygoodsDecl(), pdayholdDecl()})
         registerReport(d);
 }
 

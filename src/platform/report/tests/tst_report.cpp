@@ -62,9 +62,9 @@ Layout TestReport::sample() const
 void TestReport::findByBareName()
 {
     QTemporaryDir other;
-    QFile::copy(m_dir.filePath("rpsample.json"), other.filePath("RPDAYSTAY.JSON"));
+    QFile::copy(m_dir.filePath("rpsample.json"), other.filePath("RPCASETEST.JSON"));
     // The first folder that has it wins; the case of the name does not matter.
-    QCOMPARE(findLayoutFile("rpdaystay", {m_dir.path(), other.path()}), other.filePath("RPDAYSTAY.JSON"));
+    QCOMPARE(findLayoutFile("rpcasetest", {m_dir.path(), other.path()}), other.filePath("RPCASETEST.JSON"));
     QCOMPARE(findLayoutFile("rpsample", {other.path(), m_dir.path()}), m_dir.filePath("rpsample.json"));
     // A name is a bare name: no folders, no way out of the report folder.
     QVERIFY(findLayoutFile("../rpsample", {m_dir.path()}).isEmpty());
