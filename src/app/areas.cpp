@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "booking/booking.h"
 #include "masterdata/masterdata.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
@@ -12,6 +13,7 @@ const QList<FeatureArea> &featureAreas()
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
+        {"booking", &registerBooking},
         {"reports", &registerReports},
         {"touch", &registerTouch},
     };
