@@ -49,6 +49,7 @@ public:
         if (!f)
             return nullptr;
         f->open(args, QStringLiteral("orsalc"));
+        app()._xtoday = QDate(2026, 12, 21);   // the form's Init set the day's date
         f->show();
         f->activateWindow();
         if (!QTest::qWaitForWindowExposed(f))
