@@ -59,6 +59,7 @@ private slots:
     void runningNumbers();
     void dateSchemeRefusesEmptyDate();
     void opening();
+    void rightsFollowTheCell();
     void customerCopy();
     void saveLines();
     void deleteRefused();
@@ -210,6 +211,24 @@ void TestBooking::opening()
         f->release();
         delete f;
     }
+}
+
+void TestBooking::rightsFollowTheCell()
+{
+    BookingSite site;
+    QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A1")}}) > 0);
+    setSetting(QStringLiteral("login_required"), QStringLiteral("1"));
+    app()._xUr.setCell(2, 4, QStringLiteral("1111011111"));   // no delete
+    for (const QVariantList &args : {QVariantList{2, 4}, QVariantList{2, 4, 1, QStringLiteral("A1")}}) {
+        BookingForm *f = site.openForm(args);
+        QVERIFY(f);
+        QVERIFY(f->bar()->bar()->buttons().isHidden(CmdButtons::delbtn));
+        QVERIFY(!f->bar()->bar()->buttons().isHidden(CmdButtons::editbtn));
+        QVERIFY(f->bar()->bar()->buttons().isHidden(CmdButtons::prnbtn));   // the form prints nothing
+        f->release();
+        delete f;
+    }
+    setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
 }
 
 void TestBooking::customerCopy()
