@@ -42,6 +42,15 @@ FieldDecl display(const char *field, const Caption &caption)
     return fields::of(L(field), caption, FieldKind::Display);
 }
 
+// The grid layout of the form that holds w (the layouts nest inside the form's own).
+QGridLayout *gridOf(QWidget *w)
+{
+    for (QGridLayout *g : w->parentWidget()->findChildren<QGridLayout *>())
+        if (g->indexOf(w) >= 0)
+            return g;
+    return nullptr;
+}
+
 QString emptyDateText()
 {
     return tr2("X 訂房日期尚未輸入!", "X The booking date has not been entered!");
@@ -179,12 +188,19 @@ void BookingForm::onOpened(const QVariantList &args)
         m_address->setText(L("..."));
         m_address->setToolTip(tr2("按此鈕將出現地址輸入法", "Enter the address"));
         m_address->setEnabled(false);
-        if (auto *g = qobject_cast<QGridLayout *>(addr->parentWidget()->layout())) {
-            int idx = g->indexOf(addr), row = 0, col = 0, rs = 0, cs = 0;
-            if (idx >= 0) {
-                g->getItemPosition(idx, &row, &col, &rs, &cs);
-                g->addWidget(m_address, row, col + cs);
-            }
+        if (QGridLayout *g = gridOf(addr)) {
+            // The box and its button share the box's cell.
+            int row = 0, col = 0, rs = 0, cs = 0;
+            g->getItemPosition(g->indexOf(addr), &row, &col, &rs, &cs);
+            g->removeWidget(addr);
+            auto *cell = new QWidget(addr->parentWidget());
+            auto *h = new QHBoxLayout(cell);
+            h->setContentsMargins(0, 0, 0, 0);
+            addr->setParent(cell);
+            m_address->setParent(cell);
+            h->addWidget(addr, 1);
+            h->addWidget(m_address);
+            g->addWidget(cell, row, col, rs, cs);
         }
         connect(m_address, &QToolButton::clicked, this, [this] { enterAddress(); });
     }
@@ -194,7 +210,7 @@ void BookingForm::onOpened(const QVariantList &args)
     }
     // The sums shown beside the totals.
     if (QWidget *t = input(L("tamount"))) {
-        if (auto *g = qobject_cast<QGridLayout *>(t->parentWidget()->layout())) {
+        if (QGridLayout *g = gridOf(t)) {
             const int row = g->rowCount();
             const QStringList captions{QStringLiteral("已付尾款"), QStringLiteral("已沖合計"), QStringLiteral("目前未付")};
             const QStringList names{L("paidrest"), L("paidall"), L("unpaid")};
