@@ -63,6 +63,37 @@ void registerBookingSearch()
                               QString(15, QLatin1Char(' ')),
                               {720, 400}});
 
+    QueryDecl q;
+    q.name = L("orsalcsfmt");
+    q.title = "訂房資料查詢視窗";
+    q.table = L("orsalc");
+    q.key = L("salcno");
+    q.keyCaption = "訂房單號";
+    q.keyWidth = 15;   // the whole number: a longer typed number is never cut short
+    q.picker = L("seekorsalc");
+    q.resultWidth = 15;
+    q.cancelResult = QString();
+    q.storedOrder = true;
+    QueryCondition ctm{L("ctmno"), "客戶編號", 10};
+    ctm.code = lookupIn(L("seekctm"), L("ctm"), L("ctmno"));
+    const auto choice = [](const char *field, const char *caption, const char *codeField) {
+        QueryCondition c{L(field), caption, 10};
+        for (const auto &[name, texts] : codeTexts())
+            if (name == L(codeField))
+                c.choices = texts;
+        return c;
+    };
+    q.conditions = {ctm,
+                    QueryCondition{L("ctmname"), "客戶名稱", 100},
+                    QueryCondition{L("tel1"), "電        話", 20},
+                    QueryCondition{L("mobtel"), "行動", 120},
+                    choice("clsmark", "狀態", "clsmark"),
+                    choice("taxmark", "稅別", "taxmark"),
+                    choice("checkmk", "確認", "checkmk"),
+                    choice("tkmark", "類別", "tkmark")};
+    q.hitList = L("lookorsalc");
+    registerShape(q);
+
     BrowseDecl b;
     b.name = L("lookorsalcbrs");
     b.title = "訂房資料瀏覽視窗";

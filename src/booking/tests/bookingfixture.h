@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace vm::test {
 
@@ -57,6 +60,25 @@ public:
         return qobject_cast<booking::BookingForm *>(f);
     }
 };
+
+// Runs step on the window of class W as soon as one is shown (the opener waits in its own loop).
+template<class W>
+void whenOpen(const std::function<void(W *)> &step)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    auto tries = std::make_shared<int>(0);
+    *poll = [step, poll, tries] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<W *>(w); s && s->isVisible() && !s->isReleased()) {
+                step(s);
+                *poll = nullptr;
+                return;
+            }
+        if (++*tries < 300)
+            QTimer::singleShot(10, [poll] { if (*poll) (*poll)(); });
+    };
+    QTimer::singleShot(0, [poll] { if (*poll) (*poll)(); });
+}
 
 inline void retype(QLineEdit *box, const QString &text)
 {
