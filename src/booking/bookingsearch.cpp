@@ -94,6 +94,28 @@ void registerBookingSearch()
     q.hitList = L("lookorsalc");
     registerShape(q);
 
+    // The customer search of the booking form.
+    QueryDecl c;
+    c.name = L("ctmsfmt2");
+    c.title = "客戶資料查詢視窗";
+    c.table = L("ctm");
+    c.key = L("ctmno");
+    c.keyCaption = "客戶代號";
+    c.keyWidth = 10;
+    c.picker = L("seekctm");
+    c.resultWidth = 10;
+    c.cancelResult = QString();
+    c.storedOrder = true;
+    QueryCondition kind{L("ckindno"), "客戶類別", 10};
+    kind.code = lookupIn(L("seekckind"), L("ckind"), L("ckindno"));
+    c.conditions = {kind,
+                    QueryCondition{L("idno"), "統一編號", 8},
+                    QueryCondition{L("ctmname"), "客戶名稱", 100},
+                    QueryCondition{L("addressc"), "地址", 120},
+                    QueryCondition{L("tel1"), "電        話", 20}};
+    c.hitList = L("lookctm");
+    registerShape(c);
+
     BrowseDecl b;
     b.name = L("lookorsalcbrs");
     b.title = "訂房資料瀏覽視窗";

@@ -36,6 +36,8 @@ private slots:
     void stateChoices_data();
     void stateChoices();
     void severalRowsInStoredOrder();
+    void customerSearch_data();
+    void customerSearch();
 };
 
 void TestBookingSearch::typedNumberIsTheAnswer()
@@ -111,6 +113,44 @@ void TestBookingSearch::severalRowsInStoredOrder()
     QCOMPARE(listed, (QStringList{QStringLiteral("Z9"), QStringLiteral("A1"), QStringLiteral("M5")}));
     QCOMPARE(states, (QStringList{QString(), QString(), QString()}));   // state 0 shows nothing
     QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("M5"));
+}
+
+void TestBookingSearch::customerSearch_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("condition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("number with a name: the number") << "C2" << 2 << "王" << "C2";
+    QTest::newRow("phone: tel1 only") << "" << 4 << "0912" << "C1";
+    QTest::newRow("name with an apostrophe") << "" << 2 << "O'Neil" << "C2";
+    QTest::newRow("none found: blank") << "" << 2 << "nobody" << "";
+}
+
+void TestBookingSearch::customerSearch()
+{
+    QFETCH(QString, key);
+    QFETCH(int, condition);
+    QFETCH(QString, text);
+    QFETCH(QString, answer);
+    BookingSite site;
+    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C1")},
+                                             {QStringLiteral("ctmname"), QStringLiteral("王大同")},
+                                             {QStringLiteral("tel1"), QStringLiteral("0912-111")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C2")},
+                                             {QStringLiteral("ctmname"), QStringLiteral("O'Neil")},
+                                             {QStringLiteral("tel2"), QStringLiteral("0912-222")},
+                                             {QStringLiteral("motel2"), QStringLiteral("0912-333")}}) > 0);
+    stdforms *f = FormFactory::instance().create(QStringLiteral("ctmsfmt2"));
+    f->open({QString()}, QStringLiteral("ctmsfmt2"));
+    f->show();
+    auto *w = qobject_cast<querywindow *>(f);
+    QVERIFY(w);
+    if (!key.isEmpty())
+        typeText(w->keyInput()->Text1(), key);
+    typeText(w->condition(condition), text);
+    w->ok();
+    QCOMPARE(w->pkeyvalue.trimmed(), answer);
 }
 
 QTEST_MAIN(TestBookingSearch)
