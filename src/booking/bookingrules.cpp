@@ -45,10 +45,8 @@ QString bookingNumber(const QSqlDatabase &db, NumberScheme s, const QDate &date,
     const QString prefix = setting(QStringLiteral("booking_number_prefix")).left(1);
     TableSet set(db);
     switch (s) {
-    case NumberScheme::Typed:
-        return QString();
-    case NumberScheme::Running:
-        return getbotno(set, QStringLiteral("seqno"), kCounterField, prefix, kind);
+    case NumberScheme::Typed: return QString();
+    case NumberScheme::Running: return getbotno(set, QStringLiteral("seqno"), kCounterField, prefix, kind);
     case NumberScheme::Date: {
         const QString period = datePeriod(date, numberingTaiwanYears());
         if (period.isEmpty())
@@ -72,7 +70,8 @@ Decimal pricePerNight(Decimal hprice, Decimal addqty, Decimal addprice)
     return hprice + addqty * addprice;
 }
 
-Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *goods, int taxmark, int amountPlaces)
+Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *goods, int taxmark,
+                     int amountPlaces)
 {
     Totals t;
     if (rooms)
@@ -99,8 +98,8 @@ void applyTotals(db::BufferedView *header, const Totals &t)
 
 QVariantHash customerCopy(const QSqlDatabase &db, const QString &ctmno)
 {
-    QVariantHash v{{QStringLiteral("tel1"), QString()},    {QStringLiteral("ctmname"), QString()},
-                   {QStringLiteral("email"), QString()},   {QStringLiteral("mobtel"), QString()},
+    QVariantHash v{{QStringLiteral("tel1"), QString()},     {QStringLiteral("ctmname"), QString()},
+                   {QStringLiteral("email"), QString()},    {QStringLiteral("mobtel"), QString()},
                    {QStringLiteral("addressc"), QString()}, {QStringLiteral("sex"), 0}};
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT tel1, ctmname, email, motel2, addressc, sex FROM ctm WHERE ctmno = ? "
@@ -138,13 +137,14 @@ void prepareLines(db::BufferedView *header, db::BufferedView *rooms, db::Buffere
             v->setValue(r, QStringLiteral("ctmno"), ctmno);
             v->setValue(r, QStringLiteral("datadate"), datadate);
             v->setValue(r, QStringLiteral("line_no"), QVariant::fromValue(Decimal(r + 1)));
-            if (!v->value(r, code).toString().trimmed().isEmpty())   // a line to be dropped gets none
+            if (!v->value(r, code).toString().trimmed().isEmpty()) // a line to be dropped gets none
                 giveKeyNumber(header, v, r, counter);
         }
     };
     stamp(rooms, QStringLiteral("imaxno"), QStringLiteral("hsno"));
     stamp(goods, QStringLiteral("smaxno"), QStringLiteral("goodno"));
-    const QString firstRoom = rooms->rowCount() > 0 ? rooms->value(0, QStringLiteral("hsno")).toString() : QString();
+    const QString firstRoom =
+        rooms->rowCount() > 0 ? rooms->value(0, QStringLiteral("hsno")).toString() : QString();
     for (int r = 0; r < goods->rowCount(); ++r)
         if (goods->value(r, QStringLiteral("hsno")).toString().trimmed().isEmpty())
             goods->setValue(r, QStringLiteral("hsno"), firstRoom);

@@ -38,7 +38,8 @@ struct Totals {
     Decimal hamount, samount, amount, tax, tamount;
 };
 // hamount and samount summed unrounded, amount rounded to amountPlaces, 5 % tax for tax kind 1.
-Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *goods, int taxmark, int amountPlaces);
+Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *goods, int taxmark,
+                     int amountPlaces);
 // Writes the totals into the header's current row.
 void applyTotals(db::BufferedView *header, const Totals &t);
 

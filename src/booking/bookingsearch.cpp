@@ -45,8 +45,11 @@ QString codeText(const QString &field, int value)
 
 void registerBookingSearch()
 {
-    registerSeekWindow({L("seekorsalc"), QStringLiteral("訂房單選擇視窗"), L("orsalc_sv"),
-                        {{L("salcno"), QStringLiteral("訂房單號")}, {L("ctmname"), QStringLiteral("客戶名稱")}}});
+    registerSeekWindow(
+        {L("seekorsalc"),
+         QStringLiteral("訂房單選擇視窗"),
+         L("orsalc_sv"),
+         {{L("salcno"), QStringLiteral("訂房單號")}, {L("ctmname"), QStringLiteral("客戶名稱")}}});
 
     registerShape(HitListDecl{L("lookorsalc"),
                               "訂房資料瀏覽視窗",
@@ -69,7 +72,7 @@ void registerBookingSearch()
     q.table = L("orsalc");
     q.key = L("salcno");
     q.keyCaption = "訂房單號";
-    q.keyWidth = 15;   // the whole number: a longer typed number is never cut short
+    q.keyWidth = 15; // the whole number: a longer typed number is never cut short
     q.picker = L("seekorsalc");
     q.resultWidth = 15;
     q.cancelResult = QString();
@@ -108,10 +111,8 @@ void registerBookingSearch()
     c.storedOrder = true;
     QueryCondition kind{L("ckindno"), "客戶類別", 10};
     kind.code = lookupIn(L("seekckind"), L("ckind"), L("ckindno"));
-    c.conditions = {kind,
-                    QueryCondition{L("idno"), "統一編號", 8},
-                    QueryCondition{L("ctmname"), "客戶名稱", 100},
-                    QueryCondition{L("addressc"), "地址", 120},
+    c.conditions = {kind, QueryCondition{L("idno"), "統一編號", 8},
+                    QueryCondition{L("ctmname"), "客戶名稱", 100}, QueryCondition{L("addressc"), "地址", 120},
                     QueryCondition{L("tel1"), "電        話", 20}};
     c.hitList = L("lookctm");
     registerShape(c);
@@ -121,7 +122,7 @@ void registerBookingSearch()
     b.title = "訂房資料瀏覽視窗";
     b.table = L("orsalc");
     b.key = L("salcno");
-    b.columns = {{L("salcno"), QStringLiteral("訂房單號")}, {L("ctmno"), QStringLiteral("客戶編號")},
+    b.columns = {{L("salcno"), QStringLiteral("訂房單號")},  {L("ctmno"), QStringLiteral("客戶編號")},
                  {L("ctmname"), QStringLiteral("客戶姓名")}, {L("tel1"), QStringLiteral("電話")},
                  {L("mobtel"), QStringLiteral("行動")},      {L("addressc"), QStringLiteral("地址")}};
     b.sorts = {{"訂房單號", L("salcno")}, {"客戶編號", L("ctmno")}, {"客戶姓名", L("ctmname")},

@@ -167,7 +167,7 @@ void BookingForm::onOpened(const QVariantList &args)
         resolveRights(args.mid(0, 2));
 
     CommandBar *b = commands();
-    b->buttons().refuse(CmdButtons::prnbtn);   // the form prints nothing
+    b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();
 
     // The customer search beside the customer number, the address input beside the address.
@@ -212,7 +212,8 @@ void BookingForm::onOpened(const QVariantList &args)
     if (QWidget *t = input(L("tamount"))) {
         if (QGridLayout *g = gridOf(t)) {
             const int row = g->rowCount();
-            const QStringList captions{QStringLiteral("已付尾款"), QStringLiteral("已沖合計"), QStringLiteral("目前未付")};
+            const QStringList captions{QStringLiteral("已付尾款"), QStringLiteral("已沖合計"),
+                                       QStringLiteral("目前未付")};
             const QStringList names{L("paidrest"), L("paidall"), L("unpaid")};
             for (int i = 0; i < 3; ++i) {
                 auto *box = new QLineEdit(t->parentWidget());
@@ -270,7 +271,8 @@ void BookingForm::onOpened(const QVariantList &args)
             QDate date = args.value(4).toDate();
             if (!date.isValid())
                 date = QDate::fromString(args.value(4).toString(), Qt::ISODate);
-            QTimer::singleShot(0, this, [this, room = args.at(3).toString(), date] { startForRoom(room, date); });
+            QTimer::singleShot(0, this,
+                               [this, room = args.at(3).toString(), date] { startForRoom(room, date); });
         }
     }
 }
@@ -304,7 +306,8 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
     int eat[3] = {0, 0, 0};
     Decimal listprice, addprice;
     QSqlQuery q(master()->database());
-    q.prepare(L("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"));
+    q.prepare(
+        L("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"));
     q.addBindValue(room.trimmed());
     if (q.exec() && q.next()) {
         type = q.value(0).toString();
@@ -335,8 +338,9 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
                            {L("eatmark2"), eat[1]},
                            {L("eatmark3"), eat[2]},
                            {L("inmark"), 0}});
-    applyTotals(master(), bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
-                                        settingNumber(L("amount_decimals"), 0)));
+    applyTotals(master(),
+                bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
+                              settingNumber(L("amount_decimals"), 0)));
 }
 
 void BookingForm::copyCustomer()
@@ -373,13 +377,15 @@ bool BookingForm::prepareSave()
 {
     const NumberScheme s = numberScheme();
     if (pcondflag() == 1 && dateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
-        msgbox(tr2("S 訂房日期尚未輸入,故不可存檔", "S The booking date has not been entered; nothing is saved"));
+        msgbox(tr2("S 訂房日期尚未輸入,故不可存檔",
+                   "S The booking date has not been entered; nothing is saved"));
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
         return false;
     }
     if (master()->value(L("salcno")).toString().trimmed().isEmpty()) {
-        msgbox(tr2("S 訂房編號無法為空白,故不可存檔", "S The booking number cannot be blank; nothing is saved"));
+        msgbox(
+            tr2("S 訂房編號無法為空白,故不可存檔", "S The booking number cannot be blank; nothing is saved"));
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -387,8 +393,9 @@ bool BookingForm::prepareSave()
     if (m_address)
         m_address->setEnabled(false);
     prepareLines(master(), rooms(), goods());
-    applyTotals(master(), bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
-                                        settingNumber(L("amount_decimals"), 0)));
+    applyTotals(master(),
+                bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
+                              settingNumber(L("amount_decimals"), 0)));
     return true;
 }
 
@@ -399,7 +406,8 @@ QString BookingForm::takeNumber()
     const NumberScheme s = numberScheme();
     if (s == NumberScheme::Typed)
         return QString();
-    const QString number = bookingNumber(master()->database(), s, master()->value(L("datadate")).toDate(), true);
+    const QString number =
+        bookingNumber(master()->database(), s, master()->value(L("datadate")).toDate(), true);
     if (number.isEmpty())
         return DocSave::refusalShown();
     master()->setValue(L("salcno"), number);
@@ -416,13 +424,14 @@ bool BookingForm::checkDelete()
     const QString salcno = master()->value(L("salcno")).toString();
     const DocumentsNaming names = documentsNaming(master()->database(), salcno);
     if (!names.money.isEmpty()) {
-        msgbox(tr2("S 此訂房單已有訂金、退款或沖帳資料,不可刪除:", "S Deposits, refunds or settlements name this booking; it cannot be deleted: ")
+        msgbox(tr2("S 此訂房單已有訂金、退款或沖帳資料,不可刪除:",
+                   "S Deposits, refunds or settlements name this booking; it cannot be deleted: ")
                + names.money.join(L(", ")));
         return false;
     }
     if (!names.stays.isEmpty()
-        && plainBox(tr2("此訂房單已轉住宿:", "Stays were made from this booking: ") + names.stays.join(L(", "))
-                        + tr2(",是否仍要刪除?", "; delete it all the same?"),
+        && plainBox(tr2("此訂房單已轉住宿:", "Stays were made from this booking: ")
+                        + names.stays.join(L(", ")) + tr2(",是否仍要刪除?", "; delete it all the same?"),
                     PlainIcon::Question, {BoxYes, BoxNo}, BoxNo)
             != BoxYes)
         return false;

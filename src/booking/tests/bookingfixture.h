@@ -52,7 +52,7 @@ public:
         if (!f)
             return nullptr;
         f->open(args, QStringLiteral("orsalc"));
-        app()._xtoday = QDate(2026, 12, 21);   // the form's Init set the day's date
+        app()._xtoday = QDate(2026, 12, 21); // the form's Init set the day's date
         f->show();
         f->activateWindow();
         if (!QTest::qWaitForWindowExposed(f))
@@ -62,7 +62,7 @@ public:
 };
 
 // Runs step on the window of class W as soon as one is shown (the opener waits in its own loop).
-template<class W>
+template <class W>
 void whenOpen(const std::function<void(W *)> &step)
 {
     auto poll = std::make_shared<std::function<void()>>();
@@ -75,9 +75,15 @@ void whenOpen(const std::function<void(W *)> &step)
                 return;
             }
         if (++*tries < 300)
-            QTimer::singleShot(10, [poll] { if (*poll) (*poll)(); });
+            QTimer::singleShot(10, [poll] {
+                if (*poll)
+                    (*poll)();
+            });
     };
-    QTimer::singleShot(0, [poll] { if (*poll) (*poll)(); });
+    QTimer::singleShot(0, [poll] {
+        if (*poll)
+            (*poll)();
+    });
 }
 
 inline void retype(QLineEdit *box, const QString &text)

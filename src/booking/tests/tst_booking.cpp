@@ -74,10 +74,26 @@ void TestBooking::numbering_data()
     QTest::addColumn<QString>("dateFormat");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("date, Taiwan years") << "2" << "B" << "0" << "0115122101" << "0115122102";
-    QTest::newRow("date, calendar years") << "2" << " " << "1" << "2026122101" << "2026122102";
-    QTest::newRow("year-month, prefix B") << "3" << "B" << "0" << "B115120001" << "B115120002";
-    QTest::newRow("running, prefix A") << "1" << "A" << "0" << "A00001" << "A00002";
+    QTest::newRow("date, Taiwan years") << "2"
+                                        << "B"
+                                        << "0"
+                                        << "0115122101"
+                                        << "0115122102";
+    QTest::newRow("date, calendar years") << "2"
+                                          << " "
+                                          << "1"
+                                          << "2026122101"
+                                          << "2026122102";
+    QTest::newRow("year-month, prefix B") << "3"
+                                          << "B"
+                                          << "0"
+                                          << "B115120001"
+                                          << "B115120002";
+    QTest::newRow("running, prefix A") << "1"
+                                       << "A"
+                                       << "0"
+                                       << "A00001"
+                                       << "A00002";
 }
 
 void TestBooking::numbering()
@@ -100,12 +116,13 @@ void TestBooking::numbering()
         QVERIFY(!f->keyInput()->isEnabled());
         if (scheme != QLatin1String("1"))
             enterDate(f, QDate(2026, 12, 21));
-        QCOMPARE(keyText(f).trimmed(), expected);   // the proposal
+        QCOMPARE(keyText(f).trimmed(), expected); // the proposal
         save(f);
         QCOMPARE(f->pcondflag(), 2);
-        QCOMPARE(keyText(f).trimmed(), expected);   // the number taken
+        QCOMPARE(keyText(f).trimmed(), expected); // the number taken
     }
-    QCOMPARE(site.column(QStringLiteral("SELECT salcno FROM orsalc ORDER BY salcno")), (QStringList{first, second}));
+    QCOMPARE(site.column(QStringLiteral("SELECT salcno FROM orsalc ORDER BY salcno")),
+             (QStringList{first, second}));
 }
 
 void TestBooking::runningNumbers()
@@ -119,7 +136,7 @@ void TestBooking::runningNumbers()
     QCOMPARE(keyText(f).trimmed(), QStringLiteral("R00001"));
     click(f->bar()->button(CmdButtons::abortbtn));
     newBooking(f);
-    QCOMPARE(keyText(f).trimmed(), QStringLiteral("R00001"));   // Undo gave nothing away
+    QCOMPARE(keyText(f).trimmed(), QStringLiteral("R00001")); // Undo gave nothing away
     // Another station saves first: this save takes the next number, not the one proposed.
     QVERIFY(bookingNumber(site.otherStation(), NumberScheme::Running, {}, true) == QStringLiteral("R00001"));
     save(f);
@@ -137,7 +154,7 @@ void TestBooking::dateSchemeRefusesEmptyDate()
     auto *box = f->input<stextbox>(QStringLiteral("datadate"));
     box->setFocus();
     f->master()->setValue(QStringLiteral("datadate"), QDate());
-    site.messenger().answer(BoxCancel);   // the empty date accepted
+    site.messenger().answer(BoxCancel); // the empty date accepted
     leave(box);
     QVERIFY(site.messenger().texts().join(QLatin1Char('|')).contains(QStringLiteral("訂房日期尚未輸入")));
     QVERIFY(keyText(f).trimmed().isEmpty());
@@ -160,14 +177,20 @@ void TestBooking::opening()
     BookingSite site;
     QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A1")}}) > 0);
     QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A2")}}) > 0);
-    QVERIFY(site.add(QStringLiteral("orsitem"), {{QStringLiteral("salcno"), QStringLiteral("A2")},
-                                                 {QStringLiteral("hsno"), QStringLiteral("R2")}}) > 0);
-    QVERIFY(site.add(QStringLiteral("housetype"), {{QStringLiteral("hstno"), QStringLiteral("T1")},
-                                                   {QStringLiteral("listprice"), QVariant::fromValue(Decimal(2500))},
-                                                   {QStringLiteral("addprice"), QVariant::fromValue(Decimal(300))}}) > 0);
-    QVERIFY(site.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("101")},
-                                               {QStringLiteral("hstno"), QStringLiteral("T1")},
-                                               {QStringLiteral("eatmark1"), 1}}) > 0);
+    QVERIFY(site.add(QStringLiteral("orsitem"),
+                     {{QStringLiteral("salcno"), QStringLiteral("A2")},
+                      {QStringLiteral("hsno"), QStringLiteral("R2")}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("housetype"),
+                     {{QStringLiteral("hstno"), QStringLiteral("T1")},
+                      {QStringLiteral("listprice"), QVariant::fromValue(Decimal(2500))},
+                      {QStringLiteral("addprice"), QVariant::fromValue(Decimal(300))}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("house"),
+                     {{QStringLiteral("hsno"), QStringLiteral("101")},
+                      {QStringLiteral("hstno"), QStringLiteral("T1")},
+                      {QStringLiteral("eatmark1"), 1}})
+            > 0);
     {
         BookingForm *f = site.openForm({2, 4, 1, QStringLiteral("A2")});
         QVERIFY(f);
@@ -204,9 +227,11 @@ void TestBooking::opening()
         retype(f->keyInput()->Text1(), QStringLiteral("N") + room);
         save(f);
         QCOMPARE(f->pcondflag(), 2);
-        QCOMPARE(site.column(QStringLiteral("SELECT pkno || '/' || line_no FROM orsitem WHERE salcno = ?"), {QStringLiteral("N") + room}),
+        QCOMPARE(site.column(QStringLiteral("SELECT pkno || '/' || line_no FROM orsitem WHERE salcno = ?"),
+                             {QStringLiteral("N") + room}),
                  QStringList{QStringLiteral("1/10")});
-        QCOMPARE(site.column(QStringLiteral("SELECT imaxno FROM orsalc WHERE salcno = ?"), {QStringLiteral("N") + room}),
+        QCOMPARE(site.column(QStringLiteral("SELECT imaxno FROM orsalc WHERE salcno = ?"),
+                             {QStringLiteral("N") + room}),
                  QStringList{QStringLiteral("1")});
         f->release();
         delete f;
@@ -218,13 +243,13 @@ void TestBooking::rightsFollowTheCell()
     BookingSite site;
     QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A1")}}) > 0);
     setSetting(QStringLiteral("login_required"), QStringLiteral("1"));
-    app()._xUr.setCell(2, 4, QStringLiteral("1111011111"));   // no delete
+    app()._xUr.setCell(2, 4, QStringLiteral("1111011111")); // no delete
     for (const QVariantList &args : {QVariantList{2, 4}, QVariantList{2, 4, 1, QStringLiteral("A1")}}) {
         BookingForm *f = site.openForm(args);
         QVERIFY(f);
         QVERIFY(f->bar()->bar()->buttons().isHidden(CmdButtons::delbtn));
         QVERIFY(!f->bar()->bar()->buttons().isHidden(CmdButtons::editbtn));
-        QVERIFY(f->bar()->bar()->buttons().isHidden(CmdButtons::prnbtn));   // the form prints nothing
+        QVERIFY(f->bar()->bar()->buttons().isHidden(CmdButtons::prnbtn)); // the form prints nothing
         f->release();
         delete f;
     }
@@ -234,18 +259,22 @@ void TestBooking::rightsFollowTheCell()
 void TestBooking::customerCopy()
 {
     BookingSite site;
-    const QString longAddress = QString(35, QChar(0x53F0));   // 70 bytes
-    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C01")},
-                                             {QStringLiteral("ctmname"), QStringLiteral("王小明")},
-                                             {QStringLiteral("tel1"), QStringLiteral("02-1234")},
-                                             {QStringLiteral("motel2"), QStringLiteral("0912")},
-                                             {QStringLiteral("email"), QStringLiteral("a@b.tw")},
-                                             {QStringLiteral("addressc"), longAddress},
-                                             {QStringLiteral("sex"), QVariant::fromValue(Decimal(2))}}) > 0);
-    QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A1")},
-                                                {QStringLiteral("ctmno"), QStringLiteral("C01")},
-                                                {QStringLiteral("ctmname"), QStringLiteral("old")},
-                                                {QStringLiteral("tel1"), QStringLiteral("typed")}}) > 0);
+    const QString longAddress = QString(35, QChar(0x53F0)); // 70 bytes
+    QVERIFY(site.add(QStringLiteral("ctm"),
+                     {{QStringLiteral("ctmno"), QStringLiteral("C01")},
+                      {QStringLiteral("ctmname"), QStringLiteral("王小明")},
+                      {QStringLiteral("tel1"), QStringLiteral("02-1234")},
+                      {QStringLiteral("motel2"), QStringLiteral("0912")},
+                      {QStringLiteral("email"), QStringLiteral("a@b.tw")},
+                      {QStringLiteral("addressc"), longAddress},
+                      {QStringLiteral("sex"), QVariant::fromValue(Decimal(2))}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("orsalc"),
+                     {{QStringLiteral("salcno"), QStringLiteral("A1")},
+                      {QStringLiteral("ctmno"), QStringLiteral("C01")},
+                      {QStringLiteral("ctmname"), QStringLiteral("old")},
+                      {QStringLiteral("tel1"), QStringLiteral("typed")}})
+            > 0);
     BookingForm *f = site.openForm();
     QVERIFY(f);
     click(f->bar()->button(CmdButtons::editbtn));
@@ -262,7 +291,8 @@ void TestBooking::customerCopy()
     QCOMPARE(m->value(QStringLiteral("sex")).toInt(), 2);
     save(f);
     QCOMPARE(f->pcondflag(), 2);
-    QCOMPARE(site.column(QStringLiteral("SELECT ctmname FROM orsalc")), QStringList{QStringLiteral("王小明")});
+    QCOMPARE(site.column(QStringLiteral("SELECT ctmname FROM orsalc")),
+             QStringList{QStringLiteral("王小明")});
 }
 
 void TestBooking::saveLines()
@@ -279,36 +309,48 @@ void TestBooking::saveLines()
     rooms->appendValues({{QStringLiteral("hsno"), QStringLiteral("101")},
                          {QStringLiteral("saleprice"), QVariant::fromValue(Decimal(100))},
                          {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(3))}});
-    rooms->appendValues({});   // left blank: dropped
+    rooms->appendValues({}); // left blank: dropped
     rooms->appendValues({{QStringLiteral("hsno"), QStringLiteral("102")},
                          {QStringLiteral("saleprice"), QVariant::fromValue(Decimal(50))},
                          {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(1))}});
-    goods->appendValues({{QStringLiteral("goodno"), QStringLiteral("G1")},
-                         {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(2))},
-                         {QStringLiteral("saleprice"), QVariant::fromValue(Decimal::fromString(QStringLiteral("15.5")))}});
-    goods->appendValues({{QStringLiteral("goodno"), QStringLiteral("G2")}, {QStringLiteral("hsno"), QStringLiteral("102")}});
+    goods->appendValues(
+        {{QStringLiteral("goodno"), QStringLiteral("G1")},
+         {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(2))},
+         {QStringLiteral("saleprice"), QVariant::fromValue(Decimal::fromString(QStringLiteral("15.5")))}});
+    goods->appendValues(
+        {{QStringLiteral("goodno"), QStringLiteral("G2")}, {QStringLiteral("hsno"), QStringLiteral("102")}});
     f->master()->setValue(QStringLiteral("taxmark"), 1);
     save(f);
     QCOMPARE(f->pcondflag(), 2);
-    QCOMPARE(site.column(QStringLiteral("SELECT line_no || ' ' || hsno || ' ' || pkno || ' ' || salcno || ' ' || ctmno || ' ' || datadate "
+    QCOMPARE(site.column(QStringLiteral("SELECT line_no || ' ' || hsno || ' ' || pkno || ' ' || salcno || ' "
+                                        "' || ctmno || ' ' || datadate "
                                         "FROM orsitem ORDER BY line_no")),
-             (QStringList{QStringLiteral("10 101 1 B1 C9 2026-12-21"), QStringLiteral("30 102 3 B1 C9 2026-12-21")}));   // the blank line had taken key 2
-    QCOMPARE(site.column(QStringLiteral("SELECT goodno || ' ' || hsno || ' ' || pkno FROM orsitemg ORDER BY line_no")),
+             (QStringList{QStringLiteral("10 101 1 B1 C9 2026-12-21"),
+                          QStringLiteral("30 102 3 B1 C9 2026-12-21")})); // the blank line had taken key 2
+    QCOMPARE(site.column(QStringLiteral(
+                 "SELECT goodno || ' ' || hsno || ' ' || pkno FROM orsitemg ORDER BY line_no")),
              (QStringList{QStringLiteral("G1 101 1"), QStringLiteral("G2 102 2")}));
     // 300 + 50 rooms, 31 goods, 5 % added tax rounded to whole numbers.
-    QCOMPARE(site.column(QStringLiteral("SELECT hamount || ' ' || samount || ' ' || amount || ' ' || tax || ' ' || tamount FROM orsalc")),
-             QStringList{QStringLiteral("3500000 310000 3810000 190000 4000000")});
+    QCOMPARE(
+        site.column(QStringLiteral(
+            "SELECT hamount || ' ' || samount || ' ' || amount || ' ' || tax || ' ' || tamount FROM orsalc")),
+        QStringList{QStringLiteral("3500000 310000 3810000 190000 4000000")});
 }
 
 void TestBooking::deleteRefused()
 {
     BookingSite site;
     for (const char *no : {"A1", "A2", "A3"})
-        QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QString::fromLatin1(no)}}) > 0);
-    QVERIFY(site.add(QStringLiteral("orprepay"), {{QStringLiteral("orpno"), QStringLiteral("P77")},
-                                                  {QStringLiteral("salcno"), QStringLiteral("A1")}}) > 0);
-    QVERIFY(site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S55")},
-                                              {QStringLiteral("salcno"), QStringLiteral("A2")}}) > 0);
+        QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QString::fromLatin1(no)}})
+                > 0);
+    QVERIFY(site.add(QStringLiteral("orprepay"),
+                     {{QStringLiteral("orpno"), QStringLiteral("P77")},
+                      {QStringLiteral("salcno"), QStringLiteral("A1")}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("stay"),
+                     {{QStringLiteral("stayno"), QStringLiteral("S55")},
+                      {QStringLiteral("salcno"), QStringLiteral("A2")}})
+            > 0);
     BookingForm *f = site.openForm();
     QVERIFY(f);
     click(f->bar()->button(CmdButtons::delbtn));
@@ -331,9 +373,11 @@ void TestBooking::saveKeepsOtherStationsPayments()
 {
     BookingSite site;
     QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("A1")}}) > 0);
-    QVERIFY(site.add(QStringLiteral("orsitem"), {{QStringLiteral("salcno"), QStringLiteral("A1")},
-                                                 {QStringLiteral("hsno"), QStringLiteral("101")},
-                                                 {QStringLiteral("pkno"), 1}}) > 0);
+    QVERIFY(site.add(QStringLiteral("orsitem"),
+                     {{QStringLiteral("salcno"), QStringLiteral("A1")},
+                      {QStringLiteral("hsno"), QStringLiteral("101")},
+                      {QStringLiteral("pkno"), 1}})
+            > 0);
     BookingForm *f = site.openForm();
     QVERIFY(f);
     click(f->bar()->button(CmdButtons::editbtn));
@@ -344,7 +388,8 @@ void TestBooking::saveKeepsOtherStationsPayments()
     retype(f->input<QLineEdit>(QStringLiteral("remark")), QStringLiteral("late"));
     save(f);
     QCOMPARE(f->pcondflag(), 2);
-    QCOMPARE(site.column(QStringLiteral("SELECT remark || ' ' || orpay || ' ' || backpay || ' ' || btradeno FROM orsalc")),
+    QCOMPARE(site.column(QStringLiteral(
+                 "SELECT remark || ' ' || orpay || ' ' || backpay || ' ' || btradeno FROM orsalc")),
              QStringList{QStringLiteral("late 5000000 10000 RV1")});
     QCOMPARE(site.column(QStringLiteral("SELECT inmark FROM orsitem")), QStringList{QStringLiteral("1")});
 }
@@ -355,7 +400,7 @@ void TestBooking::codeTexts()
     QCOMPARE(codeText(QStringLiteral("clsmark"), 3), QStringLiteral("取消"));
     QCOMPARE(codeText(QStringLiteral("tkmark"), 2), QStringLiteral("備取"));
     for (const char *f : {"clsmark", "taxmark", "checkmk", "tkmark"})
-        QCOMPARE(codeText(QString::fromLatin1(f), 0), QString());   // none chosen shows nothing
+        QCOMPARE(codeText(QString::fromLatin1(f), 0), QString()); // none chosen shows nothing
 }
 
 QTEST_MAIN(TestBooking)

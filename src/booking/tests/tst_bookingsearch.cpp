@@ -43,13 +43,15 @@ private slots:
 void TestBookingSearch::typedNumberIsTheAnswer()
 {
     BookingSite site;
-    QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("ABCDEFGHIJKLMNO")}}) > 0);
+    QVERIFY(
+        site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("ABCDEFGHIJKLMNO")}})
+        > 0);
     querywindow *w = openQuery(site);
     QVERIFY(w);
     typeText(w->keyInput()->Text1(), QStringLiteral("ABCDEFGHIJKLMNO"));
     typeText(w->condition(1), QStringLiteral("nobody"));
     w->ok();
-    QCOMPARE(w->pkeyvalue, QStringLiteral("ABCDEFGHIJKLMNO"));   // all 15 characters
+    QCOMPARE(w->pkeyvalue, QStringLiteral("ABCDEFGHIJKLMNO")); // all 15 characters
 }
 
 void TestBookingSearch::stateChoices_data()
@@ -67,8 +69,10 @@ void TestBookingSearch::stateChoices()
     QFETCH(QString, answer);
     BookingSite site;
     for (int i = 0; i < 3; ++i)
-        QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B%1").arg(i)},
-                                                    {QStringLiteral("clsmark"), i}}) > 0);
+        QVERIFY(site.add(QStringLiteral("orsalc"),
+                         {{QStringLiteral("salcno"), QStringLiteral("B%1").arg(i)},
+                          {QStringLiteral("clsmark"), i}})
+                > 0);
     querywindow *w = openQuery(site);
     QVERIFY(w);
     QComboBox *state = choice(w, "clsmark");
@@ -82,7 +86,7 @@ void TestBookingSearch::stateChoices()
     });
     w->ok();
     if (answer == QLatin1String("many")) {
-        QCOMPARE(listed.size(), 3);   // a text that is no choice adds no condition
+        QCOMPARE(listed.size(), 3); // a text that is no choice adds no condition
         QCOMPARE(w->pkeyvalue, QString(15, QLatin1Char(' ')));
     } else {
         QCOMPARE(w->pkeyvalue.trimmed(), answer);
@@ -93,10 +97,15 @@ void TestBookingSearch::severalRowsInStoredOrder()
 {
     BookingSite site;
     for (const char *no : {"Z9", "A1", "M5"})
-        QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QString::fromLatin1(no)},
-                                                    {QStringLiteral("ctmname"), QStringLiteral("O'Neil %1").arg(QString::fromLatin1(no))}}) > 0);
-    QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("X1")},
-                                                {QStringLiteral("ctmname"), QStringLiteral("Other")}}) > 0);
+        QVERIFY(
+            site.add(QStringLiteral("orsalc"),
+                     {{QStringLiteral("salcno"), QString::fromLatin1(no)},
+                      {QStringLiteral("ctmname"), QStringLiteral("O'Neil %1").arg(QString::fromLatin1(no))}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("orsalc"),
+                     {{QStringLiteral("salcno"), QStringLiteral("X1")},
+                      {QStringLiteral("ctmname"), QStringLiteral("Other")}})
+            > 0);
     querywindow *w = openQuery(site);
     QVERIFY(w);
     typeText(w->condition(1), QStringLiteral("O'Neil"));
@@ -111,7 +120,7 @@ void TestBookingSearch::severalRowsInStoredOrder()
     });
     w->ok();
     QCOMPARE(listed, (QStringList{QStringLiteral("Z9"), QStringLiteral("A1"), QStringLiteral("M5")}));
-    QCOMPARE(states, (QStringList{QString(), QString(), QString()}));   // state 0 shows nothing
+    QCOMPARE(states, (QStringList{QString(), QString(), QString()})); // state 0 shows nothing
     QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("M5"));
 }
 
@@ -121,10 +130,14 @@ void TestBookingSearch::customerSearch_data()
     QTest::addColumn<int>("condition");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("number with a name: the number") << "C2" << 2 << "王" << "C2";
-    QTest::newRow("phone: tel1 only") << "" << 4 << "0912" << "C1";
-    QTest::newRow("name with an apostrophe") << "" << 2 << "O'Neil" << "C2";
-    QTest::newRow("none found: blank") << "" << 2 << "nobody" << "";
+    QTest::newRow("number with a name: the number") << "C2" << 2 << "王"
+                                                    << "C2";
+    QTest::newRow("phone: tel1 only") << "" << 4 << "0912"
+                                      << "C1";
+    QTest::newRow("name with an apostrophe") << "" << 2 << "O'Neil"
+                                             << "C2";
+    QTest::newRow("none found: blank") << "" << 2 << "nobody"
+                                       << "";
 }
 
 void TestBookingSearch::customerSearch()
@@ -134,13 +147,17 @@ void TestBookingSearch::customerSearch()
     QFETCH(QString, text);
     QFETCH(QString, answer);
     BookingSite site;
-    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C1")},
-                                             {QStringLiteral("ctmname"), QStringLiteral("王大同")},
-                                             {QStringLiteral("tel1"), QStringLiteral("0912-111")}}) > 0);
-    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C2")},
-                                             {QStringLiteral("ctmname"), QStringLiteral("O'Neil")},
-                                             {QStringLiteral("tel2"), QStringLiteral("0912-222")},
-                                             {QStringLiteral("motel2"), QStringLiteral("0912-333")}}) > 0);
+    QVERIFY(site.add(QStringLiteral("ctm"),
+                     {{QStringLiteral("ctmno"), QStringLiteral("C1")},
+                      {QStringLiteral("ctmname"), QStringLiteral("王大同")},
+                      {QStringLiteral("tel1"), QStringLiteral("0912-111")}})
+            > 0);
+    QVERIFY(site.add(QStringLiteral("ctm"),
+                     {{QStringLiteral("ctmno"), QStringLiteral("C2")},
+                      {QStringLiteral("ctmname"), QStringLiteral("O'Neil")},
+                      {QStringLiteral("tel2"), QStringLiteral("0912-222")},
+                      {QStringLiteral("motel2"), QStringLiteral("0912-333")}})
+            > 0);
     stdforms *f = FormFactory::instance().create(QStringLiteral("ctmsfmt2"));
     f->open({QString()}, QStringLiteral("ctmsfmt2"));
     f->show();
