@@ -1,5 +1,6 @@
 #include "app/areas.h"
 
+#include "booking/booking.h"
 #include "comms/comms.h"
 #include "customers/customers.h"
 #include "invoice/invoice.h"
@@ -15,6 +16,7 @@ const QList<FeatureArea> &featureAreas()
     //   {"masterdata", &registerMasterdata},
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
+        {"booking", &registerBooking},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
         {"comms", &registerComms},

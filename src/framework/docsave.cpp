@@ -98,7 +98,8 @@ DocSave::SaveResult DocSave::save()
         r.code[0] = QLatin1Char('0');
     } else if (const QString refused = m_saveCheck ? m_saveCheck() : QString(); !refused.isEmpty()) {
         tx.rollback();
-        msgbox(refused);
+        if (refused != refusalShown())
+            msgbox(refused);
         r.code[0] = QLatin1Char('0');
         return r;
     } else {

@@ -63,6 +63,9 @@ public:
     // answered is shown as the message of the failed save; nothing is written, buffers and mode
     // stay as they were.
     void setSaveCheck(std::function<QString()> f) { m_saveCheck = std::move(f); }
+    // The answer of a save check whose refusal has been shown already (by the numbering, say):
+    // the save is refused without a box of its own.
+    static QString refusalShown() { return QStringLiteral("\x01"); }
 
     db::BufferedView *master() const { return m_master; }
     const QList<db::BufferedView *> &lineViews() const { return m_lines; }

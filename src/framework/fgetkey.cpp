@@ -291,6 +291,8 @@ bool KeyInput::lookup()
         form->pshowmark = picked;
     m_box->window()->activateWindow();
     m_box->setFocus(Qt::OtherFocusReason);
+    if (m_props->pafterlookup)
+        m_props->pafterlookup();
     return picked;
 }
 

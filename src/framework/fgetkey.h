@@ -34,6 +34,7 @@ struct KeyInputProps
     QString pshowkey;
     QString pshoworder;
     std::function<bool()> pexitcond;   // evaluated when the code is not found; unset = false
+    std::function<void()> pafterlookup;   // run when the lookup window has closed (picked or not)
     double pshowrow = 5;
     double pshowcol = 20;
     bool pmainkey = false;

@@ -329,6 +329,13 @@ struct QueryCondition {
     Caption caption;
     int width = 50;             // characters the input takes
     bool beginsWith = false;
+    // A drop-down of these captions that also takes typed text: caption n means field = n
+    // (1-based); any other text adds no condition.
+    QStringList choices = {};
+    // A coded key input: the code must exist in picker's table ("此資料不在檔內"), and the
+    // condition is field = the code.
+    KeyInputProps code = {};
+    bool isCode() const { return !code.pshowselect.isEmpty(); }
 };
 
 struct QueryDecl {
@@ -355,6 +362,8 @@ struct QueryDecl {
     // Cancel leaves the opener's blank instead of cancelResult.
     bool cancelKeepsBlank = false;
     QSize size = {};
+    // The rows in the order they are stored (instead of by key).
+    bool storedOrder = false;
 };
 
 // A hit list: the rows of the query window that opened it, the key first.

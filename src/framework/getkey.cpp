@@ -335,7 +335,7 @@ bool TextInput::leaveCheck()
         return true;
     QString why;
     if (m_binding->commit(&why))
-        return true;
+        return !pvalid || pvalid();
     msgbox(why);
     return false;
 }

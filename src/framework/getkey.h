@@ -128,6 +128,9 @@ public:
     QString pphotoform = QStringLiteral("showphoto");
     int pphotostype = 1;
     bool penableexcel = false;
+    // The form's own check when the input is left with a value it took (the form's Valid): false
+    // keeps the focus (the check has told the clerk why). Unset: none.
+    std::function<bool()> pvalid;
 
     void bind(db::BufferedView *view, const QString &field);
     FieldBinding *binding() const { return m_binding; }

@@ -1542,12 +1542,36 @@ void querywindow::buildControls()
         const QueryCondition &c = m_decl.conditions.at(i);
         auto *label = new slabel(this);
         label->setText(c.caption.text());
-        auto *box = new QLineEdit(this);
-        box->setObjectName(c.field);
+        QLineEdit *box = nullptr;
+        QWidget *cell = nullptr;
+        if (c.isCode()) {
+            auto *key = new fgetkey(this);
+            static_cast<KeyInputProps &>(*key) = c.code;
+            if (key->pshoworder.isEmpty())
+                key->pshoworder = tagOf(key->pshowselect, key->pshowkey);
+            key->setObjectName(c.field);
+            key->setCaption(QString());
+            key->Label1()->hide();
+            box = key->Text1();
+            cell = key;
+        } else if (!c.choices.isEmpty()) {
+            auto *choice = new combo(this);
+            choice->setObjectName(c.field);
+            choice->setEditable(true);
+            choice->addItem(QString());
+            choice->addItems(c.choices);
+            choice->setCurrentIndex(0);
+            box = choice->lineEdit();
+            cell = choice;
+        } else {
+            box = new QLineEdit(this);
+            box->setObjectName(c.field);
+            cell = box;
+        }
         box->setMaxLength(qMax(1, c.width));
         setCharWidth(box, qMin(c.width, 40));
         grid->addWidget(label, i, 0);
-        grid->addWidget(box, i, 1);
+        grid->addWidget(cell, i, 1);
         connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
         m_conditions << box;
     }
@@ -1607,27 +1631,39 @@ void querywindow::ok()
         return;
     }
     QStringList where;
-    QList<QPair<QString, QString>> binds;
-    QString orderField = m_decl.key;
+    QList<QPair<QString, QVariant>> binds;
+    QString orderField = m_decl.storedOrder ? QString() : m_decl.key;
     for (int i = 0; i < m_conditions.size(); ++i) {
         const QString text = m_conditions.at(i)->text().trimmed();
         if (text.isEmpty())
             continue;
         const QueryCondition &c = m_decl.conditions.at(i);
         const QString param = QStringLiteral("c%1").arg(i);
-        if (m_decl.caseSensitive)
+        if (!c.choices.isEmpty()) {
+            const int n = int(c.choices.indexOf(text));
+            if (n < 0)
+                continue;   // a typed text that is no choice
+            where << QStringLiteral("%1 = :%2").arg(db::quoteName(c.field.toLower()), param);
+            binds << qMakePair(param, QVariant(n + 1));
+        } else if (c.isCode()) {
+            where << QStringLiteral("%1 = :%2").arg(db::quoteName(c.field.toLower()), param);
+            binds << qMakePair(param, QVariant(text));
+        } else if (m_decl.caseSensitive) {
             where << (c.beginsWith ? QStringLiteral("instr(%1, :%2) = 1") : QStringLiteral("instr(%1, :%2) > 0"))
                          .arg(db::quoteName(c.field.toLower()), param);
-        else
+            binds << qMakePair(param, QVariant(text));
+        } else {
             where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
                          .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
-        binds << qMakePair(param, text);
+            binds << qMakePair(param, QVariant(text));
+        }
         if (m_decl.firstFilledOnly) {
             orderField = c.field;
             break;
         }
     }
-    const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {}, {orderField},
+    const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {},
+                                     orderField.isEmpty() ? QStringList() : QStringList{orderField},
                                where.join(QStringLiteral(" AND ")));
     const QSqlDatabase conn = m_session ? m_session->database()
                                         : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());

@@ -1,0 +1,58 @@
+#pragma once
+// The booking form orsalc: a document form over the booking headers with the room lines and the
+// goods lines, its numbering, the customer copy and its own save and delete steps.
+
+#include "framework/shapes.h"
+
+#include <QPointer>
+
+class QToolButton;
+class QLineEdit;
+
+namespace vm::booking {
+
+FormDecl bookingDecl();
+
+class BookingForm : public docform
+{
+    Q_OBJECT
+public:
+    BookingForm();
+
+    db::BufferedView *rooms() const { return lineView(1); }
+    db::BufferedView *goods() const { return lineView(2); }
+    QToolButton *customerSearchButton() const { return m_ctmSearch; }
+    QToolButton *addressButton() const { return m_address; }
+    // The shown-only sums of the header: 已付尾款, 已沖合計, 目前未付.
+    QLineEdit *sumBox(int n) const { return m_sums.value(n); }
+
+    // The room line of a new booking for a room and a date (opening kind 2).
+    void startForRoom(const QString &room, const QDate &date);
+    // Copies the customer of the 客戶編號 box into the header (when it holds a number).
+    void copyCustomer();
+    // The booking date's check while adding with a date-based numbering: the number proposed.
+    bool validateDate();
+
+protected:
+    void onOpened(const QVariantList &args) override;
+    void query() override;
+    void browse() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
+    void afterNew();
+    bool prepareSave();
+    QString takeNumber();
+    bool checkDelete();
+    void searchCustomer();
+    void enterAddress();
+    void refreshSums();
+    void enterLine(int grid, const QModelIndex &cur);
+
+    QPointer<QToolButton> m_ctmSearch;
+    QPointer<QToolButton> m_address;
+    QList<QLineEdit *> m_sums;
+};
+
+} // namespace vm::booking
