@@ -400,7 +400,7 @@ ImportResult CustomerImport::run(ImportKind kind, const QString &path, const QSt
         return res;
     }
 
-    const QString shown = QFileInfo(path).fileName().isEmpty() ? path : path;
+    const QString &shown = path;
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
         res.message = notFoundText() + QLatin1Char('\n') + shown;
