@@ -26,6 +26,8 @@ PACKAGES=(
   desktop-file-utils
   # the mail tests: a TLS SMTP server with its certificate, the keyring daemon on a session bus
   openssl python3-aiosmtpd gnome-keyring dbus dbus-bin
+  # the generators of the .xls fixtures beside the sheet and import tests
+  python3-xlwt
   # the console's SQL Server connection: Qt's ODBC driver and FreeTDS
   libqt6sql6-odbc tdsodbc odbcinst
 )

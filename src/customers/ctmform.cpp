@@ -482,6 +482,7 @@ void registerCustomers()
     customers::registerCodeLists();
     customers::registerPickers();
     customers::registerCustomerForm();
+    customers::registerCustomerImport();
 }
 
 } // namespace vm

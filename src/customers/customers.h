@@ -1,7 +1,7 @@
 #pragma once
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
-// lookctm2.
+// lookctm2, and the customer import ctmin.
 
 namespace vm {
 
@@ -18,5 +18,6 @@ inline constexpr int kSeekRows = 60;
 void registerCodeLists();
 void registerPickers();
 void registerCustomerForm();
+void registerCustomerImport();
 
 } // namespace vm::customers

@@ -148,6 +148,10 @@ void stdforms::form1Init()
         setPalette(pal);
         setAutoFillBackground(true);
     }
+    if (!pentrysteps) {
+        place();
+        return;
+    }
     runSiteScript();
     // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
     // remote database mode it goes to the remote log.

@@ -77,6 +77,8 @@ public:
         psqlitem6table, psqlitem7table, psqlitem8table, psqlitem9table, psqlitematable;
     QString psqlwhere;
     bool pcsview = false;
+    // Off for a window whose entry writes no change-log line and runs no per-form script.
+    bool pentrysteps = true;
 
     // Pickers, search and input windows open modally and hand pkeyvalue back; the others open
     // modeless inside the main window.

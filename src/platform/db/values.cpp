@@ -54,13 +54,21 @@ QVariant emptyValue(const FieldDef &f)
     return {};
 }
 
+namespace {
+QString nonNull(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+} // namespace
+
 QVariant toStorage(const FieldDef &f, const QVariant &value)
 {
     switch (f.type) {
-    case FieldType::Char: return text::trimRight(value.isNull() ? QString() : value.toString());
-    case FieldType::Memo: return value.isNull() ? QString() : value.toString();
+    // Texts and dates are never bound as NULL: their columns hold '' for the empty value.
+    case FieldType::Char: return nonNull(text::trimRight(value.isNull() ? QString() : value.toString()));
+    case FieldType::Memo: return nonNull(value.isNull() ? QString() : value.toString());
     case FieldType::Numeric: return qlonglong(toDecimal(value).toScaled(f.decimals));
-    case FieldType::Date: return vm::text::toIso(toDate(value));
+    case FieldType::Date: return nonNull(vm::text::toIso(toDate(value)));
     case FieldType::Integer: return value.isNull() ? 0 : int(toDecimal(value).round(0).integerPart());
     case FieldType::Logical:
         if (value.typeId() == QMetaType::QString) {
