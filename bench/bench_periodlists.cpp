@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -259,41 +261,6 @@ void BM_Pdaystay_Floor(benchmark::State &state)
 }
 BENCHMARK(BM_Pdaystay_Floor)->Unit(benchmark::kMillisecond);
 
-// Prints each run as the console does and keeps the time of every case, so that the end of the
-// run can set each case beside its floor.
-class PairReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.error_occurred)
-                continue;
-            if (r.run_type == Run::RT_Iteration && !medians.count(r.run_name.str()))
-                times[r.run_name.str()] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                times[r.run_name.str()] = r.GetAdjustedRealTime();
-                medians.insert(r.run_name.str());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        for (const auto &[name, time] : times) {
-            const auto floor = times.find(name + "_Floor");
-            if (floor == times.end() || floor->second <= 0)
-                continue;
-            std::printf("%-28s %9.3f ms   floor %9.3f ms   ratio %6.1f\n", name.c_str(), time, floor->second,
-                        time / floor->second);
-        }
-    }
-
-    std::map<std::string, double> times;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,7 +268,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());
-    PairReporter reporter;
+    vm::bench::FloorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -1,0 +1,51 @@
+#pragma once
+// The reporter every benchmark program runs with: it prints each run as the console reporter
+// does and keeps the time of every case (the median when run with repetitions), so that the end
+// of the run can set each case `X` beside its floor `X_Floor` in one line: time, floor, ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vm::bench {
+
+class FloorReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration && !m_medians.count(r.run_name.str()))
+                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+                m_medians.insert(r.run_name.str());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // One line per case that has a floor, in the cases' time unit.
+    void printRatios(const char *unit = "ms") const
+    {
+        for (const auto &[name, time] : m_times) {
+            const auto floor = m_times.find(name + "_Floor");
+            if (floor == m_times.end() || floor->second <= 0)
+                continue;
+            std::printf("%-28s %9.3f %s   floor %9.3f %s   ratio %6.1f\n", name.c_str(), time, unit, floor->second,
+                        unit, time / floor->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
+};
+
+} // namespace vm::bench
