@@ -11,6 +11,8 @@
 #include "platform/report/sinks.h"
 #include "platform/text/datefmt.h"
 
+#include "testsupport/pdftext.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
@@ -412,10 +414,7 @@ void TstReportbar::printsToPdf()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(fx.messenger().texts().join(QLatin1Char('|'))));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = test::pdfText(pdf);
     QVERIFY2(text.contains(QLatin1String("Staff list")), qPrintable(text));
     QVERIFY(text.contains(QLatin1String("Bob")));
     QVERIFY(text.contains(QLatin1String("Carol")));

@@ -18,6 +18,8 @@
 #include "platform/report/sinks.h"
 #include "platform/text/decimal.h"
 
+#include "testsupport/pdftext.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -222,11 +224,11 @@ void TstGoods::query_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("hitRow");
     QTest::addColumn<QString>("landsOn");
-    // Goods: A1 "Tea" spec "x2" bar 49001; A2 "tea" spec "x1" bar 12; A3 "Green Tea" spec "x3" bar 50.
+    // Goods (name, the `spec` field, bar code): A1 "Tea" spec "x2" bar 49001; A2 "tea" spec "x1" bar 12; A3 "Green Tea" spec "x3" bar 50.
     QTest::newRow("name, one hit") << "" << 0 << "Green" << 0 << "A3";
     QTest::newRow("name is case-sensitive") << "" << 0 << "tea" << 0 << "A2";
     QTest::newRow("name, several by name: second") << "" << 0 << "Tea" << 1 << "A1";
-    QTest::newRow("spec orders by spec: first") << "" << 1 << "x" << 0 << "A2";
+    QTest::newRow("the spec field orders the rows: first") << "" << 1 << "x" << 0 << "A2";
     QTest::newRow("bar code orders by bar code: first") << "" << 3 << "" << -2 << "";
     QTest::newRow("percent is no wildcard") << "" << 0 << "T%a" << 0 << "A1";
     QTest::newRow("key wins") << "A2" << 0 << "Green" << 0 << "A2";
@@ -486,10 +488,7 @@ void TstGoods::printFiltersByKindAndWholeLocation()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = test::pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("貨品單價表")) && text.contains(QLatin1String("C3")), qPrintable(text));
     QVERIFY(!text.contains(QLatin1String("C1")) && !text.contains(QLatin1String("C2")));
     place->setText(QStringLiteral("B9"));
@@ -503,7 +502,7 @@ void TstGoods::shippedLayoutsPrintTheRows_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("shown");
     QTest::newRow("general") << "rpgoods" << "12.50";
-    QTest::newRow("specification") << "rpgood1" << "大杯";
+    QTest::newRow("size and unit line") << "rpgood1" << "大杯";
     QTest::newRow("packing") << "rpgood2" << "箱";
     QTest::newRow("pictures") << "rpgood3" << "/pics/tea.jpg";
     QTest::newRow("prices") << "rpgood4" << "12.50";

@@ -22,6 +22,8 @@
 #include "framework/reportwindow.h"
 #include "platform/report/defaults.h"
 
+#include "testsupport/pdftext.h"
+
 #include <QPrinter>
 #include <QProcess>
 
@@ -516,10 +518,7 @@ void TstRooms::printWindowsPrintTheirRange()
         return;
     }
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(20000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = test::pdfText(pdf);
     for (const QString &t : shown)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text));
     for (const QString &t : left)

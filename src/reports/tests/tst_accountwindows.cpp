@@ -17,6 +17,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/storesite.h"
+#include "testsupport/pdftext.h"
 
 #include <QDir>
 #include <QPointer>
@@ -62,14 +63,6 @@ reportwindow *opened(const QString &name)
     if (!QTest::qWaitForWindowExposed(w))
         qWarning("window not exposed");
     return w;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -161,7 +154,7 @@ void TstAccountwindows::detailTotalsEachPaymentOnce()
     w->choice(QStringLiteral("format"))->setValue(2);
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
-    const QString text = pdfText(pdf);
+    const QString text = test::pdfText(pdf);
     QString total;
     for (const QString &l : text.split(QLatin1Char('\n')))
         if (l.contains(QStringLiteral("合計")) && !l.contains(QStringLiteral("沖帳")))

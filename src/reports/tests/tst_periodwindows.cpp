@@ -18,6 +18,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/drive.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
 #include <QDir>
@@ -79,14 +80,6 @@ reportwindow *opened(const QString &name, const QVariantList &args)
     if (!QTest::qWaitForWindowExposed(w))
         qWarning("window not exposed");
     return w;
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -190,7 +183,7 @@ void TstPeriodwindows::printsAmountsOnceWithSubtotals()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
-    const QString text = pdfText(pdf);
+    const QString text = test::pdfText(pdf);
     // Each booking's total once on its rows and once in its date's subtotal (B2, unpaid in
     // full, shows it as its unpaid amount too); the grand total counts each booking once.
     QCOMPARE(text.count(QStringLiteral("4,321")), 2);

@@ -21,6 +21,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/drive.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
 #include <QDir>
@@ -85,14 +86,6 @@ void setDates(reportwindow *w, const QDate &from, const QDate &to)
 {
     w->range(QStringLiteral("dates"))->begin()->setText(show(from));
     w->range(QStringLiteral("dates"))->end()->setText(show(to));
-}
-
-QString pdfText(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -270,7 +263,7 @@ void TstReportwindows::printsToPdf()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
-    const QString text = pdfText(pdf);
+    const QString text = test::pdfText(pdf);
     for (const char *s : {"客房訂房月統計表", "海景雙人房", "山景四人房", "1月", "12月", "合計"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
     // Room 101: 2 in January, 1 in February, 3 in all; room 102: 2 in March; the total 5.

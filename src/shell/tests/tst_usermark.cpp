@@ -24,6 +24,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include "testsupport/storesite.h"
+#include "testsupport/pdftext.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -415,10 +416,7 @@ private Q_SLOTS:
         printer.setOutputFileName(QString());
         w->release();
         delete w;
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(20000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const QString text = test::pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("林小華")) && text.contains(QStringLiteral("客戶資料建立")), qPrintable(text));
         QVERIFY(!text.contains(hash.left(12)));
         QVERIFY(!text.contains(QStringLiteral("secret-pw")));
