@@ -17,6 +17,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/storesite.h"
+#include "reportsfixture.h"
 #include "testsupport/pdftext.h"
 
 #include <QDir>
@@ -29,10 +30,8 @@ using namespace vm;
 
 namespace {
 
-QString show(const QDate &date)
-{
-    return text::formatDate(date, app().dateFormatCode);
-}
+using reportstest::d;
+using reportstest::show;
 
 struct Site : test::StoreSite {
     Site()
@@ -55,14 +54,7 @@ struct Site : test::StoreSite {
 
 reportwindow *opened(const QString &name)
 {
-    auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(name));
-    if (!w)
-        return nullptr;
-    w->open({3, 4}, name);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("window not exposed");
-    return w;
+    return reportstest::opened(name, {3, 4});
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/drive.h"
+#include "reportsfixture.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
@@ -32,15 +33,10 @@ using namespace vm;
 
 namespace {
 
-QDate d(const char *iso)
-{
-    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+using reportstest::d;
+using reportstest::show;
 
-QString show(const QDate &date)
-{
-    return text::formatDate(date, app().dateFormatCode);
-}
+using reportstest::opened;
 
 struct Site : test::StoreSite {
     Site()
@@ -69,18 +65,6 @@ struct Site : test::StoreSite {
                                         {"ctmno", ""}});
     }
 };
-
-reportwindow *opened(const QString &name, const QVariantList &args)
-{
-    auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(name));
-    if (!w)
-        return nullptr;
-    w->open(args, name);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("window not exposed");
-    return w;
-}
 
 } // namespace
 

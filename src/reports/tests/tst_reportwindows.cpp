@@ -21,6 +21,7 @@
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/drive.h"
+#include "reportsfixture.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
@@ -35,10 +36,8 @@ using namespace vm;
 
 namespace {
 
-QDate d(const char *iso)
-{
-    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
-}
+using reportstest::d;
+using reportstest::show;
 
 struct Site : test::StoreSite {
     Site()
@@ -65,27 +64,15 @@ struct Site : test::StoreSite {
     }
 };
 
-reportwindow *opened(const QString &name)
-{
-    auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(name));
-    if (!w)
-        return nullptr;
-    w->open({5, 1}, name);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w))
-        qWarning("window not exposed");
-    return w;
-}
-
-QString show(const QDate &date)
-{
-    return text::formatDate(date, app().dateFormatCode);
-}
-
 void setDates(reportwindow *w, const QDate &from, const QDate &to)
 {
     w->range(QStringLiteral("dates"))->begin()->setText(show(from));
     w->range(QStringLiteral("dates"))->end()->setText(show(to));
+}
+
+reportwindow *opened(const QString &name)
+{
+    return reportstest::opened(name, {5, 1});
 }
 
 } // namespace
