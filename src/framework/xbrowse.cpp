@@ -87,7 +87,11 @@ public:
                 return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
             return {};
         }
-        if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).shown && m_view)
+            return m_grid->columns().at(i.column()).shown(*m_view, i.row());
+        if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
         return FieldBinding::toText(m_view->column(vc), v);
@@ -311,6 +315,8 @@ bool xbrowse::open() const
 bool xbrowse::columnEditable(int n) const
 {
     if (!open())
+        return false;
+    if (n >= 1 && n <= m_columns.size() && m_columns.at(n - 1).shown)
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }

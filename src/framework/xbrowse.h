@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QTableView;
 class QToolButton;
 
@@ -43,6 +45,9 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
+    // A read-only column the grid works out for each row (a name looked up by the row's code);
+    // field may then be empty. Shown, never edited.
+    std::function<QString(const db::BufferedView &view, int row)> shown = {};
 };
 
 class xbrowse : public QFrame
