@@ -399,8 +399,8 @@ void CashSearch::ok()
     const QSqlDatabase conn = m_session ? m_session->database()
                                         : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
     auto rows = std::make_unique<db::BufferedView>(def, conn);
-    rows->setParam(L("d1"), okFrom && from.isValid() ? from.toString(Qt::ISODate) : QString());
-    rows->setParam(L("d2"), okTo && to.isValid() ? to.toString(Qt::ISODate) : QString());
+    rows->setParam(L("d1"), okFrom && from.isValid() ? from.toString(Qt::ISODate) : QStringLiteral(""));
+    rows->setParam(L("d2"), okTo && to.isValid() ? to.toString(Qt::ISODate) : QStringLiteral(""));
     if (!rows->isValid() || !rows->requery()) {
         qWarning("cashsfmt: %s", qPrintable(rows->lastError()));
     } else {
