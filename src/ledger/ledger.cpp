@@ -2,6 +2,7 @@
 
 #include "ledger/cashform.h"
 #include "ledger/ledgerreportwindows.h"
+#include "ledger/voucherprint.h"
 
 namespace vm {
 
@@ -9,6 +10,7 @@ void registerLedger()
 {
     ledger::registerVoucherWindows();
     ledger::registerLedgerReports();
+    ledger::registerVoucherPrints();
 }
 
 } // namespace vm
