@@ -1,13 +1,16 @@
 #include "ledger/ledgerreports.h"
 
 #include "common/settings.h"
+#include "platform/db/collation.h"
 #include "platform/db/datasession.h"
 #include "platform/text/decimal.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <map>
+#include <QHash>
+
+#include <algorithm>
 
 namespace vm::ledger {
 
@@ -80,12 +83,14 @@ bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
     return true;
 }
 
-// The sum of income minus expense of every line of the vouchers dated before the start.
+// The sum of income minus expense of every line of the vouchers dated before the start. Every
+// line carries its voucher's date (the voucher form writes it into each line, a posting writes
+// both), so the lines are summed by their own date, from the index cashid alone.
 Decimal openingBalance(const QSqlDatabase &db, const QDate &start)
 {
     QSqlQuery q(db);
     if (!run(q, QStringLiteral("SELECT coalesce(sum(i.\"tpricea\" - i.\"tpriceb\"), 0) FROM \"cashi\" i "
-                               "WHERE i.\"tradeno\" IN (SELECT c.\"tradeno\" FROM \"cash\" c WHERE c.\"datadate\" < ?)"),
+                               "WHERE i.\"datadate\" < ?"),
              {iso(start)}))
         return Decimal();
     return q.next() ? money(q.value(0)) : Decimal();
@@ -96,18 +101,74 @@ const QStringList kBalanceColumns{QStringLiteral("datadate D"),     QStringLiter
                                   QStringLiteral("tpricea N(14,2)"), QStringLiteral("tpriceb N(14,2)"),
                                   QStringLiteral("presum N(15,0)"), QStringLiteral("rem C(50)")};
 
+struct PeriodLine
+{
+    QString date;    // ISO
+    QString tradeno;
+    qint64 lineNo = 0;
+    qint64 id = 0;
+    QString itemno;
+    qint64 income = 0, expense = 0;   // scaled by 100
+    QString rem;
+};
+
+// Voucher numbers in Big5 order (plain ASCII numbers, the usual case, compare as they are).
+bool voucherBefore(const QString &a, const QString &b)
+{
+    const auto ascii = [](const QString &t) {
+        for (const QChar c : t)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b))
+        return a < b;
+    return db::compareBig5(a, b) < 0;
+}
+
+// The period's lines in date order, one date's lines in voucher (Big5 order) and line order.
+QList<PeriodLine> periodLines(const QSqlDatabase &db, const ReportInputs &in)
+{
+    QList<PeriodLine> lines;
+    const Where w = lineConditions(in, false, false);
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral("SELECT i.\"datadate\", i.\"tradeno\", i.\"line_no\", i.\"_id\", i.\"itemno\", "
+                            "i.\"tpricea\", i.\"tpriceb\", i.\"rem\" FROM \"cashi\" i WHERE %1 ORDER BY i.\"datadate\"")
+                 .arg(w.sql),
+             w.values))
+        return lines;
+    while (q.next())
+        lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
+                      q.value(4).toString(), q.value(5).toLongLong(), q.value(6).toLongLong(), q.value(7).toString()});
+    std::stable_sort(lines.begin(), lines.end(), [](const PeriodLine &a, const PeriodLine &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.tradeno != b.tradeno)
+            return voucherBefore(a.tradeno, b.tradeno);
+        if (a.lineNo != b.lineNo)
+            return a.lineNo < b.lineNo;
+        return a.id < b.id;
+    });
+    return lines;
+}
+
 // pcashlist (byDay false) and pcashd (byDay true).
 ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byDay)
 {
     ReportTable t(ReportTable::columnsOf(kBalanceColumns));
-    const Where w = lineConditions(in, false, false);
-    QSqlQuery q(db);
-    if (!run(q,
-             QStringLiteral("SELECT i.\"datadate\", %1, i.\"tpricea\", i.\"tpriceb\", i.\"rem\" FROM \"cashi\" i "
-                            "WHERE %2 ORDER BY i.\"datadate\", i.\"tradeno\", i.\"line_no\", i.\"_id\"")
-                 .arg(QLatin1String(kItemName), w.sql),
-             w.values))
+    const QList<PeriodLine> lines = periodLines(db, in);
+    if (lines.isEmpty())
         return t;
+    QHash<QString, QString> names;
+    {
+        // The first row of a code wins.
+        QSqlQuery q(db);
+        if (run(q, QStringLiteral("SELECT \"itemno\", \"itemname\" FROM \"costi\" ORDER BY \"_id\""), {}))
+            while (q.next())
+                if (!names.contains(q.value(0).toString()))
+                    names.insert(q.value(0).toString(), q.value(1).toString());
+    }
     const QDate start = in.dateFrom(QStringLiteral("dates"));
     Decimal balance;
     bool first = true;
@@ -122,7 +183,7 @@ ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byD
         t.set(dayRow, QStringLiteral("tpriceb"), QVariant::fromValue(dayOut));
         t.set(dayRow, QStringLiteral("presum"), QVariant::fromValue(balance.round(0)));
     };
-    while (q.next()) {
+    for (const PeriodLine &l : lines) {
         if (first) {
             first = false;
             balance = openingBalance(db, start);
@@ -130,15 +191,16 @@ ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byD
                       QVariant::fromValue(Decimal()), QVariant::fromValue(Decimal()),
                       QVariant::fromValue(balance.round(0)), QStringLiteral("上期結餘")});
         }
-        const QDate date = fromIso(q.value(0));
-        const Decimal income = money(q.value(2)), expense = money(q.value(3));
+        const QDate date = QDate::fromString(l.date, Qt::ISODate);
+        const Decimal income = Decimal::fromScaled(l.income, 2), expense = Decimal::fromScaled(l.expense, 2);
+        const QString name = names.value(l.itemno);
         if (byDay) {
             if (dayRow < 0 || date != day) {
                 closeDay();
                 day = date;
                 dayIn = dayOut = Decimal();
-                t.append({date, QString(), QString(), q.value(1).toString(), QVariant::fromValue(Decimal()),
-                          QVariant::fromValue(Decimal()), QVariant::fromValue(Decimal()), q.value(4).toString()});
+                t.append({date, QString(), QString(), name, QVariant::fromValue(Decimal()),
+                          QVariant::fromValue(Decimal()), QVariant::fromValue(Decimal()), l.rem});
                 dayRow = t.rowCount() - 1;
             }
             dayIn = dayIn + income;
@@ -146,8 +208,8 @@ ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byD
             continue;
         }
         balance = balance + income - expense;
-        t.append({date, QString(), QString(), q.value(1).toString(), QVariant::fromValue(income),
-                  QVariant::fromValue(expense), QVariant::fromValue(balance.round(0)), q.value(4).toString()});
+        t.append({date, QString(), QString(), name, QVariant::fromValue(income), QVariant::fromValue(expense),
+                  QVariant::fromValue(balance.round(0)), l.rem});
     }
     closeDay();
     return t;
