@@ -5,7 +5,6 @@
 #include "bookingfixture.h"
 
 #include "common/appcontext.h"
-#include "customers/customers.h"
 #include "framework/shapes.h"
 
 #include <QComboBox>
@@ -326,18 +325,24 @@ void TestBookingSearch::customerSearchKeysDisableOthers()
 void TestBookingSearch::customerSearchListsFromATemporaryTable()
 {
     BookingSite site;
-    customers::registerPickers();
+    // The customer hit list is the customers area's; a plain one under its name stands in here.
+    if (!FormFactory::instance().has(QStringLiteral("lookctm")))
+        registerShape(HitListDecl{QStringLiteral("lookctm"),
+                                  "客戶資料瀏覽視窗",
+                                  QStringLiteral("ctmno"),
+                                  {{QStringLiteral("ctmno"), QStringLiteral("客戶代號")}},
+                                  QString(10, QLatin1Char(' '))});
     for (const char *no : {"C9", "C1", "C5"})
         QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QString::fromLatin1(no)}}) > 0);
     const QStringList before = tempFiles();
     querywindow *w = openCustomerSearch();
     QVERIFY(w);
     QStringList listed, whileOpen;
-    whenOpen<browsewindow>([&](browsewindow *b) {
+    whenOpen<hitlist>([&](hitlist *h) {
         whileOpen = tempFiles();
-        for (int r = 0; r < b->rowCount(); ++r)
-            listed << b->keyAt(r).trimmed();
-        b->grid()->cancel();
+        for (int r = 0; r < h->grid()->model()->rowCount(); ++r)
+            listed << h->grid()->model()->index(r, 0).data().toString().trimmed();
+        h->grid()->cancel();
     });
     w->ok(); // every input blank: every customer
     QCOMPARE(listed, (QStringList{QStringLiteral("C9"), QStringLiteral("C1"), QStringLiteral("C5")}));
