@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -150,19 +149,18 @@ void fillNewBooking(vm::booking::BookingForm *f)
 void BM_BookingSave(benchmark::State &state)
 {
     Fixture &fx = fixture();
-    QElapsedTimer t;
     for (auto _ : state) {
+        state.PauseTiming();
         fillNewBooking(fx.form);
-        t.start();
+        state.ResumeTiming();
         fx.form->commands()->save();
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         if (fx.form->pcondflag() != 2) {
             state.SkipWithError("the save failed");
             break;
         }
     }
 }
-BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond);
 
 // An insert of every column of a table, its values taken from one stored row.
 struct WholeRowInsert {
@@ -232,50 +230,56 @@ void BM_BookingSave_Floor(benchmark::State &state)
 BENCHMARK(BM_BookingSave_Floor)->Unit(benchmark::kMillisecond);
 
 // OK of the query window with a name and a state until its hit list is shown.
+// The clock stops when the hit list is shown; the list is then cancelled.
 class HitListWatch : public QObject
 {
 public:
-    QElapsedTimer timer;
-    qint64 shownNs = -1;
+    explicit HitListWatch(benchmark::State &state) : m_state(state) {}
+    bool shown = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && shownNs < 0) {
+        if (event->type() == QEvent::Show && !shown) {
             if (auto *h = qobject_cast<vm::hitlist *>(watched)) {
-                shownNs = timer.nsecsElapsed();
+                m_state.PauseTiming();
+                shown = true;
                 QTimer::singleShot(0, h, [h] { h->grid()->cancel(); });
             }
         }
         return false;
     }
+
+private:
+    benchmark::State &m_state;
 };
 
 void BM_BookingQuery(benchmark::State &state)
 {
     fixture();
-    HitListWatch watch;
+    HitListWatch watch(state);
     qApp->installEventFilter(&watch);
     for (auto _ : state) {
+        state.PauseTiming();
         vm::stdforms *f = vm::FormFactory::instance().create(QStringLiteral("orsalcsfmt"));
         f->open({QString()}, QStringLiteral("orsalcsfmt"));
         f->show();
         auto *w = qobject_cast<vm::querywindow *>(f);
         w->condition(1)->setText(kName);
         w->findChild<QComboBox *>(QStringLiteral("clsmark"))->setEditText(QStringLiteral("保留"));
-        watch.shownNs = -1;
-        watch.timer.start();
+        watch.shown = false;
+        state.ResumeTiming();
         w->ok();
-        if (watch.shownNs < 0) {
+        if (!watch.shown) {
             state.SkipWithError("no hit list");
             break;
         }
-        state.SetIterationTime(double(watch.shownNs) / 1e9);
         delete f;
+        state.ResumeTiming();
     }
     qApp->removeEventFilter(&watch);
 }
-BENCHMARK(BM_BookingQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BookingQuery)->Unit(benchmark::kMillisecond);
 
 void BM_BookingQuery_Floor(benchmark::State &state)
 {
