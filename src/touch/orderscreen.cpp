@@ -64,6 +64,9 @@ void TouchButton::touchName()
 
 void TouchButton::applyLook(const SlotLook &look)
 {
+    if (sameLook(look))
+        return;
+    m_looked = true;
     m_look = look;
     QPalette p = palette();
     p.setColor(QPalette::Window, look.back.isValid() ? look.back : QColor(Qt::lightGray));
@@ -111,8 +114,15 @@ gmenubtn::gmenubtn(QWidget *parent) : TouchButton(parent)
     connect(Shape3, &TouchSurface::touched, this, [this] { click(); });
 }
 
+bool TouchButton::sameLook(const SlotLook &look) const
+{
+    return m_looked && look.back == m_look.back && look.fore == m_look.fore && look.font == m_look.font;
+}
+
 void gmenubtn::applyLook(const SlotLook &look)
 {
+    if (sameLook(look))
+        return;
     TouchButton::applyLook(look);
     for (stextbox *box : {gnote, gprice}) {
         QPalette p = box->palette();
@@ -132,12 +142,15 @@ QString currencyText()
 void gmenubtn::Refresh()
 {
     if (pprice.isZero()) {
-        gprice->setText(QString());
+        if (!gprice->text().isEmpty())
+            gprice->setText(QString());
         return;
     }
     TouchHost *host = hostOf(this);
     const int places = host ? host->priceDecimals() : 0;
-    gprice->setText((currencyText() + QLatin1Char('$') + pprice.toString(places)).trimmed());
+    const QString text = (currencyText() + QLatin1Char('$') + pprice.toString(places)).trimmed();
+    if (gprice->text() != text)
+        gprice->setText(text);
 }
 
 GoodsSlotKeys gmenubtn::keys() const
@@ -231,10 +244,7 @@ QString columns(int mode)
     case 2:
         return QStringLiteral("SELECT t.tsmno, t.pkno, t.mkdname, t.tskcolor, t.tskbcolor, t.tskfont ");
     default:
-        // The goods record's list price, else the menu row's.
-        return QStringLiteral("SELECT t.pkno, t.goodno, t.goodname2, t.tsgcolor, t.tsgbcolor, t.tsgfont, "
-                              "COALESCE(NULLIF((SELECT g.listprice FROM {goods} g WHERE g.goodno = t.goodno LIMIT 1), 0), "
-                              "t.listprice) AS listprice ");
+        return QStringLiteral("SELECT t.pkno, t.goodno, t.goodname2, t.tsgcolor, t.tsgbcolor, t.tsgfont, t.listprice, t.line_no ");
     }
 }
 
@@ -299,7 +309,20 @@ bool fillPage(TouchHost &host, int mode, int page, QVariantMap *first = nullptr)
     if (mode == 3 && !kindLook(host, kind))
         return false;
     const ListQuery q = listQuery(host, mode);
-    const ReadResult r = readPage(host, columns(mode) + q.from + q.order, q.values, slotTotal, page);
+    ReadResult r;
+    if (mode == 3) {
+        // The page's goods take the goods record's list price, else the menu row's; only the
+        // page's rows are looked up.
+        r = readRecords(host,
+                        QStringLiteral("SELECT p.pkno, p.goodno, p.goodname2, p.tsgcolor, p.tsgbcolor, p.tsgfont, "
+                                       "COALESCE(NULLIF((SELECT g.listprice FROM {goods} g WHERE g.goodno = p.goodno LIMIT 1), 0), "
+                                       "p.listprice) AS listprice FROM (")
+                            + columns(mode) + q.from + q.order + pageClause()
+                            + QStringLiteral(") p ORDER BY p.line_no, p.pkno"),
+                        q.values + pageValues(slotTotal, page));
+    } else {
+        r = readPage(host, columns(mode) + q.from + q.order, q.values, slotTotal, page);
+    }
     if (!r.ok)
         return false;
     if (first && !r.rows.isEmpty())

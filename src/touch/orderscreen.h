@@ -49,7 +49,9 @@ public:
     SlotLook look() const { return m_look; }
 
 protected:
+    bool sameLook(const SlotLook &look) const;
     SlotLook m_look;
+    bool m_looked = false;
 };
 
 class mmenubtn : public TouchButton

@@ -20,13 +20,21 @@ int pageAfterBack(int current)
     return current > 1 ? current - 1 : current;
 }
 
+QString pageClause()
+{
+    return QStringLiteral(" LIMIT ? OFFSET ?");
+}
+
+QVariantList pageValues(int slotTotal, int page)
+{
+    const int per = std::max(slotTotal - 1, 0);
+    return {per, qint64(per) * std::max(page - 1, 0)};
+}
+
 ReadResult readPage(const TouchHost &host, const QString &statement, const QVariantList &values, int slotTotal,
                     int page, Source source)
 {
-    const int per = std::max(slotTotal - 1, 0);
-    QVariantList bound = values;
-    bound << per << qint64(per) * std::max(page - 1, 0);
-    return readRecords(host, statement + QStringLiteral(" LIMIT ? OFFSET ?"), bound, source);
+    return readRecords(host, statement + pageClause(), values + pageValues(slotTotal, page), source);
 }
 
 } // namespace vm::touch

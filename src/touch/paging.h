@@ -19,6 +19,11 @@ int pageAfterBack(int current);
 // the statement's rows, read by one query. The statement ends with its ORDER BY, which names
 // the list's order and then the row's key, so that every read numbers the rows the same way;
 // the row limit and offset are appended and bound after `values`.
+// The row limit and offset of a page, for a statement that reads the page inside a larger one
+// (the clause ends the inner statement; its values follow the inner statement's values).
+QString pageClause();
+QVariantList pageValues(int slotTotal, int page);
+
 ReadResult readPage(const TouchHost &host, const QString &statement, const QVariantList &values, int slotTotal,
                     int page, Source source = Source::Host);
 

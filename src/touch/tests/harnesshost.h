@@ -17,6 +17,8 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QHash>
+#include <QPointer>
 #include <QQueue>
 #include <QSerialPort>
 #include <QVBoxLayout>
@@ -231,13 +233,21 @@ public:
     QWidget *slot(const QString &c, int n) const override
     {
         const ContainerDef *def = containerDef(c);
-        QWidget *box = container(c);
-        return def && box ? findByName(box, def->slotName + QString::number(n)) : nullptr;
+        return def ? member(c, def->slotName + QString::number(n)) : nullptr;
     }
-    QWidget *pager(const QString &c) const override
+    QWidget *pager(const QString &c) const override { return member(c, QStringLiteral("point1")); }
+    // A member of a container, found once by name and then kept (one deleted since is looked up
+    // again).
+    QWidget *member(const QString &c, const QString &name) const
     {
+        const QString key = c.toLower() + QLatin1Char('/') + name.toLower();
+        if (QWidget *w = m_slots.value(key))
+            return w;
         QWidget *box = container(c);
-        return box ? findByName(box, QStringLiteral("point1")) : nullptr;
+        QWidget *w = box ? findByName(box, name) : nullptr;
+        if (w)
+            m_slots.insert(key, w);
+        return w;
     }
     QWidget *member(const QString &name) const override { return findByName(this, name); }
     db::BufferedView *cursor(const QString &name) const override { return m_session.view(name); }
@@ -273,6 +283,7 @@ private:
     }
 
     QSqlDatabase m_local, m_server;
+    mutable QHash<QString, QPointer<QWidget>> m_slots;
     mutable db::DataSession m_session;
     HostProperties m_props;
     HostVariables m_vars;

@@ -862,7 +862,11 @@ void TstOrderButtons::localAndServer()
 void TstOrderButtons::bothLanguages()
 {
     QVERIFY(put(m_db, "tsmmg", {{"tsmno", "M1"}, {"kpkno", 1}, {"pkno", 1}, {"goodno", "G1"}, {"goodname2", "茶"},
-                                {"stopmark", 1}}));
+                                {"stopmark", 1}, {"line_no", 1}, {"listprice", 30}}));
+    QVERIFY(put(m_db, "tsmmg", {{"tsmno", "M1"}, {"kpkno", 1}, {"pkno", 2}, {"goodno", "G2"}, {"goodname2", "紅茶拿鐵"},
+                                {"line_no", 2}, {"listprice", 55}, {"tsgbcolor", 200 * 256}}));
+    QVERIFY(put(m_db, "tsmmk", {{"tsmno", "M1"}, {"pkno", 1}, {"mkdname", "飲料"}, {"line_no", 1}}));
+    QVERIFY(put(m_db, "tsmenu", {{"tsmno", "M1"}, {"tsmname", "午餐"}}));
     for (const char *lang : {"0", "!"}) {
         setSetting("english_ui", lang);
         auto host = screen();
@@ -873,6 +877,10 @@ void TstOrderButtons::bothLanguages()
         QCOMPARE(qobject_cast<OptionPager *>(form->pager("menuctnoi"))->nextbtn->text(), QString("下頁"));
         QVERIFY(!GoodsTouch(*host, {"G1", "茶", Decimal(10), "M1", 1, 1}).run());
         QCOMPARE(m_site->messenger().texts().last(), QString("S 此商品已停售"));
+        host->vars().lcFont_Default_mark = "1";
+        QVERIFY(fillFirstPage(*host, 1));
+        QVERIFY(qobject_cast<mmenubtn *>(host->slot("menuctn", 1))->touch());
+        QCOMPARE(qobject_cast<gmenubtn *>(host->slot("goodctn", 2))->gprice->text(), QString("NT$55"));
         host->resize(700, 500);
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
