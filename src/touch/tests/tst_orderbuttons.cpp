@@ -124,6 +124,7 @@ private slots:
     void setMealPrices();
     void quantityAnswers_data();
     void quantityAnswers();
+    void groupPager();
     void failedReadKeepsSelection();
     void failuresLeaveOrder();
     void extensionRefusal();
@@ -680,6 +681,45 @@ void TstOrderButtons::quantityAnswers()
         QCOMPARE(form->selection().pmemo, "," + itemKey("PG", 1) + qty.rightJustified(5, ' '));
     else
         QVERIFY(form->selection().pmemo.isEmpty());
+}
+
+void TstOrderButtons::groupPager()
+{
+    setSetting("order_button_colors", "1");
+    // Five seasoning groups of the goods in four group slots; the fourth has no name.
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(put(m_db, "tsmmgt", {{"tsmno", "M1"}, {"kpkno", 1}, {"gpkno", 1}, {"gtstno", "T" + two(i)}, {"line_no", i}}));
+        if (i != 4)
+            QVERIFY(put(m_db, "tstst", {{"gtstno", "T" + two(i)}, {"gtstname", "群" + two(i)}}));
+    }
+    items("tststm", "T01", 2, {{"bbackcolor", 255}, {"gfontcolor", 65280}, {"gfontname", "Noto Serif CJK TC,12,"}});
+    auto form = optionForm(6);
+    form->vars().lnTkbtn_default_color = 200 * 65536;
+    form->vars().lnTsmbtn_default_color = 100;
+    QVERIFY(fillOptionGroups(*form, OptionFamily::Seasoning));
+    QCOMPARE(form->props().ptsmpageo, 2);
+    QCOMPARE(shown(*form, "menuctno", 4), QString("群01|群02|群03 +pager"));
+    // A group's items take their rows' looks.
+    auto *g1 = qobject_cast<OptionGroupButton *>(form->slot("menuctno", 1));
+    QVERIFY(g1->click());
+    QCOMPARE(form->props().ptsgsno, QString("T01"));
+    gmenubtns *it = item(*form, OptionFamily::Seasoning, 1);
+    QCOMPARE(it->look().back, QColor(255, 0, 0));
+    QCOMPARE(it->look().fore, QColor(0, 255, 0));
+    QCOMPARE(it->look().font.family(), QString("Noto Serif CJK TC"));
+    QCOMPARE(it->look().font.pointSize(), 12);
+    // A group slot given a look of its own: Back keeps it, Next gives the default.
+    SlotLook own = g1->look();
+    own.back = QColor(1, 2, 3);
+    g1->applyLook(own);
+    auto *pager = qobject_cast<OptionPager *>(form->pager("menuctno"));
+    QCOMPARE(pager->ppmode, 2);
+    QVERIFY(pager->back());
+    QCOMPARE(g1->look().back, QColor(1, 2, 3));
+    QVERIFY(pager->next());
+    QCOMPARE(shown(*form, "menuctno", 4), QString("|群05 +pager"));    // a group missing from tstst: no caption
+    QCOMPARE(g1->look().back, QColor(0, 0, 200));
+    QCOMPARE(g1->look().fore, QColor(Qt::black));
 }
 
 void TstOrderButtons::failedReadKeepsSelection()
