@@ -2,6 +2,7 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/orsalc.h"
+#include "booking/roomsearch.h"
 
 namespace vm {
 
@@ -9,6 +10,7 @@ void registerBooking()
 {
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
+    booking::registerRoomSearch();
 }
 
 } // namespace vm
