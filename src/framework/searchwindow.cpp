@@ -182,6 +182,8 @@ void searchwindow::onInit(const QVariantList &args)
     for (const XColumn &c : m_decl.columns)
         mask += c.tick && c.field == m_decl.tick ? QLatin1Char('1') : QLatin1Char('0');
     m_grid->pbrowmark = mask;
+    for (int i = 0; i < m_decl.columns.size(); ++i)
+        m_grid->Grid1()->setColumnWidth(i, m_decl.columns.at(i).tick ? 44 : 96);
     const QString today = text::formatDate(app()._xtoday, app().dateFormatCode);
     for (int i = 0; i < m_ranges.size(); ++i) {
         m_ranges.at(i)->xbeginno->setText(m_decl.ranges.at(i).emptyStart ? QString() : today);

@@ -638,6 +638,9 @@ void TestRoomSearch::windowsFromTheBookingForm()
     for (const char *ui : {"0", "!"}) {
         BookingSite s;
         setSetting(L("english_ui"), L(ui));
+        seedRooms(s);
+        addBooking(s, L("B1"), 0, 2);
+        addLine(s, L("B1"), L("103"), kFirst, kLast);
         BookingForm *form = s.openForm();
         for (const char *name : {"avair", "orderr"}) {
             auto *w = openWindow<searchwindow>(L(name), form->session());
@@ -645,6 +648,8 @@ void TestRoomSearch::windowsFromTheBookingForm()
             QCOMPARE(w->windowTitle(), L(name) == L("avair") ? L("查可訂房處理系統") : L("訂房記錄查詢系統"));
             QCOMPARE(w->button(L("querybtn"))->text(), L("查詢"));
             QVERIFY(w->grid()->Grid1()->isVisible());
+            click(w->button(L("querybtn")));
+            QCOMPARE(w->list()->rowCount(), L(name) == L("avair") ? 3 : 1);
             if (qEnvironmentVariableIsSet("VM_SHOT_DIR"))   // a look at the window
                 w->grab().save(QStringLiteral("%1/%2-%3.png")
                                    .arg(qEnvironmentVariable("VM_SHOT_DIR"), L(name), L(ui[0] == '0' ? "zh" : "en")));
