@@ -72,15 +72,20 @@ bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QD
 
 bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 {
+    static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
+                                        "stay__by_span"};
     static const char *const statements[] = {
-        "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
-        "CREATE INDEX IF NOT EXISTS stay__by_stdate ON stay (stdate)",
+        "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
     };
+    QStringList quoted;
+    for (const char *n : names)
+        quoted << QStringLiteral("'%1'").arg(L(n));
     QSqlQuery probe(db);
-    if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                                  "('orsitem__by_stdate', 'orsitem__by_span', 'stay__by_stdate', 'stay__by_span')"))
+    if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
+                       .arg(quoted.join(QLatin1Char(','))))
         && probe.next() && probe.value(0).toInt() == 4)
         return true;
     probe.finish();
@@ -96,13 +101,18 @@ bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 
 QString Occupancy::occupiedSql()
 {
+    // For each room: a line or stay starting from the first night less the longest span on file
+    // up to the last night and ending on or after the first night, or one with an empty start
+    // ending on or after the first night. Each probe walks the room's index from its bound and
+    // stops at the first occupying row.
     return QStringLiteral(
-               "SELECT i.hsno FROM orsitem i WHERE i.stdate >= :ifrom AND i.stdate <= :last"
-               " AND i.enddate >= :first AND i.stdate <= i.enddate AND %1"
-               " UNION SELECT i.hsno FROM orsitem i WHERE i.stdate = '' AND i.enddate >= :first AND %1"
-               " UNION SELECT y.hsno FROM stay y WHERE y.stdate >= :sfrom AND y.stdate <= :last"
-               " AND y.enddate >= :first AND y.stdate <= y.enddate"
-               " UNION SELECT y.hsno FROM stay y WHERE y.stdate = '' AND y.enddate >= :first")
+               "EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate >= :ifrom AND i.stdate <= :last"
+               " AND i.enddate >= :first AND i.stdate <= i.enddate AND %1)"
+               " OR EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate = '' AND i.enddate >= :first"
+               " AND %1)"
+               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate >= :sfrom AND y.stdate <= :last"
+               " AND y.enddate >= :first AND y.stdate <= y.enddate)"
+               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate = '' AND y.enddate >= :first)")
         .arg(L(kHeaderOccupies));
 }
 
@@ -132,7 +142,8 @@ QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QS
         return rooms;
     }
     QSqlQuery q(m_db);
-    if (!q.prepare(occupiedSql()) || !bindSpan(q, m_db, first, last, error) || !q.exec()) {
+    if (!q.prepare(QStringLiteral("SELECT h.hsno FROM house h WHERE ") + occupiedSql())
+        || !bindSpan(q, m_db, first, last, error) || !q.exec()) {
         if (error && error->isEmpty())
             *error = q.lastError().text();
         return rooms;
@@ -167,7 +178,7 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
         sql += QStringLiteral(" AND h.hstno = :type");
     if (s.persons > 0)
         sql += QStringLiteral(" AND h.hsqty = :persons");
-    sql += QStringLiteral(" AND h.hsno NOT IN (%1) ORDER BY h._id").arg(occupiedSql());
+    sql += QStringLiteral(" AND NOT (%1) ORDER BY h._id").arg(occupiedSql());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {

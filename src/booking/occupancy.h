@@ -9,9 +9,9 @@
 // up to the end, an end before its start occupies nothing.
 //
 // The rule reads the tables as saved (a document being edited counts as saved). One bound query
-// over the span finds the lines and stays that meet it; the scan is bounded by the first night
-// minus the longest span on file, so its cost follows the span and not the history
-// (ensureIndexes() gives the store the indexes it walks).
+// over the span probes each room for a line or stay that meets it: the room's lines are walked
+// from the first night minus the longest span on file, so the cost follows the span and not the
+// history (ensureIndexes() gives the store the indexes it walks).
 
 #include <QDate>
 #include <QList>
@@ -43,7 +43,7 @@ public:
     // missing. False (nothing made) on a store that cannot be written; the query still answers.
     static bool ensureIndexes(const QSqlDatabase &db);
 
-    // The rooms occupied on some day from first to last by a line or a stay (room numbers).
+    // The rooms on file occupied on some day from first to last by a line or a stay.
     QSet<QString> occupiedRooms(const QDate &first, const QDate &last, QString *error = nullptr) const;
 
     // The rooms free on every night of the search, in the order the room table stores them:
@@ -52,7 +52,8 @@ public:
     // An empty or reversed range gives no room and sets *error.
     QList<QVariantHash> freeRooms(const RoomSearch &search, QString *error = nullptr) const;
 
-    // The SQL of the occupied rooms (parameters :first, :last as stored dates), for the plan.
+    // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
+    // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
 
 private:
