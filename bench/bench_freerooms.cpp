@@ -71,8 +71,8 @@ struct Store {
         db = store->connection();
         session = std::make_unique<vm::db::DataSession>(db);
         // The same bookings a day whatever the count: the history is as long as the count makes it.
-        const int days = qMax(30, int(qint64(kFullDays) * bookings / kFullBookings));
-        firstDay = kToday.addDays(120 - days);
+        const int days = qMax(1, int(qint64(kFullDays) * bookings / kFullBookings));
+        firstDay = kToday.addDays(days * 120 / kFullDays - days);
         vm::db::WriteTransaction tx(db);
         QSqlQuery type(db), room(db), booking(db), line(db), stay(db);
         type.prepare(QStringLiteral("INSERT INTO housetype (hstno, hstname, listprice, addprice) VALUES (?, ?, ?, ?)"));
@@ -206,19 +206,10 @@ void floor(benchmark::State &state, int bookings, int nights, bool mid)
     state.counters["rooms"] = rooms;
 }
 
-void BM_FreeRooms(benchmark::State &state)
-{
-    freeRooms(state, full(), int(state.range(0)), state.range(1) != 0);
-}
-void BM_FreeRooms_Floor(benchmark::State &state)
-{
-    floor(state, full(), int(state.range(0)), state.range(1) != 0);
-}
-
-void BM_Search(benchmark::State &state)
+void search(benchmark::State &state, int nights, bool mid)
 {
     Store &s = store(full());
-    const QDate first = s.first(state.range(1) != 0), last = first.addDays(int(state.range(0)) - 1);
+    const QDate first = s.first(mid), last = first.addDays(nights - 1);
     vm::booking::FreeRoomWindow w;
     w.open({QVariant::fromValue<QObject *>(s.session.get())}, QStringLiteral("avair"));
     const QString from = vm::text::formatDate(first, vm::app().dateFormatCode);
@@ -232,42 +223,29 @@ void BM_Search(benchmark::State &state)
     state.counters["rooms"] = w.list()->rowCount();
     w.release();
 }
-void BM_Search_Floor(benchmark::State &state)
-{
-    floor(state, full(), int(state.range(0)), state.range(1) != 0);
-}
 
-void BM_Scale(benchmark::State &state)
+// Each case and its floor under the names the reporter pairs: X and X_Floor.
+void registerCases()
 {
-    freeRooms(state, int(state.range(0)), 7, false);
-}
-void BM_Scale_Floor(benchmark::State &state)
-{
-    floor(state, int(state.range(0)), 7, false);
-}
-
-void spans(benchmark::internal::Benchmark *b)
-{
+    const auto add = [](const std::string &name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond);
+    };
     for (int mid : {0, 1})
-        for (int nights : {1, 7, 60})
-            b->Args({nights, mid});
-    b->Unit(benchmark::kMillisecond);
+        for (int nights : {1, 7, 60}) {
+            const std::string args = "/" + std::to_string(nights) + "/" + std::to_string(mid);
+            add("BM_Search" + args, [=](benchmark::State &st) { search(st, nights, mid); });
+            add("BM_Search" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
+            add("BM_FreeRooms" + args, [=](benchmark::State &st) { freeRooms(st, full(), nights, mid); });
+            add("BM_FreeRooms" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
+        }
+    for (int n : {1000, 10000, 100000}) {
+        if (smoke() && n > 10000)
+            continue;
+        const std::string args = "/" + std::to_string(n);
+        add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
+        add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
+    }
 }
-
-void scales(benchmark::internal::Benchmark *b)
-{
-    for (int n : {1000, 10000, 100000})
-        if (!smoke() || n <= 10000)
-            b->Arg(n);
-    b->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(BM_Search)->Apply(spans);
-BENCHMARK(BM_Search_Floor)->Apply(spans);
-BENCHMARK(BM_FreeRooms)->Apply(spans);
-BENCHMARK(BM_FreeRooms_Floor)->Apply(spans);
-BENCHMARK(BM_Scale)->Apply(scales);
-BENCHMARK(BM_Scale_Floor)->Apply(scales);
 
 void printPlan()
 {
@@ -302,6 +280,7 @@ int main(int argc, char **argv)
     g_site = std::make_unique<vm::test::TempSite>();
     vm::app()._xtoday = kToday;
     benchmark::Initialize(&argc, argv);
+    registerCases();
     printPlan();
     vm::bench::FloorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
