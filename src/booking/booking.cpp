@@ -3,6 +3,7 @@
 #include "booking/bookingsearch.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
+#include "booking/todaywindows.h"
 
 namespace vm {
 
@@ -11,6 +12,7 @@ void registerBooking()
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
     booking::registerRoomSearch();
+    booking::registerTodayLists();
 }
 
 } // namespace vm

@@ -178,7 +178,7 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
         sql += QStringLiteral(" AND h.hstno = :type");
     if (s.persons > 0)
         sql += QStringLiteral(" AND h.hsqty = :persons");
-    sql += QStringLiteral(" AND NOT (%1) ORDER BY h._id").arg(occupiedSql());
+    sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), s.byNumber ? L("h.hsno, ") : QString());
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {

@@ -27,6 +27,7 @@ struct RoomSearch {
     QDate last;                 // last night, inclusive
     QString roomType = {};      // blank: every room type
     int persons = 0;            // 0: any size; else only rooms whose hsqty equals it
+    bool byNumber = false;      // rooms by number instead of stored order
 };
 
 class Occupancy

@@ -49,6 +49,7 @@ void guardDate(QLineEdit *box)
 searchwindow::searchwindow(const SearchDecl &decl, QWidget *parent)
     : stdforms(decl.name, parent), m_decl(decl)
 {
+    pxytype = decl.pxytype;
 }
 
 void searchwindow::buildControls()
@@ -112,6 +113,30 @@ void searchwindow::buildControls()
         m_ranges << c;
         grid->addWidget(c, row++, 0, 1, 2);
     }
+    for (const NumberDecl &n : m_decl.dates) {
+        auto *box = new stextbox(this);
+        box->setObjectName(n.name);
+        box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * 14);
+        guardDate(box);
+        m_dates << box;
+        grid->addWidget(new QLabel(n.caption.text(), this), row, 0);
+        grid->addWidget(box, row++, 1, Qt::AlignLeft);
+    }
+    if (!m_decl.counts.isEmpty()) {
+        auto *line = new QHBoxLayout;
+        for (const NumberDecl &n : m_decl.counts) {
+            auto *box = new QLineEdit(this);
+            box->setObjectName(n.name);
+            box->setEnabled(false);
+            box->setAlignment(Qt::AlignRight);
+            box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * (n.digits + 3));
+            m_counts << box;
+            line->addWidget(new QLabel(n.caption.text(), this));
+            line->addWidget(box);
+        }
+        line->addStretch();
+        grid->addLayout(line, row++, 0, 1, 2);
+    }
     for (const ChoiceDecl &ch : m_decl.choices) {
         auto *group = new opkey(this);
         group->setObjectName(ch.name);
@@ -156,7 +181,7 @@ void searchwindow::onInit(const QVariantList &args)
 {
     // The list's tick column and the option groups take input: the window works in mode 3.
     setMode(FormMode::Editing);
-    m_session = shapeSession(SessionKind::Opener, args, this);
+    m_session = shapeSession(m_decl.session, args, this);
     if (m_session) {
         setFormSession(this, m_session);
         db::BufferedView *v = m_session->view(m_decl.list);
@@ -177,6 +202,22 @@ void searchwindow::onInit(const QVariantList &args)
         }
     }
     m_grid->setView(m_list);
+    if (m_list && !m_decl.tick.isEmpty()) {
+        const int tickColumn = m_list->columnIndex(m_decl.tick);
+        connect(m_list, &QAbstractItemModel::dataChanged, this,
+                [this, tickColumn](const QModelIndex &a, const QModelIndex &b) {
+                    if (tickColumn < a.column() || tickColumn > b.column())
+                        return;
+                    for (int r = a.row(); r <= b.row(); ++r)
+                        if (isTicked(r))
+                            // After the cell's own change has finished.
+                            QMetaObject::invokeMethod(this, [this, r] { ticked(r); }, Qt::QueuedConnection);
+                });
+    }
+    connect(m_grid->Grid1(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.isValid() && i.column() < m_decl.columns.size())
+            cellDoubleClicked(i.row(), m_decl.columns.at(i.column()).field);
+    });
     m_grid->setColumns(m_decl.columns);
     QString mask;
     for (const XColumn &c : m_decl.columns)
@@ -191,6 +232,8 @@ void searchwindow::onInit(const QVariantList &args)
     }
     for (stextbox *n : m_numbers)
         n->setText(QStringLiteral("0"));
+    for (stextbox *d : m_dates)
+        d->setText(today);
     onOpened(args);
 }
 
@@ -238,6 +281,40 @@ opkey *searchwindow::choice(const QString &name) const
         if (c->objectName() == name)
             return c;
     return nullptr;
+}
+
+stextbox *searchwindow::dateBox(const QString &name) const
+{
+    for (stextbox *d : m_dates)
+        if (d->objectName() == name)
+            return d;
+    return nullptr;
+}
+
+QDate searchwindow::dateValue(const QString &name) const
+{
+    stextbox *d = dateBox(name);
+    return d ? text::parseDate(d->text().trimmed(), app().dateFormatCode) : QDate();
+}
+
+void searchwindow::setDateValue(const QString &name, const QDate &date)
+{
+    if (stextbox *d = dateBox(name))
+        d->setText(date.isValid() ? text::formatDate(date, app().dateFormatCode) : QString());
+}
+
+QLineEdit *searchwindow::countBox(const QString &name) const
+{
+    for (QLineEdit *c : m_counts)
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+void searchwindow::setCount(const QString &name, int count)
+{
+    if (QLineEdit *c = countBox(name))
+        c->setText(QString::number(count));
 }
 
 QString searchwindow::keyValue(const QString &name) const
@@ -290,19 +367,20 @@ void searchwindow::setAllTicks(bool on)
         m_list->setValue(r, f, QVariant::fromValue(text::Decimal(on ? 1 : 0)));
 }
 
+bool searchwindow::isTicked(int row) const
+{
+    if (!m_list || m_decl.tick.isEmpty())
+        return false;
+    const QVariant v = m_list->value(row, m_decl.tick);
+    return v.userType() == qMetaTypeId<text::Decimal>() ? !v.value<text::Decimal>().isZero() : v.toInt() != 0;
+}
+
 QList<int> searchwindow::tickedRows() const
 {
     QList<int> out;
-    const QString f = tickField();
-    if (!m_list || f.isEmpty())
-        return out;
-    for (int r = 0; r < m_list->rowCount(); ++r) {
-        const QVariant v = m_list->value(r, f);
-        const bool on = v.userType() == qMetaTypeId<text::Decimal>() ? !v.value<text::Decimal>().isZero()
-                                                                     : v.toInt() != 0;
-        if (on)
+    for (int r = 0; m_list && r < m_list->rowCount(); ++r)
+        if (isTicked(r))
             out << r;
-    }
     return out;
 }
 

@@ -67,6 +67,12 @@ struct SearchDecl {
     QString tick = {};          // the tick column that takes input (other tick columns only show)
     QList<ButtonDecl> buttons = {};
     QSize size = {};
+    // Single date boxes (start on _xtoday) and count boxes (read-only, six digits), by name.
+    QList<NumberDecl> dates = {};
+    QList<NumberDecl> counts = {};
+    bool modal = true;
+    SessionKind session = SessionKind::Opener;
+    int pxytype = 0;            // the framework's placement kind
 };
 
 // A tick column of a search list (a check box over a 0/1 field).
@@ -83,7 +89,7 @@ class searchwindow : public stdforms
 public:
     explicit searchwindow(const SearchDecl &decl, QWidget *parent = nullptr);
 
-    bool isModalWindow() const override { return true; }
+    bool isModalWindow() const override { return m_decl.modal; }
     const SearchDecl &decl() const { return m_decl; }
 
     db::DataSession *session() const { return m_session; }
@@ -97,6 +103,12 @@ public:
     opkey *choice(const QString &name) const;
     QAbstractButton *button(const QString &name) const { return m_buttons.value(name); }
 
+    stextbox *dateBox(const QString &name) const;
+    QDate dateValue(const QString &name) const;
+    void setDateValue(const QString &name, const QDate &date);
+    QLineEdit *countBox(const QString &name) const;
+    void setCount(const QString &name, int count);
+
     // The trimmed code of a key input; the value of a number box (0 when blank).
     QString keyValue(const QString &name) const;
     int numberValue(const QString &name) const;
@@ -109,6 +121,7 @@ public:
     // Every tick set to on; the rows whose tick is set, in list order; the unticked rows dropped.
     void setAllTicks(bool on);
     QList<int> tickedRows() const;
+    bool isTicked(int row) const;
     void dropUnticked();
     // The key's name box shown again from its key.
     void refreshName(const QString &keyName);
@@ -118,6 +131,9 @@ protected:
     void onInit(const QVariantList &args) override;
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
     virtual void buttonClicked(const QString &name);
+    // The tick of a row was set (by the clerk or a step), and a double click on a cell.
+    virtual void ticked(int row) { Q_UNUSED(row) }
+    virtual void cellDoubleClicked(int row, const QString &field) { Q_UNUSED(row) Q_UNUSED(field) }
 
 private:
     QString tickField() const;
@@ -130,6 +146,8 @@ private:
     QList<stextbox *> m_numbers;
     QList<pchoice_x *> m_ranges;
     QList<opkey *> m_choices;
+    QList<stextbox *> m_dates;
+    QList<QLineEdit *> m_counts;
     QHash<QString, QAbstractButton *> m_buttons;
 };
 
