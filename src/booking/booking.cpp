@@ -2,6 +2,8 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/orsalc.h"
+#include "booking/roomsearch.h"
+#include "booking/todaywindows.h"
 
 namespace vm {
 
@@ -9,6 +11,8 @@ void registerBooking()
 {
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
+    booking::registerRoomSearch();
+    booking::registerTodayLists();
 }
 
 } // namespace vm

@@ -8,6 +8,7 @@
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/text/decimal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -83,8 +84,13 @@ public:
     {
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
-            if (role == Qt::CheckStateRole)
-                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::CheckStateRole) {
+                const QVariant v = m_view->value(i.row(), vc);
+                const bool on = m_view->column(vc).type == db::FieldType::Numeric
+                                    ? !v.value<text::Decimal>().isZero()
+                                    : v.toBool();
+                return on ? Qt::Checked : Qt::Unchecked;
+            }
             return {};
         }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -94,6 +100,9 @@ public:
         if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
+        const int places = m_grid->columns().at(i.column()).decimals;
+        if (places >= 0 && m_view->column(vc).type == db::FieldType::Numeric)
+            return v.value<text::Decimal>().toString(places);
         return FieldBinding::toText(m_view->column(vc), v);
     }
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
@@ -102,7 +111,10 @@ public:
         if (vc >= 0 && isTick(i.column())) {
             if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
                 return false;
-            return m_view->setValue(i.row(), vc, value.toInt() == Qt::Checked);
+            const bool on = value.toInt() == Qt::Checked;
+            if (m_view->column(vc).type == db::FieldType::Numeric)
+                return m_view->setValue(i.row(), vc, QVariant::fromValue(text::Decimal(on ? 1 : 0)));
+            return m_view->setValue(i.row(), vc, on);
         }
         if (vc < 0 || role != Qt::EditRole)
             return false;

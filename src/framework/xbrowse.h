@@ -45,6 +45,8 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
+                                // (a number field: 1 ticked, 0 not)
+    int decimals = -1;          // number cells: the places shown (-1: the field's own)
     // A read-only column the grid works out for each row (a name looked up by the row's code);
     // field may then be empty. Shown, never edited.
     std::function<QString(const db::BufferedView &view, int row)> shown = {};
