@@ -2,6 +2,8 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/orsalc.h"
+#include "booking/stay.h"
+#include "booking/staysearch.h"
 
 namespace vm {
 
@@ -9,6 +11,8 @@ void registerBooking()
 {
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
+    registerShape<booking::StayForm>(QStringLiteral("stay"));
+    booking::registerStaySearch();
 }
 
 } // namespace vm
