@@ -524,7 +524,8 @@ void registerStaySearch()
                                            {"salcno", "訂房單號"},
                                            {"ctmname", "客戶名稱"}}),
                               blanks(15),
-                              {520, 380}});
+                              {520, 380},
+                              true});
     registerShape(HitListDecl{L("lookstay2"), "住宿資料瀏覽",
                               L("stayno"),
                               stayColumns({{"stayno", "住宿單號"},
@@ -532,7 +533,8 @@ void registerStaySearch()
                                            {"ctmname", "客戶名稱"},
                                            {"tel1", "客戶電話"}}),
                               blanks(15),
-                              {520, 380}});
+                              {520, 380},
+                              true});
 
     BrowseDecl b;
     b.name = L("lookstaybrs");

@@ -1706,6 +1706,8 @@ void hitlist::buildControls()
         pkeyvalue = m_decl.cancelResult;
         release();
     };
+    if (m_decl.blankOnEmptyOk)
+        m_grid->okAnswersBlankWhenEmpty();
 }
 
 void hitlist::onInit(const QVariantList &args)

@@ -7,6 +7,8 @@
 #include "booking/stayrules.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
+#include "shell/funor.h"
+#include "shell/mmenu.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -99,6 +101,8 @@ private slots:
     void guestToCustomerNeedsTheRight();
     void opening();
     void duplicateNumberKeepsInput();
+    void menuAndHotSpot_data();
+    void menuAndHotSpot();
 };
 
 void TestStay::amounts_data()
@@ -607,6 +611,42 @@ void TestStay::duplicateNumberKeepsInput()
     QVERIFY(site.messenger().texts().last().contains(QStringLiteral("此編號已存在檔內")));
     QCOMPARE(f->pcondflag(), 1);
     QCOMPARE(f->master()->value(QStringLiteral("remark")).toString(), QStringLiteral("typed"));
+}
+
+void TestStay::menuAndHotSpot_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestStay::menuAndHotSpot()
+{
+    QFETCH(bool, english);
+    StaySite site;
+    setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+    MenuBarItem item;
+    for (const MenuBarItem &m : menuPad(2))
+        if (m.pad == 2 && m.bar == 5)
+            item = m;
+    QCOMPARE(item.form, QStringLiteral("stay"));
+    QVERIFY(menuBarEnabled(item));
+    bool spot = false;
+    for (const HotSpot &h : hotSpots())
+        spot = spot || (h.form == QLatin1String("stay") && h.pad == 2 && h.bar == 5);
+    QVERIFY(spot);
+    setSetting(QStringLiteral("login_required"), QStringLiteral("1"));
+    const SpotOpening o = hotSpotOpening(2, 5);
+    setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+    QVERIFY(o.allowed);
+    StayForm *f = site.openStay(o.args);
+    QVERIFY(f);
+    QCOMPARE(f->windowTitle(), QStringLiteral("住宿資料管理系統"));
+    QCOMPARE(f->button(QStringLiteral("cmdtoctm"))->text(), QStringLiteral("轉客戶檔")); // no English twin
+    QString save = f->bar()->button(CmdButtons::savebtn)->text();
+    QVERIFY2(save.remove('&').startsWith(english ? QStringLiteral("Save") : QStringLiteral("存檔")),
+             qPrintable(save));
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestStay)
