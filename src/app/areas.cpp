@@ -5,6 +5,7 @@
 #include "customers/customers.h"
 #include "invoice/invoice.h"
 #include "masterdata/masterdata.h"
+#include "payments/payments.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
 
@@ -17,6 +18,7 @@ const QList<FeatureArea> &featureAreas()
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
         {"booking", &registerBooking},
+        {"payments", &registerPayments},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
         {"comms", &registerComms},
