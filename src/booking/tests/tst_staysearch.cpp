@@ -1,12 +1,10 @@
 // The stay search and pick windows and the customer stay history, through their widgets: what
 // each hands back, which rows its hit list gets, the mutual disabling of the criteria, the browse
-// window's sorts and seek, and the history reached from the customer form.
+// window's sorts and seek, and the customer stay history.
 
 #include "stayfixture.h"
 
 #include "booking/staysearch.h"
-#include "customers/customers.h"
-#include "customers/ctmform.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 
@@ -45,7 +43,19 @@ class SearchSite : public StaySite
 public:
     SearchSite()
     {
-        registerCustomers();
+        // The customer hit list belongs to the customers area, after this one: a list of its shape.
+        if (!FormFactory::instance().has(QStringLiteral("lookctm"))) {
+            BrowseDecl hits;
+            hits.name = QStringLiteral("lookctm");
+            hits.title = "客戶資料瀏覽視窗";
+            hits.view = QStringLiteral("ctm_v");
+            hits.key = QStringLiteral("ctmno");
+            hits.rowsFromOpener = true;
+            hits.columns = {{QStringLiteral("ctmno"), QStringLiteral("客戶代號")},
+                            {QStringLiteral("ctmname"), QStringLiteral("客戶名稱")}};
+            hits.cancelValue = QString(10, QLatin1Char(' '));
+            registerShape(hits);
+        }
         const auto stay = [this](const char *no, const QDate &day, const char *salcno, const char *ctmno,
                                  const QString &name, const char *tel, const char *mob) {
             add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QString::fromLatin1(no)},
@@ -93,7 +103,6 @@ private slots:
     void browseSortsAndSeek();
     void history_data();
     void history();
-    void historyFromCustomerForm();
 };
 
 void TestStaySearch::seekFromBlank()
@@ -334,24 +343,6 @@ void TestStaySearch::history()
         QCOMPARE(m->headerData(8, Qt::Horizontal).toString(), QStringLiteral("稅金"));
     }
     delete w;
-}
-
-void TestStaySearch::historyFromCustomerForm()
-{
-    SearchSite site;
-    auto *f = openWindow<customers::CustomerForm>(QStringLiteral("ctm"), {1, 5});
-    QVERIFY(f);
-    QAbstractButton *history = f->button(QStringLiteral("cmdstay"));
-    QVERIFY(history && history->isEnabled());
-    QStringList seen;
-    onNextModal<CustomerStays>([&](CustomerStays *w) {
-        seen << w->numberBox()->text().trimmed() << keys(w->grid()->model());
-        w->release();
-    });
-    click(history);
-    QCOMPARE(seen, (QStringList{"C1", "S03", "S02"}));
-    f->release();
-    delete f;
 }
 
 QTEST_MAIN(TestStaySearch)
