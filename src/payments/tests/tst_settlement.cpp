@@ -3,6 +3,9 @@
 // voucher effects, the remark windows per mode and width, and two processes settling one stay.
 
 #include "booking/booking.h"
+#include "booking/stay.h"
+#include "shell/funor.h"
+#include "shell/mmenu.h"
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "framework/cmdmenu.h"
@@ -140,6 +143,8 @@ private slots:
     void remarkWindows();
     void cardNumberMasked();
     void twoStationsSettleOneStay();
+    void reachedFromMenuAndStayForm_data();
+    void reachedFromMenuAndStayForm();
 };
 
 void TestSettlement::allocation_data()
@@ -495,6 +500,61 @@ void TestSettlement::twoStationsSettleOneStay()
         QCOMPARE(p->exitCode(), 0);
     }
     QCOMPARE(site.balances(), QStringLiteral("S1:200/0")); // both payments of 100 count
+}
+
+void TestSettlement::reachedFromMenuAndStayForm_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestSettlement::reachedFromMenuAndStayForm()
+{
+    QFETCH(bool, english);
+    PaySite site;
+    setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+    MenuBarItem item;
+    for (const MenuBarItem &m : menuPad(3))
+        if (m.pad == 3 && m.bar == 2)
+            item = m;
+    QCOMPARE(item.form, QStringLiteral("orcashin"));
+    QVERIFY(menuBarEnabled(item));
+    bool spot = false;
+    for (const HotSpot &h : hotSpots())
+        spot = spot || h.form == QLatin1String("orcashin");
+    QVERIFY(spot);
+    SettlementForm *f = site.openForm({3, 2});
+    QVERIFY(f);
+    QCOMPARE(f->windowTitle(), QStringLiteral("付款沖帳管理系統"));
+    QCOMPARE(f->button(QStringLiteral("cmdfill"))->text(), QStringLiteral("代入未沖"));
+    QString save = f->bar()->button(CmdButtons::savebtn)->text();
+    QVERIFY2(save.remove('&').startsWith(english ? QStringLiteral("Save") : QStringLiteral("存檔")), qPrintable(save));
+    f->release();
+    delete f;
+
+    // The stay form's "付尾款" opens it on a new settlement of that stay; the stay shows the payment.
+    setSetting(QStringLiteral("price_decimals"), QStringLiteral("0"));
+    site.stay(QStringLiteral("S1"), QString(), 1000, 400);
+    stdforms *s = FormFactory::instance().create(QStringLiteral("stay"));
+    s->open({2, 5}, QStringLiteral("stay"));
+    s->show();
+    auto *stay = qobject_cast<booking::StayForm *>(s);
+    QVERIFY(stay && stay->button(QStringLiteral("cmdpay"))->isEnabled());
+    QString seen;
+    onNextModal<SettlementForm>([&](SettlementForm *w) {
+        QTRY_COMPARE(w->lines()->rowCount(), 1);
+        seen = w->lines()->value(0, QStringLiteral("stayno")).toString();
+        retypeKey(w, QStringLiteral("K1"));
+        w->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(400)));
+        click(w->button(QStringLiteral("cmdauto")));
+        press(w, CmdButtons::savebtn);
+        w->release();
+    });
+    click(stay->button(QStringLiteral("cmdpay")));
+    QCOMPARE(seen, QStringLiteral("S1"));
+    QCOMPARE(stay->unpaidBox()->text(), QStringLiteral("0"));
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestSettlement)
