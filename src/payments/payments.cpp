@@ -2,6 +2,7 @@
 
 #include "framework/shapes.h"
 #include "payments/orcashin.h"
+#include "payments/settlementsearch.h"
 
 namespace vm {
 
@@ -17,6 +18,7 @@ void registerPayments()
                              {QStringLiteral("salcno"), QStringLiteral("訂房單號")},
                              {QStringLiteral("stayno"), QStringLiteral("住宿單號")}}});
     payments::registerRemarkWindows();
+    payments::registerSettlementSearch();
 }
 
 } // namespace vm
