@@ -6,6 +6,7 @@
 #include "invoice/invoice.h"
 #include "ledger/ledger.h"
 #include "masterdata/masterdata.h"
+#include "payments/payments.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
 
@@ -18,6 +19,7 @@ const QList<FeatureArea> &featureAreas()
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
         {"booking", &registerBooking},
+        {"payments", &registerPayments},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
         {"comms", &registerComms},

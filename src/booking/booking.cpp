@@ -4,6 +4,8 @@
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
+#include "booking/stay.h"
+#include "booking/staysearch.h"
 
 namespace vm {
 
@@ -13,6 +15,8 @@ void registerBooking()
     booking::registerBookingSearch();
     booking::registerRoomSearch();
     booking::registerTodayLists();
+    registerShape<booking::StayForm>(QStringLiteral("stay"));
+    booking::registerStaySearch();
 }
 
 } // namespace vm
