@@ -1,5 +1,7 @@
 #include "framework/showgrid.h"
 
+#include "platform/text/big5.h"
+
 #include "framework/controls.h"
 #include "framework/formfactory.h"
 #include "platform/db/bufferedview.h"
@@ -264,7 +266,7 @@ void SeekColumnModel::fetchMore(const QModelIndex &parent)
 }
 
 seekwindow::seekwindow(const SeekDef &def, QWidget *parent)
-    : stdforms(def.name, parent), m_def(def)
+    : stdforms(def.formSet.isEmpty() ? def.name : def.formSet, parent), m_def(def)
 {
     setWindowTitle(def.caption);
     resize(def.width, def.height);
@@ -312,6 +314,9 @@ void seekwindow::onInit(const QVariantList &args)
     m_grid->setModel(m_columns);
     if (m_def.blankOnEmptyOk)
         m_grid->okAnswersBlankWhenEmpty();
+    if (m_def.answerBytes > 0)
+        connect(m_grid, &showgrid::picked, this,
+                [this](const QString &key) { pkeyvalue = text::big5PadRight(key, m_def.answerBytes); });
     m_grid->Grid1()->setFocus();
 }
 
