@@ -143,7 +143,7 @@ void showgrid::standardPick()
 {
     if (!m_grid->currentIndex().isValid())
         return;
-    const QString key = currentKey();
+    const QString key = answerOf ? answerOf(currentKey()) : currentKey();
     finish(key, true);
     Q_EMIT picked(key);
 }
@@ -315,8 +315,7 @@ void seekwindow::onInit(const QVariantList &args)
     if (m_def.blankOnEmptyOk)
         m_grid->okAnswersBlankWhenEmpty();
     if (m_def.answerBytes > 0)
-        connect(m_grid, &showgrid::picked, this,
-                [this](const QString &key) { pkeyvalue = text::big5PadRight(key, m_def.answerBytes); });
+        m_grid->answerOf = [bytes = m_def.answerBytes](const QString &key) { return text::big5PadRight(key, bytes); };
     m_grid->Grid1()->setFocus();
 }
 

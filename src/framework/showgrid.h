@@ -60,6 +60,8 @@ public:
 
     // Whether a double click in any column picks (else only in the first two).
     bool pickInAnyColumn = false;
+    // The answer a pick gives for the current row's key (unset: the key as shown, trimmed).
+    std::function<QString(const QString &)> answerOf;
 
 Q_SIGNALS:
     void picked(const QString &key);
