@@ -51,6 +51,7 @@ FormDecl sveventDecl()
     d.session = SessionKind::Private;
     d.modal = false;
     d.columns = 2;
+    d.helpTopic = L("CH11");
     FieldDecl date = fields::of(L("tradedate"), "留言日期", FieldKind::Date);
     date.calendarButton = true;
     FieldDecl ask = fields::of(L("askmemo"), "留        言", FieldKind::Memo);

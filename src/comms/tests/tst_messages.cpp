@@ -130,6 +130,7 @@ private slots:
         setSetting(QStringLiteral("message_number_prefix"), QStringLiteral("S"));
         setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
         auto f = openForm();
+        QVERIFY(f->customerSearchButton()->isVisible());
         f->commands()->add();
         QCOMPARE(f->pcondflag(), 1);
         QVERIFY(!f->keyInput()->isEnabled());
