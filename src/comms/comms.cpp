@@ -1,5 +1,6 @@
 #include "comms/comms.h"
 
+#include "comms/addmsg.h"
 #include "comms/commsmail.h"
 #include "comms/dialwindows.h"
 #include "comms/mailwindow.h"
@@ -7,7 +8,9 @@
 #include "comms/smswindow.h"
 #include "comms/sveventform.h"
 #include "comms/svfinders.h"
+#include "comms/todofinders.h"
 #include "comms/tunknow.h"
+#include "comms/wkmsgform.h"
 #include "framework/formfactory.h"
 #include "framework/phrasepicker.h"
 #include "shell/settingswindows.h"
@@ -28,6 +31,9 @@ void registerComms()
     comms::registerMessageFinders();
     comms::registerDialWindows();
     f.registerForm(QStringLiteral("tunknow"), [] { return new comms::tunknow; });
+    f.registerForm(QStringLiteral("addmsg"), [] { return new comms::addmsg; });
+    registerShape<comms::WkmsgForm>(QStringLiteral("wkmsg"));
+    comms::registerTodoFinders();
 }
 
 } // namespace vm

@@ -1,6 +1,7 @@
 #include "comms/tunknow.h"
 
 #include "comms/messagenumbering.h"
+#include "comms/quickmessage.h"
 #include "comms/telephony.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -314,41 +315,17 @@ void tunknow::leaveMessage()
                      {QStringLiteral("tradedate"), now.date()},
                      {QStringLiteral("tradetime"), now.toString(QStringLiteral("HH:mm"))}};
     if (pstemp == 1) {
-        const QString ctmno = code();
-        row.insert(QStringLiteral("ctmno"), ctmno);
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT \"addressc\", \"tel1\", \"fax1\", \"attention\", \"email\" FROM \"ctm\" "
-                                 "WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(ctmno);
-        const bool found = q.exec() && q.next();
-        const char *fields[] = {"address", "tel", "fax", "attention", "email"};
-        const int widths[] = {60, 20, 20, 30, 50};
-        for (int i = 0; i < 5; ++i)
-            row.insert(QString::fromLatin1(fields[i]), found ? cut(q.value(i).toString(), widths[i]) : QString());
+        row.insert(QStringLiteral("ctmno"), code());
+        const QVariantHash contacts = customerContacts(database(), code());
+        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
+            row.insert(it.key(), it.value());
     } else {
         row.insert(QStringLiteral("address"), cut(m_inputs[3]->text(), 60));
         row.insert(QStringLiteral("tel"), cut(m_incoming->text().trimmed(), 20));
     }
-
     // The number and the message in one transaction: a failed write gives no number away.
-    db::WriteTransaction t(database());
-    if (!t.isActive()) {
-        msgbox(tr2("S目前檔案被鎖定,請重試", "SThe file is locked, please try again"));
+    if (writeNewMessage(database(), row, now.date()).isEmpty())
         return;
-    }
-    const QString number = numbering.take(database(), now.date());
-    if (number.isEmpty())
-        return;   // the numbering has said why
-    row.insert(QStringLiteral("tradeno"), number);
-    db::StoreError error;
-    if (db::insertRow(database(), *db::SchemaRegistry::instance().table(QStringLiteral("svevent")), row, &error) < 0) {
-        msgbox(error);
-        return;
-    }
-    if (!t.commit()) {
-        msgbox(tr2("S存檔不成功,請重存!", "SSave failed, please save again!"));
-        return;
-    }
     msgbox(QStringLiteral("S 留言完成!"));
     app()._xtelstatus = 0;
     release();
