@@ -2,6 +2,7 @@
 
 #include "comms/addmsg.h"
 #include "comms/commsmail.h"
+#include "comms/commsreports.h"
 #include "comms/dialwindows.h"
 #include "comms/mailwindow.h"
 #include "comms/smsbulk.h"
@@ -34,6 +35,7 @@ void registerComms()
     f.registerForm(QStringLiteral("addmsg"), [] { return new comms::addmsg; });
     registerShape<comms::WkmsgForm>(QStringLiteral("wkmsg"));
     comms::registerTodoFinders();
+    comms::registerCommsReports();
 }
 
 } // namespace vm
