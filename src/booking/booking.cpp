@@ -1,6 +1,7 @@
 #include "booking/booking.h"
 
 #include "booking/bookingsearch.h"
+#include "booking/getprice.h"
 #include "booking/orsalc.h"
 
 namespace vm {
@@ -9,6 +10,7 @@ void registerBooking()
 {
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
+    FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
 }
 
 } // namespace vm
