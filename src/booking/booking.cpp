@@ -1,6 +1,7 @@
 #include "booking/booking.h"
 
 #include "booking/bookingsearch.h"
+#include "booking/getprice.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
@@ -17,6 +18,7 @@ void registerBooking()
     booking::registerTodayLists();
     registerShape<booking::StayForm>(QStringLiteral("stay"));
     booking::registerStaySearch();
+    FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
 }
 
 } // namespace vm
