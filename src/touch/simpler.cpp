@@ -557,6 +557,7 @@ tgmenubtn::tgmenubtn(QWidget *parent) : TouchButton(parent, 3)
     l->addWidget(gprice);
     Shape3 = new TouchSurface(this);
     Shape3->setObjectName(QStringLiteral("Shape3"));
+    connect(Shape3, &TouchSurface::touched, this, [this] { click(); });
 }
 
 void tgmenubtn::applyLook(const SlotLook &look)

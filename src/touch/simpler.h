@@ -119,6 +119,8 @@ public:
     void applyLook(const SlotLook &look) override;
     // "NT$" and the price (or "$" under order_currency_custom "!"); empty at 0.
     void Refresh();
+    // The goods touch (SimplerGoodsTouch, touch/simplergoods.h) over the slot's properties.
+    bool click();
 };
 
 // The pager point1 of kindctn (mode 1, menus) and goodctn (mode 2, the current menu's goods).

@@ -9,9 +9,14 @@
 #include "testsupport/tempsite.h"
 #include "touch/paging.h"
 #include "touch/simpler.h"
+#include "touch/simplergoods.h"
+#include "farscale.h"
 #include "touch/touch.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
+#include <QStandardPaths>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -124,6 +129,8 @@ private slots:
     void flavourForm();
     void menus_data();
     void menus();
+    void goodsTouch_data();
+    void goodsTouch();
     void serverOrder();
     void bothLanguages();
 
@@ -380,6 +387,124 @@ void TstSimpler::menus()
     QCOMPARE(shown(*h, "goodctn", 4), QString());
     QCOMPARE(h->props().ptsgpage, 0);
     QCOMPARE(h->props().ptsgno, 1);
+}
+
+void TstSimpler::goodsTouch_data()
+{
+    QTest::addColumn<QVariantMap>("row");          // the tsmenui row over a plain goods of 120
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QVariantMap>("answer");       // the quantity form's or flavour form's answer
+    QTest::addColumn<QList<QByteArray>>("scale");  // the scale's readings (weighed goods)
+    QTest::addColumn<int>("added");                // lines added
+    QTest::addColumn<QString>("qty");              // the goods' line's quantity, also in stextbox10
+    QTest::addColumn<QString>("price2");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<int>("counters");             // 0: untouched, 1: used
+    QTest::addColumn<QString>("message");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QVariantMap none;
+    const QList<QByteArray> noScale;
+    QTest::newRow("plain") << none << none << none << noScale << 1 << "1" << "120" << "120" << 1 << "";
+    QTest::newRow("promotion today, both days in")
+        << QVariantMap{{"probdate", today}, {"proedate", today}, {"proprice", "80"}} << none << none << noScale << 1 << "1"
+        << "80" << "80" << 1 << "";
+    QTest::newRow("promotion without an end date") << QVariantMap{{"probdate", today}, {"proprice", "80"}} << none << none
+                                                   << noScale << 1 << "1" << "120" << "120" << 1 << "";
+    QTest::newRow("promotion keeps the tastes' surcharge")
+        << QVariantMap{{"probdate", today}, {"proedate", today}, {"proprice", "80"}, {"goodtype", 1}}
+        << QVariantMap{{"tgmenubtn_seasoning_sets", "1"}, {"tgmenubtn_seasoning_sets_off", "0"}}
+        << QVariantMap{{"accepted", true}, {"pmemo", ",B         "}, {"prem", "加珍珠"}, {"paddprice", "5"}} << noScale << 1
+        << "1" << "80" << "85" << 1 << "";
+    const QVariantMap ask{{"tgmenubtn_ask_quantity", "1"}};
+    QTest::newRow("quantity 3") << none << ask << QVariantMap{{"accepted", true}, {"qty", "3"}} << noScale << 1 << "3" << "120"
+                                << "120" << 1 << "";
+    QTest::newRow("quantity 0 cancels") << none << ask << QVariantMap{{"accepted", true}, {"qty", "0"}} << noScale << 0 << ""
+                                        << "" << "" << 0 << "";
+    QTest::newRow("negative quantity cancels") << none << ask << QVariantMap{{"accepted", true}, {"qty", "-2"}} << noScale << 0
+                                               << "" << "" << "" << 0 << "";
+    QTest::newRow("no number cancels") << none << ask << QVariantMap{{"accepted", true}, {"qty", "x"}} << noScale << 0 << ""
+                                       << "" << "" << 0 << "";
+    const QVariantMap scale{{"scale_enabled", "1"}, {"scale_manual", "0"}, {"scale_reader_arg", "05"}};
+    QVariantMap once = scale;
+    once.insert("scale_retries", "00");
+    QVariantMap three = scale;
+    three.insert("scale_retries", "03");
+    QTest::newRow("retries 00: one reading, 0") << QVariantMap{{"weightmk", 1}} << once << none
+                                                << QList<QByteArray>{"0\n", "2\n"} << 0 << "" << "" << "" << 1
+                                                << "S 讀取重量為0,請重試!";
+    QTest::newRow("retries 03: 0, 0, 1.25") << QVariantMap{{"weightmk", 1}} << three << none
+                                            << QList<QByteArray>{"0\n", "0\n", "1.25\n"} << 1 << "1.25" << "120" << "120" << 1
+                                            << "";
+}
+
+void TstSimpler::goodsTouch()
+{
+    QFETCH(QVariantMap, row);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QVariantMap, answer);
+    QFETCH(QList<QByteArray>, scale);
+    QFETCH(int, added);
+    QFETCH(QString, qty);
+    QFETCH(QString, price2);
+    QFETCH(QString, price);
+    QFETCH(int, counters);
+    QFETCH(QString, message);
+    for (auto it = settings.begin(); it != settings.end(); ++it)
+        QVERIFY(setSetting(it.key(), it.value().toString()));
+    QVariantMap r{{"tsmno", "M1"}, {"pkno", 4}, {"goodname", "紅茶"}, {"goodno", "G4"}, {"saleprice", "120"}, {"cost", "30"}};
+    for (auto it = row.begin(); it != row.end(); ++it)
+        r.insert(it.key(), it.key().endsWith("date") ? QVariant(QDate::fromString(it.value().toString(), Qt::ISODate)) : it.value());
+    QVERIFY(put(m_db, "tsmenui", r));
+    QVERIFY(put(m_db, "tsmenu", {{"tsmno", "M1"}, {"tsmname", "飲料"}, {"showmk", 1}}));
+    QVERIFY(put(m_db, "tsfset", {{"tsmno", "M1"}, {"pkno", 4}, {"fsetno", 1}}));
+    auto h = screen(4);
+    h->vars().cQtydec = "2";
+    QSqlQuery(m_db).exec("UPDATE outp SET imaxno = 7, bmaxno = 3");
+    h->cursor("outp_v")->requery();
+    if (!answer.isEmpty())
+        h->queueAnswer({answer.value("accepted").toBool(), answer});
+    QTemporaryDir dir;
+    QProcess pair;
+    std::unique_ptr<FarScale> far;
+    if (!scale.isEmpty()) {
+        const QString socat = QStandardPaths::findExecutable("socat");
+        QVERIFY2(!socat.isEmpty(), "socat comes from scripts/deps.sh");
+        const QString near = dir.filePath("scale"), farPath = dir.filePath("far");
+        pair.start(socat, {"pty,raw,echo=0,link=" + near, "pty,raw,echo=0,link=" + farPath});
+        QVERIFY(pair.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(near) && QFile::exists(farPath), 10000);
+        far = std::make_unique<FarScale>(QFileInfo(farPath).canonicalFilePath(), scale);
+        h->vmmscomqty().setPortName(QFileInfo(near).canonicalFilePath());
+    }
+    auto *g = qobject_cast<tgmenubtn *>(h->slot("goodctn", 1));
+    g->pgoodname = "紅茶 ";
+    g->ptsmenuno = "M1";
+    g->ptsgno = 4;
+    g->pimgmk = true;
+    QCOMPARE(g->click(), added > 0);
+    QCOMPARE(h->cursor("opitem_v")->rowCount(), added);
+    if (!message.isEmpty())
+        QCOMPARE(m_site->messenger().texts().last(), message);
+    QCOMPARE(int(toWhole(h->cursor("outp_v")->value("imaxno"))), counters ? 8 : 7);
+    QCOMPARE(int(toWhole(h->cursor("outp_v")->value("bmaxno"))), counters ? 4 : 3);
+    if (far)
+        QCOMPARE(far->requests(), scale.size() == 2 ? 1 : 3);
+    far.reset();
+    if (pair.state() != QProcess::NotRunning) {
+        pair.terminate();
+        pair.waitForFinished(5000);
+    }
+    if (!added)
+        return;
+    QCOMPARE(line(*h, 0, "goodname2").toString(), QString("紅茶"));
+    QCOMPARE(line(*h, 0, "tradeqty").value<Decimal>(), D(qty));
+    QCOMPARE(h->boxText("stextbox10"), D(qty).toString(2));
+    QCOMPARE(line(*h, 0, "saleprice2").value<Decimal>(), D(price2));
+    QCOMPARE(line(*h, 0, "saleprice").value<Decimal>(), D(price));
+    QCOMPARE(line(*h, 0, "mkdname").toString(), QString("飲料"));
+    QCOMPARE(int(toWhole(line(*h, 0, "pkno"))), 8);
+    QCOMPARE(int(toWhole(line(*h, 0, "bpkno"))), 4);
+    QCOMPARE(h->boxText("getkey6"), (D(qty) * D(price)).round(0).toString(0));
 }
 
 void TstSimpler::serverOrder()
