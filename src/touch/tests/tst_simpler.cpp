@@ -7,6 +7,7 @@
 #include "platform/db/values.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
+#include "framework/xbrowse.h"
 #include "touch/paging.h"
 #include "touch/simpler.h"
 #include "touch/simplergoods.h"
@@ -131,6 +132,9 @@ private slots:
     void menus();
     void goodsTouch_data();
     void goodsTouch();
+    void setMealAndTail();
+    void tailTotals_data();
+    void tailTotals();
     void serverOrder();
     void bothLanguages();
 
@@ -507,6 +511,105 @@ void TstSimpler::goodsTouch()
     QCOMPARE(h->boxText("getkey6"), (D(qty) * D(price)).round(0).toString(0));
 }
 
+namespace {
+
+// The displays as the tail hands them over.
+class SeenDisplays : public SimplerDisplayExtension
+{
+public:
+    bool appendSecondScreenLine(TouchHost &host, int row) override
+    {
+        const db::BufferedView *v = host.cursor("opitem_v");
+        rows << QString("%1/%2/%3").arg(v->value(row, "goodname2").toString()).arg(toWhole(v->value(row, "pkno")))
+                    .arg(toWhole(v->value(row, "bpkno")));
+        return true;
+    }
+    void showLast(TouchHost &, int row, const SimplerTotals &t) override { last << qMakePair(row, t.amount + t.tax); }
+    QStringList rows;
+    QList<QPair<int, Decimal>> last;
+};
+
+} // namespace
+
+void TstSimpler::setMealAndTail()
+{
+    auto seen = std::make_shared<SeenDisplays>();
+    setSimplerDisplayExtension(seen);
+    QVERIFY(setSetting("tgmenubtn_second_screen", "1"));
+    QVERIFY(setSetting("tgmenubtn_second_screen_lines", "0"));
+    QVERIFY(put(m_db, "tsmenu", {{"tsmno", "M1"}, {"tsmname", "套餐"}}));
+    QVERIFY(put(m_db, "tsmenui", {{"tsmno", "M1"}, {"pkno", 1}, {"goodname", "A餐"}, {"goodtype", 2}, {"saleprice", "150"}}));
+    for (const char *c : {"湯", "飯", "茶"})
+        QVERIFY(put(m_db, "tststg2", {{"tsmno", "M1"}, {"pkno", 1}, {"goodname", c}, {"saleprice", "0"}}));
+    auto h = screen(4);
+    QSqlQuery(m_db).exec("UPDATE outp SET imaxno = 7, bmaxno = 3");
+    h->cursor("outp_v")->requery();
+    // An old line (line_no 5) without an id.
+    addLine(*h, {{"goodname2", "舊"}, {"tradeqty", "1"}, {"saleprice", "10"}, {"line_no", "5"}, {"bpkno", "2"}});
+    auto *grid = qobject_cast<xbrowse *>(h->member("xbrowse1"));
+    const int rowBefore = grid->pactiverow;
+    QVERIFY(SimplerGoodsTouch(*h, {"A餐", "M1", 1, false}).run());
+    QStringList got;
+    for (int r = 0; r < h->cursor("opitem_v")->rowCount(); ++r)
+        got << QString("%1/%2/%3/%4").arg(line(*h, r, "goodname2").toString()).arg(toWhole(line(*h, r, "line_no")))
+                   .arg(toWhole(line(*h, r, "pkno"))).arg(toWhole(line(*h, r, "bpkno")));
+    // L = 5: the goods L+1 with I+1, the components L+2 .. L+4 with I+2 .. I+4, all in batch B+1.
+    QCOMPARE(got, (QStringList{"舊/5/9/2", "A餐/6/8/4", "-湯/7/10/4", "-飯/8/11/4", "-茶/9/12/4"}));
+    QCOMPARE(int(toWhole(h->cursor("outp_v")->value("imaxno"))), 12);
+    QCOMPARE(int(toWhole(h->cursor("outp_v")->value("bmaxno"))), 4);
+    QCOMPARE(line(*h, 4, "mkdname").toString(), QString("套餐"));
+    QCOMPARE(line(*h, 4, "okind").toString(), QString("附"));
+    // The second screen: the goods' line, then the lines as they get their ids, each with its own batch.
+    QCOMPARE(seen->rows, (QStringList{"A餐/8/4", "舊/9/2", "-湯/10/4", "-飯/11/4", "-茶/12/4"}));
+    QCOMPARE(seen->last.size(), 1);
+    QCOMPARE(seen->last.first().first, 4);        // the last component line
+    QCOMPARE(h->boxText("stextbox5"), QString("2"));
+    QVERIFY(grid->pactiverow > rowBefore);     // moved on
+    const int rowAfter = grid->pactiverow;
+    // A blank name does nothing, not even the grid.
+    QVERIFY(!SimplerGoodsTouch(*h, {"  ", "M1", 1, false}).run());
+    QCOMPARE(grid->pactiverow, rowAfter);
+    QCOMPARE(seen->last.size(), 1);
+    setSimplerDisplayExtension(nullptr);
+}
+
+void TstSimpler::tailTotals_data()
+{
+    QTest::addColumn<QString>("invoice");
+    QTest::addColumn<QString>("shownTax");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("三聯: 5 %") << "三聯" << "9" << "4.5" << "105.0";
+    QTest::newRow("other kind: the tax shown") << "二聯" << "9" << "4.5" << "109.0";
+}
+
+void TstSimpler::tailTotals()
+{
+    QFETCH(QString, invoice);
+    QFETCH(QString, shownTax);
+    QFETCH(QString, qty);
+    QFETCH(QString, total);
+    auto h = screen(4);
+    h->vars().cQtydec = "1";
+    h->vars().cAmodec = "1";
+    h->setBoxText("getkey11", invoice);
+    h->setBoxText("getkey7", shownTax);
+    // Plain lines 1, 2 and 1.5 (amount 100), a component, a discount and a service line.
+    addLine(*h, {{"goodname2", "A"}, {"tradeqty", "1"}, {"saleprice", "40"}, {"pkno", "1"}});
+    addLine(*h, {{"goodname2", "B"}, {"tradeqty", "2"}, {"saleprice", "15"}, {"pkno", "2"}});
+    addLine(*h, {{"goodname2", "C"}, {"tradeqty", "1.5"}, {"saleprice", "20"}, {"pkno", "3"}});
+    addLine(*h, {{"goodname2", "-D"}, {"okind", "附"}, {"tradeqty", "1"}, {"pkno", "4"}});
+    addLine(*h, {{"goodname2", "折"}, {"okind", "折"}, {"tradeqty", "1"}, {"saleprice", "-5"}, {"pkno", "5"}});
+    addLine(*h, {{"goodname2", "服務費"}, {"tradeqty", "1"}, {"saleprice", "5"}, {"pkno", "6"}});
+    const SimplerTotals t = writeSimplerTotals(*h);
+    QCOMPARE(h->boxText("stextbox5"), qty);
+    QCOMPARE(h->boxText("getkey6"), QString("100.0"));
+    QCOMPARE(h->boxText("stextbox4"), QString("-5.0"));
+    QCOMPARE(h->boxText("stextbox3"), total);
+    QCOMPARE(h->boxText("getkey7"), shownTax);
+    QCOMPARE(t.qty, D(qty));
+}
+
 void TstSimpler::serverOrder()
 {
     if (!vm::test::PgServer::available())
@@ -542,6 +645,28 @@ void TstSimpler::serverOrder()
             QVERIFY(qobject_cast<tmenubtn *>(h->slot("kindctn", 1))->touch());
             QVERIFY(fillSimplerFirstPage(*h, 3));
             seen << shown(*h, "goodctn", 4) + " / " + shown(*h, "menuctn", 4);
+        }
+        // On the server goods are never weighed; a member rate of 90 turns 120 into 108.
+        QVERIFY(setSetting("scale_enabled", "1"));
+        QVERIFY(setSetting("scale_manual", "0"));
+        QVERIFY(setSetting("tgmenubtn_member_price", "1"));
+        QVERIFY(put(server, "tsmenui", {{"tsmno", "M1"}, {"pkno", 9}, {"goodname", "稱重"}, {"saleprice", "120"}, {"weightmk", 1},
+                                        {"mebprice", "99"}}, true));
+        QVERIFY(put(server, "ctm", {{"ctmno", "C1"}, {"discrate", "90"}}, true));
+        QVERIFY(put(m_db, "tsmenui", {{"tsmno", "M1"}, {"pkno", 9}, {"goodname", "稱重"}, {"saleprice", "120"}}));
+        for (const char *mode : {"1", "2"}) {
+            QVERIFY(setSetting("tgmenubtn_member_price", mode));
+            for (bool remote : {true, false}) {
+                auto h = screen(4, 4, 4, server);
+                h->props().psqlquery = remote;
+                QSqlQuery(m_db).exec("UPDATE outp SET ctmno = 'C1'");
+                h->cursor("outp_v")->requery();
+                QVERIFY(SimplerGoodsTouch(*h, {"稱重", "M1", 9, false}).run());
+                QCOMPARE(line(*h, 0, "tradeqty").value<Decimal>(), Decimal(1));
+                // Locally neither the rate nor the member price applies.
+                QCOMPARE(line(*h, 0, "saleprice").value<Decimal>(),
+                         !remote ? Decimal(120) : QString(mode) == "1" ? Decimal(108) : Decimal(99));
+            }
         }
         QCOMPARE(seen.at(0), QString("C|A|B / 少冰|加珍珠|大杯"));
         QCOMPARE(seen.at(1), QString("A|B|C / 少冰|加珍珠|大杯"));
