@@ -480,6 +480,8 @@ void TstSimpler::goodsTouch()
         far = std::make_unique<FarScale>(QFileInfo(farPath).canonicalFilePath(), scale);
         h->vmmscomqty().setPortName(QFileInfo(near).canonicalFilePath());
     }
+    auto *grid = qobject_cast<xbrowse *>(h->member("xbrowse1"));
+    grid->pactiverow = 1;
     auto *g = qobject_cast<tgmenubtn *>(h->slot("goodctn", 1));
     g->pgoodname = "紅茶 ";
     g->ptsmenuno = "M1";
@@ -497,6 +499,13 @@ void TstSimpler::goodsTouch()
     if (pair.state() != QProcess::NotRunning) {
         pair.terminate();
         pair.waitForFinished(5000);
+    }
+    if (message == zeroWeightText()) {
+        // The tail still runs: an empty last goods, and the grid moves on.
+        QCOMPARE(h->boxText("stextbox1"), QString());
+        QCOMPARE(h->boxText("stextbox10"), QString("0.00"));
+        QCOMPARE(h->boxText("getkey6"), QString("0"));
+        QCOMPARE(grid->pactiverow, 2);
     }
     if (!added)
         return;
