@@ -1,0 +1,227 @@
+#include "touch/tablerules.h"
+
+#include "common/appcontext.h"
+#include "common/settings.h"
+#include "platform/db/store.h"
+#include "platform/text/trim.h"
+#include "touch/conventions.h"
+#include "touch/records.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace vm::touch {
+
+namespace {
+
+Decimal settingDecimal(const char *name)
+{
+    return Decimal::fromString(setting(QString::fromLatin1(name)).trimmed());
+}
+
+// One write transaction on either side: BEGIN IMMEDIATE on the host's file, a transaction on the
+// server's connection.
+class SideTransaction
+{
+public:
+    SideTransaction(const QSqlDatabase &db, bool server) : m_db(db), m_server(server)
+    {
+        if (server)
+            m_active = m_db.transaction();
+        else {
+            m_local = std::make_unique<db::WriteTransaction>(m_db);
+            m_active = m_local->isActive();
+        }
+    }
+    ~SideTransaction()
+    {
+        if (m_active && !m_done && m_server)
+            m_db.rollback();
+    }
+    bool active() const { return m_active; }
+    bool commit()
+    {
+        m_done = true;
+        return m_server ? m_db.commit() : m_local->commit();
+    }
+    QString error() const { return m_server ? m_db.lastError().text() : m_local->error().text(); }
+
+private:
+    QSqlDatabase m_db;
+    bool m_server;
+    bool m_active = false, m_done = false;
+    std::unique_ptr<db::WriteTransaction> m_local;
+};
+
+QString tableName(const TouchHost &host)
+{
+    return db::quoteName(sourceName(QStringLiteral("tstable"), const_cast<TouchHost &>(host).props().psqlquery).toLower());
+}
+
+QSqlDatabase dataOf(const TouchHost &host)
+{
+    auto &h = const_cast<TouchHost &>(host);
+    return h.props().psqlquery ? h.serverData() : h.localData();
+}
+
+} // namespace
+
+QString stateReserved() { return QStringLiteral("保留中"); }
+QString stateDining() { return QStringLiteral("用餐中"); }
+QString stateAwaiting() { return QStringLiteral("待結帳"); }
+QString statePaid() { return QStringLiteral("已結帳"); }
+
+QString clearFirstText()
+{
+    return QStringLiteral("S  請先清桌後,再行點餐!");
+}
+
+QString heldTableText(const QString &holder)
+{
+    return QStringLiteral("S 目前此桌") + holder.trimmed() + QStringLiteral("已在點餐中");
+}
+
+std::optional<int> minutesUsed(const QString &timeIn, const QDateTime &now)
+{
+    static const QRegularExpression hhmm(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    const QRegularExpressionMatch m = hhmm.match(timeIn);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QTime in(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!in.isValid())
+        return std::nullopt;
+    QDateTime begun(now.date(), in);
+    if (begun > now)
+        begun = begun.addDays(-1);
+    return int(begun.secsTo(now) / 60);
+}
+
+Decimal shownAmount(const TableRecord &record, int amountDecimals)
+{
+    const Decimal charge = settingDecimal("tablebtn_service_charge");
+    if (sameText(record.nowcond.trimmed(), statePaid()) || charge.isZero())
+        return record.tamount;
+    return (record.tamount * (Decimal(1) + charge / Decimal(100))).round(amountDecimals);
+}
+
+TableShow showTable(const TableRecord &record, const HostPublics &colours, const QDateTime &now, int tableWidth,
+                    int amountDecimals)
+{
+    TableShow s;
+    s.state = record.nowcond.trimmed();
+    s.timeIn = record.intime.trimmed();
+    s.diners = QString::number(record.inpeople) + QStringLiteral("人");
+    if (setting(QStringLiteral("tablebtn_show_amount")) == QLatin1String("1") && !record.tamount.isZero())
+        s.diners += QLatin1Char('$') + shownAmount(record, amountDecimals).toString(amountDecimals);
+    s.printed = record.prncond == 1;
+    if (s.state == stateReserved())
+        s.colour = colours._xSavecolor;
+    else if (s.state == stateDining() || s.state == stateAwaiting())
+        s.colour = colours._xUseColor;
+    else if (s.state == statePaid())
+        s.colour = colours._xPayColor;
+    else
+        s.colour = record.tbcolor > 0 ? record.tbcolor : colours._xEmptyColor;
+    if (s.timeIn.isEmpty() || record.usetime <= 0)
+        return s;
+    const std::optional<int> minutes = minutesUsed(s.timeIn, now);
+    if (!minutes)
+        return s;
+    // Cut, not rounded, to four places.
+    const qint64 scaled = qint64(std::abs(*minutes)) * Decimal::kScale / record.usetime;
+    s.share = Decimal::fromRaw(scaled);
+    s.barWidth = int((*s.share * Decimal(tableWidth)).round(0).toString(0).toLongLong());
+    Decimal first = settingDecimal("tablebtn_warn_percent") / Decimal(100);
+    if (first.isZero())
+        first = Decimal::fromString(QStringLiteral("0.8"));
+    const Decimal second = settingDecimal("tablebtn_warn2_percent") / Decimal(100);
+    s.firstLight = *s.share > first;
+    s.secondLight = !second.isZero() && *s.share > second;
+    return s;
+}
+
+QString lockHolder(const TouchHost &host)
+{
+    if (setting(QStringLiteral("tablebtn_lock_by_machine")) == QLatin1String("!"))
+        return host.machineName().trimmed();
+    return app()._xsysrunid.trimmed();
+}
+
+LockResult testOrderingLock(const TouchHost &host, const QString &area, const QString &table)
+{
+    LockResult r;
+    const ReadResult got = readRecords(host, QStringLiteral("SELECT opmark, opuser FROM {tstable} WHERE areano = ? AND tableno = ?"),
+                                       {text::trimBlanksRight(area), text::trimBlanksRight(table)});
+    if (!got.ok) {
+        r.error = got.error;
+        return r;
+    }
+    if (got.rows.isEmpty() || toWhole(got.rows.first().value(QStringLiteral("opmark"))) != 1) {
+        r.state = LockResult::Free;
+        return r;
+    }
+    r.holder = got.rows.first().value(QStringLiteral("opuser")).toString().trimmed();
+    r.state = r.holder == lockHolder(host) ? LockResult::Ours : LockResult::Held;
+    return r;
+}
+
+LockResult takeOrderingLock(const TouchHost &host, const QString &area, const QString &table)
+{
+    LockResult r;
+    const bool server = const_cast<TouchHost &>(host).props().psqlquery;
+    const QSqlDatabase db = dataOf(host);
+    {
+        SideTransaction tx(db, server);
+        if (!tx.active()) {
+            r.error = tx.error();
+            return r;
+        }
+        QSqlQuery q(db);
+        const bool ok = q.prepare(QStringLiteral("UPDATE %1 SET opmark = 1, opuser = ? WHERE areano = ? AND tableno = ? "
+                                                 "AND opmark <> 1")
+                                      .arg(tableName(host)));
+        q.bindValue(0, lockHolder(host));
+        q.bindValue(1, text::trimBlanksRight(area));
+        q.bindValue(2, text::trimBlanksRight(table));
+        if (!ok || !q.exec()) {
+            r.error = q.lastError().text();
+            return r;
+        }
+        const int taken = q.numRowsAffected();
+        if (!tx.commit()) {
+            r.error = tx.error();
+            return r;
+        }
+        if (taken == 1) {
+            r.state = LockResult::Ours;
+            return r;
+        }
+    }
+    // Taken meanwhile (or no such table): who holds it now.
+    r = testOrderingLock(host, area, table);
+    if (r.state == LockResult::Free) {
+        r.state = LockResult::Failed;
+        r.error = QStringLiteral("no table %1 in area %2").arg(table.trimmed(), area.trimmed());
+    }
+    return r;
+}
+
+bool releaseOrderingLock(const TouchHost &host, const QString &area, const QString &table)
+{
+    const bool server = const_cast<TouchHost &>(host).props().psqlquery;
+    const QSqlDatabase db = dataOf(host);
+    SideTransaction tx(db, server);
+    if (!tx.active())
+        return false;
+    QSqlQuery q(db);
+    const bool ok = q.prepare(QStringLiteral("UPDATE %1 SET opmark = 0, opuser = '' WHERE areano = ? AND tableno = ?")
+                                  .arg(tableName(host)));
+    q.bindValue(0, text::trimBlanksRight(area));
+    q.bindValue(1, text::trimBlanksRight(table));
+    return ok && q.exec() && tx.commit();
+}
+
+} // namespace vm::touch
