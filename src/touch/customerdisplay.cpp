@@ -269,7 +269,7 @@ bool SecondScreen::build(const QSqlDatabase &db, QString *error)
             for (const db::FieldDef &f : headerDef().fields) {
                 names << db::quoteName(f.name);
                 marks << QStringLiteral("?");
-                values << db::toStorage(f, db::emptyValue(f));
+                values << (f.name == QLatin1String("Autoexit") ? QVariant(-1) : db::toStorage(f, db::emptyValue(f)));
             }
             ok = q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(db::quoteName(headerDef().name), names.join(QLatin1Char(',')),
@@ -403,6 +403,27 @@ bool SecondScreen::writeHeader(const DisplayedLine &l)
     q.bindValue(5, stored(t, QStringLiteral("Cashpay"), QVariant::fromValue(Decimal())));
     q.bindValue(6, stored(t, QStringLiteral("Retcash"), QVariant::fromValue(Decimal())));
     return ok && q.exec() && tx.commit();
+}
+
+bool startSecondScreen(TouchHost &host)
+{
+    const QSqlDatabase db = host.localData();
+    if (!SecondScreen::build(db))
+        return false;
+    {
+        db::WriteTransaction tx(db);
+        if (!tx.isActive())
+            return false;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT Autoexit FROM scr2_data ORDER BY rowid LIMIT 1")) || !q.next()
+            || q.value(0).toInt() >= 0)
+            return false;
+        if (!q.exec(QStringLiteral("UPDATE scr2_data SET Autoexit = 1, scr_line1 = '', scr_line2 = '', scr_line3 = '', "
+                                   "ItemCount = 0, Tamount = 0, Cashpay = 0, Retcash = 0"))
+            || !tx.commit())
+            return false;
+    }
+    return host.startProgram(host.vars().secondScreenProgram, {});
 }
 
 DisplayedLine displayedLine(const TouchHost &constHost, int row, Decimal total)

@@ -74,7 +74,8 @@ public:
     // The line table is written too: gmenubtn_second_screen_lines "1" (and on()).
     bool linesOn() const;
 
-    // Makes both tables when missing, the header with its one row. False when the file refuses.
+    // Makes both tables when missing, the header with its one row (Autoexit -1: the program has
+    // not been started). False when the file refuses.
     static bool build(const QSqlDatabase &db, QString *error = nullptr);
 
     // The order line `row` of opitem_v as a new row of the line table, with every field the line
@@ -95,6 +96,11 @@ private:
 
     TouchHost &m_host;
 };
+
+// The second-screen program's start by the table map's order touch: the header's Autoexit below
+// 0 (a header just made has -1) clears the header, sets Autoexit 1 and starts the host's
+// second-screen program without waiting. True when it was started.
+bool startSecondScreen(TouchHost &host);
 
 // The definitions of the two second-screen tables.
 const db::TableDef &secondScreenHeaderDef();

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "platform/db/store.h"
+#include "platform/db/values.h"
 #include "platform/text/trim.h"
 #include "touch/conventions.h"
 #include "touch/records.h"
@@ -222,6 +223,63 @@ bool releaseOrderingLock(const TouchHost &host, const QString &area, const QStri
     q.bindValue(0, text::trimBlanksRight(area));
     q.bindValue(1, text::trimBlanksRight(table));
     return ok && q.exec() && tx.commit();
+}
+
+QString writeFailureText()
+{
+    return tr2("W通道無法建立,請重新進入", "WConnection can not be established, please re-enter the");
+}
+
+bool updateRecords(const TouchHost &host, const QList<RecordUpdate> &updates, QString *error)
+{
+    const bool server = const_cast<TouchHost &>(host).props().psqlquery;
+    const QSqlDatabase db = dataOf(host);
+    SideTransaction tx(db, server);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!tx.active())
+        return fail(tx.error());
+    for (const RecordUpdate &u : updates) {
+        const db::TableDef *def = touchTableDef(u.table);
+        if (!def)
+            return fail(QStringLiteral("no table %1").arg(u.table));
+        auto bound = [&](const QString &name, const QVariant &v) -> QVariant {
+            const db::FieldDef *f = def->field(name);
+            if (!f)
+                return v;
+            if (!server)
+                return db::toStorage(*f, v);
+            if (v.metaType() == QMetaType::fromType<Decimal>())
+                return v.value<Decimal>().toString();
+            return f->type == db::FieldType::Char ? QVariant(text::trimBlanksRight(v.toString())) : v;
+        };
+        QStringList sets, wheres;
+        QVariantList values;
+        for (auto it = u.set.cbegin(); it != u.set.cend(); ++it) {
+            sets << db::quoteName(it.key()) + QStringLiteral(" = ?");
+            values << bound(it.key(), it.value());
+        }
+        for (auto it = u.where.cbegin(); it != u.where.cend(); ++it) {
+            wheres << db::quoteName(it.key()) + QStringLiteral(" = ?");
+            values << bound(it.key(), it.value());
+        }
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2%3")
+                                .arg(db::quoteName(sourceName(u.table, server).toLower()), sets.join(QStringLiteral(", ")),
+                                     wheres.isEmpty() ? QString() : QStringLiteral(" WHERE ") + wheres.join(QStringLiteral(" AND ")));
+        if (!q.prepare(sql))
+            return fail(q.lastError().text());
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        if (!q.exec())
+            return fail(q.lastError().text());
+    }
+    if (!tx.commit())
+        return fail(tx.error());
+    return true;
 }
 
 } // namespace vm::touch

@@ -83,4 +83,16 @@ LockResult takeOrderingLock(const TouchHost &host, const QString &area, const QS
 // The release: opmark 0 and opuser empty.
 bool releaseOrderingLock(const TouchHost &host, const QString &area, const QString &table);
 
+// Updates of records (each: the fields set, the fields that find the rows, all by value) on the
+// data source the host's psqlquery chooses, in one transaction: all or nothing. False with *error
+// when a statement or the commit failed (everything rolled back).
+struct RecordUpdate
+{
+    QString table;              // local name (tstable, toutp ...)
+    QVariantMap set, where;
+};
+bool updateRecords(const TouchHost &host, const QList<RecordUpdate> &updates, QString *error = nullptr);
+// The message of a failed write.
+QString writeFailureText();
+
 } // namespace vm::touch

@@ -1,0 +1,405 @@
+// The table map through real table buttons on the harness host: which commands each state
+// accepts and how each touch ends, the order touch with its staff form, lock and order form, the
+// change moving an order (and a change failing on purpose leaving every record as it was), the
+// selections of clear and reserve, and the second-screen program started once.
+
+#include "common/appcontext.h"
+#include "common/settings.h"
+#include "promotionfixture.h"
+#include "testsupport/tempsite.h"
+#include "touch/customerdisplay.h"
+#include "touch/tablebutton.h"
+#include "touch/touch.h"
+
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vm;
+using namespace vm::touch;
+using namespace vm::touch::test;
+using text::Decimal;
+
+namespace {
+
+// The host with the table map of area A: A1 .. A4 (pkno 1 .. 4), the button of each.
+class MapHost : public ClockHost
+{
+public:
+    MapHost(const QSqlDatabase &db) : ClockHost(db, QSqlDatabase(), 3, 3, 3)
+    {
+        auto *map = new QFrame(this);
+        map->setObjectName("tablectn");
+        props().pnowareano = "A";
+    }
+    tablebtn *add(int pkno)
+    {
+        auto *b = new tablebtn(*this, container("tablectn"));
+        b->setObjectName(QString("Tablebtn%1").arg(pkno));
+        b->ppkno = pkno;
+        b->pnowtableno = QString("A%1").arg(pkno);
+        return b;
+    }
+    QString machineName() const override { return name; }
+    OutsideAnswer outsideForm(const QString &form, const QVariantMap &arguments) override
+    {
+        if (form == "output4") {
+            QSqlQuery q(localData());
+            q.exec("SELECT opmark, opuser FROM tstable WHERE tableno = 'A1'");
+            lockDuringOrder = q.next() ? q.value(1).toString() : QString();
+        }
+        return ClockHost::outsideForm(form, arguments);
+    }
+    QString name = "POS-1";
+    QString lockDuringOrder;
+};
+
+QVariantMap table(int pkno, const QString &state, const QVariantMap &over = {})
+{
+    QVariantMap row{{"areano", "A"}, {"pkno", pkno}, {"tableno", QString("A%1").arg(pkno)}, {"nowcond", state}};
+    if (!state.isEmpty())
+        row.insert({{"intime", "11:40"}, {"inpeople", 3}, {"tamount", 250}, {"usetime", 60}});
+    for (auto it = over.cbegin(); it != over.cend(); ++it)
+        row.insert(it.key(), it.value());
+    return row;
+}
+
+QVariantMap stored(const QSqlDatabase &db, const QString &area, const QString &no)
+{
+    QSqlQuery q(db);
+    q.prepare("SELECT nowcond, intime, inpeople, tamount, btableno, prncond, savemark, opmark FROM tstable "
+              "WHERE areano = ? AND tableno = ?");
+    q.addBindValue(area);
+    q.addBindValue(no);
+    QVariantMap out;
+    if (q.exec() && q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            out.insert(q.record().fieldName(i), q.value(i));
+    return out;
+}
+
+} // namespace
+
+class TstTableMap : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_site = std::make_unique<vm::test::TempSite>();
+        registerTouch();
+        setSetting("tablebtn_staff_from_login", "0");
+        setSetting("tablebtn_open_form", "0");
+        setSetting("tablebtn_lock_by_machine", "!");
+        setSetting("pos_customer_display", "0");
+        QVERIFY(m_dir.isValid());
+        QString error;
+        ++m_files;
+        m_db = openHostFile(m_dir.filePath(QString("map%1.db").arg(m_files)), QString("map%1").arg(m_files), &error);
+        QVERIFY2(m_db.isOpen(), qPrintable(error));
+        m_host = std::make_unique<MapHost>(m_db);
+        m_host->clock = QDateTime(QDate(2026, 12, 26), QTime(12, 0));
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        const QString name = m_db.connectionName();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        m_site.reset();
+    }
+
+    void acceptance_data();
+    void acceptance();
+    void orderTouch();
+    void orderOnHeldTable();
+    void change();
+    void changeFailingLeavesRecords();
+    void selections();
+    void secondScreenProgramOnce();
+    void layoutMode();
+
+private:
+    tablebtn *button(const QVariantMap &record)
+    {
+        [&] { QVERIFY(insertRow(m_db, "tstable", record)); }();
+        tablebtn *b = m_host->add(record.value("pkno").toInt());
+        b->ptablebind = record.value("tablebind").toInt();
+        const ReadResult r = readRecords(*m_host, "SELECT * FROM {tstable} WHERE pkno = ?", {record.value("pkno")});
+        b->setLooks(r.rows.first());
+        b->showRecord(r.rows.first());
+        return b;
+    }
+    QStringList texts() const { return m_site->messenger().texts(); }
+
+    std::unique_ptr<vm::test::TempSite> m_site;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    QSqlDatabase m_db;
+    std::unique_ptr<MapHost> m_host;
+};
+
+void TstTableMap::acceptance_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("second");        // second touch: a change's target, a merge's joining table
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");    // the first box; empty: accepted without one
+    QTest::addColumn<int>("commandAfter");
+    QTest::addColumn<bool>("timer");
+    struct Row
+    {
+        const char *name;
+        int command;
+        bool second;
+        const char *state;
+        const char *message;
+        int after;
+        bool timer;
+    };
+    const Row rows[] = {
+        {"order vacant", 0, false, "", "", 0, true},
+        {"order reserved", 0, false, "保留中", "W本桌保留中,無法執行點餐作業!", 0, true},
+        {"order dining", 0, false, "用餐中", "", 0, true},
+        {"order awaiting", 0, false, "待結帳", "", 0, true},
+        {"order paid", 0, false, "已結帳", "S  請先清桌後,再行點餐!", 0, true},
+        {"clear paid", 1, false, "已結帳", "", 1, false},
+        {"clear reserved", 1, false, "保留中", "", 1, false},
+        {"reserve dining", 2, false, "用餐中", "", 2, false},
+        {"reserve paid", 2, false, "已結帳", "S  請先清桌後,再行點餐!", 2, true},
+        {"change first, vacant without order", 3, false, "", "W本桌無點餐資料,不須執行換桌作業!", 0, true},
+        {"change first, dining", 3, false, "用餐中", "", 3, false},
+        {"change first, reserved", 3, false, "保留中", "W本桌保留中,無法執行換桌作業!", 0, true},
+        {"change first, awaiting", 3, false, "待結帳", "W本桌待結帳,無法執行換桌作業!", 0, true},
+        {"change second, vacant", 3, true, "", "Y確定換桌至A1?", 0, true},
+        {"change second, dining", 3, true, "用餐中", "W本桌不是空桌,無法執行換桌作業,請重新點選", 0, true},
+        {"merge master, dining", 5, false, "用餐中", "", 5, false},
+        {"merge master, reserved", 5, false, "保留中", "W本桌保留中無法執行併桌作業,請重新選擇", 5, true},
+        {"merge joining, dining", 5, true, "用餐中", "W本桌用餐中無法執行併桌作業,請重新選擇", 5, false},
+        {"merge joining, awaiting", 5, true, "待結帳", "", 5, false},
+        {"checkout joining, dining", 6, true, "用餐中", "", 6, false},
+        {"checkout joining, reserved", 6, true, "保留中", "W本桌保留中無法執行併桌作業,請重新選擇", 6, false},
+    };
+    for (const Row &r : rows)
+        QTest::newRow(r.name) << r.command << r.second << QString::fromUtf8(r.state) << QString::fromUtf8(r.message)
+                              << r.after << r.timer;
+}
+
+void TstTableMap::acceptance()
+{
+    QFETCH(int, command);
+    QFETCH(bool, second);
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    QFETCH(int, commandAfter);
+    QFETCH(bool, timer);
+    tablebtn *b = button(table(1, state));
+    QVERIFY(insertRow(m_db, "tstable", table(9, "用餐中")));
+    if (command == 3 && !second && state == "用餐中")
+        QVERIFY(insertRow(m_db, "toutp", {{"tradeno", "T1"}, {"deskno", "A1"}}));
+    HostProperties &p = m_host->props();
+    p.pcmdtype = command;
+    if (second && command == 3) {
+        p.poldpkno = 9;
+        p.poldtableno = "A9";
+        p.poldtradeno = "T9";
+        m_site->messenger().answer(vm::BoxNo);
+    }
+    if (second && command >= 5)
+        p.paddtableno = "A9";
+    m_host->queueAnswer({true, {{"staff", "S01"}}});
+    m_host->setTimerEnabled(true);
+    b->click();
+    QCOMPARE(texts().value(0), message);
+    QCOMPARE(p.pcmdtype, commandAfter);
+    QCOMPARE(m_host->timerEnabled(), timer);
+    const bool opened = m_host->askedForms.contains("output4");
+    QCOMPARE(opened, command == 0 && message.isEmpty());
+}
+
+void TstTableMap::orderTouch()
+{
+    tablebtn *b = button(table(1, ""));
+    m_host->props().paddmode = true;
+    m_host->queueAnswer({true, {{"staff", " S01 "}, {"code", "C7"}}});
+    b->click();
+    QCOMPARE(m_host->askedForms, (QStringList{"class2", "output4"}));
+    const QVariantMap args = m_host->offered.last();
+    QCOMPARE(args.value("table").toString(), QString("A1"));
+    QCOMPARE(args.value("time").toString(), QString("12:00"));
+    QCOMPARE(args.value("area").toString(), QString("A"));
+    QCOMPARE(args.value("staff").toString(), QString("S01"));
+    QCOMPARE(args.value("addmode").toBool(), true);
+    QCOMPARE(m_host->lockDuringOrder, QString("POS-1"));
+    QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 0);
+    QCOMPARE(m_host->publics()._xSchno, QString("C7"));
+    QVERIFY(!m_host->props().paddmode);
+    QVERIFY(m_host->timerEnabled());
+    QVERIFY(texts().isEmpty());
+    // The order form left the table dining: the button shows it.
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("UPDATE tstable SET nowcond = '用餐中', intime = '11:05', inpeople = 4, usetime = 60 WHERE pkno = 1"));
+    setSetting("tablebtn_staff_from_login", "1");
+    QVERIFY(insertRow(m_db, "psusermark", {{"logno", "admin"}, {"salesno", "S02"}}));
+    app()._xnowuser = "admin";
+    b->click();
+    QCOMPARE(m_host->offered.last().value("staff").toString(), QString("S02"));
+    QCOMPARE(b->tbnowcond()->text(), QString("用餐中"));
+    QCOMPARE(b->tbinpno()->text(), QString("4人"));
+    QVERIFY(b->notelight()->isVisibleTo(b));         // 55 of 60 minutes
+}
+
+void TstTableMap::orderOnHeldTable()
+{
+    tablebtn *b = button(table(1, "用餐中", {{"opmark", 1}, {"opuser", "POS-2"}}));
+    m_host->queueAnswer({true, {{"staff", ""}}});
+    b->click();
+    QCOMPARE(texts(), (QStringList{"S 請輸入正確的資訊", "S 目前此桌POS-2已在點餐中"}));
+    QVERIFY(!m_host->askedForms.contains("output4"));
+    QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 1);
+    QVERIFY(m_host->timerEnabled());
+    // The same machine holding it passes, neither taking nor releasing it.
+    m_host->name = "POS-2";
+    m_host->queueAnswer({true, {{"staff", "S01"}}});
+    b->click();
+    QVERIFY(m_host->askedForms.contains("output4"));
+    QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 1);
+}
+
+void TstTableMap::change()
+{
+    tablebtn *from = button(table(1, "用餐中", {{"btableno", ""}, {"prncond", 1}}));
+    tablebtn *to = button(table(2, ""));
+    // The same number in another area stays as it is.
+    QVERIFY(insertRow(m_db, "tstable", {{"areano", "B"}, {"pkno", 1}, {"tableno", "A2"}, {"nowcond", "保留中"}}));
+    QVERIFY(insertRow(m_db, "toutp", {{"tradeno", "T1"}, {"deskno", "A1"}}));
+    m_host->props().pcmdtype = 3;
+    from->click();
+    QCOMPARE(m_host->props().poldpkno, 1);
+    QCOMPARE(from->execbtn()->borderWidth(), 3);
+    m_site->messenger().answer(vm::BoxYes);
+    to->click();
+    QCOMPARE(texts(), (QStringList{"Y確定換桌至A2?", "S換桌完成!"}));
+    QCOMPARE(stored(m_db, "A", "A2").value("nowcond").toString(), QString("用餐中"));
+    QCOMPARE(stored(m_db, "A", "A2").value("intime").toString(), QString("11:40"));
+    QCOMPARE(stored(m_db, "A", "A2").value("prncond").toInt(), 1);
+    QCOMPARE(stored(m_db, "A", "A1").value("nowcond").toString(), QString());
+    QCOMPARE(stored(m_db, "A", "A1").value("inpeople").toInt(), 0);
+    QCOMPARE(stored(m_db, "B", "A2").value("nowcond").toString(), QString("保留中"));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("SELECT deskno FROM toutp WHERE tradeno = 'T1'") && q.next());
+    QCOMPARE(q.value(0).toString(), QString("A2"));
+    QCOMPARE(from->execbtn()->borderWidth(), 0);
+    QCOMPARE(from->timebar()->width(), 0);
+    QCOMPARE(m_host->props().pcmdtype, 0);
+    QCOMPARE(m_host->props().poldpkno, 0);
+    // A table another station orders on is refused on either touch.
+    QVERIFY(q.exec("UPDATE tstable SET opmark = 1, opuser = 'POS-9' WHERE areano = 'A' AND tableno = 'A2'"));
+    m_host->props().pcmdtype = 3;
+    to->pnowcond = "用餐中";
+    to->click();
+    QCOMPARE(texts().last(), QString("S 目前此桌POS-9已在點餐中"));
+    QCOMPARE(m_host->props().poldpkno, 0);
+}
+
+void TstTableMap::changeFailingLeavesRecords()
+{
+    tablebtn *from = button(table(1, "用餐中"));
+    tablebtn *to = button(table(2, ""));
+    QVERIFY(insertRow(m_db, "toutp", {{"tradeno", "T1"}, {"deskno", "A1"}}));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("CREATE TRIGGER refuse_move BEFORE UPDATE OF nowcond ON tstable WHEN NEW.tableno = 'A2' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused on purpose'); END"));
+    const QVariantMap before1 = stored(m_db, "A", "A1"), before2 = stored(m_db, "A", "A2");
+    m_host->props().pcmdtype = 3;
+    from->click();
+    m_site->messenger().answer(vm::BoxYes);
+    to->click();
+    QCOMPARE(texts(), (QStringList{"Y確定換桌至A2?", "W通道無法建立,請重新進入"}));
+    QCOMPARE(stored(m_db, "A", "A1"), before1);
+    QCOMPARE(stored(m_db, "A", "A2"), before2);
+    QVERIFY(q.exec("SELECT deskno FROM toutp WHERE tradeno = 'T1'") && q.next());
+    QCOMPARE(q.value(0).toString(), QString("A1"));
+    QCOMPARE(m_host->props().pcmdtype, 0);
+}
+
+void TstTableMap::selections()
+{
+    tablebtn *master = button(table(1, "用餐中", {{"tablebind", 1}}));
+    tablebtn *member = button(table(2, "用餐中", {{"tablebind", 1}, {"btableno", "A1"}}));
+    button(table(3, "用餐中", {{"tablebind", 1}, {"btableno", "A1"}}));
+    tablebtn *alone = button(table(4, ""));
+    HostProperties &p = m_host->props();
+    p.pcmdtype = 1;
+    master->click();
+    QCOMPARE(p.ppklist, QString(",1,2,3"));
+    QCOMPARE(member->execbtn()->borderColour(), QColor(0, 0, 255));
+    master->click();
+    QCOMPARE(texts(), QStringList{"W本桌已選入,不必重覆選取"});
+    QCOMPARE(p.ppklist, QString(",1,2,3"));
+    // Reserve lists a table touched twice twice.
+    p.ppklist.clear();
+    p.pcmdtype = 2;
+    alone->click();
+    alone->click();
+    QCOMPARE(p.ppklist, QString(",4,4"));
+    QVERIFY(inSelection(",12,4", 4));
+    QVERIFY(!inSelection(",12,4", 1));
+    // A merge master and a table joining it.
+    p.ppklist.clear();
+    p.pcmdtype = 5;
+    alone->click();
+    QCOMPARE(p.paddtableno, QString("A4"));
+    QCOMPARE(p.paddtablepk, 4);
+    member->click();
+    QCOMPARE(texts().last(), QString("W本桌用餐中無法執行併桌作業,請重新選擇"));
+}
+
+void TstTableMap::secondScreenProgramOnce()
+{
+    const QString record = m_dir.filePath("started.txt");
+    const QString program = m_dir.filePath("screen2.sh");
+    {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\necho started >> '" + record + "'\n").toUtf8());
+    }
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_host->vars().secondScreenProgram = program;
+    setSetting("pos_customer_display", "2");
+    tablebtn *b = button(table(1, ""));
+    for (int i = 0; i < 2; ++i) {
+        m_host->queueAnswer({true, {{"staff", "S01"}}});
+        b->click();
+    }
+    QTRY_VERIFY(QFile::exists(record));
+    QTest::qWait(300);
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("started\n"));
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("SELECT Autoexit FROM scr2_data") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TstTableMap::layoutMode()
+{
+    tablebtn *paid = button(table(1, "已結帳"));
+    tablebtn *other = button(table(2, ""));
+    paid->prunmode = 1;
+    other->prunmode = 1;
+    paid->click();
+    QCOMPARE(texts(), QStringList{"S  請先清桌後,再行點餐!"});
+    QCOMPARE(paid->execbtn()->borderWidth(), 0);
+    m_host->props().ptablemove = true;
+    other->click();
+    QCOMPARE(other->execbtn()->borderWidth(), 0);
+    m_host->props().ptablemove = false;
+    other->click();
+    QCOMPARE(other->execbtn()->borderColour(), QColor(255, 0, 0));
+    QCOMPARE(other->execbtn()->borderWidth(), 2);
+    QCOMPARE(m_host->props().pprepkno, 2);
+}
+
+QTEST_MAIN(TstTableMap)
+#include "tst_tablemap.moc"
