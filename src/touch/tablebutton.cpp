@@ -221,6 +221,7 @@ void tablebtn::click()
     case 1: clear(); break;
     case 2: reserve(); break;
     case 3: change(); break;
+    case 4: split(); break;
     case 5: merge(false); break;
     case 6: merge(true); break;
     default: break;
@@ -591,6 +592,214 @@ void tablebtn::merge(bool checkout)
     }
     m_execbtn->setBorder(QColor(0, 255, 0), 3);
     p.ppklist += QLatin1Char(',') + QString::number(ppkno);
+}
+
+void tablebtn::endC()
+{
+    m_host.props().pcmdtype = 0;
+    m_host.setTimerEnabled(true);
+}
+
+void tablebtn::split()
+{
+    HostProperties &p = m_host.props();
+    const ReadResult r = readRecords(m_host, QStringLiteral("SELECT * FROM {tstable} WHERE areano = ? AND pkno = ?"),
+                                     {p.pnowareano.trimmed(), ppkno});
+    if (!r.ok) {
+        readFailed(r.error);
+        return;
+    }
+    if (r.rows.isEmpty()) {
+        msgbox(QStringLiteral("W本桌已撤桌無法執行拆桌作業,請重新選擇"));
+        return endC();
+    }
+    const QVariantMap rec = r.rows.first();
+    const QString state = rec.value(QStringLiteral("nowcond")).toString().trimmed();
+    if (toWhole(rec.value(QStringLiteral("tablebind"))) == 1) {
+        msgbox(QStringLiteral("W本桌已併桌,無法再執行拆桌作業,請重新選擇"));
+        return endC();
+    }
+    if (state == stateReserved()) {
+        msgbox(QStringLiteral("W本桌保留中,無法執行拆桌作業,請重新選擇"));
+        return endC();
+    }
+    if (toWhole(rec.value(QStringLiteral("vmmark"))) == 1) {
+        if (state == stateDining()) {
+            msgbox(QStringLiteral("W本桌用餐中,無法取消拆桌作業,請重新選擇"));
+            return endC();
+        }
+        if (toWhole(rec.value(QStringLiteral("mpkno"))) != ppkno) {
+            msgbox(QStringLiteral("W還原拆桌請點選主桌,請重新選擇"));
+            return;
+        }
+        if (msgbox(QStringLiteral("Y確定執行還原拆桌處理?")) != 6)
+            return endC();
+        return restore(rec);
+    }
+    divide(rec);
+}
+
+void tablebtn::restore(const QVariantMap &master)
+{
+    HostProperties &p = m_host.props();
+    const ReadResult r = readRecords(m_host, QStringLiteral("SELECT tableno, nowcond FROM {tstable} WHERE areano = ? AND mpkno = ? "
+                                                            "ORDER BY tableno DESC"),
+                                     {p.pnowareano.trimmed(), ppkno});
+    if (!r.ok) {
+        readFailed(r.error);
+        return;
+    }
+    // A member dining or awaiting checkout keeps its open order: the group stays.
+    for (const QVariantMap &m : r.rows) {
+        const QString state = m.value(QStringLiteral("nowcond")).toString().trimmed();
+        if (state == stateDining() || state == stateAwaiting()) {
+            msgbox(QStringLiteral("W桌位") + m.value(QStringLiteral("tableno")).toString().trimmed() + state
+                   + QStringLiteral("無法取消拆桌!"));
+            return endC();
+        }
+    }
+    QList<int> deleted;
+    QString error;
+    if (!restoreTable(m_host, p.pnowareano, ppkno, &deleted, &error)) {
+        msgbox(writeFailureText());
+        return endC();
+    }
+    for (int pk : deleted)
+        if (tablebtn *b = sibling(pk))
+            delete b;
+    // The master as an independent vacant table at its old place.
+    setVisible(true);
+    prunmode = 0;
+    pnowtableno = master.value(QStringLiteral("tableno")).toString().trimmed();
+    pusetime = int(toWhole(master.value(QStringLiteral("usetime"))));
+    pbtableno.clear();
+    ptablebind = 0;
+    pnowcond.clear();
+    m_tbnowcond->show();
+    m_tbinpno->show();
+    const int w = int(toWhole(master.value(QStringLiteral("tbwidth")))), h = int(toWhole(master.value(QStringLiteral("tbheight"))));
+    setGeometry(int(toWhole(master.value(QStringLiteral("tbleft")))), int(toWhole(master.value(QStringLiteral("tbtop")))), w, h);
+    m_execbtn->setGeometry(0, 0, w, h);
+    m_tableform->setGeometry(0, 0, w, h);
+    m_tableform->setCurvature(int(toWhole(master.value(QStringLiteral("tbtype")))));
+    m_tbname->setAlignment(Qt::AlignHCenter);
+    m_tbname->setGeometry(0, 3, std::max(0, w - 1), m_tbname->height());
+    m_tbname->setText(pnowtableno + master.value(QStringLiteral("tablename")).toString().trimmed());
+    m_tbname->setFont(applyFontString(m_tbname->font(), master.value(QStringLiteral("tbfont")).toString()));
+    m_tbintime->setGeometry(m_tbintime->x(), m_tbintime->y(), std::max(0, w - 1), m_tbintime->height());
+    m_tbinpno->setGeometry(m_tbinpno->x(), m_tbname->geometry().bottom() + 1, std::max(0, w - 1), m_tbinpno->height());
+    m_tbintime->clear();
+    m_tbinpno->setText(QStringLiteral("0人"));
+    m_tbnowcond->clear();
+    const qint64 colour = toWhole(master.value(QStringLiteral("tbcolor")));
+    m_tableform->setFill(colourOf(colour > 0 ? colour : m_host.publics()._xEmptyColor));
+    m_timebar->resize(0, m_timebar->height());
+    m_notelight->hide();
+    m_notelight2->hide();
+    m_prnlight->hide();
+    m_host.setTimerEnabled(true);
+    msgbox(QStringLiteral("S桌位併桌已取消完成!"));
+}
+
+void tablebtn::divide(const QVariantMap &master)
+{
+    HostProperties &p = m_host.props();
+    pnowtableno = master.value(QStringLiteral("tableno")).toString().trimmed();
+    const QList<TablePart> parts = askTableSplit(m_host, pnowtableno, p.pnowareano.trimmed(), ppkno);
+    p.pcmdtype = 0;
+    // An answer without the master's own row (or without rows) is no split.
+    bool hasMaster = false;
+    QStringList numbers;
+    bool sound = true;
+    for (const TablePart &t : parts) {
+        const QString no = t.tableno.trimmed();
+        hasMaster = hasMaster || no == pnowtableno;
+        sound = sound && !no.isEmpty() && !numbers.contains(no) && t.tbwidth >= Decimal() && t.tbheight >= Decimal()
+                && t.tbtop >= Decimal() && t.tbleft >= Decimal();
+        numbers << no;
+    }
+    if (!hasMaster) {
+        msgbox(QStringLiteral("W放棄拆桌作業"));
+        m_host.setTimerEnabled(true);
+        return;
+    }
+    if (!sound) {
+        msgbox(tr2("W拆桌資料不正確(桌號重複或大小為負),未執行拆桌作業",
+                   "WThe split is not valid (a repeated table number or a negative size); nothing was split"));
+        m_host.setTimerEnabled(true);
+        return;
+    }
+    const SplitResult done = splitTable(m_host, p.pnowareano, master, parts);
+    if (!done.ok) {
+        msgbox(writeFailureText());
+        m_host.setTimerEnabled(true);
+        return;
+    }
+    int next = 0;
+    for (const TablePart &t : parts) {
+        if (t.tableno.trimmed() == pnowtableno) {
+            QVariantMap rec = master;
+            rec.insert(QStringLiteral("usetime"), t.usetime);
+            rec.insert(QStringLiteral("prncond"), t.prncond);
+            setUpPart(master, t, rec);
+            continue;
+        }
+        const QVariantMap &rec = done.parts.at(next++);
+        auto *b = new tablebtn(m_host, m_host.container(QStringLiteral("tablectn")));
+        b->setObjectName(QStringLiteral("Tablebtn%1").arg(toWhole(rec.value(QStringLiteral("pkno")))));
+        b->ppkno = int(toWhole(rec.value(QStringLiteral("pkno"))));
+        b->setUpPart(master, t, rec);
+    }
+    msgbox(QStringLiteral("W") + pnowtableno + QStringLiteral("拆桌作業完成!"));
+    m_host.setTimerEnabled(true);
+}
+
+void tablebtn::setUpPart(const QVariantMap &master, const TablePart &place, const QVariantMap &record)
+{
+    setVisible(true);
+    prunmode = 0;
+    pnowtableno = place.tableno.trimmed();
+    pusetime = int(toWhole(master.value(QStringLiteral("usetime"))));
+    pbtableno.clear();
+    ptablebind = 2;
+    const int w = int(toWhole(QVariant::fromValue(place.tbwidth))), h = int(toWhole(QVariant::fromValue(place.tbheight)));
+    setGeometry(int(toWhole(QVariant::fromValue(place.tbleft))), int(toWhole(QVariant::fromValue(place.tbtop))), w, h);
+    m_execbtn->setGeometry(0, 0, w, h);
+    m_tableform->setGeometry(0, 0, w, h);
+    m_tableform->setCurvature(int(toWhole(master.value(QStringLiteral("tbtype")))));
+    m_tbname->setFont(applyFontString(m_tbname->font(), master.value(QStringLiteral("tbfont")).toString()));
+    m_tbname->setText(pnowtableno);
+    m_tbname->resize(std::max(0, w - 1), m_tbname->height());
+    m_tbintime->resize(std::max(0, w - 1), m_tbintime->height());
+    m_tbinpno->setGeometry(m_tbinpno->x(), m_tbname->geometry().bottom() + 1, std::max(0, w - 1), m_tbinpno->height());
+    if (setting(QStringLiteral("tablebtn_full_layout")) == QLatin1String("0")) {
+        m_tbname->move(5, 3);
+        m_tbnowcond->hide();
+        m_tbinpno->hide();
+        m_tbintime->move(m_tbintime->x(), 14);
+    }
+    TableRecord r = {record.value(QStringLiteral("nowcond")).toString(), record.value(QStringLiteral("intime")).toString(),
+                     int(toWhole(record.value(QStringLiteral("inpeople")))), decimalOf(record.value(QStringLiteral("tamount"))),
+                     int(toWhole(record.value(QStringLiteral("prncond")))), int(toWhole(record.value(QStringLiteral("usetime")))),
+                     toWhole(master.value(QStringLiteral("tbcolor")))};
+    const TableShow s = showTable(r, m_host.publics(), m_host.now(), w, m_host.amountDecimals());
+    pnowcond = s.state;
+    m_tbnowcond->setText(s.state);
+    m_tbintime->setText(s.timeIn);
+    m_tbinpno->setText(s.diners);
+    m_tableform->setFill(colourOf(s.colour));
+    m_timebar->resize(s.timeIn.isEmpty() ? 0 : s.barWidth.value_or(m_timebar->width()), m_timebar->height());
+    if (s.timeIn.isEmpty()) {
+        m_notelight->hide();
+        m_notelight2->hide();
+        m_prnlight->hide();
+    } else {
+        if (s.firstLight)
+            m_notelight->setVisible(*s.firstLight);
+        if (s.secondLight)
+            m_notelight2->setVisible(*s.secondLight);
+        m_prnlight->setVisible(s.printed);
+    }
 }
 
 } // namespace vm::touch

@@ -84,6 +84,12 @@ private:
     void reserve();
     void change();
     void merge(bool checkout);
+    void split();
+    void restore(const QVariantMap &master);
+    void divide(const QVariantMap &master);
+    void endC();
+    // A split part's button (this one for the master) set up at its place, in the master's looks.
+    void setUpPart(const QVariantMap &master, const TablePart &place, const QVariantMap &record);
     // The button of a pkno in the host's tablectn (nullptr: none).
     tablebtn *sibling(int pkno) const;
     void showMember(const QVariantMap &record, const TableShow &master);

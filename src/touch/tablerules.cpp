@@ -225,6 +225,187 @@ bool releaseOrderingLock(const TouchHost &host, const QString &area, const QStri
     return ok && q.exec() && tx.commit();
 }
 
+namespace {
+
+// An insert or update with every value in the storage of its side.
+QVariant boundValue(const db::TableDef &def, bool server, const QString &name, const QVariant &v)
+{
+    const db::FieldDef *f = def.field(name);
+    if (!f)
+        return v;
+    if (!server)
+        return db::toStorage(*f, v);
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    return f->type == db::FieldType::Char ? QVariant(text::trimBlanksRight(v.toString())) : v;
+}
+
+bool execBound(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
+{
+    if (!q.prepare(sql)) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVariant decimalValue(qint64 n)
+{
+    return QVariant::fromValue(Decimal(n));
+}
+
+} // namespace
+
+SplitResult splitTable(const TouchHost &host, const QString &area, const QVariantMap &master,
+                       const QList<TablePart> &parts)
+{
+    SplitResult r;
+    const bool server = const_cast<TouchHost &>(host).props().psqlquery;
+    const QSqlDatabase db = dataOf(host);
+    const db::TableDef &def = *touchTableDef(QStringLiteral("tstable"));
+    const db::TableDef &areaDef = *touchTableDef(QStringLiteral("tsarea"));
+    const QString tables = db::quoteName(sourceName(QStringLiteral("tstable"), server).toLower());
+    const QString areas = db::quoteName(sourceName(QStringLiteral("tsarea"), server).toLower());
+    const QString areaKey = text::trimBlanksRight(area);
+    const QString masterNo = master.value(QStringLiteral("tableno")).toString().trimmed();
+    const qint64 masterPk = toWhole(master.value(QStringLiteral("pkno")));
+    SideTransaction tx(db, server);
+    if (!tx.active()) {
+        r.error = tx.error();
+        return r;
+    }
+    QSqlQuery q(db);
+    // The keys are read and raised inside the transaction: two stations never share one.
+    if (!execBound(q, QStringLiteral("SELECT imaxno FROM %1 WHERE areano = ?").arg(areas), {areaKey}, &r.error))
+        return r;
+    const bool hasArea = q.next();
+    const qint64 imaxno = hasArea ? toWhole(db::fromStorage(*areaDef.field(QStringLiteral("imaxno")), q.value(0))) : 0;
+    if (!execBound(q, QStringLiteral("SELECT MAX(line_no) FROM %1 WHERE areano = ?").arg(tables), {areaKey}, &r.error))
+        return r;
+    Decimal lastLine(1);
+    if (q.next() && !q.value(0).isNull())
+        lastLine = server ? Decimal::fromString(q.value(0).toString())
+                          : db::fromStorage(*def.field(QStringLiteral("line_no")), q.value(0)).value<Decimal>();
+    int made = 0;
+    for (const TablePart &part : parts) {
+        const QString no = part.tableno.trimmed();
+        if (no == masterNo) {
+            QVariantMap set{{QStringLiteral("sonmark"), decimalValue(0)}, {QStringLiteral("vmmark"), decimalValue(1)},
+                            {QStringLiteral("tablebind"), decimalValue(2)}, {QStringLiteral("acttop"), QVariant::fromValue(part.tbtop)},
+                            {QStringLiteral("actleft"), QVariant::fromValue(part.tbleft)},
+                            {QStringLiteral("actheight"), QVariant::fromValue(part.tbheight)},
+                            {QStringLiteral("actwidth"), QVariant::fromValue(part.tbwidth)},
+                            {QStringLiteral("mtableno"), masterNo}, {QStringLiteral("mpkno"), decimalValue(masterPk)}};
+            QStringList sets;
+            QVariantList values;
+            for (auto it = set.cbegin(); it != set.cend(); ++it) {
+                sets << db::quoteName(it.key()) + QStringLiteral(" = ?");
+                values << boundValue(def, server, it.key(), it.value());
+            }
+            values << areaKey << boundValue(def, server, QStringLiteral("pkno"), decimalValue(masterPk));
+            if (!execBound(q, QStringLiteral("UPDATE %1 SET %2 WHERE areano = ? AND pkno = ?").arg(tables, sets.join(QStringLiteral(", "))),
+                           values, &r.error))
+                return r;
+            continue;
+        }
+        ++made;
+        QVariantMap rec;
+        for (const db::FieldDef &f : def.fields)
+            rec.insert(f.name, db::emptyValue(f));
+        rec.insert(QStringLiteral("areano"), areaKey);
+        rec.insert(QStringLiteral("pkno"), decimalValue(imaxno + made));
+        rec.insert(QStringLiteral("line_no"), QVariant::fromValue(lastLine + Decimal(made)));
+        rec.insert(QStringLiteral("tableno"), no);
+        for (const char *f : {"tbtype", "tbcolor", "tbfont", "usetime"})
+            rec.insert(QString::fromLatin1(f), master.value(QString::fromLatin1(f)));
+        rec.insert(QStringLiteral("tbpamt"), QVariant::fromValue(part.tbpamt));
+        for (const auto &[a, b, v] : {std::tuple{"tbtop", "acttop", part.tbtop}, std::tuple{"tbleft", "actleft", part.tbleft},
+                                      std::tuple{"tbwidth", "actwidth", part.tbwidth},
+                                      std::tuple{"tbheight", "actheight", part.tbheight}}) {
+            rec.insert(QString::fromLatin1(a), QVariant::fromValue(v));
+            rec.insert(QString::fromLatin1(b), QVariant::fromValue(v));
+        }
+        rec.insert(QStringLiteral("mpkno"), decimalValue(masterPk));
+        rec.insert(QStringLiteral("mtableno"), masterNo);
+        rec.insert(QStringLiteral("sonmark"), decimalValue(1));
+        rec.insert(QStringLiteral("vmmark"), decimalValue(1));
+        rec.insert(QStringLiteral("tablebind"), decimalValue(2));
+        QStringList names, marks;
+        QVariantList values;
+        for (auto it = rec.cbegin(); it != rec.cend(); ++it) {
+            if (server && it.key() == QLatin1String("paylock"))
+                continue;
+            names << db::quoteName(it.key());
+            marks << QStringLiteral("?");
+            values << boundValue(def, server, it.key(), it.value());
+        }
+        if (!execBound(q, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tables, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       values, &r.error))
+            return r;
+        r.parts << rec;
+    }
+    if (made > 0) {
+        const QVariant raised = boundValue(areaDef, server, QStringLiteral("imaxno"), decimalValue(imaxno + made));
+        const bool ok = hasArea ? execBound(q, QStringLiteral("UPDATE %1 SET imaxno = ? WHERE areano = ?").arg(areas), {raised, areaKey}, &r.error)
+                                : execBound(q, QStringLiteral("INSERT INTO %1 (areano, imaxno) VALUES (?, ?)").arg(areas), {areaKey, raised}, &r.error);
+        if (!ok)
+            return r;
+    }
+    if (!tx.commit()) {
+        r.error = tx.error();
+        r.parts.clear();
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+bool restoreTable(const TouchHost &host, const QString &area, int masterPkno, QList<int> *deleted, QString *error)
+{
+    const bool server = const_cast<TouchHost &>(host).props().psqlquery;
+    const QSqlDatabase db = dataOf(host);
+    const db::TableDef &def = *touchTableDef(QStringLiteral("tstable"));
+    const QString tables = db::quoteName(sourceName(QStringLiteral("tstable"), server).toLower());
+    const QString areaKey = text::trimBlanksRight(area);
+    QString why;
+    SideTransaction tx(db, server);
+    if (!tx.active()) {
+        if (error)
+            *error = tx.error();
+        return false;
+    }
+    QSqlQuery q(db);
+    const QVariant pk = boundValue(def, server, QStringLiteral("pkno"), decimalValue(masterPkno));
+    QList<int> parts;
+    if (!execBound(q, QStringLiteral("SELECT pkno FROM %1 WHERE areano = ? AND mpkno = ? AND pkno <> ?").arg(tables),
+                   {areaKey, pk, pk}, &why))
+        return error ? (*error = why, false) : false;
+    while (q.next())
+        parts << int(toWhole(server ? QVariant(q.value(0).toString()) : db::fromStorage(*def.field(QStringLiteral("pkno")), q.value(0))));
+    const QVariant zero = boundValue(def, server, QStringLiteral("vmmark"), decimalValue(0));
+    const QVariant zeroMoney = boundValue(def, server, QStringLiteral("tamount"), decimalValue(0));
+    const QVariant zeroPlace = boundValue(def, server, QStringLiteral("acttop"), decimalValue(0));
+    if (!execBound(q, QStringLiteral("UPDATE %1 SET vmmark = ?, tablebind = ?, acttop = ?, actleft = ?, actheight = ?, actwidth = ?, "
+                                     "nowcond = '', intime = '', inpeople = ?, tamount = ? WHERE areano = ? AND pkno = ?")
+                          .arg(tables),
+                   {zero, zero, zeroPlace, zeroPlace, zeroPlace, zeroPlace, zero, zeroMoney, areaKey, pk}, &why)
+        || !execBound(q, QStringLiteral("DELETE FROM %1 WHERE areano = ? AND mpkno = ? AND pkno <> ?").arg(tables), {areaKey, pk, pk}, &why)
+        || !tx.commit()) {
+        if (error)
+            *error = why.isEmpty() ? tx.error() : why;
+        return false;
+    }
+    if (deleted)
+        *deleted = parts;
+    return true;
+}
+
 QString writeFailureText()
 {
     return tr2("W通道無法建立,請重新進入", "WConnection can not be established, please re-enter the");

@@ -5,6 +5,7 @@
 
 #include "platform/text/decimal.h"
 #include "touch/host.h"
+#include "touch/outsideforms.h"
 
 #include <QDateTime>
 #include <QString>
@@ -94,5 +95,22 @@ struct RecordUpdate
 bool updateRecords(const TouchHost &host, const QList<RecordUpdate> &updates, QString *error = nullptr);
 // The message of a failed write.
 QString writeFailureText();
+
+// A split of a table: the master's record (fields by lower-case name), the parts the split form
+// answered (the master's own row among them). In one transaction: the area's imaxno and largest
+// line_no read and raised, the parts' records inserted, the master's record made the group's
+// master. The new parts' records come back in the answer's order (pkno, line_no and the rest).
+struct SplitResult
+{
+    bool ok = false;
+    QString error;
+    QList<QVariantMap> parts;
+};
+SplitResult splitTable(const TouchHost &host, const QString &area, const QVariantMap &master,
+                       const QList<TablePart> &parts);
+// The restore of a split group: the master's record back to an independent vacant table and the
+// parts' records deleted, in one transaction. The deleted parts' pkno come back.
+bool restoreTable(const TouchHost &host, const QString &area, int masterPkno, QList<int> *deleted,
+                  QString *error = nullptr);
 
 } // namespace vm::touch

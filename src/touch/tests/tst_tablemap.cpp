@@ -118,6 +118,10 @@ private slots:
     void selections();
     void secondScreenProgramOnce();
     void layoutMode();
+    void splitAndRestore();
+    void splitRefused_data();
+    void splitRefused();
+    void twoStationsSplit();
 
 private:
     tablebtn *button(const QVariantMap &record)
@@ -399,6 +403,147 @@ void TstTableMap::layoutMode()
     QCOMPARE(other->execbtn()->borderColour(), QColor(255, 0, 0));
     QCOMPARE(other->execbtn()->borderWidth(), 2);
     QCOMPARE(m_host->props().pprepkno, 2);
+}
+
+namespace {
+
+QVariantMap part(const char *no, int top, int left, int width = 60, int height = 40)
+{
+    return {{"tableno", QString::fromUtf8(no)}, {"tbtop", top}, {"tbleft", left}, {"tbwidth", width},
+            {"tbheight", height}, {"tbpamt", 0}, {"usetime", 60}, {"prncond", 0}};
+}
+
+} // namespace
+
+void TstTableMap::splitAndRestore()
+{
+    QVERIFY(insertRow(m_db, "tsarea", {{"areano", "A"}, {"imaxno", 30}}));
+    tablebtn *a1 = button(table(1, "用餐中", {{"line_no", 12}, {"tbwidth", 120}, {"tbheight", 90}, {"tbtop", 5},
+                                            {"tbleft", 7}, {"tablename", "窗邊"}}));
+    HostProperties &p = m_host->props();
+    p.pcmdtype = 4;
+    m_host->queueAnswer({true, {{"parts", QVariantList{part("A1", 0, 0), part("A1-1", 0, 70), part("A1-2", 50, 0)}}}});
+    a1->click();
+    QCOMPARE(texts(), QStringList{"WA1拆桌作業完成!"});
+    QCOMPARE(p.pcmdtype, 0);
+    QVERIFY(m_host->timerEnabled());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("SELECT tableno, pkno, line_no, mpkno, mtableno, sonmark, vmmark, tablebind, inpeople FROM tstable "
+                   "WHERE areano = 'A' ORDER BY pkno"));
+    QStringList rows;
+    while (q.next())
+        rows << QString("%1 %2 %3 %4 %5 %6%7%8 %9").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                    .arg(q.value(3).toInt()).arg(q.value(4).toString()).arg(q.value(5).toInt()).arg(q.value(6).toInt())
+                    .arg(q.value(7).toInt()).arg(q.value(8).toInt());
+    // line_no keeps one decimal in the store.
+    QCOMPARE(rows, (QStringList{"A1 1 120 1 A1 012 3", "A1-1 31 130 1 A1 112 0", "A1-2 32 140 1 A1 112 0"}));
+    QVERIFY(q.exec("SELECT imaxno FROM tsarea WHERE areano = 'A'") && q.next());
+    QCOMPARE(q.value(0).toInt(), 32);
+    tablebtn *b31 = m_host->container("tablectn")->findChild<tablebtn *>("Tablebtn31");
+    QVERIFY(b31);
+    QVERIFY(m_host->container("tablectn")->findChild<tablebtn *>("Tablebtn32"));
+    QCOMPARE(b31->tbname()->text(), QString("A1-1"));
+    QCOMPARE(b31->geometry(), QRect(70, 0, 60, 40));
+    QCOMPARE(a1->tbinpno()->text(), QString("3人"));
+    // A part touched for a restore: the master must be touched; the command stays.
+    m_site->messenger().clear();
+    p.pcmdtype = 4;
+    b31->click();
+    QCOMPARE(texts(), QStringList{"W還原拆桌請點選主桌,請重新選擇"});
+    QCOMPARE(p.pcmdtype, 4);
+    // A dining part keeps the group.
+    QVERIFY(q.exec("UPDATE tstable SET nowcond = '' WHERE tableno = 'A1'"));
+    QVERIFY(q.exec("UPDATE tstable SET nowcond = '待結帳' WHERE tableno = 'A1-2'"));
+    m_site->messenger().answer(vm::BoxYes);
+    a1->click();
+    QCOMPARE(texts().last(), QString("W桌位A1-2待結帳無法取消拆桌!"));
+    QVERIFY(q.exec("SELECT COUNT(*) FROM tstable") && q.next());
+    QCOMPARE(q.value(0).toInt(), 3);
+    // The restore.
+    QVERIFY(q.exec("UPDATE tstable SET nowcond = '' WHERE tableno = 'A1-2'"));
+    p.pcmdtype = 4;
+    m_site->messenger().answer(vm::BoxYes);
+    a1->click();
+    QCOMPARE(texts().mid(texts().size() - 2), (QStringList{"Y確定執行還原拆桌處理?", "S桌位併桌已取消完成!"}));
+    QCOMPARE(p.pcmdtype, 4);
+    QVERIFY(q.exec("SELECT tableno, tablebind, vmmark, mpkno, mtableno, acttop FROM tstable"));
+    QVERIFY(q.next());
+    QCOMPARE(QString("%1 %2%3 %4 %5 %6").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(q.value(2).toInt())
+                 .arg(q.value(3).toInt()).arg(q.value(4).toString()).arg(q.value(5).toInt()),
+             QString("A1 00 1 A1 0"));
+    QVERIFY(!q.next());
+    QTRY_VERIFY(!m_host->container("tablectn")->findChild<tablebtn *>("Tablebtn31"));
+    QCOMPARE(a1->tbname()->text(), QString("A1窗邊"));
+    QCOMPARE(a1->tbinpno()->text(), QString("0人"));
+    QCOMPARE(a1->geometry(), QRect(7, 5, 120, 90));
+    QVERIFY(m_host->timerEnabled());
+}
+
+void TstTableMap::splitRefused_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariantList>("parts");
+    QTest::addColumn<QString>("message");
+    const QString abandoned = "W放棄拆桌作業";
+    const QString bad = "W拆桌資料不正確(桌號重複或大小為負),未執行拆桌作業";
+    QTest::newRow("form left") << false << QVariantList{} << abandoned;
+    QTest::newRow("no rows") << true << QVariantList{} << abandoned;
+    QTest::newRow("without the master's row") << true << QVariantList{part("A1-1", 0, 0)} << abandoned;
+    QTest::newRow("repeated number") << true << QVariantList{part("A1", 0, 0), part("A1-1", 0, 0), part("A1-1", 9, 9)} << bad;
+    QTest::newRow("negative size") << true << QVariantList{part("A1", 0, 0), part("A1-1", 0, 0, -5)} << bad;
+}
+
+void TstTableMap::splitRefused()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QVariantList, parts);
+    QFETCH(QString, message);
+    QVERIFY(insertRow(m_db, "tsarea", {{"areano", "A"}, {"imaxno", 30}}));
+    tablebtn *a1 = button(table(1, ""));
+    m_host->props().pcmdtype = 4;
+    m_host->queueAnswer({accepted, {{"parts", parts}}});
+    a1->click();
+    QCOMPARE(texts(), QStringList{message});
+    QCOMPARE(m_host->props().pcmdtype, 0);
+    QVERIFY(m_host->timerEnabled());
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("SELECT COUNT(*), MAX(tablebind), MAX(vmmark) FROM tstable") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(q.value(1).toInt(), 0);
+    QCOMPARE(q.value(2).toInt(), 0);
+    QVERIFY(q.exec("SELECT imaxno FROM tsarea") && q.next());
+    QCOMPARE(q.value(0).toInt(), 30);
+}
+
+void TstTableMap::twoStationsSplit()
+{
+    QString error;
+    QSqlDatabase other = openHostFile(m_dir.filePath(QString("map%1.db").arg(m_files)), "otherstation", &error);
+    QVERIFY2(other.isOpen(), qPrintable(error));
+    {
+        MapHost second(other);
+        QVERIFY(insertRow(m_db, "tsarea", {{"areano", "A"}, {"imaxno", 30}}));
+        tablebtn *a1 = button(table(1, ""));
+        QVERIFY(insertRow(m_db, "tstable", table(2, "")));
+        tablebtn *a2 = second.add(2);
+        m_host->props().pcmdtype = 4;
+        second.props().pcmdtype = 4;
+        m_host->queueAnswer({true, {{"parts", QVariantList{part("A1", 0, 0), part("A1-1", 0, 70), part("A1-2", 0, 140)}}}});
+        second.queueAnswer({true, {{"parts", QVariantList{part("A2", 0, 0), part("A2-1", 0, 70)}}}});
+        // Each station reads and raises the area's counter inside its own write.
+        a1->click();
+        a2->click();
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec("SELECT pkno FROM tstable ORDER BY pkno"));
+        QList<int> keys;
+        while (q.next())
+            keys << q.value(0).toInt();
+        QCOMPARE(keys, (QList<int>{1, 2, 31, 32, 33}));
+        QVERIFY(q.exec("SELECT imaxno FROM tsarea") && q.next());
+        QCOMPARE(q.value(0).toInt(), 33);
+    }
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("otherstation");
 }
 
 QTEST_MAIN(TstTableMap)
