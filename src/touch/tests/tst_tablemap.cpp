@@ -8,6 +8,7 @@
 #include "promotionfixture.h"
 #include "testsupport/tempsite.h"
 #include "touch/customerdisplay.h"
+#include "touch/simpletablebutton.h"
 #include "touch/tablebutton.h"
 #include "touch/touch.h"
 
@@ -78,6 +79,12 @@ QVariantMap stored(const QSqlDatabase &db, const QString &area, const QString &n
     return out;
 }
 
+bool q(const QSqlDatabase &db, const char *sql)
+{
+    QSqlQuery query(db);
+    return query.exec(QString::fromUtf8(sql));
+}
+
 } // namespace
 
 class TstTableMap : public QObject
@@ -122,6 +129,8 @@ private slots:
     void splitRefused_data();
     void splitRefused();
     void twoStationsSplit();
+    void simpleButton_data();
+    void simpleButton();
 
 private:
     tablebtn *button(const QVariantMap &record)
@@ -544,6 +553,87 @@ void TstTableMap::twoStationsSplit()
     }
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase("otherstation");
+}
+
+void TstTableMap::simpleButton_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("chinese") << false;
+    QTest::newRow("english") << true;
+}
+
+void TstTableMap::simpleButton()
+{
+    QFETCH(bool, english);
+    setSetting("english_ui", english ? "!" : " ");
+    const QString dining = english ? "Dine In" : "用餐中";
+    QVERIFY(insertRow(m_db, "tstablea", {{"areano", "A"}, {"usetime", 60}, {"ttime3", "11:30"}, {"tmqty3", 2},
+                                         {"tamo3", 0}, {"tabcolor1", 0}}));
+    QVERIFY(insertRow(m_db, "tstablea", {{"areano", "B"}, {"usetime", 60}, {"tabcolor1", 255}}));
+    QVERIFY(insertRow(m_db, "toutp", {{"tradeno", "T3"}, {"deskno", "A3"}}));
+    auto make = [&](const char *no, int n) {
+        auto *b = new vmtablebtn(*m_host, m_host->container("tablectn"));
+        b->setObjectName(QString("Tablebtn%1").arg(n));
+        b->ppkno = n;
+        b->pnowtableno = QString::fromLatin1(no);
+        return b;
+    };
+    vmtablebtn *a3 = make("A3", 3);
+    vmtablebtn *b1 = make("B1", 1);
+    HostProperties &p = m_host->props();
+    // The order opens at once, then shows the table from its area's record.
+    app()._xnowuser = "clerk";
+    p.pnowareano = "A";
+    a3->click();
+    QCOMPARE(m_host->askedForms, QStringList{"output4"});
+    QCOMPARE(m_host->offered.last().value("staff").toString(), QString("clerk"));
+    QCOMPARE(a3->tbnowcond()->text(), dining);
+    QCOMPARE(a3->tbinpno()->text(), QString("2人"));
+    QCOMPARE(a3->timebar()->width(), 60);
+    // Reserve and the other commands do nothing and leave the timer stopped.
+    p.pcmdtype = 2;
+    a3->click();
+    QVERIFY(!m_host->timerEnabled());
+    // A3 to B1: the three columns move from area A's record to area B's.
+    p.pcmdtype = 3;
+    a3->click();
+    QCOMPARE(p.poldpkno, 3);
+    b1->pnowcond = dining;
+    b1->click();
+    QCOMPARE(texts().last(), english ? QString("WThis table not empty table,can not perform,please choice another")
+                                     : QString("W本桌不是空桌,無法執行換桌作業,請重新點選"));
+    QCOMPARE(p.pcmdtype, 0);
+    p.pcmdtype = 3;
+    b1->pnowcond.clear();
+    m_site->messenger().answer(vm::BoxYes);
+    b1->click();
+    const QStringList moved = english ? QStringList{"YChange table to B1?", "SIn other tables to complete!"}
+                                      : QStringList{"Y確定換桌至B1?", "S換桌完成!"};
+    QCOMPARE(texts().mid(texts().size() - 2), moved);
+    const ReadResult b = readRecords(*m_host, "SELECT * FROM {tstablea} ORDER BY areano");
+    QCOMPARE(b.rows.at(0).value("ttime3").toString(), QString());
+    QCOMPARE(b.rows.at(1).value("ttime1").toString(), QString("11:30"));
+    QCOMPARE(toWhole(b.rows.at(1).value("tmqty1")), 2);
+    QCOMPARE(toWhole(b.rows.at(1).value("tabcolor1")), 255);
+    QCOMPARE(a3->pnowcond, dining);      // another area's button is left as it was
+    // A target in an area without a record: refused, nothing moves.
+    vmtablebtn *c2 = make("C2", 2);
+    QVERIFY(q(m_db, "UPDATE toutp SET deskno = 'B1'"));
+    p.pcmdtype = 3;
+    b1->pnowcond = dining;
+    b1->click();
+    c2->click();
+    QCOMPARE(texts().last(), english ? QString("WThe area C has no table record,can not change table!")
+                                     : QString("W區域C沒有桌位資料,無法執行換桌作業!"));
+    QCOMPARE(readRecords(*m_host, "SELECT ttime1 FROM {tstablea} WHERE areano = 'B'").rows.first().value("ttime1").toString(),
+             QString("11:30"));
+    QCOMPARE(readRecords(*m_host, "SELECT deskno FROM {toutp}").rows.first().value("deskno").toString(), QString("B1"));
+    // A number that names no column is refused before any statement.
+    vmtablebtn *far = make("A99", 99);
+    p.pcmdtype = 3;
+    far->click();
+    QCOMPARE(texts().last(), english ? QString("WThe table number is out of range,can not change table!")
+                                     : QString("W桌號超出範圍,無法執行換桌作業!"));
 }
 
 QTEST_MAIN(TstTableMap)
