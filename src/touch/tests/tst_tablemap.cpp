@@ -12,6 +12,7 @@
 #include "touch/tablebutton.h"
 #include "touch/touch.h"
 
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +121,7 @@ private slots:
     void acceptance();
     void orderTouch();
     void orderOnHeldTable();
+    void twoStationsOrder();
     void change();
     void changeFailingLeavesRecords();
     void selections();
@@ -277,6 +279,27 @@ void TstTableMap::orderOnHeldTable()
     b->click();
     QVERIFY(m_host->askedForms.contains("output4"));
     QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 1);
+}
+
+void TstTableMap::twoStationsOrder()
+{
+    QVERIFY(insertRow(m_db, "tstable", table(1, "")));
+    const QString station = QCoreApplication::applicationDirPath() + "/table_station";
+    const QString start = m_dir.filePath("go");
+    QProcess one, two;
+    for (auto [p, name] : {std::pair{&one, "POS-1"}, std::pair{&two, "POS-2"}})
+        p->start(station, {m_dir.filePath(QString("map%1.db").arg(m_files)), name, start, "1500"});
+    QVERIFY(one.waitForStarted(10000) && two.waitForStarted(10000));
+    QTest::qWait(1500);
+    QFile(start).open(QIODevice::WriteOnly);
+    QVERIFY(one.waitForFinished(30000) && two.waitForFinished(30000));
+    const QStringList outs{QString::fromUtf8(one.readAllStandardOutput()), QString::fromUtf8(two.readAllStandardOutput())};
+    // One opened the order form; the other was told who holds the table.
+    QCOMPARE(int(outs.filter("ORDER").size()), 1);
+    const QString other = outs.at(0).contains("ORDER") ? outs.at(1) : outs.at(0);
+    const QString holder = outs.at(0).contains("ORDER") ? "POS-1" : "POS-2";
+    QCOMPARE(other.trimmed(), "S 目前此桌" + holder + "已在點餐中");
+    QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 0);
 }
 
 void TstTableMap::change()
