@@ -6,6 +6,7 @@
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "promotionfixture.h"
+#include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "touch/customerdisplay.h"
 #include "touch/simpletablebutton.h"
@@ -13,6 +14,7 @@
 #include "touch/touch.h"
 
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +30,7 @@ namespace {
 class MapHost : public ClockHost
 {
 public:
-    MapHost(const QSqlDatabase &db) : ClockHost(db, QSqlDatabase(), 3, 3, 3)
+    explicit MapHost(const QSqlDatabase &db, const QSqlDatabase &server = {}) : ClockHost(db, server, 3, 3, 3)
     {
         auto *map = new QFrame(this);
         map->setObjectName("tablectn");
@@ -122,6 +124,7 @@ private slots:
     void orderTouch();
     void orderOnHeldTable();
     void twoStationsOrder();
+    void checkoutLockOnServer();
     void change();
     void changeFailingLeavesRecords();
     void selections();
@@ -300,6 +303,67 @@ void TstTableMap::twoStationsOrder()
     const QString holder = outs.at(0).contains("ORDER") ? "POS-1" : "POS-2";
     QCOMPARE(other.trimmed(), "S 目前此桌" + holder + "已在點餐中");
     QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 0);
+}
+
+void TstTableMap::checkoutLockOnServer()
+{
+    if (!vm::test::PgServer::available())
+        QSKIP("PostgreSQL 15 is not installed");
+    vm::test::PgServer pg;
+    QString error;
+    QVERIFY2(pg.start(&error), qPrintable(error));
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "mapserver");
+        server.setHostName(pg.host());
+        server.setPort(pg.port());
+        server.setUserName(pg.user());
+        server.setPassword(pg.password());
+        server.setDatabaseName(pg.database());
+        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
+        QVERIFY2(buildServerTables(server, &error), qPrintable(error));
+        QSqlQuery q(server);
+        QVERIFY(q.exec("INSERT INTO st_tstable (areano, pkno, tableno, nowcond, opmark, opuser, paylock) "
+                       "VALUES ('A', 1, 'A1', '用餐中', 0, '', 0)"));
+        MapHost host(m_db, server);
+        host.props().psqlquery = true;
+        tablebtn *b = host.add(1);
+        b->pnowcond = "用餐中";
+        auto paylock = [&] {
+            QSqlQuery r(server);
+            return r.exec("SELECT paylock, opmark FROM st_tstable WHERE tableno = 'A1'") && r.next()
+                       ? r.value(0).toInt() * 10 + r.value(1).toInt()
+                       : -1;
+        };
+        // Lock handling on an unlocked table: the staff form first, then the table is locked.
+        host.setBoxText("stextbox1", "鎖定處理");
+        host.props().paddlock = true;
+        host.queueAnswer({true, {{"staff", "S01"}}});
+        b->click();
+        QCOMPARE(host.askedForms, QStringList{"class2"});
+        QCOMPARE(texts(), QStringList{"S A1用餐結帳鎖定,目前無法再加點餐!"});
+        QCOMPARE(paylock(), 10);
+        QCOMPARE(host.boxText("stextbox1"), QString());
+        QVERIFY(!host.props().paddlock);
+        // A locked table takes no order outside lock handling.
+        host.queueAnswer({true, {{"staff", "S01"}}});
+        b->click();
+        QCOMPARE(texts().last(), QString("S A1目前此桌用餐結帳鎖定,無法加點餐!"));
+        QVERIFY(!host.askedForms.contains("output4"));
+        // Lock handling again unlocks it and opens the order form in the same touch, the
+        // ordering lock taken on the server meanwhile and released after.
+        host.setBoxText("stextbox1", "鎖定處理");
+        host.queueAnswer({true, {{"staff", "S01"}}});
+        b->click();
+        QCOMPARE(texts().last(), QString("S A1用餐結帳鎖定已解鎖,目前可再加點餐!"));
+        QVERIFY(host.askedForms.contains("output4"));
+        QCOMPARE(paylock(), 0);
+        // Another station holding the ordering lock.
+        QVERIFY(q.exec("UPDATE st_tstable SET opmark = 1, opuser = 'POS-7' WHERE tableno = 'A1'"));
+        host.queueAnswer({true, {{"staff", "S01"}}});
+        b->click();
+        QCOMPARE(texts().last(), QString("S 目前此桌POS-7已在點餐中"));
+    }
+    QSqlDatabase::removeDatabase("mapserver");
 }
 
 void TstTableMap::change()
