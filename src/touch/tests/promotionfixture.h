@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the promotion and customer-display tests: an ordering host with a fixed clock
 // that records what the outside forms were offered, rows written into the host's file by field
-// value, and one menu: 可樂 (M1 row 1, 100), the add-on 薯條 (M2 row 5, 50, cost 20) and the
+// value, and one menu: 可樂 (M1 row 1, 100, with sizes), the add-on 薯條 (M2 row 5, 50, cost 20) and the
 // bundle goods 蛋塔 (M2 row 6, 40, cost 15), on the open order T1.
 
 #include "harnesshost.h"
@@ -21,10 +21,16 @@ public:
     OutsideAnswer outsideForm(const QString &name, const QVariantMap &arguments) override
     {
         offered << arguments;
+        if (!byForm.value(name).isEmpty()) {
+            askedForms << name;
+            return byForm[name].dequeue();
+        }
         return HarnessHost::outsideForm(name, arguments);
     }
     QDateTime clock;
     QList<QVariantMap> offered;
+    // Answers kept for one form, taken before the common queue.
+    QHash<QString, QQueue<OutsideAnswer>> byForm;
 };
 
 // A row of a host table from readable values: numbers as text or numbers, dates as ISO text.
@@ -64,7 +70,7 @@ inline bool insertRow(const QSqlDatabase &db, const QString &table, const QVaria
 inline bool fillMenu(const QSqlDatabase &db)
 {
     return insertRow(db, "tsmmg", {{"tsmno", "M1"}, {"kpkno", 1}, {"pkno", 1}, {"goodno", "G01"}, {"goodname2", "可樂"},
-                                   {"listprice", 100}})
+                                   {"listprice", 100}, {"sizeqty", 1}})
            && insertRow(db, "tsmmg", {{"tsmno", "M2"}, {"kpkno", 2}, {"pkno", 5}, {"goodno", "G05"},
                                       {"goodname2", "薯條"}, {"mkdname", "點心"}, {"listprice", 50}})
            && insertRow(db, "tsmmg", {{"tsmno", "M2"}, {"kpkno", 2}, {"pkno", 6}, {"goodno", "G06"},

@@ -1,11 +1,12 @@
 // The promotion rules on a fixed clock: timed sales and promotions (windows, sizes, days and
 // holidays), the price rule, the quantity add-on across touches, the amount threshold and the
-// bundle, over the host's file and the outside forms' answers.
+// bundle, each touch through the goods button over the host's file and the outside forms' answers.
 
 #include "common/settings.h"
 #include "promotionfixture.h"
 #include "testsupport/tempsite.h"
 #include "touch/customerdisplay.h"
+#include "touch/goodstouch.h"
 #include "touch/promotions.h"
 #include "touch/touch.h"
 
@@ -92,38 +93,25 @@ private slots:
     void amountThreshold();
     void bundle_data();
     void bundle();
+    void secondScreenThroughGoodsButton();
 
 private:
-    // One goods touch as the goods button makes it: counters raised, the goods' line appended,
-    // the promotions applied and a refused goods' line removed.
-    PromotionResult touch(const QString &size = {}, Decimal addPrices = {}, Decimal qty = Decimal(1))
+    // One touch of 可樂's goods slot through the goods button: its size form answered with the
+    // size and the seasonings' add price; what the promotions did, read from the order.
+    PromotionResult touch(const QString &size = {}, Decimal addPrices = {})
     {
-        db::BufferedView *h = m_host->cursor("outp_v");
-        db::BufferedView *v = m_host->cursor("opitem_v");
-        const int pkno = int(decimalAt(h, h->currentRow(), "imaxno").trunc().toString(0).toInt()) + 1;
-        const int bpkno = int(decimalAt(h, h->currentRow(), "bmaxno").trunc().toString(0).toInt()) + 1;
-        h->setValue("imaxno", QVariant::fromValue(Decimal(pkno)));
-        h->setValue("bmaxno", QVariant::fromValue(Decimal(bpkno)));
-        int last = 0;
-        for (int r = 0; r < v->rowCount(); ++r)
-            last = std::max(last, decimalAt(v, r, "line_no").toString(0).toInt());
-        const int row = v->append();
-        const QVariantMap line{{"tradeno", "T1"}, {"line_no", QVariant::fromValue(Decimal(last + 1))},
-                               {"pkno", QVariant::fromValue(Decimal(pkno))}, {"bpkno", QVariant::fromValue(Decimal(bpkno))},
-                               {"goodno", "G01"}, {"goodname2", "可樂"}, {"tsmno", "M1"},
-                               {"tskno", QVariant::fromValue(Decimal(1))}, {"tsgno", QVariant::fromValue(Decimal(1))},
-                               {"tradeqty", QVariant::fromValue(qty)}, {"saleprice2", QVariant::fromValue(Decimal(100))},
-                               {"saleprice", QVariant::fromValue(Decimal(100) + addPrices)}, {"sizerem", size},
-                               {"rem", size}};
-        for (auto it = line.cbegin(); it != line.cend(); ++it)
-            v->setValue(row, it.key(), it.value());
-        SecondScreen screen(*m_host);
-        if (!screen.appendLine(row))
-            return {false, "second screen", false, {}, {}};
-        Promotions rules(*m_host, &screen);
-        const PromotionResult r = rules.apply({row, "M1", 1, addPrices, size});
+        m_host->byForm["tsbomadd1"].enqueue({true, {{"smemo", size.isEmpty() ? QString() : QString("         1")},
+                                                    {"smemon", size}, {"oaddprice", addPrices.toString()}}});
+        const int before = lines()->rowCount();
+        GoodsTouch t(*m_host, {"G01", "可樂", Decimal(100), "M1", 1, 1});
+        t.run();
+        PromotionResult r;
+        r.ok = t.end() == GoodsTouch::End::Added || t.end() == GoodsTouch::End::Refused;
+        r.refused = t.end() == GoodsTouch::End::Refused;
         if (r.refused)
-            v->deleteRowAt(row);
+            r.refusal = m_site->messenger().texts().value(m_site->messenger().texts().size() - 1);
+        for (int row = before + 1; row < lines()->rowCount(); ++row)
+            r.addedRows << row;
         return r;
     }
     void insert(const Rows &rows)
@@ -297,12 +285,12 @@ void TstPromotions::addOnAcrossTouches()
     insert({{"promotion2", promo({{"tsmno2", "M2"}, {"gpkno2", 5}, {"tradeqty", 2}, {"tradeqty2", 1}, {"promdis", 50}})}});
     // One 可樂: not enough for the offer.
     QVERIFY(touch().ok);
-    QVERIFY(m_host->askedForms.isEmpty());
+    QVERIFY(!m_host->askedForms.contains("getitemg"));
     // The second: the offer, taken for one 薯條 at half its list price.
     m_host->queueAnswer({true, {{"ok", 1}, {"qty", 1}}});
     PromotionResult r = touch();
     QVERIFY(r.ok);
-    QCOMPARE(m_host->askedForms, QStringList{"getitemg"});
+    QCOMPARE(m_host->askedForms.filter("getitemg"), QStringList{"getitemg"});
     const QVariantMap offer = m_host->offered.last();
     QCOMPARE(offer.value("goodname").toString(), QString("可樂"));
     QCOMPARE(offer.value("goodno").toString(), QString("G05"));
@@ -332,13 +320,16 @@ void TstPromotions::addOnAcrossTouches()
     QCOMPARE(text(1, "gnote15"), QString("Y"));
     // The used-up lines count no more: a third 可樂 alone gets no offer.
     QVERIFY(touch().ok);
-    QCOMPARE(m_host->askedForms.size(), 1);
+    QCOMPARE(m_host->askedForms.filter("getitemg").size(), 1);
     QCOMPARE(text(3, "gnote15"), QString());
-    // Five more (one line of four and one): counted 5, largest add-on floor(5 / 2) x 1 = 2.
-    QVERIFY(touch({}, {}, Decimal(3)).ok);
-    QCOMPARE(m_host->askedForms.size(), 2);
-    QCOMPARE(m_host->offered.last().value("countedqty").toString(), Decimal(4).toString());
-    QCOMPARE(m_host->offered.last().value("maxqty").toString(), Decimal(2).toString());
+    // Three more, the offer left each time: counted 2, 3 and 4, the largest add-on
+    // floor(counted / 2) x 1.
+    for (const int counted : {2, 3, 4}) {
+        QVERIFY(touch().ok);
+        QCOMPARE(m_host->offered.last().value("countedqty").toString(), Decimal(counted).toString());
+        QCOMPARE(m_host->offered.last().value("maxqty").toString(), Decimal(counted / 2).toString());
+    }
+    QCOMPARE(lines()->rowCount(), 7);
 }
 
 void TstPromotions::addOnNotOffered_data()
@@ -368,7 +359,7 @@ void TstPromotions::addOnNotOffered()
     m_host->queueAnswer({true, answer});
     const PromotionResult r = touch();
     QVERIFY(r.ok);
-    QCOMPARE(!m_host->askedForms.isEmpty(), asked);
+    QCOMPARE(m_host->askedForms.contains("getitemg"), asked);
     QVERIFY(r.addedRows.isEmpty());
     QCOMPARE(lines()->rowCount(), 1);
     QCOMPARE(text(0, "gnote15"), QString());
@@ -437,11 +428,11 @@ void TstPromotions::bundle()
                             {"tradeqty2", 1}}},
             {"promotion5", {{"promno", "B1"}, {"line_no", 2}, {"tsmno2", "M9"}, {"gpkno2", 1}, {"promprice", 5}}}});
     QVERIFY(touch().ok);
-    QVERIFY(m_host->askedForms.isEmpty());
+    QVERIFY(!m_host->askedForms.contains("gettsmenui2"));
     m_host->queueAnswer({true, {{"taken", taken}}});
     const PromotionResult r = touch();
     QVERIFY(r.ok);
-    QCOMPARE(m_host->askedForms, QStringList{"gettsmenui2"});
+    QCOMPARE(m_host->askedForms.filter("gettsmenui2"), QStringList{"gettsmenui2"});
     const QVariantList offered = m_host->offered.last().value("rows").toList();
     QCOMPARE(offered.size(), 2);
     QCOMPARE(offered.at(0).toMap().value("goodname2").toString(), QString("蛋塔"));
@@ -459,6 +450,34 @@ void TstPromotions::bundle()
     QCOMPARE(text(0, "gnote15"), added.isEmpty() ? QString() : QString("Y"));
     QCOMPARE(text(1, "gnote15"), added.isEmpty() ? QString() : QString("Y"));
     QCOMPARE(lines()->rowCount(), 2 + int(added.size()));
+}
+
+void TstPromotions::secondScreenThroughGoodsButton()
+{
+    switchOnly({"gmenubtn_timed_promotion", "gmenubtn_timed_sales"});
+    setSetting("pos_customer_display", "2");
+    setSetting("gmenubtn_second_screen_lines", "1");
+    insert({{"promotion1", promo({{"promdis", 80}, {"gsize", "大杯"}})},
+            {"promotion3", promo({{"endhour", 12}, {"endmin", 59}})}});
+    QVERIFY(touch("大杯").ok);
+    QSqlQuery q(m_db);
+    QVERIFY(q.exec("SELECT goodname2, okind, rem, saleprice FROM scr2_datai"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("可樂"));
+    QCOMPARE(q.value(1).toString(), QString("促"));
+    QCOMPARE(q.value(2).toString(), QString("大杯"));
+    QCOMPARE(db::fromStorage(*secondScreenLinesDef().field("saleprice"), q.value(3)).value<Decimal>(), Decimal(80));
+    QVERIFY(!q.next());
+    QVERIFY(q.exec("SELECT scr_line1, scr_line2, ItemCount FROM scr2_data") && q.next());
+    QCOMPARE(q.value(0).toString(), QString("可樂大杯"));
+    QCOMPARE(q.value(1).toString(), QString("1 X 80=80"));
+    QCOMPARE(q.value(2).toInt(), 1);
+    // Refused after 13:00 by the timed sale: the line and its second-screen row go.
+    m_host->clock = at("2026-12-26", "13:30");
+    QVERIFY(touch().refused);
+    QVERIFY(q.exec("SELECT COUNT(*) FROM scr2_datai") && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(lines()->rowCount(), 1);
 }
 
 QTEST_MAIN(TstPromotions)

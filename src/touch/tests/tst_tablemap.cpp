@@ -123,6 +123,7 @@ private slots:
     void acceptance();
     void orderTouch();
     void orderOnHeldTable();
+    void orderShowsMergeGroup();
     void twoStationsOrder();
     void checkoutLockOnServer();
     void change();
@@ -282,6 +283,23 @@ void TstTableMap::orderOnHeldTable()
     b->click();
     QVERIFY(m_host->askedForms.contains("output4"));
     QCOMPARE(stored(m_db, "A", "A1").value("opmark").toInt(), 1);
+}
+
+void TstTableMap::orderShowsMergeGroup()
+{
+    tablebtn *master = button(table(1, "用餐中", {{"tablebind", 1}, {"intime", "11:00"}, {"usetime", 100}}));
+    tablebtn *member = button(table(2, "", {{"tablebind", 1}, {"btableno", "A1"}}));
+    m_host->queueAnswer({true, {{"staff", "S01"}}});
+    master->click();
+    const QVariantMap m = stored(m_db, "A", "A2");
+    QCOMPARE(m.value("nowcond").toString(), QString("用餐中"));
+    QCOMPARE(m.value("intime").toString(), QString("11:00"));
+    QCOMPARE(m.value("inpeople").toInt(), 3);
+    QCOMPARE(member->tbnowcond()->text(), QString("用餐中"));
+    QCOMPARE(member->tbinpno()->text(), QString("3人"));
+    // The member's bar follows the master's: 60 of 100 minutes.
+    QCOMPARE(member->timebar()->width(), master->timebar()->width());
+    QCOMPARE(master->timebar()->width(), 72);
 }
 
 void TstTableMap::twoStationsOrder()
