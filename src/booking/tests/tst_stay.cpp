@@ -11,6 +11,7 @@
 #include "shell/mmenu.h"
 
 #include <QComboBox>
+#include <QTableView>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -175,6 +176,10 @@ void TestStay::recomputeAtSaveOnly()
                                               {QStringLiteral("dayqty"), QVariant::fromValue(Decimal(2))},
                                               {QStringLiteral("mdis"), QVariant::fromValue(Decimal(100))}})
             > 0);
+    QVERIFY(site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G1")},
+                                               {QStringLiteral("goodname"), QStringLiteral("咖啡")},
+                                               {QStringLiteral("unit"), QStringLiteral("杯")}})
+            > 0);
     StayForm *f = site.openStay();
     QVERIFY(f);
     // Idle: the recompute button changes nothing on the stay shown.
@@ -192,6 +197,19 @@ void TestStay::recomputeAtSaveOnly()
              QStringList{QStringLiteral("10000000 1200000 11200000")});
     QCOMPARE(stored(site, QStringLiteral("SELECT stayno || ' ' || line_no || ' ' || pkno FROM stayg")),
              QStringList{QStringLiteral("A1 10 1")});
+    // The goods grid shows the goods' name and unit and the line's total beside the typed cells.
+    auto *grid = f->findChild<xbrowse *>(QStringLiteral("xbrowse1"));
+    QVERIFY(grid);
+    QAbstractItemModel *m = grid->Grid1()->model();
+    QCOMPARE(m->columnCount(), 9);
+    QStringList headers, row;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        headers << m->headerData(c, Qt::Horizontal).toString();
+        row << m->index(0, c).data().toString().trimmed();
+    }
+    QCOMPARE(headers, (QStringList{"項次", "品項編號", "品項名稱", "數量", "單位", "單價", "總價", "備註", "序"}));
+    QCOMPARE(row.mid(2, 5), (QStringList{"咖啡", "3", "杯", "40", "120"}));
+    QVERIFY(!grid->columnEditable(3) && !grid->columnEditable(5) && !grid->columnEditable(7));
 }
 
 void TestStay::roomFill()
