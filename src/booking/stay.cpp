@@ -3,6 +3,7 @@
 #include "booking/stay.h"
 
 #include "booking/bookingrules.h"
+#include "booking/roomsearch.h"
 #include "booking/stayrules.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -632,14 +633,12 @@ void StayForm::queryBookingLines()
 {
     if (!editing() || !FormFactory::instance().has(L("orderr2")))
         return;
-    // The answer: the booking number in its 15 characters, then the line key.
-    const QString answer = showForm(L("orderr2"), {QVariant::fromValue<QObject *>(session())});
-    const QString salcno = answer.left(15).trimmed();
-    const int pkno = answer.mid(15).trimmed().toInt();
-    if (salcno.isEmpty() || salcno == QLatin1String("NOSHOW") || pkno == 0)
+    // The answer names the booking and its line (nothing when the query handed nothing back).
+    const auto picked = parseOrderrAnswer(showForm(L("orderr2"), {QVariant::fromValue<QObject *>(session())}));
+    if (!picked || picked->first.isEmpty() || picked->second == 0)
         return;
-    master()->setValue(L("salcno"), salcno);
-    master()->setValue(L("spkno"), pkno);
+    master()->setValue(L("salcno"), picked->first);
+    master()->setValue(L("spkno"), picked->second);
     copyBookingLine();
 }
 

@@ -4,9 +4,13 @@
 
 #include "stayfixture.h"
 
+#include "booking/roomsearch.h"
 #include "booking/stayrules.h"
+#include "framework/pchoice.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
+#include "platform/text/datefmt.h"
+#include "testsupport/drive.h"
 #include "shell/funor.h"
 #include "shell/mmenu.h"
 
@@ -94,6 +98,7 @@ private slots:
     void numbering();
     void runningNumberRacesAStation();
     void emptyDateCancelled();
+    void bookingLineQuery();
     void bookingCopy();
     void bookingCopyRefusals();
     void markFollowsTheStay();
@@ -391,6 +396,34 @@ void TestStay::emptyDateCancelled()
     press(f, CmdButtons::savebtn);
     QCOMPARE(f->pcondflag(), 1);
     QCOMPARE(site.count(QStringLiteral("stay")), 0);
+}
+
+// "查訂房" through the real booking-line query: the picked line comes back and is copied.
+void TestStay::bookingLineQuery()
+{
+    StaySite site;
+    addBooking(site, QStringLiteral("B1"), 7, QStringLiteral("101"), 1000);
+    QVERIFY(site.exec(QStringLiteral("UPDATE orsitem SET datadate = ?"), {QDate(2026, 12, 20)}));
+    StayForm *f = newStay(site, QStringLiteral("C1"));
+    QVERIFY(f);
+    bool picked = false;
+    test::onNextModal<booking::BookingRecordWindow>([&picked](booking::BookingRecordWindow *w) {
+        pchoice_x *range = w->range(QStringLiteral("pchoice1"));
+        range->xbeginno->setText(text::formatDate(QDate(2026, 12, 1), app().dateFormatCode));
+        range->xendno->setText(text::formatDate(QDate(2026, 12, 31), app().dateFormatCode));
+        click(w->button(QStringLiteral("querybtn")));
+        if (w->list()->rowCount() == 1) {
+            w->list()->setValue(0, QStringLiteral("bedqty"), QVariant::fromValue(Decimal(1)));
+            picked = w->takeOver();
+        }
+        if (!w->isReleased())
+            w->release();
+    });
+    click(f->button(QStringLiteral("cmdorderr")));
+    QVERIFY(picked);
+    QCOMPARE(f->master()->value(QStringLiteral("salcno")).toString(), QStringLiteral("B1"));
+    QCOMPARE(f->master()->value(QStringLiteral("spkno")).toInt(), 7);
+    QCOMPARE(f->master()->value(QStringLiteral("hsno")).toString(), QStringLiteral("101"));
 }
 
 void TestStay::bookingCopy()
