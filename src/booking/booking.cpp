@@ -1,6 +1,7 @@
 #include "booking/booking.h"
 
 #include "booking/bookingsearch.h"
+#include "booking/counter.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
@@ -13,6 +14,7 @@ void registerBooking()
     booking::registerBookingSearch();
     booking::registerRoomSearch();
     booking::registerTodayLists();
+    booking::registerCounter();
 }
 
 } // namespace vm
