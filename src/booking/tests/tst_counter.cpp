@@ -156,6 +156,8 @@ void TestCounter::daysAndLists()
     QCOMPARE(listed(c->lineList(), "ctmname").at(1), L("*客B2"));
     QCOMPARE(listed(c->lineList(), "inmark"), (QStringList{L("0"), L("0"), L("0"), L("0")}));
     QCOMPARE(listed(c->freeList(), "hsno"), QStringList{L("102")});
+    if (qEnvironmentVariableIsSet("VM_SHOT_DIR"))   // a look at the window
+        c->grab().save(qEnvironmentVariable("VM_SHOT_DIR") + QStringLiteral("/counter.png"));
     // A click on a day sets both dates and refills the lists, without redrawing.
     c->clickCell(d22);
     QCOMPARE(c->lineDate()->text(), L("115.12.22"));
