@@ -67,7 +67,7 @@ QList<QVariantHash> dayLines(const QSqlDatabase &db, const QDate &day, const QSt
         "SELECT i.hsno, i.stdate, i.enddate, i.salcno, s.ctmname, s.tel1, s.mobtel, s.tkmark FROM orsitem i"
         " JOIN orsalc s ON s._id = (SELECT s2._id FROM orsalc s2 WHERE s2.salcno = i.salcno ORDER BY s2._id LIMIT 1)"
         " LEFT JOIN house h ON h._id = (SELECT h2._id FROM house h2 WHERE h2.hsno = i.hsno ORDER BY h2._id LIMIT 1)"
-        " WHERE (i.stdate = '' OR i.stdate <= :day) AND i.enddate <> '' AND i.enddate >= :day"
+        " WHERE (i.stdate = '' OR (i.stdate >= :from AND i.stdate <= :day)) AND i.enddate <> '' AND i.enddate >= :day"
         " AND s.clsmark NOT IN (2, 3)");
     if (!type.isEmpty())
         sql += QStringLiteral(" AND h.hstno = :type");
@@ -78,6 +78,8 @@ QList<QVariantHash> dayLines(const QSqlDatabase &db, const QDate &day, const QSt
     q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(L(":day"), day.toString(Qt::ISODate));
+    // Lines start no earlier than the day less the longest line on file.
+    q.bindValue(L(":from"), day.addDays(-qMax(0, Occupancy(db).longestLine())).toString(Qt::ISODate));
     if (!type.isEmpty())
         q.bindValue(L(":type"), type);
     if (persons > 0)
@@ -300,6 +302,7 @@ void CounterForm::onInit(const QVariantList &args)
     m_session = shapeSession(SessionKind::Private, args, this);
     if (m_session) {
         setFormSession(this, m_session);
+        Occupancy::ensureIndexes(m_session->database());
         m_lineView = m_session->openView(L("counter1_tv"), false);
         m_freeView = m_session->openView(L("counter2_tv"), false);
         for (db::BufferedView *v : {m_lineView.data(), m_freeView.data()}) {

@@ -74,12 +74,13 @@ bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QD
 bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 {
     static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
-                                        "stay__by_span"};
+                                        "stay__by_span", "orsitem__by_stdate"};
     static const char *const statements[] = {
         "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
         "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
     };
     QStringList quoted;
     for (const char *n : names)
@@ -87,7 +88,7 @@ bool Occupancy::ensureIndexes(const QSqlDatabase &db)
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
                        .arg(quoted.join(QLatin1Char(','))))
-        && probe.next() && probe.value(0).toInt() == 4)
+        && probe.next() && probe.value(0).toInt() == 5)
         return true;
     probe.finish();
     db::WriteTransaction tx(db);
@@ -152,6 +153,11 @@ QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QS
     while (q.next())
         rooms.insert(q.value(0).toString().trimmed());
     return rooms;
+}
+
+int Occupancy::longestLine(QString *error) const
+{
+    return longestSpan(m_db, "orsitem", error);
 }
 
 QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const

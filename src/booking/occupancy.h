@@ -58,6 +58,9 @@ public:
     // free that night: one query over the span, the nights marked per room.
     QVector<int> freeCounts(const RoomSearch &search, QString *error = nullptr) const;
 
+    // The longest span (end minus start, in days) of the booked lines on file: an index lookup.
+    int longestLine(QString *error = nullptr) const;
+
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
