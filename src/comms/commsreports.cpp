@@ -12,6 +12,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
+#include "schema/schema.h"
 
 #include <QLineEdit>
 #include <QSqlError>
@@ -209,6 +210,7 @@ KeyDecl staffKey(const char *caption)
 
 void registerCommsReports()
 {
+    schema::registerAll();   // the declarations are checked against the tables (idempotent)
     ReportDecl one;
     one.name = QStringLiteral("psvevent");
     one.title = s("留言記錄列印");
