@@ -21,7 +21,9 @@
 #include "testsupport/storesite.h"
 
 #include <QDateEdit>
+#include <QAbstractButton>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QLineEdit>
@@ -114,6 +116,8 @@ private slots:
     void bookingSearch();
     void payments();
     void print();
+    void bothLanguages_data();
+    void bothLanguages();
 };
 
 void TestSettlementSearch::search_data()
@@ -295,6 +299,43 @@ void TestSettlementSearch::print()
     QVERIFY(!QFileInfo::exists(pdf));
     w->release();
     delete w;
+}
+
+void TestSettlementSearch::bothLanguages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("english");
+    const QList<QPair<const char *, const char *>> windows{{"orcashinsfmt", "收款沖帳查詢處理"},
+                                                           {"orcshsalcsfmt", "訂房資料查詢視窗"},
+                                                           {"lookorcashibrs", "應收沖帳資料瀏覽"},
+                                                           {"orcashinb", "付款記錄查詢系統"},
+                                                           {"pcashi", "應收沖帳資料列印"}};
+    for (int english = 0; english < 2; ++english)
+        for (const auto &[name, title] : windows)
+            QTest::addRow("%s%s", name, english ? " English" : "")
+                << QString::fromLatin1(name) << QString::fromUtf8(title) << bool(english);
+}
+
+void TestSettlementSearch::bothLanguages()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(bool, english);
+    Site site;
+    setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+    auto *w = openWindow<stdforms>(name, {QString()});
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), title); // the windows' own texts have no English twins
+    // The framework's parts follow the interface language.
+    bool latin = false;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        latin = latin || b->text().contains(QRegularExpression(QStringLiteral("\\b(OK|Exit|Close|Cancel)\\b")));
+    if (name != QLatin1String("lookorcashibrs")) // its list buttons are pictures
+        QCOMPARE(latin, english);
+    w->release();
+    delete w;
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestSettlementSearch)
