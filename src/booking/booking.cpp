@@ -3,6 +3,10 @@
 #include "booking/bookingsearch.h"
 #include "booking/getprice.h"
 #include "booking/orsalc.h"
+#include "booking/roomsearch.h"
+#include "booking/todaywindows.h"
+#include "booking/stay.h"
+#include "booking/staysearch.h"
 
 namespace vm {
 
@@ -11,6 +15,10 @@ void registerBooking()
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
     FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
+    booking::registerRoomSearch();
+    booking::registerTodayLists();
+    registerShape<booking::StayForm>(QStringLiteral("stay"));
+    booking::registerStaySearch();
 }
 
 } // namespace vm

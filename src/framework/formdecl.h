@@ -382,6 +382,7 @@ struct HitListDecl {
     QList<SeekColumn> columns;
     QString cancelResult = QStringLiteral("NOSHOW");   // or blanks of the key's width
     QSize size = {480, 360};
+    bool blankOnEmptyOk = false;    // OK with no row answers a blank key (else it waits)
 };
 
 } // namespace vm

@@ -232,7 +232,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         if (box->pshoworder.isEmpty())
             box->pshoworder = tagOf(box->pshowselect, box->pshowkey);
         box->setCaption(f.caption.text());
-        place(nullptr, box, f.wide);
+        place(nullptr, withButtons(box), f.wide);
         w = box;
         break;
     }
@@ -1781,6 +1781,8 @@ void hitlist::buildControls()
         pkeyvalue = m_decl.cancelResult;
         release();
     };
+    if (m_decl.blankOnEmptyOk)
+        m_grid->okAnswersBlankWhenEmpty();
 }
 
 void hitlist::onInit(const QVariantList &args)

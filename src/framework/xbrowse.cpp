@@ -103,15 +103,24 @@ public:
         }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
-            if (role == Qt::CheckStateRole)
-                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::CheckStateRole) {
+                const QVariant v = m_view->value(i.row(), vc);
+                const bool on = m_view->column(vc).type == db::FieldType::Numeric
+                                    ? !v.value<text::Decimal>().isZero()
+                                    : v.toBool();
+                return on ? Qt::Checked : Qt::Unchecked;
+            }
             return {};
         }
-        if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).shown && m_view)
+            return m_grid->columns().at(i.column()).shown(*m_view, i.row());
+        if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
         const int places = m_grid->columns().at(i.column()).decimals;
-        if (places >= 0 && numeric(m_view->column(vc)))
+        if (places >= 0 && m_view->column(vc).type == db::FieldType::Numeric)
             return v.value<text::Decimal>().toString(places);
         return FieldBinding::toText(m_view->column(vc), v);
     }
@@ -130,7 +139,10 @@ public:
                     return false;
                 }
             }
-            if (!m_view->setValue(i.row(), vc, on))
+            const bool set = m_view->column(vc).type == db::FieldType::Numeric
+                                 ? m_view->setValue(i.row(), vc, QVariant::fromValue(text::Decimal(on ? 1 : 0)))
+                                 : m_view->setValue(i.row(), vc, on);
+            if (!set)
                 return false;
             if (m_grid->cellCommitted)
                 m_grid->cellCommitted(i.row(), c.field);
@@ -366,7 +378,8 @@ bool xbrowse::columnEditable(int n) const
 {
     if (!open())
         return false;
-    if (n >= 1 && n <= m_columns.size() && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value))
+    if (n >= 1 && n <= m_columns.size()
+        && (m_columns.at(n - 1).shown || m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }
