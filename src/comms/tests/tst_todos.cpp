@@ -230,6 +230,19 @@ private slots:
         QCOMPARE(listed, QStringList{"T00043"});
         site.add(QStringLiteral("wkmsg"), {{"tradeno", "T1234567890123456789"}});
         QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T1234567890123456789"));
+
+        // Typing into one input disables the others while it holds text; a picker's fill
+        // disables nothing.
+        std::unique_ptr<stdforms> s(FormFactory::instance().create(QStringLiteral("wkmsgsfmt")));
+        auto *q = qobject_cast<querywindow *>(s.get());
+        q->open({QString(10, QLatin1Char(' '))});
+        QTest::keyClicks(q->condition(1), QStringLiteral("ab"));
+        QVERIFY(!q->condition(0)->isEnabled() && !q->condition(2)->isEnabled() && !q->keyInput()->Text1()->isEnabled());
+        q->condition(1)->selectAll();
+        QTest::keyClick(q->condition(1), Qt::Key_Backspace);
+        QVERIFY(q->condition(0)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
+        q->condition(0)->setText(QStringLiteral("A01"));   // as the staff picker fills it
+        QVERIFY(q->condition(1)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
     }
 
     // addmsg: '1' refuses every message; the stored customer's contact data with the name as
