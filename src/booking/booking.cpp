@@ -2,9 +2,12 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/counter.h"
+#include "booking/getprice.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
+#include "booking/stay.h"
+#include "booking/staysearch.h"
 
 namespace vm {
 
@@ -15,6 +18,9 @@ void registerBooking()
     booking::registerRoomSearch();
     booking::registerTodayLists();
     booking::registerCounter();
+    registerShape<booking::StayForm>(QStringLiteral("stay"));
+    booking::registerStaySearch();
+    FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
 }
 
 } // namespace vm

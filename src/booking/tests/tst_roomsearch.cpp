@@ -597,6 +597,7 @@ void TestRoomSearch::recordPickHandsBackFirstTick()
             tick(w, 0);
             s.messenger().answer(BoxYes);
             QVERIFY(w->takeOver());
+            QCOMPARE(w->pkeyvalue, L("B1             4"));   // the number in 15 characters, the key
             QCOMPARE(w->pkeyvalue, orderrAnswer(L("B1"), 4));
             QCOMPARE(parseOrderrAnswer(w->pkeyvalue), std::make_optional(std::make_pair(L("B1"), 4)));
             QCOMPARE(w->list()->rowCount(), 2);
