@@ -2,6 +2,7 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/getprice.h"
+#include "booking/counter.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
@@ -14,11 +15,12 @@ void registerBooking()
 {
     registerShape<booking::BookingForm>(QStringLiteral("orsalc"));
     booking::registerBookingSearch();
-    FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
     booking::registerRoomSearch();
     booking::registerTodayLists();
     registerShape<booking::StayForm>(QStringLiteral("stay"));
     booking::registerStaySearch();
+    FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
+    booking::registerCounter();
 }
 
 } // namespace vm

@@ -120,7 +120,7 @@ public:
             return {};
         const QVariant v = m_view->value(i.row(), vc);
         const int places = m_grid->columns().at(i.column()).decimals;
-        if (places >= 0 && m_view->column(vc).type == db::FieldType::Numeric)
+        if (places >= 0 && numeric(m_view->column(vc)))
             return v.value<text::Decimal>().toString(places);
         return FieldBinding::toText(m_view->column(vc), v);
     }
@@ -379,7 +379,7 @@ bool xbrowse::columnEditable(int n) const
     if (!open())
         return false;
     if (n >= 1 && n <= m_columns.size()
-        && (m_columns.at(n - 1).shown || m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value))
+        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }

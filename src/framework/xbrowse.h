@@ -46,16 +46,15 @@ struct XColumn
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
                                 // (a number field: 1 ticked, 0 not)
-    int decimals = -1;          // number cells: the places shown (-1: the field's own)
+    bool readOnly = false;      // shown only, in every mode
+    // A shown-only column worked out from the line (a name looked up, a product); field unused.
+    std::function<QVariant(const db::BufferedView &, int row)> value = {};
     // A read-only column the grid works out for each row (a name looked up by the row's code);
     // field may then be empty. Shown, never edited.
     std::function<QString(const db::BufferedView &view, int row)> shown = {};
-    bool readOnly = false;      // shown only, in every mode
-    // A shown-only column worked out from the line as a value (a product shown with decimals);
-    // field unused.
-    std::function<QVariant(const db::BufferedView &, int row)> value = {};
-    // Number cells: a typed number with more than wholeDigits whole digits (0: any) is refused
-    // on leaving.
+    // Numbers shown and typed with this many decimals (-1: as the field holds them); a typed
+    // number with more than wholeDigits whole digits (0: any) is refused on leaving.
+    int decimals = -1;
     int wholeDigits = 0;
     // The cell's own check on leaving (also of a tick): the refusal's message, or "" to accept.
     std::function<QString(const QString &text, int row)> check = {};

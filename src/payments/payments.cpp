@@ -3,6 +3,7 @@
 #include "framework/shapes.h"
 #include "payments/orcashin.h"
 #include "payments/orprepay.h"
+#include "payments/settlementprint.h"
 #include "payments/settlementsearch.h"
 
 namespace vm {
@@ -26,6 +27,7 @@ void registerPayments()
                          {QStringLiteral("datadate"), QStringLiteral("預收日期")}}});
     payments::registerRemarkWindows();
     payments::registerSettlementSearch();
+    registerShape<payments::SettlementPrint>(QStringLiteral("pcashi"));
 }
 
 } // namespace vm
