@@ -1660,11 +1660,17 @@ void querywindow::buildControls()
         setCharWidth(box, qMin(c.width, 40));
         grid->addWidget(label, i, 0);
         grid->addWidget(cell, i, 1);
-        connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+        if (m_decl.onlyTypingDisables)
+            connect(box, &QLineEdit::textEdited, this, [this] { updateEnabled(); });
+        else
+            connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
         m_conditions << box;
     }
     lay->addLayout(grid);
-    connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    if (m_decl.onlyTypingDisables)
+        connect(m_key->Text1(), &QLineEdit::textEdited, this, [this] { updateEnabled(); });
+    else
+        connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
     auto *buttons = new QHBoxLayout;
     m_ok = pictureButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
     m_cancel = pictureButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
