@@ -1,4 +1,5 @@
 #include "customers/ctmform.h"
+#include "customers/addresswindows.h"
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -405,8 +406,9 @@ void CustomerForm::pickAddress(bool invoice)
 {
     if (!editing())
         return;
-    const QString picked = showForm(QStringLiteral("getaddr"));
-    if (picked.isEmpty() || picked == QLatin1String("NOSHOW"))
+    // A cancelled input answers "": the address still loses its surrounding blanks.
+    const QString picked = showForm(QStringLiteral("getaddr"), {QVariant::fromValue<QObject *>(session())});
+    if (picked == QLatin1String("NOSHOW"))
         return;
     const QString field = invoice ? QStringLiteral("addressr") : QStringLiteral("addressc");
     const AddressPick r = applyPickedAddress(master()->value(field).toString(),
@@ -483,6 +485,7 @@ void registerCustomers()
     customers::registerPickers();
     customers::registerCustomerForm();
     customers::registerCustomerImport();
+    customers::registerAddressWindows();
 }
 
 } // namespace vm

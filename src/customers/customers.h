@@ -1,7 +1,8 @@
 #pragma once
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
-// lookctm2, and the customer import ctmin.
+// lookctm2, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
+// addrtran and addrtran2.
 
 namespace vm {
 
@@ -19,5 +20,6 @@ void registerCodeLists();
 void registerPickers();
 void registerCustomerForm();
 void registerCustomerImport();
+void registerAddressWindows();
 
 } // namespace vm::customers
