@@ -165,11 +165,32 @@ FormDecl stayDecl()
         k.pshowcol = 5;
         return k;
     }();
+    // The goods' name and unit looked up by the line's code, and the line's total.
+    const auto goodsField = [](const char *caption, const char *field) {
+        XColumn c{{}, QString::fromUtf8(caption)};
+        c.value = [f = L(field)](const db::BufferedView &v, int row) -> QVariant {
+            const QString code = v.value(row, L("goodno")).toString().trimmed();
+            if (code.isEmpty())
+                return QString();
+            QSqlQuery q(v.database());
+            q.prepare(QStringLiteral("SELECT %1 FROM goods WHERE rtrim(goodno) = ? ORDER BY \"_id\" LIMIT 1").arg(f));
+            q.addBindValue(code);
+            return q.exec() && q.next() ? q.value(0).toString() : QString();
+        };
+        return c;
+    };
+    XColumn total{{}, QStringLiteral("總價")};
+    total.value = [a](const db::BufferedView &v, int row) -> QVariant {
+        return (v.value(row, L("tradeqty")).value<Decimal>() * v.value(row, L("saleprice")).value<Decimal>()).toString(a);
+    };
     d.lines = {LineGridDecl{L("stayg_v"),
                             {{L("line_no"), QStringLiteral("項次")},
                              {L("goodno"), QStringLiteral("品項編號"), true, good},
+                             goodsField("品項名稱", "goodname"),
                              {L("tradeqty"), QStringLiteral("數量")},
+                             goodsField("單位", "unit"),
                              {L("saleprice"), QStringLiteral("單價")},
+                             total,
                              {L("rem"), QStringLiteral("備註")},
                              {L("pkno"), QStringLiteral("序")}}}};
     d.buttons = {
@@ -239,7 +260,7 @@ void StayForm::onOpened(const QVariantList &args)
         });
 
     if (xbrowse *g = lineGrid(1)) {
-        g->pbrowmark = QStringLiteral("111110");
+        g->pbrowmark = QStringLiteral("111111110");
         connect(g->Grid1()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &cur) { enterLine(cur); });
     }

@@ -79,8 +79,14 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
+    bool isDerived(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).value; }
     QVariant data(const QModelIndex &i, int role) const override
     {
+        if (isDerived(i.column())) {
+            if (!m_view || i.row() >= m_view->rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+                return {};
+            return m_grid->columns().at(i.column()).value(*m_view, i.row());
+        }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
             if (role == Qt::CheckStateRole)
@@ -310,7 +316,7 @@ bool xbrowse::open() const
 
 bool xbrowse::columnEditable(int n) const
 {
-    if (!open())
+    if (!open() || (n >= 1 && n <= m_columns.size() && m_columns.at(n - 1).value))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QTableView;
 class QToolButton;
 
@@ -43,6 +45,9 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
+    // A derived column: the text shown for a row of the line view (a name looked up by the row's
+    // code, a product of two fields). Read-only; `field` is not used when this is set.
+    std::function<QVariant(const db::BufferedView &view, int row)> value = {};
 };
 
 class xbrowse : public QFrame

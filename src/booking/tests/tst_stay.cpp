@@ -11,6 +11,7 @@
 #include "shell/mmenu.h"
 
 #include <QComboBox>
+#include <QTableView>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -192,6 +193,15 @@ void TestStay::recomputeAtSaveOnly()
              QStringList{QStringLiteral("10000000 1200000 11200000")});
     QCOMPARE(stored(site, QStringLiteral("SELECT stayno || ' ' || line_no || ' ' || pkno FROM stayg")),
              QStringList{QStringLiteral("A1 10 1")});
+    // The grid shows the goods' name and unit and the line's total beside the stored columns.
+    site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G1")},
+                                       {QStringLiteral("goodname"), QStringLiteral("咖啡")},
+                                       {QStringLiteral("unit"), QStringLiteral("杯")}});
+    QAbstractItemModel *grid = f->lineGrid(1)->Grid1()->model();
+    QCOMPARE(grid->headerData(6, Qt::Horizontal).toString(), QStringLiteral("總價"));
+    QCOMPARE(grid->index(0, 2).data().toString(), QStringLiteral("咖啡"));
+    QCOMPARE(grid->index(0, 4).data().toString(), QStringLiteral("杯"));
+    QCOMPARE(grid->index(0, 6).data().toString(), QStringLiteral("120"));
 }
 
 void TestStay::roomFill()
