@@ -90,6 +90,7 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
+    bool isDerived(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).value; }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).value) {
@@ -376,7 +377,7 @@ bool xbrowse::open() const
 
 bool xbrowse::columnEditable(int n) const
 {
-    if (!open())
+    if (!open() || (n >= 1 && n <= m_columns.size() && m_columns.at(n - 1).value))
         return false;
     if (n >= 1 && n <= m_columns.size()
         && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown))
