@@ -1,7 +1,8 @@
 #pragma once
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
-// lookctm2, and the customer import ctmin.
+// lookctm2, the customer form's detail windows, the condition builder with the customer query
+// ctmsfmt, and the customer import ctmin.
 
 namespace vm {
 
@@ -19,5 +20,7 @@ void registerCodeLists();
 void registerPickers();
 void registerCustomerForm();
 void registerCustomerImport();
+void registerDetailWindows();
+void registerCustomerQuery();
 
 } // namespace vm::customers

@@ -8,6 +8,7 @@
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/text/decimal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,6 +17,11 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -79,12 +85,23 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
+    const XColumn *col(int c) const { return c >= 0 && c < m_grid->columns().size() ? &m_grid->columns().at(c) : nullptr; }
     QVariant data(const QModelIndex &i, int role) const override
     {
+        const XColumn *xc = col(i.column());
+        if (xc && m_view && (xc->shown || !xc->buttonText.isEmpty())) {
+            if (role != Qt::DisplayRole)
+                return {};
+            return xc->shown ? xc->shown(*m_view, i.row()) : xc->buttonText;
+        }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
-            if (role == Qt::CheckStateRole)
-                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::CheckStateRole) {
+                const QVariant v = m_view->value(i.row(), vc);
+                // A number field ticks as 1 and 0.
+                const bool on = numeric(m_view->column(vc)) ? v.value<text::Decimal>().toDouble() != 0 : v.toBool();
+                return on ? Qt::Checked : Qt::Unchecked;
+            }
             return {};
         }
         if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
@@ -98,7 +115,10 @@ public:
         if (vc >= 0 && isTick(i.column())) {
             if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
                 return false;
-            return m_view->setValue(i.row(), vc, value.toInt() == Qt::Checked);
+            const bool on = value.toInt() == Qt::Checked;
+            if (numeric(m_view->column(vc)))
+                return m_view->setValue(i.row(), vc, on ? 1 : 0);
+            return m_view->setValue(i.row(), vc, on);
         }
         if (vc < 0 || role != Qt::EditRole)
             return false;
@@ -135,6 +155,20 @@ class XbrowseDelegate : public QStyledItemDelegate
 public:
     XbrowseDelegate(xbrowse *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &i) const override
+    {
+        if (i.column() < m_grid->columns().size() && !m_grid->columns().at(i.column()).buttonText.isEmpty()) {
+            QStyleOptionButton b;
+            b.rect = option.rect.adjusted(1, 1, -1, -1);
+            b.text = m_grid->columns().at(i.column()).buttonText;
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QWidget *w = m_grid->Grid1();
+            w->style()->drawControl(QStyle::CE_PushButton, &b, painter, w);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, i);
+    }
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &i) const override
     {
         if (!m_grid->columnEditable(i.column() + 1))
@@ -160,9 +194,18 @@ public:
             const int vc = v->columnIndex(c.field);
             if (vc >= 0) {
                 const db::FieldDef f = v->column(vc);
-                LeaveGuard::instance().guard(e, [e, f] {
+                QRegularExpression picture;
+                if (c.wholeDigits > 0)
+                    picture.setPattern(c.decimals > 0
+                                           ? QStringLiteral("^\\s*-?\\d{0,%1}(\\.\\d{0,%2})?\\s*$").arg(c.wholeDigits).arg(c.decimals)
+                                           : QStringLiteral("^\\s*-?\\d{0,%1}\\s*$").arg(c.wholeDigits));
+                if (c.decimals >= 0)
+                    e->setAlignment(Qt::AlignRight);
+                LeaveGuard::instance().guard(e, [e, f, picture] {
                     bool ok = false;
                     FieldBinding::fromText(f, e->text(), &ok);
+                    if (ok && !picture.pattern().isEmpty())
+                        ok = picture.match(e->text()).hasMatch();
                     if (!ok)
                         msgbox(FieldBinding::badValueText(f));
                     return ok;
@@ -184,6 +227,9 @@ public:
             model->setData(i, e->text(), Qt::EditRole);
         else if (auto *box = qobject_cast<QComboBox *>(editor))
             model->setData(i, box->currentText(), Qt::EditRole);
+        if (i.column() < m_grid->columns().size())
+            if (const auto &leave = m_grid->columns().at(i.column()).onLeave)
+                leave(i.row());
     }
 
 protected:
@@ -196,6 +242,17 @@ protected:
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->isWidgetType()
                 && !LeaveGuard::instance().check(static_cast<QWidget *>(editor)))
                 return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick && editor->isWidgetType()) {
+            const QModelIndex i = m_grid->Grid1()->currentIndex();
+            if (i.isValid() && i.column() < m_grid->columns().size())
+                if (const auto pick = m_grid->columns().at(i.column()).onDoubleClick) {
+                    auto *w = static_cast<QWidget *>(editor);
+                    Q_EMIT commitData(w);
+                    Q_EMIT closeEditor(w);
+                    pick(i.row());
+                    return true;
+                }
         }
         return QStyledItemDelegate::eventFilter(editor, event);
     }
@@ -312,6 +369,11 @@ bool xbrowse::columnEditable(int n) const
 {
     if (!open())
         return false;
+    if (n >= 1 && n <= m_columns.size()) {
+        const XColumn &c = m_columns.at(n - 1);
+        if (c.readOnly || c.shown || !c.buttonText.isEmpty())
+            return false;
+    }
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }
 
@@ -382,6 +444,11 @@ void xbrowse::cellChanged()
     pnowrecno = i.row() + 1;
     if (m_view && m_view->currentRow() != i.row())
         m_view->goTo(i.row());
+    if (pnumberonenter && m_view && open() && i.column() < m_columns.size()) {
+        const QString no = lineNumberField();
+        if (!no.isEmpty() && m_columns.at(i.column()).field == no && m_view->value(i.row(), no).value<text::Decimal>().toDouble() == 0)
+            m_view->setValue(i.row(), no, i.row() + 1);
+    }
 }
 
 void xbrowse::focusFirstColumn(int row)
@@ -469,6 +536,24 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
             const int at = v->append();
             if (at >= 0)
                 m_grid->setCurrentIndex(m_grid->model()->index(at, qMax(0, col)));
+            return true;
+        }
+    }
+    if (watched == m_grid->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const QModelIndex i = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const XColumn *c = i.isValid() && i.column() < m_columns.size() ? &m_columns.at(i.column()) : nullptr;
+        if (c && !c->buttonText.isEmpty()) {
+            if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                if (m_view && m_view->currentRow() != i.row())
+                    m_view->goTo(i.row());
+                Q_EMIT buttonClicked(i.row(), c->field);
+            }
+            return true;
+        }
+        if (c && c->onDoubleClick && open() && event->type() == QEvent::MouseButtonDblClick) {
+            m_grid->setCurrentIndex(i);
+            c->onDoubleClick(i.row());
             return true;
         }
     }

@@ -17,6 +17,7 @@
 #include "framework/fgetkey.h"
 
 #include <QFrame>
+#include <functional>
 #include <QStringList>
 #include <QList>
 #include <QPointer>
@@ -43,6 +44,21 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
+    // A column the grid only shows, never edits.
+    bool readOnly = false;
+    // A shown value the window computes for the row (a name looked up by the row's code); the
+    // column is read-only and `field` may be empty.
+    std::function<QString(const db::BufferedView &view, int row)> shown = {};
+    // A button of this caption in every row; a click emits xbrowse::buttonClicked (in every mode).
+    QString buttonText = {};
+    // Number cells: the places and whole digits the cell takes (see pricePicture); a text beyond
+    // them is refused when the cell is left, and the text stays.
+    int decimals = -1;
+    int wholeDigits = 0;
+    // Run with the row after a typed value of the cell was taken (the cell was left).
+    std::function<void(int row)> onLeave = {};
+    // A double click on the cell while the grid takes input runs this instead of the editor.
+    std::function<void(int row)> onDoubleClick = {};
 };
 
 class xbrowse : public QFrame
@@ -69,6 +85,9 @@ public:
     // and the three line buttons hidden and inactive.
     void setFixedRows(bool fixed);
     bool pfixedrows = false;
+    // The line number of a row still at 0 becomes the row's position (1 for the first row) when
+    // the cursor enters the line-number column while the grid takes input.
+    bool pnumberonenter = false;
 
     // The line view (else the alias pbrowselect of the form's data session) and the columns.
     void setView(db::BufferedView *view);
@@ -90,6 +109,10 @@ public:
     bool insertLine();   // Scmdbtn1
     bool deleteLine();   // Scmdbtn2
     bool copyLine();     // Scmdbtn3
+
+Q_SIGNALS:
+    // The button of a button column was clicked on that row.
+    void buttonClicked(int row, const QString &field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
