@@ -107,6 +107,11 @@ public:
         if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
         const QVariant v = m_view->value(i.row(), vc);
+        if (xc && xc->decimals >= 0 && numeric(m_view->column(vc))) {
+            db::FieldDef shown = m_view->column(vc);   // the column's own places
+            shown.decimals = xc->decimals;
+            return FieldBinding::toText(shown, v);
+        }
         return FieldBinding::toText(m_view->column(vc), v);
     }
     bool setData(const QModelIndex &i, const QVariant &value, int role) override

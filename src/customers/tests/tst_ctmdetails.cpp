@@ -15,6 +15,7 @@
 #include "framework/xbrowse.h"
 #include "masterdata/masterdata.h"
 #include "platform/db/bufferedview.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
@@ -99,6 +100,15 @@ QTableView *table(detailwindow *d)
     return d->grid()->Grid1();
 }
 
+// The open cell editor of the grid, or null.
+QLineEdit *editor(detailwindow *d)
+{
+    for (QLineEdit *e : table(d)->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
 // Types a text into a grid cell and leaves it with Enter; false when the cell took no editor.
 bool typeCell(detailwindow *d, int row, int col, const QString &text)
 {
@@ -106,12 +116,13 @@ bool typeCell(detailwindow *d, int row, int col, const QString &text)
     t->setFocus();
     t->setCurrentIndex(t->model()->index(row, col));
     t->edit(t->currentIndex());
-    auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!e || e == nullptr)
+    QLineEdit *e = editor(d);
+    if (!e)
         return false;
     e->selectAll();
-    QTest::keyClicks(e, text);
+    test::typeText(e, text);
     QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
     return true;
 }
 
@@ -209,7 +220,7 @@ void TstCtmDetails::newCustomerSavedWithItsRows()
         QVERIFY(d->grid()->enter());
         QCOMPARE(v->rowCount(), 1);
         table(d)->setCurrentIndex(table(d)->model()->index(0, 0));
-        QCOMPARE(cell(d, 0, 0), QStringLiteral("1"));
+        QCOMPARE(cell(d, 0, 0), QStringLiteral("1.0"));
         QVERIFY(typeCell(d, 0, 6, QStringLiteral("第一次")));
         table(d)->setFocus();
         table(d)->setCurrentIndex(table(d)->model()->index(0, 6));
@@ -225,7 +236,7 @@ void TstCtmDetails::newCustomerSavedWithItsRows()
         auto *next = d->input<QLineEdit>(QStringLiteral("nextdate"));
         next->setFocus();
         next->selectAll();
-        test::typeText(next, QStringLiteral("113/02/01"));
+        test::typeText(next, text::formatDate(QDate(2024, 2, 1), app().dateFormatCode));
         next->clearFocus();
     });
     QCOMPARE(s.count(QStringLiteral("ctmritem")), 1);   // the windows wrote nothing
@@ -277,12 +288,14 @@ void TstCtmDetails::pitchedProducts()
         QVERIFY(d->grid()->enter());
         QVERIFY(typeCell(d, 0, 1, QStringLiteral("NOPE")));
         QCOMPARE(s.messenger().texts().value(0), QStringLiteral("此資料不在檔內"));
-        auto *still = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *still = editor(d);
         QVERIFY(still);
         QCOMPARE(still->text(), QStringLiteral("NOPE"));
         still->selectAll();
         QTest::keyClicks(still, QStringLiteral("G1"));
         QTest::keyClick(still, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(d->grid()->view()->value(0, QStringLiteral("goodno")).toString().trimmed(), QStringLiteral("G1"));
         QCOMPARE(cell(d, 0, 2), QStringLiteral("咖啡"));
         QVERIFY(typeCell(d, 0, 4, QStringLiteral("1200")));
         QVERIFY(typeCell(d, 0, 5, QStringLiteral("1000")));
@@ -293,7 +306,7 @@ void TstCtmDetails::pitchedProducts()
         const int shown = int(s.messenger().texts().size());
         QVERIFY(typeCell(d, 0, 4, QStringLiteral("1.234")));
         QCOMPARE(s.messenger().texts().size(), shown + 1);
-        auto *refused = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QLineEdit *refused = editor(d);
         QVERIFY(refused);
         QCOMPARE(refused->text(), QStringLiteral("1.234"));
         refused->selectAll();
