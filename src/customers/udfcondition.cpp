@@ -118,7 +118,11 @@ QString rowTerm(int k, UdfOp op, const QString &caption, const QString &value, c
                 QVariantMap &values)
 {
     const QString c = QStringLiteral(":udfc%1").arg(k), v = QStringLiteral(":udfv%1").arg(k);
+    const QString below = QStringLiteral(":udfe%1").arg(k);
     values.insert(c, caption);
+    // Every text equal to the caption but for trailing blanks sorts from the caption to just below
+    // the caption followed by "!"; two byte comparisons keep rtrim away from the other rows.
+    values.insert(below, caption + QLatin1Char('!'));
     const double number = leadingNumber(value);
     QString test;
     if (op == UdfOp::Like) {
@@ -138,7 +142,9 @@ QString rowTerm(int k, UdfOp op, const QString &caption, const QString &value, c
         QString cap, fld;
         if (!udfColumns(n, &cap, &fld))
             continue;
-        pairs << QStringLiteral("(rtrim(%1%2) = %3 AND %4)").arg(qualifier, cap, c, test.arg(qualifier + fld));
+        const QString column = qualifier + cap + QStringLiteral(" COLLATE BINARY");
+        pairs << QStringLiteral("(%1 >= %2 AND %1 < %3 AND rtrim(%4) = %2 AND %5)")
+                     .arg(column, c, below, qualifier + cap, test.arg(qualifier + fld));
     }
     return QStringLiteral("(") + pairs.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
