@@ -311,12 +311,12 @@ private:
             pkeyvalue = r.code;
             break;
         case CustomerQueryResult::Kind::NotFound:
-            msgbox(tr2("S 查無資料", "S No data found"));
+            msgbox(QStringLiteral("S 查無資料"));
             break;
         case CustomerQueryResult::Kind::Hits: {
             const int n = r.hits->rowCount();
             if (n == 0)
-                msgbox(tr2("S 查無資料", "S No data found"));
+                msgbox(QStringLiteral("S 查無資料"));
             else if (n == 1)
                 pkeyvalue = r.hits->value(0, QStringLiteral("ctmno")).toString();
             else

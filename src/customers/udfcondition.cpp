@@ -343,10 +343,10 @@ protected:
         buttons->addStretch(1);
         auto *ok = new scmdbtn(this);
         ok->setObjectName(QStringLiteral("Command1"));
-        ok->setText(tr2("確定", "OK"));
+        ok->setText(QStringLiteral("確定"));
         auto *cancel = new scmdbtn(this);
         cancel->setObjectName(QStringLiteral("Command2"));
-        cancel->setText(tr2("取消", "Cancel"));
+        cancel->setText(QStringLiteral("取消"));
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
         lay->addLayout(buttons);
@@ -429,7 +429,7 @@ protected:
         lay->addWidget(text, 1);
         auto *close = new scmdbtn(this);
         close->setObjectName(QStringLiteral("Command2"));
-        close->setText(tr2("關閉", "Close"));
+        close->setText(QStringLiteral("關閉"));
         connect(close, &QAbstractButton::clicked, this, [this] { release(); });
         lay->addWidget(close, 0, Qt::AlignRight);
         resize(620, 560);
