@@ -79,6 +79,7 @@ void registerBookingSearch()
     q.storedOrder = true;
     QueryCondition ctm{L("ctmno"), "客戶編號", 10};
     ctm.code = lookupIn(L("seekctm"), L("ctm"), L("ctmno"));
+    ctm.code.pkeepcase = true; // only the booking number follows uppercase_key_input
     const auto choice = [](const char *field, const char *caption, const char *codeField) {
         QueryCondition c{L(field), caption, 10};
         for (const auto &[name, texts] : codeTexts())
@@ -109,8 +110,12 @@ void registerBookingSearch()
     c.resultWidth = 10;
     c.cancelResult = QString();
     c.storedOrder = true;
+    c.keyKeepsCase = true;
+    c.keysDisableOthers = true;
+    c.rowsInTempTable = true;
     QueryCondition kind{L("ckindno"), "客戶類別", 10};
     kind.code = lookupIn(L("seekckind"), L("ckind"), L("ckindno"));
+    kind.code.pkeepcase = true;
     c.conditions = {kind, QueryCondition{L("idno"), "統一編號", 8},
                     QueryCondition{L("ctmname"), "客戶名稱", 100}, QueryCondition{L("addressc"), "地址", 120},
                     QueryCondition{L("tel1"), "電        話", 20}};

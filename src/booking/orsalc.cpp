@@ -457,7 +457,7 @@ void BookingForm::enterAddress()
     if (!editing() || !FormFactory::instance().has(L("getaddr")))
         return;
     const QString answer = showForm(L("getaddr"), {QVariant::fromValue<QObject *>(session())});
-    if (answer.isEmpty() || answer == QLatin1String("NOSHOW"))
+    if (answer == QLatin1String("NOSHOW"))
         return;
     const QString text = master()->value(L("addressc")).toString().trimmed() + answer;
     master()->setValue(L("addressc"), text);

@@ -174,6 +174,12 @@ Registry::Registry()
     s("ledger_enabled", "5", 99, 1);
     s("ledger_numbering", "5", 100, 1);
     s("ledger_number_prefix", "5", 101, 1);
+    s("post_settlements", "5", 102, 1);
+    s("settlement_ledger_item", "5", 103, 10);
+    s("post_deposits", "5", 113, 1);
+    s("deposit_ledger_item", "5", 114, 10);
+    s("post_refunds", "5", 124, 1);
+    s("refund_ledger_item", "5", 125, 10);
     s("invoice_enabled", "5", 135, 1);
     s("invoice_range_numbering", "5", 176, 1);
     s("invoice_range_number_prefix", "5", 177, 1);

@@ -6,7 +6,9 @@
 #include "comms/smswindow.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/formdecl.h"
 #include "framework/getkey.h"
+#include "framework/pchoice.h"
 #include "framework/textget.h"
 #include "platform/db/store.h"
 #include "shell/settingswindows.h"
@@ -84,12 +86,22 @@ void smsgctm::buildControls()
         g->Text1()->setMaxLength(width);
         return g;
     };
-    auto *from = input(QStringLiteral("getkey1"), QStringLiteral("客戶代號 從"), 10);
-    auto *to = input(QStringLiteral("getkey2"), QStringLiteral("至"), 10);
-    m_from = from->Text1();
-    m_to = to->Text1();
-    grid->addWidget(from, 0, 0);
-    grid->addWidget(to, 0, 1);
+    // The customer number range: both ends pick from the customer list; the end starts at the
+    // largest customer number.
+    auto *range = new pchoice_w(this);
+    range->setObjectName(QStringLiteral("pchoice_w1"));
+    range->Slabel1->setText(QStringLiteral("客戶代號 從"));
+    const KeyInputProps customer = lookupCustomer();
+    for (bgetkey *end : {range->xbeginno, range->xendno}) {
+        static_cast<KeyInputProps &>(*end) = customer;
+        end->pshowcol = KeyInputProps::bare().pshowcol;
+        end->setMaxLength(10);
+    }
+    range->xendno->pdispvalue = 2;
+    m_range = range;
+    m_from = range->begin();
+    m_to = range->end();
+    grid->addWidget(range, 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("客戶類別"), this), 1, 0);
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("combo1"));
@@ -178,8 +190,7 @@ void smsgctm::onInit(const QVariantList &)
     if (q.exec(QStringLiteral("SELECT DISTINCT rtrim(ckindno) FROM ckind ORDER BY 1")))
         while (q.next())
             m_category->addItem(q.value(0).toString());
-    if (q.exec(QStringLiteral("SELECT MAX(ctmno) FROM ctm")) && q.next())
-        m_to->setText(q.value(0).toString().trimmed());
+    m_range->applyPresets();
 }
 
 void smsgctm::addRow(const QStringList &values)

@@ -16,6 +16,8 @@ class QTableWidget;
 
 namespace vm {
 
+class pchoice_w;
+
 class BulkRun;
 class textget;
 
@@ -55,6 +57,7 @@ private:
 
     bool m_mail = false;
     QLineEdit *m_subject = nullptr;
+    pchoice_w *m_range = nullptr;
     QLineEdit *m_from = nullptr, *m_to = nullptr, *m_areano = nullptr, *m_address = nullptr;
     QComboBox *m_category = nullptr;
     textget *m_text = nullptr;

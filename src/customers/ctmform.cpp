@@ -1,4 +1,5 @@
 #include "customers/ctmform.h"
+#include "customers/addresswindows.h"
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -406,8 +407,9 @@ void CustomerForm::pickAddress(bool invoice)
 {
     if (!editing())
         return;
-    const QString picked = showForm(QStringLiteral("getaddr"));
-    if (picked.isEmpty() || picked == QLatin1String("NOSHOW"))
+    // A cancelled input answers "": the address still loses its surrounding blanks.
+    const QString picked = showForm(QStringLiteral("getaddr"), {QVariant::fromValue<QObject *>(session())});
+    if (picked == QLatin1String("NOSHOW"))
         return;
     const QString field = invoice ? QStringLiteral("addressr") : QStringLiteral("addressc");
     const AddressPick r = applyPickedAddress(master()->value(field).toString(),
@@ -486,6 +488,7 @@ void registerCustomers()
     customers::registerCustomerImport();
     customers::registerDetailWindows();
     customers::registerCustomerQuery();
+    customers::registerAddressWindows();
 }
 
 } // namespace vm

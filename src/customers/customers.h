@@ -2,7 +2,8 @@
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
 // lookctm2, the customer form's detail windows, the condition builder with the customer query
-// ctmsfmt, and the customer import ctmin.
+// ctmsfmt, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
+// addrtran and addrtran2.
 
 namespace vm {
 
@@ -22,5 +23,6 @@ void registerCustomerForm();
 void registerCustomerImport();
 void registerDetailWindows();
 void registerCustomerQuery();
+void registerAddressWindows();
 
 } // namespace vm::customers

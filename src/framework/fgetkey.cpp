@@ -170,7 +170,7 @@ KeyInput::KeyInput(QLineEdit *box, KeyInputProps *props, Kind kind)
     box->installEventFilter(this);
     box->setToolTip(tr2("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (!settingIs(QStringLiteral("uppercase_key_input"), QLatin1StringView("1")))
+        if (m_props->pkeepcase || !settingIs(QStringLiteral("uppercase_key_input"), QLatin1StringView("1")))
             return;
         QString up = t;
         for (QChar &c : up)

@@ -42,6 +42,7 @@ struct KeyInputProps
     int pdispvalue = 0;                // bgetkey only: 1 smallest, 2 largest key preset
     bool psqlview = false;             // remote variant: no form of this application sets it
     QString psqlwhere;
+    bool pkeepcase = false;            // typed letters stay as typed (uppercase_key_input ignored)
 
     // The defaults of a bare box (bgetkey): its lookup window opens further left.
     static KeyInputProps bare()

@@ -364,6 +364,14 @@ struct QueryDecl {
     QSize size = {};
     // The rows in the order they are stored (instead of by key).
     bool storedOrder = false;
+    // Typed letters of the key input stay as typed (uppercase_key_input ignored).
+    bool keyKeepsCase = false;
+    // Only the key input and the coded conditions toggle: a filled one disables every other
+    // input; a disabled input keeps its text, and the text still narrows the query.
+    bool keysDisableOthers = false;
+    // The rows found are written, in their order, to a temporary table (tempfile "F") that the
+    // hit list shows; its files are erased before the window closes.
+    bool rowsInTempTable = false;
 };
 
 // A hit list: the rows of the query window that opened it, the key first.

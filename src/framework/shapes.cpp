@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/tempfile.h"
 #include "framework/binding.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
@@ -1514,6 +1515,57 @@ QString padded(const QString &text, int width)
     return width > 0 ? text.leftJustified(width, QLatin1Char(' '), true) : text;
 }
 
+// The rows of a query written, in their order, to a table of their own in a temporary file
+// attached to the connection; drop() (or the end of its life) detaches it and erases its files.
+struct TempRows {
+    QSqlDatabase conn;
+    QString path;
+    QString schema;
+    QString error;
+
+    bool fill(const QSqlDatabase &db, const QString &select, const QList<QPair<QString, QVariant>> &binds)
+    {
+        conn = db;
+        path = tempfile(QStringLiteral("F"));
+        schema = app()._xalias.toLower();
+        QSqlQuery attach(conn);
+        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(db::quoteName(schema)));
+        attach.addBindValue(path + QStringLiteral(".db"));
+        if (!attach.exec()) {
+            error = attach.lastError().text();
+            schema.clear();
+            erasetemp(path);
+            return false;
+        }
+        QSqlQuery q(conn);
+        q.prepare(QStringLiteral("CREATE TABLE %1.rows AS %2").arg(db::quoteName(schema), select));
+        for (const auto &b : binds)
+            q.bindValue(QLatin1Char(':') + b.first, b.second);
+        if (!q.exec()) {
+            error = q.lastError().text();
+            drop();
+            return false;
+        }
+        return true;
+    }
+    QString selectSql() const
+    {
+        return QStringLiteral("SELECT * FROM %1.rows ORDER BY rowid").arg(db::quoteName(schema));
+    }
+    void drop()
+    {
+        if (!schema.isEmpty()) {
+            QSqlQuery q(conn);
+            q.exec(QStringLiteral("DETACH DATABASE %1").arg(db::quoteName(schema)));
+            schema.clear();
+        }
+        if (!path.isEmpty())
+            erasetemp(path);
+        path.clear();
+    }
+    ~TempRows() { drop(); }
+};
+
 } // namespace
 
 querywindow::querywindow(const QueryDecl &decl, QWidget *parent)
@@ -1534,6 +1586,7 @@ void querywindow::buildControls()
     m_key->pshowselect = m_decl.table;
     m_key->pshowkey = m_decl.key;
     m_key->pshoworder = tagOf(m_decl.table, m_decl.key);
+    m_key->pkeepcase = m_decl.keyKeepsCase;
     m_key->Text1()->setMaxLength(qMax(1, m_decl.keyWidth));
     setCharWidth(m_key->Text1(), m_decl.keyWidth);
     lay->addWidget(m_key);
@@ -1606,6 +1659,17 @@ void querywindow::onInit(const QVariantList &args)
 
 void querywindow::updateEnabled()
 {
+    if (m_decl.keysDisableOthers) {
+        // The key first, then the coded conditions in the window's order.
+        QWidget *filled = m_key->value().trimmed().isEmpty() ? nullptr : m_key->Text1();
+        for (int i = 0; !filled && i < m_conditions.size(); ++i)
+            if (m_decl.conditions.at(i).isCode() && !m_conditions.at(i)->text().trimmed().isEmpty())
+                filled = m_conditions.at(i);
+        m_key->Text1()->setEnabled(!filled || filled == m_key->Text1());
+        for (QLineEdit *c : std::as_const(m_conditions))
+            c->setEnabled(!filled || filled == c);
+        return;
+    }
     if (!m_decl.filledDisablesOthers)
         return;
     QWidget *filled = nullptr;
@@ -1662,11 +1726,21 @@ void querywindow::ok()
             break;
         }
     }
-    const db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {},
-                                     orderField.isEmpty() ? QStringList() : QStringList{orderField},
+    db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {},
+                               orderField.isEmpty() ? QStringList() : QStringList{orderField},
                                where.join(QStringLiteral(" AND ")));
     const QSqlDatabase conn = m_session ? m_session->database()
                                         : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
+    TempRows temp;
+    if (m_decl.rowsInTempTable) {
+        if (!temp.fill(conn, def.sql, binds)) {
+            qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(temp.error));
+            release();
+            return;
+        }
+        def.sql = temp.selectSql();
+        binds.clear();
+    }
     auto rows = std::make_unique<db::BufferedView>(def, conn);
     for (const auto &b : std::as_const(binds))
         rows->setParam(b.first, b.second);
@@ -1678,6 +1752,7 @@ void querywindow::ok()
         pkeyvalue = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(rows.get())});
     }
     rows.reset();   // the query's rows are gone before the window closes
+    temp.drop();
     release();
 }
 

@@ -9,6 +9,7 @@
 #include "framework/shapes.h"
 #include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -109,14 +110,11 @@ private:
     {
         if (!FormFactory::instance().has(QStringLiteral("getaddr")) || !master() || master()->eof())
             return;
-        const QString added = showForm(QStringLiteral("getaddr"), {});
+        const QString added = showForm(QStringLiteral("getaddr"), {QVariant::fromValue<QObject *>(session())});
         auto *box = input<stextbox>(QStringLiteral("saddr"));
-        if (!added.trimmed().isEmpty()) {
-            QString addr = master()->value(QStringLiteral("saddr")).toString();
-            while (addr.endsWith(QLatin1Char(' ')))
-                addr.chop(1);
-            master()->setValue(QStringLiteral("saddr"), addr + added);
-        }
+        // The text without surrounding blanks, then what the input gave ("" when cancelled).
+        if (added != QLatin1String("NOSHOW"))
+            master()->setValue(QStringLiteral("saddr"), master()->value(QStringLiteral("saddr")).toString().trimmed() + added);
         if (box) {
             box->setFocus();
             box->setCursorPosition(int(box->text().size()));

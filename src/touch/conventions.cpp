@@ -326,17 +326,23 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
                            q.lastError().text().isEmpty() ? db.lastError().text() : q.lastError().text());
         return r;
     }
+    // Each column's name and field, found once for all rows.
+    const QSqlRecord shape = q.record();
+    QStringList names;
+    QList<const db::FieldDef *> fields;
+    for (int i = 0; i < shape.count(); ++i) {
+        const QString name = shape.fieldName(i).toLower();
+        const db::FieldDef *f = nullptr;
+        for (const QString &t : tables)
+            if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
+                break;
+        names << name;
+        fields << f;
+    }
     while (q.next()) {
-        const QSqlRecord rec = q.record();
         QVariantMap row;
-        for (int i = 0; i < rec.count(); ++i) {
-            const QString name = rec.fieldName(i).toLower();
-            const db::FieldDef *f = nullptr;
-            for (const QString &t : tables)
-                if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
-                    break;
-            row.insert(name, fieldValue(f, rec.value(i), server));
-        }
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), fieldValue(fields.at(i), q.value(i), server));
         r.rows << row;
     }
     r.ok = true;

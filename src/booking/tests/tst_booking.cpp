@@ -6,10 +6,14 @@
 
 #include "booking/bookingrules.h"
 #include "booking/bookingsearch.h"
+#include "framework/adjustwindows.h"
+#include "framework/controls.h"
 #include "framework/stextbox.h"
+#include "shell/mmenu.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/decimal.h"
 
+#include <QRadioButton>
 #include <QSqlQuery>
 
 using namespace vm;
@@ -65,6 +69,10 @@ private slots:
     void deleteRefused();
     void saveKeepsOtherStationsPayments();
     void codeTexts();
+    void continuePromptRunsThisFormsNew();
+    void failedSaveKeepsTheInput();
+    void windowsOpenInBothLanguages_data();
+    void windowsOpenInBothLanguages();
 };
 
 void TestBooking::numbering_data()
@@ -401,6 +409,116 @@ void TestBooking::codeTexts()
     QCOMPARE(codeText(QStringLiteral("tkmark"), 2), QStringLiteral("備取"));
     for (const char *f : {"clsmark", "taxmark", "checkmk", "tkmark"})
         QCOMPARE(codeText(QString::fromLatin1(f), 0), QString()); // none chosen shows nothing
+}
+
+void TestBooking::continuePromptRunsThisFormsNew()
+{
+    BookingSite site;
+    setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("0"));
+    setSetting(QStringLiteral("booking_numbering"), QStringLiteral("1"));
+    setSetting(QStringLiteral("booking_number_prefix"), QStringLiteral("R"));
+    BookingForm *f = site.openForm();
+    QVERIFY(f);
+    newBooking(f);
+    f->master()->setValue(QStringLiteral("datadate"), QDate(2026, 1, 5));
+    site.messenger().answer(BoxYes);
+    save(f);
+    QVERIFY(site.messenger().texts().last().contains(QStringLiteral("存檔完畢!是否繼續")));
+    QCOMPARE(f->pcondflag(), 1);
+    // The booking form's own New: the next running number, today's date and its defaults.
+    QCOMPARE(keyText(f).trimmed(), QStringLiteral("R00002"));
+    QVERIFY(!f->keyInput()->isEnabled());
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), app()._xtoday);
+    QCOMPARE(f->master()->value(QStringLiteral("tkindno")).toString(), QStringLiteral("定價"));
+    QCOMPARE(site.column(QStringLiteral("SELECT salcno FROM orsalc")), QStringList{QStringLiteral("R00001")});
+}
+
+void TestBooking::failedSaveKeepsTheInput()
+{
+    BookingSite site;
+    setSetting(QStringLiteral("booking_numbering"), QStringLiteral("1"));
+    setSetting(QStringLiteral("booking_number_prefix"), QStringLiteral("R"));
+    BookingForm *f = site.openForm();
+    QVERIFY(f);
+    newBooking(f);
+    retype(f->input<QLineEdit>(QStringLiteral("ctmname")), QStringLiteral("王小明"));
+    f->rooms()->appendValues({{QStringLiteral("hsno"), QStringLiteral("101")},
+                              {QStringLiteral("saleprice"), QVariant::fromValue(Decimal(100))},
+                              {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(2))}});
+    // The room lines cannot be written: the header written first goes back with them.
+    QVERIFY(site.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON orsitem "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    save(f);
+    QVERIFY(site.messenger().texts().last().contains(QStringLiteral("存檔不成功")));
+    QCOMPARE(f->pcondflag(), 1);
+    QCOMPARE(f->input<QLineEdit>(QStringLiteral("ctmname"))->text(), QStringLiteral("王小明"));
+    QCOMPARE(f->rooms()->rowCount(), 1);
+    QCOMPARE(f->rooms()->value(0, QStringLiteral("hsno")).toString(), QStringLiteral("101"));
+    QCOMPARE(site.count(QStringLiteral("orsalc")), 0);
+    QVERIFY(site.exec(QStringLiteral("DROP TRIGGER refuse")));
+    save(f);
+    QCOMPARE(f->pcondflag(), 2);
+    // The number the failed save took went back with it.
+    QCOMPARE(site.column(QStringLiteral("SELECT salcno || ' ' || ctmname FROM orsalc")),
+             QStringList{QStringLiteral("R00001 王小明")});
+    QCOMPARE(site.column(QStringLiteral("SELECT hsno || ' ' || tradeqty FROM orsitem")),
+             QStringList{QStringLiteral("101 2000")});
+}
+
+void TestBooking::windowsOpenInBothLanguages_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestBooking::windowsOpenInBothLanguages()
+{
+    QFETCH(bool, english);
+    BookingSite site;
+    registerAdjustWindows();
+    setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+    MenuBarItem item;
+    for (const MenuBarItem &m : menuPad(2))
+        if (m.bar == 4)
+            item = m;
+    QCOMPARE(item.form, QStringLiteral("orsalc"));
+    QVERIFY(menuBarEnabled(item));
+    BookingForm *f = site.openForm({item.pad, item.bar});
+    QVERIFY(f);
+    QCOMPARE(f->windowTitle(), QStringLiteral("訂房資料管理系統"));
+    const QString ok = english ? QStringLiteral("OK") : QStringLiteral("確定");
+
+    QStringList seen;
+    whenOpen<querywindow>([&](querywindow *w) {
+        seen << w->windowTitle() + QLatin1Char('|') + w->okButton()->text();
+        w->cancel();
+    });
+    click(f->bar()->button(CmdButtons::seabtn));
+    whenOpen<browsewindow>([&](browsewindow *w) {
+        seen << w->windowTitle();
+        w->grid()->cancel();
+    });
+    click(f->navigator()->button(NavButtons::browbtn));
+    whenOpen<adjustwindow>([&](adjustwindow *w) {
+        QStringList options;
+        for (int i = 1; i <= w->options()->buttonCount(); ++i)
+            if (w->options()->button(i)->isVisible())
+                options << w->options()->button(i)->text();
+        seen << options.join(QLatin1Char('|'));
+        w->release();
+    });
+    click(f->bar()->button(CmdButtons::showbtn));
+    newBooking(f);
+    whenOpen<querywindow>([&](querywindow *w) {
+        seen << w->windowTitle() + QLatin1Char('|') + w->okButton()->text();
+        w->cancel();
+    });
+    click(f->customerSearchButton());
+    const QString screen = QStringLiteral("欄位名稱調整(Screen)");
+    QCOMPARE(seen, (QStringList{QStringLiteral("訂房資料查詢視窗|") + ok, QStringLiteral("訂房資料瀏覽視窗"),
+                                screen + QLatin1Char('|') + screen, QStringLiteral("客戶資料查詢視窗|") + ok}));
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestBooking)

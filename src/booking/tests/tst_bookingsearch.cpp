@@ -1,17 +1,26 @@
 // The booking query window and its hit list: a typed number answered whole, the state choices,
-// the stored order of several rows and the cancelled hit list.
+// the stored order of several rows, the cancelled hit list and the customer number kept as
+// typed; the browse window's sorts and quick find; the customer search of the booking form.
 
 #include "bookingfixture.h"
 
+#include "common/appcontext.h"
 #include "framework/shapes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QTableView>
 
 using namespace vm;
 using namespace vm::test;
+using vm::booking::BookingForm;
 
 namespace {
+
+QString keyText(BookingForm *f)
+{
+    return f->keyInput()->Text1()->text();
+}
 
 querywindow *openQuery(BookingSite &)
 {
@@ -19,6 +28,28 @@ querywindow *openQuery(BookingSite &)
     f->open({QString()}, QStringLiteral("orsalcsfmt"));
     f->show();
     return qobject_cast<querywindow *>(f);
+}
+
+querywindow *openCustomerSearch()
+{
+    stdforms *f = FormFactory::instance().create(QStringLiteral("ctmsfmt2"));
+    f->open({QString()}, QStringLiteral("ctmsfmt2"));
+    f->show();
+    return qobject_cast<querywindow *>(f);
+}
+
+// The files of the temporary folder.
+QStringList tempFiles()
+{
+    return QDir(app().tempFolder()).entryList(QDir::Files);
+}
+
+void doubleClick(QTableView *g, const QModelIndex &idx)
+{
+    g->scrollTo(idx);
+    const QPoint at = g->visualRect(idx).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
 }
 
 QComboBox *choice(querywindow *w, const char *field)
@@ -36,8 +67,12 @@ private slots:
     void stateChoices_data();
     void stateChoices();
     void severalRowsInStoredOrder();
+    void customerNumberKeptAsTyped();
+    void browseSortsAndFinds();
     void customerSearch_data();
     void customerSearch();
+    void customerSearchKeysDisableOthers();
+    void customerSearchListsFromATemporaryTable();
 };
 
 void TestBookingSearch::typedNumberIsTheAnswer()
@@ -124,6 +159,82 @@ void TestBookingSearch::severalRowsInStoredOrder()
     QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("M5"));
 }
 
+void TestBookingSearch::customerNumberKeptAsTyped()
+{
+    BookingSite site;
+    setSetting(QStringLiteral("uppercase_key_input"), QStringLiteral("1"));
+    for (const char *no : {"c1", "C1"})
+        QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QString::fromLatin1(no)}}) > 0);
+    const QList<QPair<const char *, const char *>> bookings{{"B1", "c1"}, {"B2", "C1"}, {"B3", "c1"}};
+    for (const auto &[no, ctm] : bookings)
+        QVERIFY(site.add(QStringLiteral("orsalc"),
+                         {{QStringLiteral("salcno"), QString::fromLatin1(no)},
+                          {QStringLiteral("ctmno"), QString::fromLatin1(ctm)},
+                          {QStringLiteral("ctmname"), QStringLiteral("N%1").arg(QString::fromLatin1(no))}})
+                > 0);
+    querywindow *w = openQuery(site);
+    QVERIFY(w);
+    typeText(w->keyInput()->Text1(), QStringLiteral("b"));
+    QCOMPARE(w->keyInput()->Text1()->text(), QStringLiteral("B")); // the booking number in upper case
+    w->keyInput()->Text1()->clear();
+    typeText(w->condition(0), QStringLiteral("c1"));
+    QCOMPARE(w->condition(0)->text(), QStringLiteral("c1"));
+    QStringList listed;
+    bool stayedOpen = false;
+    whenOpen<hitlist>([&](hitlist *h) {
+        QTableView *g = h->grid()->Grid1();
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            listed << g->model()->index(r, 0).data().toString().trimmed();
+        doubleClick(g, g->model()->index(1, 2)); // the name column picks nothing
+        stayedOpen = !h->isReleased();
+        doubleClick(g, g->model()->index(1, 1)); // the customer number picks the row
+    });
+    w->ok();
+    QCOMPARE(listed, (QStringList{QStringLiteral("B1"), QStringLiteral("B3")}));
+    QVERIFY(stayedOpen);
+    QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("B3"));
+}
+
+void TestBookingSearch::browseSortsAndFinds()
+{
+    BookingSite site;
+    const QList<QPair<const char *, const char *>> bookings{{"A1", "07-300"}, {"A2", "02-100"}, {"A3", "05-200"}};
+    for (const auto &[no, tel] : bookings)
+        QVERIFY(site.add(QStringLiteral("orsalc"),
+                         {{QStringLiteral("salcno"), QString::fromLatin1(no)},
+                          {QStringLiteral("tel1"), QString::fromLatin1(tel)}})
+                > 0);
+    BookingForm *f = site.openForm();
+    QVERIFY(f);
+    QCOMPARE(keyText(f).trimmed(), QStringLiteral("A1"));
+    QStringList firstOrder, telOrder;
+    int telColumn = -1, afterTypedSort = 0, focusColumn = -1;
+    QString typedSortOrder;
+    whenOpen<browsewindow>([&](browsewindow *b) {
+        for (int r = 0; r < b->rowCount(); ++r)
+            firstOrder << b->keyAt(r).trimmed();
+        b->sortByCaption(QStringLiteral("電話"));
+        telColumn = b->highlightedColumn();
+        for (int r = 0; r < b->rowCount(); ++r)
+            telOrder << b->keyAt(r).trimmed();
+        b->sortByCaption(QStringLiteral("nothing")); // keeps the order, drops the highlight
+        afterTypedSort = b->highlightedColumn();
+        typedSortOrder = b->keyAt(0).trimmed();
+        b->sortByCaption(QStringLiteral("電話"));
+        b->quickFind(QStringLiteral("04"));
+        focusColumn = b->grid()->Grid1()->currentIndex().column();
+        b->grid()->ok();
+    });
+    click(f->navigator()->button(NavButtons::browbtn));
+    QCOMPARE(firstOrder, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    QCOMPARE(telOrder, (QStringList{QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A1")}));
+    QCOMPARE(telColumn, 3);
+    QCOMPARE(afterTypedSort, -1);
+    QCOMPARE(typedSortOrder, QStringLiteral("A2"));
+    QCOMPARE(focusColumn, 3);
+    QCOMPARE(keyText(f).trimmed(), QStringLiteral("A3")); // the first telephone at or after 04
+}
+
 void TestBookingSearch::customerSearch_data()
 {
     QTest::addColumn<QString>("key");
@@ -168,6 +279,76 @@ void TestBookingSearch::customerSearch()
     typeText(w->condition(condition), text);
     w->ok();
     QCOMPARE(w->pkeyvalue.trimmed(), answer);
+}
+
+void TestBookingSearch::customerSearchKeysDisableOthers()
+{
+    BookingSite site;
+    setSetting(QStringLiteral("uppercase_key_input"), QStringLiteral("1"));
+    QVERIFY(site.add(QStringLiteral("ckind"), {{QStringLiteral("ckindno"), QStringLiteral("vip")}}) > 0);
+    const QList<QPair<const char *, const char *>> customers{{"C1", "王一"}, {"C2", "王二"}, {"C3", "李三"}};
+    for (const auto &[no, name] : customers)
+        QVERIFY(site.add(QStringLiteral("ctm"),
+                         {{QStringLiteral("ctmno"), QString::fromLatin1(no)},
+                          {QStringLiteral("ctmname"), QString::fromUtf8(name)},
+                          {QStringLiteral("ckindno"), no[1] == '2' ? QStringLiteral("std") : QStringLiteral("vip")}})
+                > 0);
+    querywindow *w = openCustomerSearch();
+    QVERIFY(w);
+    QLineEdit *key = w->keyInput()->Text1();
+    QLineEdit *kind = w->condition(0);
+    QLineEdit *name = w->condition(2);
+    const auto enabled = [&] {
+        QString s;
+        for (QLineEdit *e : {key, kind, w->condition(1), name, w->condition(3), w->condition(4)})
+            s += e->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return s;
+    };
+    typeText(name, QStringLiteral("王"));
+    QCOMPARE(enabled(), QStringLiteral("111111")); // a text input toggles nothing
+    typeText(kind, QStringLiteral("vip"));
+    QCOMPARE(kind->text(), QStringLiteral("vip")); // letters as typed
+    QCOMPARE(enabled(), QStringLiteral("010000"));
+    QCOMPARE(name->text(), QStringLiteral("王")); // kept, and still narrowing
+    kind->clear();
+    QCOMPARE(enabled(), QStringLiteral("111111"));
+    typeText(key, QStringLiteral("c"));
+    QCOMPARE(key->text(), QStringLiteral("c"));
+    QCOMPARE(enabled(), QStringLiteral("100000"));
+    key->clear();
+    QCOMPARE(enabled(), QStringLiteral("111111"));
+    typeText(kind, QStringLiteral("vip"));
+    w->ok();
+    QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("C1")); // vip and 王: one customer, at once
+}
+
+void TestBookingSearch::customerSearchListsFromATemporaryTable()
+{
+    BookingSite site;
+    // The customer hit list is the customers area's; a plain one under its name stands in here.
+    if (!FormFactory::instance().has(QStringLiteral("lookctm")))
+        registerShape(HitListDecl{QStringLiteral("lookctm"),
+                                  "客戶資料瀏覽視窗",
+                                  QStringLiteral("ctmno"),
+                                  {{QStringLiteral("ctmno"), QStringLiteral("客戶代號")}},
+                                  QString(10, QLatin1Char(' '))});
+    for (const char *no : {"C9", "C1", "C5"})
+        QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QString::fromLatin1(no)}}) > 0);
+    const QStringList before = tempFiles();
+    querywindow *w = openCustomerSearch();
+    QVERIFY(w);
+    QStringList listed, whileOpen;
+    whenOpen<hitlist>([&](hitlist *h) {
+        whileOpen = tempFiles();
+        for (int r = 0; r < h->grid()->model()->rowCount(); ++r)
+            listed << h->grid()->model()->index(r, 0).data().toString().trimmed();
+        h->grid()->cancel();
+    });
+    w->ok(); // every input blank: every customer
+    QCOMPARE(listed, (QStringList{QStringLiteral("C9"), QStringLiteral("C1"), QStringLiteral("C5")}));
+    QCOMPARE(whileOpen.size(), before.size() + 1);
+    QCOMPARE(tempFiles(), before); // erased before the window closed
+    QCOMPARE(w->pkeyvalue, QString(10, QLatin1Char(' ')));
 }
 
 QTEST_MAIN(TestBookingSearch)

@@ -5,6 +5,12 @@
 #include "comms/comms.h"
 #include "comms/smsbulk.h"
 #include "comms/smswindow.h"
+#include "customers/customers.h"
+#include "framework/bgetkey.h"
+#include "framework/pchoice.h"
+#include "framework/showgrid.h"
+#include <QToolButton>
+#include "testsupport/drive.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/textget.h"
@@ -103,6 +109,35 @@ private slots:
         QCOMPARE(f.messenger.texts(), codes.isEmpty() ? QStringList{"W無此期間資料"} : QStringList{});
         for (int r = 0; r < f.w->list()->rowCount(); ++r)
             QVERIFY(!f.ticked(r));
+    }
+
+    // Both ends of the customer range pick through the customer list; a code that is no
+    // customer is refused and kept for correction.
+    void rangePicksCustomers()
+    {
+        Fixture f;
+        QVERIFY(f.site.ok);
+        customers::registerPickers();
+        auto *range = f.w->findChild<pchoice_w *>(QStringLiteral("pchoice_w1"));
+        QVERIFY(range);
+        f.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w.get()));
+        range->xendno->setFocus();
+        range->xendno->setText(QStringLiteral("X999"));
+        QVERIFY(!range->xendno->input()->check());
+        QCOMPARE(f.messenger.texts(), QStringList{"此資料不在檔內"});
+        QCOMPARE(range->xendno->text(), QStringLiteral("X999"));
+        range->xbeginno->setFocus();
+        test::typeText(range->xbeginno, QStringLiteral("C003"));
+        QString seen;
+        test::onNextModal<seekwindow>([&seen](seekwindow *w) {
+            seen = w->formName();
+            test::click(w->grid()->Command1());
+        });
+        QTest::keyClick(range->xbeginno, Qt::Key_F2);
+        QCOMPARE(seen, QStringLiteral("seekctm"));
+        QCOMPARE(f.w->box(QStringLiteral("from"))->text(), QStringLiteral("C003"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The list's own edits: a typed number refills its row (an unknown one is refused and the

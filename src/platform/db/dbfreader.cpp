@@ -33,6 +33,7 @@ bool DbfTable::read(const QString &path, QString *error)
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
+        m_fault = Fault::Unreadable;
         return false;
     }
     return parse(f.readAll(), error);
@@ -40,25 +41,32 @@ bool DbfTable::read(const QString &path, QString *error)
 
 bool DbfTable::parse(const QByteArray &bytes, QString *error)
 {
-    const auto fail = [error](const char *why) {
+    const auto fail = [this, error](Fault fault, const char *why) {
+        m_fault = fault;
         if (error)
             *error = QString::fromLatin1(why);
         return false;
     };
     if (bytes.size() < kHeaderSize + 1)
-        return fail("file too short for a dBase header");
+        return fail(Fault::NotDbase, "file too short for a dBase header");
     const char *p = bytes.constData();
     const int headerLength = le16(p + 8);
     const int recordLength = le16(p + 10);
     const quint32 stated = le32(p + 4);
-    if (headerLength < kHeaderSize + 1 || headerLength > bytes.size() || recordLength < 1)
-        return fail("bad dBase header");
+    if (headerLength < kHeaderSize + 1 || headerLength > bytes.size())
+        return fail(Fault::NotDbase, "bad dBase header");
+    if (recordLength < 1)
+        return fail(Fault::ZeroRecordLength, "bad dBase header");
 
     QList<DbfField> fields;
     int offset = 0;
-    for (int at = kHeaderSize; at + kDescriptorSize <= headerLength; at += kDescriptorSize) {
-        if (p[at] == '\r')
+    bool terminated = false;
+    int at = kHeaderSize;
+    for (; at + kDescriptorSize <= headerLength; at += kDescriptorSize) {
+        if (p[at] == '\r') {
+            terminated = true;
             break;
+        }
         DbfField fd;
         int n = 0;
         while (n < 11 && p[at + n] != '\0')
@@ -71,14 +79,16 @@ bool DbfTable::parse(const QByteArray &bytes, QString *error)
             fd.length += fd.decimals * 256, fd.decimals = 0;
         fd.offset = offset;
         if (fd.name.isEmpty() || fd.length < 1)
-            return fail("bad dBase field descriptor");
+            return fail(Fault::BadDescriptor, "bad dBase field descriptor");
         offset += fd.length;
         fields.append(fd);
     }
+    if (!terminated && at < headerLength && p[at] == '\r')
+        terminated = true;
     if (fields.isEmpty())
-        return fail("dBase header without fields");
+        return fail(Fault::NotDbase, "dBase header without fields");
     if (offset + 1 > recordLength)
-        return fail("dBase fields longer than the record");
+        return fail(Fault::FieldsOverrun, "dBase fields longer than the record");
 
     const qint64 present = (qint64(bytes.size()) - headerLength) / recordLength;
     m_bytes = bytes;
@@ -86,9 +96,22 @@ bool DbfTable::parse(const QByteArray &bytes, QString *error)
     m_headerLength = headerLength;
     m_recordLength = recordLength;
     // The header's count is what the writer meant; what the file holds is what can be read.
-    Q_UNUSED(stated)
+    m_stated = stated;
+    m_terminated = terminated;
     m_count = int(present);
+    m_fault = Fault::None;
     return true;
+}
+
+DbfTable::Fault DbfTable::wholeFileFault() const
+{
+    if (m_fault != Fault::None)
+        return m_fault;
+    if (!m_terminated)
+        return Fault::DescriptorsOverrun;
+    if (m_stated > m_count)
+        return Fault::Truncated;
+    return Fault::None;
 }
 
 int DbfTable::fieldIndex(const QString &name) const

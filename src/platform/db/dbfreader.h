@@ -29,11 +29,31 @@ struct DbfField {
 class DbfTable
 {
 public:
+    // Why a file was not taken, or what a whole-file check found.
+    enum class Fault {
+        None,
+        Unreadable,          // missing or not readable
+        NotDbase,            // too short for a header, or a header that is none
+        ZeroRecordLength,    // the header states records of no bytes
+        BadDescriptor,       // a field without a name or a width
+        DescriptorsOverrun,  // the field descriptors run past the header's stated length
+        FieldsOverrun,       // the fields are longer than the record
+        Truncated,           // the file holds fewer records than its header states
+    };
+
     // Reads the file. False (error text set) when it is missing, cannot be read or its header is
     // not a dBase header; a table read before stays untouched then.
     bool read(const QString &path, QString *error = nullptr);
     // The same over bytes already read.
     bool parse(const QByteArray &bytes, QString *error = nullptr);
+
+    // The fault of the last read or parse (None when it succeeded).
+    Fault fault() const { return m_fault; }
+    // A file that another program may still be writing is read as found; a file handed over to
+    // be taken whole must also be complete and well formed: the first such fault, or None.
+    Fault wholeFileFault() const;
+    // The record count the header states.
+    qint64 statedCount() const { return m_stated; }
 
     const QList<DbfField> &fields() const { return m_fields; }
     // The field's index by name (any case), or -1.
@@ -58,6 +78,9 @@ private:
 
     QByteArray m_bytes;
     QList<DbfField> m_fields;
+    Fault m_fault = Fault::None;
+    bool m_terminated = true;   // the descriptors end with their 0x0D mark inside the header
+    qint64 m_stated = 0;
     int m_headerLength = 0;
     int m_recordLength = 0;
     int m_count = 0;

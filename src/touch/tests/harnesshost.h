@@ -10,10 +10,15 @@
 #include "framework/xbrowse.h"
 #include "platform/db/datasession.h"
 #include "touch/conventions.h"
+#include "touch/optionbuttons.h"
+#include "touch/optionselection.h"
+#include "touch/orderscreen.h"
 #include "touch/records.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QHash>
+#include <QPointer>
 #include <QQueue>
 #include <QSerialPort>
 #include <QVBoxLayout>
@@ -22,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vm::touch::test {
 
@@ -61,23 +67,64 @@ public:
 // Makes the control of a slot (the later controls put their own classes into the containers);
 // the default makes a HarnessSlot.
 using SlotMaker = std::function<QWidget *(const ContainerDef &, int n, QWidget *container)>;
+// Makes the pager point1 of a container; the default makes a plain frame.
+using PagerMaker = std::function<QWidget *(const ContainerDef &, QWidget *container)>;
+
+// The ordering screen's and the option forms' own slot classes and pagers.
+inline QWidget *touchSlot(const ContainerDef &def, int, QWidget *box)
+{
+    const QString c = def.name.toLower();
+    if (c == QLatin1String("menuctn"))
+        return new mmenubtn(box);
+    if (c == QLatin1String("kindctn"))
+        return new kmenubtn(box);
+    if (c == QLatin1String("goodctn"))
+        return new gmenubtn(box);
+    if (c == QLatin1String("menuctno"))
+        return new gmenubtno(box);
+    if (c == QLatin1String("menuctnp"))
+        return new gmenubtnp(box);
+    return new gmenubtns(box);
+}
+inline QWidget *touchPager(const ContainerDef &def, QWidget *box)
+{
+    const QString c = def.name.toLower();
+    if (c == QLatin1String("menuctn") || c == QLatin1String("kindctn") || c == QLatin1String("goodctn"))
+        return new pointbtn(box);
+    if (c == QLatin1String("menuctnp") || c == QLatin1String("menuctnpi"))
+        return new pointbtnp(box);
+    return new pointbtns(box);
+}
 
 class HarnessHost : public QWidget, public TouchHost
 {
 public:
     // counts: slot counts of menuctn, kindctn, goodctn (the host's pmtotbtn, pktotbtn, pgtotbtn).
     HarnessHost(const QSqlDatabase &local, const QSqlDatabase &server, int menus = 6, int kinds = 6, int goods = 12,
-                QWidget *parent = nullptr, const SlotMaker &maker = {})
+                QWidget *parent = nullptr, const SlotMaker &maker = {}, const PagerMaker &pagerMaker = {})
         : QWidget(parent), m_local(local), m_server(server), m_session(local)
     {
-        setObjectName(QStringLiteral("form1"));
         m_props.pmtotbtn = menus;
         m_props.pktotbtn = kinds;
         m_props.pgtotbtn = goods;
+        build({QStringLiteral("menuctn"), QStringLiteral("kindctn"), QStringLiteral("goodctn")}, maker, pagerMaker);
+    }
+    // A host of the given containers, their slot counts already in props (the option forms).
+    HarnessHost(const QSqlDatabase &local, const QSqlDatabase &server, const HostProperties &props,
+                const QStringList &containers, const SlotMaker &maker, const PagerMaker &pagerMaker,
+                QWidget *parent = nullptr)
+        : QWidget(parent), m_local(local), m_server(server), m_session(local), m_props(props)
+    {
+        build(containers, maker, pagerMaker);
+    }
+
+    void build(const QStringList &containers, const SlotMaker &maker, const PagerMaker &pagerMaker)
+    {
+        setObjectName(QStringLiteral("form1"));
         auto *grid = new QGridLayout(this);
         int row = 0;
-        for (const char *c : {"menuctn", "kindctn", "goodctn"}) {
-            const ContainerDef *def = containerDef(QString::fromLatin1(c));
+        for (const QString &c : containers) {
+            const ContainerDef *def = containerDef(c);
             auto *box = new QFrame(this);
             box->setObjectName(def->name);
             auto *l = new QGridLayout(box);
@@ -89,11 +136,15 @@ public:
                 l->addWidget(s, (i - 1) / 6, (i - 1) % 6);
             }
             const int last = std::max(n, 1);
-            auto *pager = new QFrame(box);
+            QWidget *pager = pagerMaker ? pagerMaker(*def, box) : nullptr;
+            if (!pager) {
+                auto *frame = new QFrame(box);
+                frame->setFrameShape(QFrame::Box);
+                auto *pl = new QVBoxLayout(frame);
+                pl->addWidget(new QLabel(QStringLiteral("▲ ▼"), frame), 0, Qt::AlignCenter);
+                pager = frame;
+            }
             pager->setObjectName(QStringLiteral("point1"));
-            pager->setFrameShape(QFrame::Box);
-            auto *pl = new QVBoxLayout(pager);
-            pl->addWidget(new QLabel(QStringLiteral("▲ ▼"), pager), 0, Qt::AlignCenter);
             l->addWidget(pager, (last - 1) / 6, (last - 1) % 6);
             pager->hide();
             grid->addWidget(box, row++, 0, 1, 4);
@@ -182,13 +233,21 @@ public:
     QWidget *slot(const QString &c, int n) const override
     {
         const ContainerDef *def = containerDef(c);
-        QWidget *box = container(c);
-        return def && box ? findByName(box, def->slotName + QString::number(n)) : nullptr;
+        return def ? member(c, def->slotName + QString::number(n)) : nullptr;
     }
-    QWidget *pager(const QString &c) const override
+    QWidget *pager(const QString &c) const override { return member(c, QStringLiteral("point1")); }
+    // A member of a container, found once by name and then kept (one deleted since is looked up
+    // again).
+    QWidget *member(const QString &c, const QString &name) const
     {
+        const QString key = c.toLower() + QLatin1Char('/') + name.toLower();
+        if (QWidget *w = m_slots.value(key))
+            return w;
         QWidget *box = container(c);
-        return box ? findByName(box, QStringLiteral("point1")) : nullptr;
+        QWidget *w = box ? findByName(box, name) : nullptr;
+        if (w)
+            m_slots.insert(key, w);
+        return w;
     }
     QWidget *member(const QString &name) const override { return findByName(this, name); }
     db::BufferedView *cursor(const QString &name) const override { return m_session.view(name); }
@@ -200,11 +259,18 @@ public:
     QSerialPort &vmmscom() override { return m_pole; }
     QSerialPort &vmmscom2() override { return m_price; }
     QSerialPort &vmmscomqty() override { return m_scale; }
-    OutsideAnswer outsideForm(const QString &name, const QVariantMap &) override
+    OutsideAnswer outsideForm(const QString &name, const QVariantMap &arguments) override
     {
         askedForms << name;
+        askedArguments << arguments;
+        if (formHandler)
+            if (std::optional<OutsideAnswer> a = formHandler(name, arguments))
+                return *a;
         return m_answers.isEmpty() ? OutsideAnswer{} : m_answers.dequeue();
     }
+    // Answers a form before the queue when it gives an answer (an option form run by the test).
+    std::function<std::optional<OutsideAnswer>(const QString &, const QVariantMap &)> formHandler;
+    QList<QVariantMap> askedArguments;
     QStringList touchedShapes;
 
 private:
@@ -217,6 +283,7 @@ private:
     }
 
     QSqlDatabase m_local, m_server;
+    mutable QHash<QString, QPointer<QWidget>> m_slots;
     mutable db::DataSession m_session;
     HostProperties m_props;
     HostVariables m_vars;
@@ -225,6 +292,24 @@ private:
     QSerialPort m_pole, m_price, m_scale;
     QString m_lastError;
     bool m_timer = true;
+};
+
+// An option form set (tsbomadd1, tsbomadd2): size, seasoning and set-meal containers with the
+// option classes, and the session's selection.
+class HarnessOptionForm : public HarnessHost, public OptionSession
+{
+public:
+    HarnessOptionForm(const QSqlDatabase &local, const QSqlDatabase &server, const HostProperties &props)
+        : HarnessHost(local, server, props,
+                      {QStringLiteral("menuctns"), QStringLiteral("menuctno"), QStringLiteral("menuctnoi"),
+                       QStringLiteral("menuctnp"), QStringLiteral("menuctnpi")},
+                      touchSlot, touchPager)
+    {
+    }
+    OptionSelection &selection() override { return m_selection; }
+
+private:
+    OptionSelection m_selection;
 };
 
 } // namespace vm::touch::test

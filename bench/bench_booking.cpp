@@ -1,0 +1,320 @@
+// The booking form on a store of 100,000 bookings, each case beside its floor:
+// - Save of a new booking with 10 room lines and 10 goods lines under running numbers, commit
+//   included; the floor is a plain SQLite loop on the store's connection (BEGIN IMMEDIATE, the
+//   counter read and written, 21 inserts of whole rows, COMMIT).
+// - The query window orsalcsfmt with a name and a state, from OK to its hit list shown; the floor
+//   is the plain query with the same bound conditions, every row read.
+// The run ends with one line per case giving its time, its floor's and the ratio. With
+// VMERP_BENCH_SMOKE=1 (the CI run) the store is small.
+
+#include "booking/booking.h"
+#include "booking/orsalc.h"
+#include "common/appcontext.h"
+#include "common/settings.h"
+#include "framework/formfactory.h"
+#include "framework/shapes.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/store.h"
+#include "platform/text/decimal.h"
+#include "testsupport/storesite.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include "floorreporter.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using vm::text::Decimal;
+
+bool smoke()
+{
+    return qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1;
+}
+
+int bookingCount()
+{
+    return smoke() ? 2000 : 100000;
+}
+
+// Bookings share their names: a name finds a hundred (forty in the small store), a third of them
+// held.
+int nameCount()
+{
+    return smoke() ? 50 : 1000;
+}
+const QString kName = QStringLiteral("王%1").arg(21, 4, 10, QLatin1Char('0'));
+
+void exec(QSqlQuery &q)
+{
+    if (!q.exec())
+        qFatal("seed: %s", qPrintable(q.lastError().text()));
+}
+
+struct Fixture {
+    vm::test::StoreSite site;
+    vm::booking::BookingForm *form = nullptr;
+
+    Fixture()
+    {
+        if (!site.isValid())
+            qFatal("store not open");
+        vm::registerBooking();
+        vm::setSetting(QStringLiteral("log_changes"), QStringLiteral("0"));
+        vm::setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        vm::setSetting(QStringLiteral("booking_numbering"), QStringLiteral("1"));
+        vm::setSetting(QStringLiteral("booking_number_prefix"), QStringLiteral("R"));
+        QSqlDatabase db = site.db();
+        vm::db::WriteTransaction tx(db);
+        QSqlQuery head(db), room(db), goods(db);
+        head.prepare(QStringLiteral("INSERT INTO orsalc (salcno, ctmno, ctmname, tel1, clsmark, taxmark, datadate) "
+                                    "VALUES (?, ?, ?, ?, ?, 1, '2026-01-01')"));
+        room.prepare(QStringLiteral("INSERT INTO orsitem (salcno, line_no, hsno, pkno) VALUES (?, 10, 'R101', 1)"));
+        goods.prepare(QStringLiteral("INSERT INTO orsitemg (salcno, line_no, goodno, pkno) VALUES (?, 10, 'G1', 1)"));
+        for (int i = 0; i < bookingCount(); ++i) {
+            const QString no = QStringLiteral("H%1").arg(i, 8, 10, QLatin1Char('0'));
+            head.addBindValue(no);
+            head.addBindValue(QStringLiteral("C%1").arg(i % 5000));
+            head.addBindValue(QStringLiteral("王%1").arg(i % nameCount(), 4, 10, QLatin1Char('0')));
+            head.addBindValue(QStringLiteral("02-%1").arg(i, 8, 10, QLatin1Char('0')));
+            head.addBindValue(i % 3 + 1);
+            exec(head);
+            room.addBindValue(no);
+            exec(room);
+            goods.addBindValue(no);
+            exec(goods);
+        }
+        if (!tx.commit())
+            qFatal("seed commit failed");
+        vm::stdforms *f = vm::FormFactory::instance().create(QStringLiteral("orsalc"));
+        f->open({}, QStringLiteral("orsalc"));
+        f->show();
+        form = qobject_cast<vm::booking::BookingForm *>(f);
+        if (!form)
+            qFatal("no booking form");
+    }
+    ~Fixture()
+    {
+        if (form) {
+            form->release();
+            delete form;
+        }
+    }
+};
+
+std::unique_ptr<Fixture> g_fixture;
+
+Fixture &fixture()
+{
+    if (!g_fixture)
+        g_fixture = std::make_unique<Fixture>();
+    return *g_fixture;
+}
+
+QVariant dec(int v)
+{
+    return QVariant::fromValue(Decimal(v));
+}
+
+// A new booking with its ten room lines and ten goods lines, as a clerk leaves it for Save.
+void fillNewBooking(vm::booking::BookingForm *f)
+{
+    f->commands()->add();
+    f->master()->setValue(QStringLiteral("ctmno"), QStringLiteral("C1"));
+    f->master()->setValue(QStringLiteral("ctmname"), QStringLiteral("王小明"));
+    const QDate day(2026, 12, 21);
+    for (int i = 1; i <= 10; ++i) {
+        f->rooms()->appendValues({{QStringLiteral("hsno"), QStringLiteral("R%1").arg(100 + i)},
+                                  {QStringLiteral("hprice"), dec(2000)},
+                                  {QStringLiteral("saleprice"), dec(2000)},
+                                  {QStringLiteral("stdate"), day},
+                                  {QStringLiteral("enddate"), day.addDays(1)},
+                                  {QStringLiteral("tradeqty"), dec(2)}});
+        f->goods()->appendValues({{QStringLiteral("goodno"), QStringLiteral("G%1").arg(i)},
+                                  {QStringLiteral("tradeqty"), dec(1)},
+                                  {QStringLiteral("saleprice"), dec(150)},
+                                  {QStringLiteral("rdate"), day}});
+    }
+}
+
+void BM_BookingSave(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fillNewBooking(fx.form);
+        state.ResumeTiming();
+        fx.form->commands()->save();
+        if (fx.form->pcondflag() != 2) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond);
+
+// An insert of every column of a table, its values taken from one stored row.
+struct WholeRowInsert {
+    QSqlQuery q;
+    QSqlRecord values;
+    int keyColumn = -1;
+
+    WholeRowInsert(QSqlDatabase db, const QString &table) : q(db)
+    {
+        QSqlQuery sample(db);
+        sample.exec(QStringLiteral("SELECT * FROM %1 ORDER BY _id DESC LIMIT 1").arg(table));
+        if (!sample.next())
+            qFatal("no sample row of %s", qPrintable(table));
+        values = sample.record();
+        values.remove(values.indexOf(QStringLiteral("_id")));
+        QStringList names, marks;
+        for (int i = 0; i < values.count(); ++i) {
+            names << values.fieldName(i);
+            marks << QStringLiteral("?");
+        }
+        keyColumn = values.indexOf(QStringLiteral("salcno"));
+        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    }
+    void run(const QString &salcno)
+    {
+        for (int i = 0; i < values.count(); ++i)
+            q.addBindValue(i == keyColumn ? QVariant(salcno) : values.value(i));
+        exec(q);
+    }
+};
+
+void BM_BookingSave_Floor(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    QSqlDatabase db = fx.site.db();
+    if (fx.site.count(QStringLiteral("seqno")) == 0) {
+        // The form's case has not run: one save gives the rows the floor copies.
+        fillNewBooking(fx.form);
+        fx.form->commands()->save();
+    }
+    WholeRowInsert head(db, QStringLiteral("orsalc")), room(db, QStringLiteral("orsitem")),
+        goods(db, QStringLiteral("orsitemg"));
+    QSqlQuery begin(db), commit(db), read(db), write(db);
+    read.prepare(QStringLiteral("SELECT orsalcseqno FROM seqno LIMIT 1"));
+    write.prepare(QStringLiteral("UPDATE seqno SET orsalcseqno = ?"));
+    static int n = 0;   // the case runs several times: its numbers go on
+    for (auto _ : state) {
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            qFatal("begin: %s", qPrintable(begin.lastError().text()));
+        exec(read);
+        const QString last = read.next() ? read.value(0).toString() : QString();
+        read.finish();
+        const QString no = QStringLiteral("F%1").arg(++n, 8, 10, QLatin1Char('0'));
+        benchmark::DoNotOptimize(last);
+        write.addBindValue(no);
+        exec(write);
+        head.run(no);
+        for (int i = 0; i < 10; ++i) {
+            room.run(no);
+            goods.run(no);
+        }
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            qFatal("commit: %s", qPrintable(commit.lastError().text()));
+    }
+}
+BENCHMARK(BM_BookingSave_Floor)->Unit(benchmark::kMillisecond);
+
+// OK of the query window with a name and a state until its hit list is shown.
+// The clock stops when the hit list is shown; the list is then cancelled.
+class HitListWatch : public QObject
+{
+public:
+    explicit HitListWatch(benchmark::State &state) : m_state(state) {}
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !shown) {
+            if (auto *h = qobject_cast<vm::hitlist *>(watched)) {
+                m_state.PauseTiming();
+                shown = true;
+                QTimer::singleShot(0, h, [h] { h->grid()->cancel(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    benchmark::State &m_state;
+};
+
+void BM_BookingQuery(benchmark::State &state)
+{
+    fixture();
+    HitListWatch watch(state);
+    qApp->installEventFilter(&watch);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vm::stdforms *f = vm::FormFactory::instance().create(QStringLiteral("orsalcsfmt"));
+        f->open({QString()}, QStringLiteral("orsalcsfmt"));
+        f->show();
+        auto *w = qobject_cast<vm::querywindow *>(f);
+        w->condition(1)->setText(kName);
+        w->findChild<QComboBox *>(QStringLiteral("clsmark"))->setEditText(QStringLiteral("保留"));
+        watch.shown = false;
+        state.ResumeTiming();
+        w->ok();
+        if (!watch.shown) {
+            state.SkipWithError("no hit list");
+            break;
+        }
+        delete f;
+        state.ResumeTiming();
+    }
+    qApp->removeEventFilter(&watch);
+}
+BENCHMARK(BM_BookingQuery)->Unit(benchmark::kMillisecond);
+
+void BM_BookingQuery_Floor(benchmark::State &state)
+{
+    Fixture &fx = fixture();
+    QSqlQuery q(fx.site.db());
+    q.prepare(QStringLiteral("SELECT * FROM orsalc WHERE ctmname LIKE '%' || ? || '%' AND clsmark = ? ORDER BY _id"));
+    for (auto _ : state) {
+        q.addBindValue(kName);
+        q.addBindValue(2);
+        exec(q);
+        int rows = 0;
+        const int columns = q.record().count();
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+        if (rows < 2)
+            state.SkipWithError("the condition finds too few rows");
+    }
+}
+BENCHMARK(BM_BookingQuery_Floor)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    std::printf("bookings in the store: %d\n", bookingCount());
+    vm::bench::FloorReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    g_fixture.reset();
+    return 0;
+}
