@@ -3,6 +3,8 @@
 #include "common/settings.h"
 #include "customers/customers.h"
 #include "framework/formfactory.h"
+#include "framework/getkey.h"
+#include "platform/text/big5.h"
 #include "framework/textget.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -83,13 +85,7 @@ DetailDecl talksDecl()
     d.formSet = QStringLiteral("ctmitem");
     d.title = "洽談記錄建立處理";
     d.gridView = kTalks;
-    XColumn tick = column("artype", "到府拜訪");
-    tick.tick = true;
-    XColumn memo = column("rmemo", "詳細內容");
-    memo.buttonText = QStringLiteral("內       容");
-    d.gridColumns = {column("line_no", "項次"),     column("recdate", "洽談日期"), column("salesname", "負責業務"),
-                     column("atten", "聯  絡  人"), column("wkcond", "處理狀況"),  tick,
-                     column("rnote", "洽談摘要"),   memo};
+    d.gridColumns = talkColumns();
     d.belowView = kHeader;
     d.belowFields = {dated("nextdate", "下次聯絡日")};
     d.size = QSize(960, 480);
@@ -104,45 +100,18 @@ public:
 protected:
     void onOpened(const QVariantList &) override
     {
-        if (!grid())
-            return;
-        QList<XColumn> cols = grid()->columns();
-        for (XColumn &c : cols)
-            if (c.field == QLatin1String("salesname"))
-                c.onDoubleClick = [this](int row) { pickSalesperson(row); };
-        grid()->setColumns(cols);
-        connect(grid(), &xbrowse::buttonClicked, this, [this](int row, const QString &) { openMemo(row); });
-    }
-
-private:
-    void pickSalesperson(int row)
-    {
-        db::BufferedView *v = grid()->view();
-        if (!v || !takesInput() || !FormFactory::instance().has(QStringLiteral("seeksales")))
-            return;
-        const QString code = showForm(QStringLiteral("seeksales"), {QString(), 10, 10});
-        if (code == QLatin1String("NOSHOW"))
-            return;
-        // The name of the moment: a later change of the staff record does not reach the row.
-        v->setValue(row, QStringLiteral("salesname"), nameOf(v->database(), "sales", "salesno", "salesname", code));
-    }
-    void openMemo(int row)
-    {
-        db::BufferedView *v = grid()->view();
-        if (!v || row < 0 || row >= v->rowCount())
-            return;
-        v->goTo(row);
-        showForm(QStringLiteral("recform_uv"), {pcondflag(), QVariant::fromValue<QObject *>(session())});
+        if (grid())
+            wireTalkGrid(this, grid(), QStringLiteral("recform_uv"));
     }
 };
 
-DetailDecl memoDecl()
+DetailDecl memoDecl(const QString &name, const QString &view)
 {
     DetailDecl d;
-    d.name = QStringLiteral("recform_uv");
+    d.name = name;
     d.formSet = QStringLiteral("stdforms");
     d.title = "詳細內容輸入視窗";
-    d.view = kTalks;
+    d.view = view;
     FieldDecl date = fields::of(QStringLiteral("recdate"), "處理日期", FieldKind::Display);
     FieldDecl memo = fields::of(QStringLiteral("rmemo"), "", FieldKind::Memo);
     memo.unbound = true;   // written back on confirm
@@ -156,7 +125,7 @@ DetailDecl memoDecl()
 class TalkMemo : public detailwindow
 {
 public:
-    TalkMemo() : detailwindow(memoDecl()) {}
+    TalkMemo(const QString &name, const QString &view) : detailwindow(memoDecl(name, view)) {}
 
 protected:
     void onOpened(const QVariantList &) override
@@ -185,28 +154,7 @@ DetailDecl productsDecl()
     d.formSet = QStringLiteral("ctmitem");
     d.title = "推銷產品資料建立處理";
     d.gridView = QStringLiteral("ctmsitem_uv");
-    KeyInputProps goods = KeyInputProps::bare();
-    goods.pshowform = QStringLiteral("seekgood");
-    goods.pshowselect = QStringLiteral("goods");
-    goods.pshowkey = QStringLiteral("goodno");
-    goods.pshoworder = QStringLiteral("goodn");
-    goods.pshowrow = 5;
-    goods.pshowcol = 5;
-    XColumn code(QStringLiteral("goodno"), QStringLiteral("品項代號"), true, goods);
-    XColumn name(QString(), QStringLiteral("品項名稱"));
-    name.shown = [](const db::BufferedView &v, int row) {
-        return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString());
-    };
-    const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
-    auto price = [places](const char *field, const char *caption) {
-        XColumn c = column(field, caption);
-        c.decimals = places;
-        c.wholeDigits = places == 0 ? 14 : 13 - places;
-        return c;
-    };
-    d.gridColumns = {column("line_no", "項次"),   code, name, column("gnote", "品名說明"),
-                     price("qprice", "客報價"), price("dprice", "同業價"), price("pamount", "毛利(客-同)"),
-                     column("grem", "備   註")};
+    d.gridColumns = productColumns();
     d.note = "(毛利必須為零才會重新計算)";
     d.size = QSize(960, 480);
     return d;
@@ -220,26 +168,8 @@ public:
 protected:
     void onOpened(const QVariantList &) override
     {
-        if (!grid())
-            return;
-        QList<XColumn> cols = grid()->columns();
-        for (XColumn &c : cols)
-            if (c.field == QLatin1String("dprice"))
-                c.onLeave = [this](int row) { fillMargin(row); };
-        grid()->setColumns(cols);
-    }
-
-private:
-    void fillMargin(int row)
-    {
-        db::BufferedView *v = grid()->view();
-        if (!v || row < 0 || row >= v->rowCount())
-            return;
-        const Decimal margin = number(v->value(row, QStringLiteral("pamount")));
-        const Decimal now = productMargin(number(v->value(row, QStringLiteral("qprice"))),
-                                         number(v->value(row, QStringLiteral("dprice"))), margin);
-        if (now != margin)
-            v->setValue(row, QStringLiteral("pamount"), QVariant::fromValue(now));
+        if (grid())
+            wireProductGrid(grid());
     }
 };
 
@@ -257,9 +187,6 @@ public:
         d.formSet = QStringLiteral("ctmitem");
         d.title = "聯絡資料建立處理";
         d.gridView = QStringLiteral("ctmcitem_uv");
-        d.gridColumns = {column("line_no", "項次"), column("atten", "聯絡人姓名"), column("deptname", "部門名稱"),
-                         column("posiname", "職    稱"), column("tel", "電     話"), column("telext", "分    機"),
-                         column("rem", "備      註")};
         d.size = QSize(900, 440);
         return d;
     }
@@ -267,19 +194,8 @@ public:
 protected:
     void onOpened(const QVariantList &) override
     {
-        // The job titles as a drop-down (their first 10 bytes are what the field holds).
-        QStringList titles;
-        if (session()) {
-            QSqlQuery q(session()->database());
-            if (q.exec(QStringLiteral("SELECT \"posiname\" FROM \"posin\" ORDER BY \"line_no\", \"_id\"")))
-                while (q.next())
-                    titles << q.value(0).toString().trimmed();
-        }
-        QList<XColumn> cols = grid()->columns();
-        for (XColumn &c : cols)
-            if (c.field == QLatin1String("posiname"))
-                c.choices = titles;
-        grid()->setColumns(cols);
+        if (grid() && session())
+            grid()->setColumns(contactColumns(session()->database()));
     }
 };
 
@@ -338,6 +254,106 @@ DetailDecl headerDecl()
 
 } // namespace
 
+QList<XColumn> contactColumns(const QSqlDatabase &db)
+{
+    // The job titles as a drop-down (their first 10 bytes are what the field holds).
+    QStringList titles;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT \"posiname\" FROM \"posin\" ORDER BY \"line_no\", \"_id\"")))
+        while (q.next())
+            titles << text::big5Left(q.value(0).toString().trimmed(), 10);
+    XColumn title = column("posiname", "職    稱");
+    title.choices = titles;
+    return {column("line_no", "項次"), column("atten", "聯絡人姓名"), column("deptname", "部門名稱"), title,
+            column("tel", "電     話"), column("telext", "分    機"), column("rem", "備      註")};
+}
+
+QList<XColumn> talkColumns()
+{
+    XColumn tick = column("artype", "到府拜訪");
+    tick.tick = true;
+    XColumn memo = column("rmemo", "詳細內容");
+    memo.buttonText = QStringLiteral("內       容");
+    return {column("line_no", "項次"),     column("recdate", "洽談日期"), column("salesname", "負責業務"),
+            column("atten", "聯  絡  人"), column("wkcond", "處理狀況"),  tick,
+            column("rnote", "洽談摘要"),   memo};
+}
+
+QList<XColumn> productColumns()
+{
+    KeyInputProps goods = KeyInputProps::bare();
+    goods.pshowform = QStringLiteral("seekgood");
+    goods.pshowselect = QStringLiteral("goods");
+    goods.pshowkey = QStringLiteral("goodno");
+    goods.pshoworder = QStringLiteral("goodn");
+    goods.pshowrow = 5;
+    goods.pshowcol = 5;
+    XColumn code(QStringLiteral("goodno"), QStringLiteral("品項代號"), true, goods);
+    XColumn name(QString(), QStringLiteral("品項名稱"));
+    name.shown = [](const db::BufferedView &v, int row) {
+        return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString());
+    };
+    const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
+    auto price = [places](const char *field, const char *caption) {
+        XColumn c = column(field, caption);
+        c.decimals = places;
+        c.wholeDigits = places == 0 ? 14 : 13 - places;
+        return c;
+    };
+    return {column("line_no", "項次"),   code, name, column("gnote", "品名說明"),
+            price("qprice", "客報價"), price("dprice", "同業價"), price("pamount", "毛利(客-同)"),
+            column("grem", "備   註")};
+}
+
+void wireTalkGrid(stdforms *window, xbrowse *grid, const QString &memoWindow)
+{
+    QList<XColumn> cols = grid->columns();
+    for (XColumn &c : cols)
+        if (c.field == QLatin1String("salesname"))
+            c.onDoubleClick = [window, grid](int row) {
+                db::BufferedView *v = grid->view();
+                if (!v || !modeTakesInput(window->mode()) || !FormFactory::instance().has(QStringLiteral("seeksales")))
+                    return;
+                const QString code = showForm(QStringLiteral("seeksales"), {QString(), 10, 10});
+                if (code == QLatin1String("NOSHOW"))
+                    return;
+                // The name of the moment: a later change of the staff record does not reach the row.
+                v->setValue(row, QStringLiteral("salesname"),
+                            nameOf(v->database(), "sales", "salesno", "salesname", code));
+            };
+    grid->setColumns(cols);
+    QObject::connect(grid, &xbrowse::buttonClicked, window, [window, grid, memoWindow](int row, const QString &) {
+        db::BufferedView *v = grid->view();
+        if (!v || row < 0 || row >= v->rowCount())
+            return;
+        v->goTo(row);
+        showForm(memoWindow, {window->pcondflag(), QVariant::fromValue<QObject *>(formSession(window))});
+    });
+}
+
+void wireProductGrid(xbrowse *grid)
+{
+    QList<XColumn> cols = grid->columns();
+    for (XColumn &c : cols)
+        if (c.field == QLatin1String("dprice"))
+            c.onLeave = [grid](int row) {
+                db::BufferedView *v = grid->view();
+                if (!v || row < 0 || row >= v->rowCount())
+                    return;
+                const Decimal margin = number(v->value(row, QStringLiteral("pamount")));
+                const Decimal now = productMargin(number(v->value(row, QStringLiteral("qprice"))),
+                                                  number(v->value(row, QStringLiteral("dprice"))), margin);
+                if (now != margin)
+                    v->setValue(row, QStringLiteral("pamount"), QVariant::fromValue(now));
+            };
+    grid->setColumns(cols);
+}
+
+void registerMemoWindow(const QString &name, const QString &view)
+{
+    FormFactory::instance().registerForm(name, [name, view] { return new TalkMemo(name, view); });
+}
+
 Decimal productMargin(Decimal quoted, Decimal trade, Decimal margin)
 {
     return margin.isZero() ? quoted - trade : margin;
@@ -347,7 +363,7 @@ void registerDetailWindows()
 {
     registerShape(udfDecl());
     registerDetail<TalkRecords>(QStringLiteral("ctmritem"));
-    registerDetail<TalkMemo>(QStringLiteral("recform_uv"));
+    registerMemoWindow(QStringLiteral("recform_uv"), kTalks);
     registerDetail<PitchedProducts>(QStringLiteral("ctmsitem"));
     registerDetail<Contacts>(QStringLiteral("ctmcitem"));
     registerShape(headerDecl());

@@ -489,6 +489,7 @@ void registerCustomers()
     customers::registerDetailWindows();
     customers::registerCustomerQuery();
     customers::registerAddressWindows();
+    customers::registerTalkRecords();
 }
 
 } // namespace vm

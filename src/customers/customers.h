@@ -2,7 +2,7 @@
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
 // lookctm2, the customer form's detail windows, the condition builder with the customer query
-// ctmsfmt, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
+// ctmsfmt, the talk-record form ctmrec with its lookups, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
 // addrtran and addrtran2.
 
 namespace vm {
@@ -24,5 +24,6 @@ void registerCustomerImport();
 void registerDetailWindows();
 void registerCustomerQuery();
 void registerAddressWindows();
+void registerTalkRecords();
 
 } // namespace vm::customers
