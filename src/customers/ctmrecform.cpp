@@ -251,13 +251,14 @@ void TalkRecordForm::onOpened(const QVariantList &)
             const int c = master()->columnIndex(QString::fromLatin1(field));
             return c >= from.column() && c <= to.column();
         };
-        if (touched("ctmno"))
-            codeChanged();
         if (touched("posin"))
             cutJobTitle();
         if (touched("supno"))
             showPartnerName();
     });
+    // The code is taken when the box is left (or a pick closes), not while it is typed.
+    connect(keyInput()->Text1(), &QLineEdit::editingFinished, this, [this] { codeChanged(); });
+    keyInput()->pafterlookup = [this] { codeChanged(); };
     connect(master(), &db::BufferedView::currentRowChanged, this, [this] { showPartnerName(); });
     connect(master(), &QAbstractItemModel::modelReset, this, [this] { showPartnerName(); });
     showPartnerName();
@@ -283,6 +284,11 @@ void TalkRecordForm::codeChanged()
     // Copied once per code: leaving the box again keeps what the clerk typed since.
     if (code.isEmpty() || code == m_lastCopied)
         return;
+    QSqlQuery q(session()->database());
+    q.prepare(QStringLiteral("SELECT count(*) FROM \"ctmrec\" WHERE \"ctmno\" = ?"));
+    q.addBindValue(code);
+    if (q.exec() && q.next() && q.value(0).toInt() > 0)
+        return;   // refused by the code check: the code has a header
     m_lastCopied = code;
     copyFromCustomer(code);
 }

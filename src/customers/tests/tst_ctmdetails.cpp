@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QPointer>
 #include <QtTest>
 
 using namespace vm;
@@ -60,10 +61,14 @@ public:
     }
     ~Site() override
     {
+        QList<QPointer<stdforms>> open;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w)) {
+            if (auto *f = qobject_cast<stdforms *>(w))
+                open << f;
+        for (const QPointer<stdforms> &f : open)
+            if (f) {
                 f->release();
-                delete f;
+                delete f.data();
             }
     }
     CustomerForm *open()
