@@ -201,6 +201,8 @@ void TalkRecordForm::onOpened(const QVariantList &)
         wireTalkGrid(this, g, QStringLiteral("recform"));
     if (xbrowse *g = lineGrid(Products))
         wireProductGrid(g);
+    if (QWidget *name = takeInput(QStringLiteral("supname")))
+        addBeside(QStringLiteral("supno"), name);   // the partner's name right of its code
     QString why;
     if (QWidget *next = input(QStringLiteral("nextdate2")))
         if (!bindInput(next, master(), QStringLiteral("nextdate"), {}, &why))
