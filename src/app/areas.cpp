@@ -4,7 +4,9 @@
 #include "comms/comms.h"
 #include "customers/customers.h"
 #include "invoice/invoice.h"
+#include "ledger/ledger.h"
 #include "masterdata/masterdata.h"
+#include "payments/payments.h"
 #include "reports/reports.h"
 #include "touch/touch.h"
 
@@ -17,9 +19,11 @@ const QList<FeatureArea> &featureAreas()
     static const QList<FeatureArea> areas{
         {"masterdata", &registerMasterdata},
         {"booking", &registerBooking},
+        {"payments", &registerPayments},
         {"customers", &registerCustomers},
         {"reports", &registerReports},
         {"comms", &registerComms},
+        {"ledger", &registerLedger},
         {"invoice", &registerInvoice},
         {"touch", &registerTouch},
     };

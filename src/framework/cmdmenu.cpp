@@ -166,6 +166,9 @@ DocSave &CommandBar::doc()
     m_doc->setDeleteAsk(false);
     m_doc->setCaption(m_form ? m_form->windowTitle() : QString());
     m_doc->setSaveCheck(saveCheck);
+    m_doc->setDeleteCheck(deleteCheck);
+    m_doc->setSaveFailedText(saveFailedText);
+    m_doc->setContinueText(continueText);
     return *m_doc;
 }
 

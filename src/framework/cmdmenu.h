@@ -155,6 +155,11 @@ public:
     std::function<void()> adjustWindow;
     // A check run inside the save's transaction before anything is written (DocSave::setSaveCheck).
     std::function<QString()> saveCheck;
+    // The same inside the delete's transaction (DocSave::setDeleteCheck), and the form's own texts
+    // of a failed save and of the question after a save (DocSave::setSaveFailedText, setContinueText).
+    std::function<QString()> deleteCheck;
+    QString saveFailedText;
+    QString continueText;
 
     // The save result code of the last save ("" before any; 11 characters).
     QString lastSaveCode() const { return m_lastCode; }

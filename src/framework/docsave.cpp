@@ -134,6 +134,8 @@ DocSave::SaveResult DocSave::save()
         if (duplicate)
             msgbox(tr2("S此編號已存在檔內", "SThis number already exists within the file"));
         // A cause in the store is named instead of sending the clerk to check the input.
+        else if (!m_saveFailedText.isEmpty())
+            msgbox(m_saveFailedText);
         else if (const QString reason = storeReason(written, tx.error()); !reason.isEmpty())
             msgbox(tr2("S存檔不成功!", "SSave unsuccessful! ") + reason + QLatin1Char('(') + r.code + QLatin1Char(')'));
         else
@@ -148,7 +150,8 @@ DocSave::SaveResult DocSave::save()
     if (m_masterDetail)
         requeryLines();
     if (!settingIs(QStringLiteral("no_continue_prompt"), QLatin1StringView("1"))
-        && msgbox(tr2("Y存檔完畢!是否繼續", "YSave success! To continue")) == BoxYes) {
+        && msgbox(m_continueText.isEmpty() ? tr2("Y存檔完畢!是否繼續", "YSave success! To continue") : m_continueText)
+               == BoxYes) {
         r.continued = true;
         const bool wasAdding = m_mode == FormMode::Adding;
         if (wasAdding) {
@@ -202,6 +205,15 @@ DocSave::DeleteResult DocSave::deleteDocument()
     const int at = m_master->currentRow();
     bool ok = false;
     db::WriteTransaction tx(m_master->database());
+    QString refused;
+    if (tx.isActive() && m_deleteCheck)
+        refused = m_deleteCheck();
+    if (!refused.isEmpty()) {
+        tx.rollback();
+        if (refused != refusalShown())
+            msgbox(refused);
+        return r;
+    }
     if (tx.isActive()) {
         ok = m_master->deleteRow() && m_master->flush(WM::Forced);
         for (int i = 1; i < touched.size(); ++i) {

@@ -66,6 +66,13 @@ public:
     // The answer of a save check whose refusal has been shown already (by the numbering, say):
     // the save is refused without a box of its own.
     static QString refusalShown() { return QStringLiteral("\x01"); }
+    // A check run inside the delete's transaction before the document is deleted (the form's
+    // refusal, or what the delete changes in other tables); its text refuses as the save check's.
+    void setDeleteCheck(std::function<QString()> f) { m_deleteCheck = std::move(f); }
+    // The form's own texts: the message of a failed save (instead of the result code; a key the
+    // store already holds is still named), and the question after a save (empty: the framework's).
+    void setSaveFailedText(const QString &text) { m_saveFailedText = text; }
+    void setContinueText(const QString &text) { m_continueText = text; }
 
     db::BufferedView *master() const { return m_master; }
     const QList<db::BufferedView *> &lineViews() const { return m_lines; }
@@ -102,6 +109,9 @@ private:
     std::function<void()> m_addAction;
     std::function<void()> m_editAction;
     std::function<QString()> m_saveCheck;
+    std::function<QString()> m_deleteCheck;
+    QString m_saveFailedText;
+    QString m_continueText;
     FormMode m_mode = FormMode::Idle;
     bool m_newFlag = false;
     bool m_updMode = false;

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -35,6 +36,15 @@ namespace {
 bool numeric(const db::FieldDef &f)
 {
     return f.type == db::FieldType::Numeric || f.type == db::FieldType::Integer;
+}
+
+// 10 to the power of digits: the first number that no longer fits them.
+std::int64_t wholeLimit(int digits)
+{
+    std::int64_t limit = 1;
+    for (int d = 0; d < digits && d < 18; ++d)
+        limit *= 10;
+    return limit;
 }
 } // namespace
 
@@ -89,29 +99,38 @@ public:
     QVariant data(const QModelIndex &i, int role) const override
     {
         const XColumn *xc = col(i.column());
-        if (xc && m_view && (xc->shown || !xc->buttonText.isEmpty())) {
-            if (role != Qt::DisplayRole)
+        if (xc && !xc->buttonText.isEmpty())
+            return role == Qt::DisplayRole ? QVariant(xc->buttonText) : QVariant();
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).value) {
+            if (!m_view || (role != Qt::DisplayRole && role != Qt::EditRole) || i.row() >= m_view->rowCount())
                 return {};
-            return xc->shown ? xc->shown(*m_view, i.row()) : xc->buttonText;
+            const XColumn &c = m_grid->columns().at(i.column());
+            const QVariant v = c.value(*m_view, i.row());
+            if (c.decimals >= 0 && v.canConvert<text::Decimal>() && v.userType() == qMetaTypeId<text::Decimal>())
+                return v.value<text::Decimal>().toString(c.decimals);
+            return v;
         }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
             if (role == Qt::CheckStateRole) {
                 const QVariant v = m_view->value(i.row(), vc);
-                // A number field ticks as 1 and 0.
-                const bool on = numeric(m_view->column(vc)) ? v.value<text::Decimal>().toDouble() != 0 : v.toBool();
+                const bool on = m_view->column(vc).type == db::FieldType::Numeric
+                                    ? !v.value<text::Decimal>().isZero()
+                                    : v.toBool();
                 return on ? Qt::Checked : Qt::Unchecked;
             }
             return {};
         }
-        if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).shown && m_view)
+            return m_grid->columns().at(i.column()).shown(*m_view, i.row());
+        if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
-        if (xc && xc->decimals >= 0 && numeric(m_view->column(vc))) {
-            db::FieldDef shown = m_view->column(vc);   // the column's own places
-            shown.decimals = xc->decimals;
-            return FieldBinding::toText(shown, v);
-        }
+        const int places = m_grid->columns().at(i.column()).decimals;
+        if (places >= 0 && numeric(m_view->column(vc)))
+            return v.value<text::Decimal>().toString(places);
         return FieldBinding::toText(m_view->column(vc), v);
     }
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
@@ -120,10 +139,23 @@ public:
         if (vc >= 0 && isTick(i.column())) {
             if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
                 return false;
+            const XColumn &c = m_grid->columns().at(i.column());
             const bool on = value.toInt() == Qt::Checked;
-            if (numeric(m_view->column(vc)))
-                return m_view->setValue(i.row(), vc, on ? 1 : 0);
-            return m_view->setValue(i.row(), vc, on);
+            if (c.check) {
+                const QString refusal = c.check(on ? QStringLiteral("1") : QStringLiteral("0"), i.row());
+                if (!refusal.isEmpty()) {
+                    msgbox(refusal);
+                    return false;
+                }
+            }
+            const bool set = m_view->column(vc).type == db::FieldType::Numeric
+                                 ? m_view->setValue(i.row(), vc, QVariant::fromValue(text::Decimal(on ? 1 : 0)))
+                                 : m_view->setValue(i.row(), vc, on);
+            if (!set)
+                return false;
+            if (m_grid->cellCommitted)
+                m_grid->cellCommitted(i.row(), c.field);
+            return true;
         }
         if (vc < 0 || role != Qt::EditRole)
             return false;
@@ -199,21 +231,30 @@ public:
             const int vc = v->columnIndex(c.field);
             if (vc >= 0) {
                 const db::FieldDef f = v->column(vc);
-                QRegularExpression picture;
-                if (c.wholeDigits > 0)
-                    picture.setPattern(c.decimals > 0
-                                           ? QStringLiteral("^\\s*-?\\d{0,%1}(\\.\\d{0,%2})?\\s*$").arg(c.wholeDigits).arg(c.decimals)
-                                           : QStringLiteral("^\\s*-?\\d{0,%1}\\s*$").arg(c.wholeDigits));
-                if (c.decimals >= 0)
+                const int whole = c.wholeDigits;
+                const int places = c.decimals;
+                if (places >= 0)
                     e->setAlignment(Qt::AlignRight);
-                LeaveGuard::instance().guard(e, [e, f, picture] {
+                const auto check = c.check;
+                const int row = i.row();
+                LeaveGuard::instance().guard(e, [e, f, whole, check, row] {
                     bool ok = false;
-                    FieldBinding::fromText(f, e->text(), &ok);
-                    if (ok && !picture.pattern().isEmpty())
-                        ok = picture.match(e->text()).hasMatch();
-                    if (!ok)
+                    const QVariant value = FieldBinding::fromText(f, e->text(), &ok);
+                    if (ok && whole > 0 && numeric(f)
+                        && value.value<text::Decimal>().abs().integerPart() >= wholeLimit(whole))
+                        ok = false;
+                    if (!ok) {
                         msgbox(FieldBinding::badValueText(f));
-                    return ok;
+                        return false;
+                    }
+                    if (check) {
+                        const QString refusal = check(e->text(), row);
+                        if (!refusal.isEmpty()) {
+                            msgbox(refusal);
+                            return false;
+                        }
+                    }
+                    return true;
                 });
             }
         }
@@ -228,11 +269,14 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &i) const override
     {
+        bool taken = false;
         if (auto *e = qobject_cast<QLineEdit *>(editor))
-            model->setData(i, e->text(), Qt::EditRole);
+            taken = model->setData(i, e->text(), Qt::EditRole);
         else if (auto *box = qobject_cast<QComboBox *>(editor))
-            model->setData(i, box->currentText(), Qt::EditRole);
-        if (i.column() < m_grid->columns().size())
+            taken = model->setData(i, box->currentText(), Qt::EditRole);
+        if (taken && m_grid->cellCommitted && i.column() < m_grid->columns().size())
+            m_grid->cellCommitted(i.row(), m_grid->columns().at(i.column()).field);
+        if (taken && i.column() < m_grid->columns().size())
             if (const auto &leave = m_grid->columns().at(i.column()).onLeave)
                 leave(i.row());
     }
@@ -374,11 +418,10 @@ bool xbrowse::columnEditable(int n) const
 {
     if (!open())
         return false;
-    if (n >= 1 && n <= m_columns.size()) {
-        const XColumn &c = m_columns.at(n - 1);
-        if (c.readOnly || c.shown || !c.buttonText.isEmpty())
-            return false;
-    }
+    if (n >= 1 && n <= m_columns.size()
+        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown
+            || !m_columns.at(n - 1).buttonText.isEmpty()))
+        return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }
 
@@ -501,6 +544,8 @@ bool xbrowse::deleteLine()
     if (v->rowCount() > 0)
         v->goTo(qMax(0, p - 1));
     focusFirstColumn(v->currentRow());
+    if (lineDeleted)
+        lineDeleted();
     return true;
 }
 
@@ -515,6 +560,8 @@ bool xbrowse::copyLine()
     const QString no = lineNumberField();
     if (!no.isEmpty())
         v->renumber(no);
+    if (lineCopied)
+        lineCopied(at);
     v->goTo(at);
     focusFirstColumn(at);
     return true;
@@ -565,6 +612,14 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid->viewport() && !open()
         && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress))
         return event->type() == QEvent::MouseButtonDblClick;
+    if (watched == m_grid->viewport() && open() && cellDoubleClicked && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at.isValid() && at.column() < m_columns.size()) {
+            m_grid->setCurrentIndex(at);
+            if (cellDoubleClicked(at.row(), m_columns.at(at.column()).field))
+                return true;
+        }
+    }
     return false;
 }
 

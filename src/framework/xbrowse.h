@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QTableView;
 class QToolButton;
 
@@ -44,17 +46,21 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
-    // A column the grid only shows, never edits.
-    bool readOnly = false;
-    // A shown value the window computes for the row (a name looked up by the row's code); the
-    // column is read-only and `field` may be empty.
+                                // (a number field: 1 ticked, 0 not)
+    bool readOnly = false;      // shown only, in every mode
+    // A shown-only column worked out from the line (a name looked up, a product); field unused.
+    std::function<QVariant(const db::BufferedView &, int row)> value = {};
+    // A read-only column the grid works out for each row (a name looked up by the row's code);
+    // field may then be empty. Shown, never edited.
     std::function<QString(const db::BufferedView &view, int row)> shown = {};
-    // A button of this caption in every row; a click emits xbrowse::buttonClicked (in every mode).
-    QString buttonText = {};
-    // Number cells: the places and whole digits the cell takes (see pricePicture); a text beyond
-    // them is refused when the cell is left, and the text stays.
+    // Numbers shown and typed with this many decimals (-1: as the field holds them); a typed
+    // number with more than wholeDigits whole digits (0: any) is refused on leaving.
     int decimals = -1;
     int wholeDigits = 0;
+    // The cell's own check on leaving (also of a tick): the refusal's message, or "" to accept.
+    std::function<QString(const QString &text, int row)> check = {};
+    // A button of this caption in every row; a click emits xbrowse::buttonClicked (in every mode).
+    QString buttonText = {};
     // Run with the row after a typed value of the cell was taken (the cell was left).
     std::function<void(int row)> onLeave = {};
     // A double click on the cell while the grid takes input runs this instead of the editor.
@@ -110,9 +116,19 @@ public:
     bool deleteLine();   // Scmdbtn2
     bool copyLine();     // Scmdbtn3
 
+    // The form's steps: a cell left with its value taken (row, the column's field); a double
+    // click on a cell while the grid acts (true: handled, no editor opens); after a copy (the
+    // copy's row) and after a delete.
+    std::function<void(int row, const QString &field)> cellCommitted;
+    std::function<bool(int row, const QString &field)> cellDoubleClicked;
+    std::function<void(int row)> lineCopied;
+    std::function<void()> lineDeleted;
+
 Q_SIGNALS:
     // The button of a button column was clicked on that row.
     void buttonClicked(int row, const QString &field);
+
+public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -309,11 +309,11 @@ void TstCtmDetails::pitchedProducts()
         QVERIFY(typeCell(d, 0, 5, QStringLiteral("1000")));
         QCOMPARE(cell(d, 0, 6), QStringLiteral("200.00"));
         const int shown = int(s.messenger().texts().size());
-        QVERIFY(typeCell(d, 0, 4, QStringLiteral("1.234")));
+        QVERIFY(typeCell(d, 0, 4, QStringLiteral("123456789012")));   // 11 whole digits with 2 places
         QCOMPARE(s.messenger().texts().size(), shown + 1);
         QLineEdit *refused = editor(d);
         QVERIFY(refused);
-        QCOMPARE(refused->text(), QStringLiteral("1.234"));
+        QCOMPARE(refused->text(), QStringLiteral("123456789012"));
         refused->selectAll();
         QTest::keyClicks(refused, QStringLiteral("1.5"));
         QTest::keyClick(refused, Qt::Key_Return);

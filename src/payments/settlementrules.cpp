@@ -1,0 +1,381 @@
+#include "payments/settlementrules.h"
+
+#include "common/numbering.h"
+#include "common/settings.h"
+#include "common/tablehelpers.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/schema.h"
+#include "platform/db/store.h"
+#include "platform/text/big5.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vm::payments {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+Decimal num(const QSqlQuery &q, int column)
+{
+    return Decimal::fromScaled(q.value(column).toLongLong(), 4);
+}
+
+QVariant dec(Decimal d)
+{
+    return QVariant::fromValue(d);
+}
+
+Decimal decOf(const db::BufferedView *v, int row, const char *field)
+{
+    return v->value(row, L(field)).value<Decimal>();
+}
+
+Decimal decOf(const db::BufferedView *v, const char *field)
+{
+    return v->value(L(field)).value<Decimal>();
+}
+
+const char *const kStayFields = "salcno, amount, tax, tamount, orpay, moneypay, discount";
+
+StayDue dueFrom(const QSqlQuery &q, int first)
+{
+    StayDue s;
+    s.exists = true;
+    s.salcno = q.value(first).toString().trimmed();
+    s.amount = num(q, first + 1);
+    s.tax = num(q, first + 2);
+    s.tamount = num(q, first + 3);
+    s.orpay = num(q, first + 4);
+    s.moneypay = num(q, first + 5);
+    s.discount = num(q, first + 6);
+    return s;
+}
+
+// Adds (sign 1) or takes off (sign -1) a settlement's amounts on its booking and stays.
+QString changeBalances(const QSqlDatabase &db, const QString &salcno, Decimal bookingPaid, Decimal bookingAllowed,
+                       const QList<std::tuple<QString, Decimal, Decimal>> &lines, int sign)
+{
+    const auto run = [&](const char *sql, Decimal paid, Decimal allowed, const QString &key) -> QString {
+        if (key.trimmed().isEmpty() || (paid.isZero() && allowed.isZero()))
+            return QString();
+        QSqlQuery q(db);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(qlonglong(sign * paid.toScaled(4)));
+        q.addBindValue(qlonglong(sign * allowed.toScaled(4)));
+        q.addBindValue(key.trimmed());
+        return q.exec() ? QString() : q.lastError().text();
+    };
+    if (const QString e = run("UPDATE orsalc SET moneypay = moneypay + ?, discount = discount + ? WHERE rtrim(salcno) = ?",
+                              bookingPaid, bookingAllowed, salcno);
+        !e.isEmpty())
+        return e;
+    for (const auto &[stayno, tpay, tdis] : lines)
+        if (const QString e = run("UPDATE stay SET moneypay = moneypay + ?, discount = discount + ? WHERE rtrim(stayno) = ?",
+                                  tpay - tdis, tdis, stayno);
+            !e.isEmpty())
+            return e;
+    return QString();
+}
+
+QString takeOffStored(const QSqlDatabase &db, const QString &cashino)
+{
+    if (cashino.trimmed().isEmpty())
+        return QString();
+    QSqlQuery h(db);
+    h.prepare(L("SELECT salcno, totpay, dispay FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"));
+    h.addBindValue(cashino.trimmed());
+    if (!h.exec())
+        return h.lastError().text();
+    if (!h.next())
+        return QString();
+    const QString salcno = h.value(0).toString();
+    const Decimal totpay = num(h, 1), dispay = num(h, 2);
+    QList<std::tuple<QString, Decimal, Decimal>> lines;
+    QSqlQuery l(db);
+    l.prepare(L("SELECT stayno, tpay, tdis FROM orcashtra WHERE rtrim(cashino) = ? ORDER BY \"_id\""));
+    l.addBindValue(cashino.trimmed());
+    if (!l.exec())
+        return l.lastError().text();
+    while (l.next())
+        lines.append({l.value(0).toString(), num(l, 1), num(l, 2)});
+    return changeBalances(db, salcno, totpay - dispay, dispay, lines, -1);
+}
+
+} // namespace
+
+StayDue stayDue(const QSqlDatabase &db, const QString &stayno)
+{
+    if (stayno.trimmed().isEmpty())
+        return {};
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1")
+                  .arg(QString::fromLatin1(kStayFields)));
+    q.addBindValue(stayno.trimmed());
+    if (q.exec() && q.next())
+        return dueFrom(q, 0);
+    return {};
+}
+
+Dues duesOf(const QList<StayDue> &stays)
+{
+    Decimal t, a, x, o, m, d;
+    for (const StayDue &s : stays) {
+        t += s.tamount;
+        a += s.amount;
+        x += s.tax;
+        o += s.orpay;
+        m += s.moneypay;
+        d += s.discount;
+    }
+    Dues out;
+    out.totamo = t;
+    out.tamount = t - o - m - d;
+    out.open = out.tamount - x;
+    out.tax = x;
+    out.amount = a - o - m - d;
+    return out;
+}
+
+void applyDues(db::BufferedView *header, const Dues &d, bool withTotals)
+{
+    header->setValue(L("amount"), dec(d.amount));
+    header->setValue(L("tax"), dec(d.tax.round(2)));
+    header->setValue(L("tamount"), dec(d.tamount));
+    if (withTotals)
+        header->setValue(L("totamo"), dec(d.totamo));
+}
+
+Dues fillLines(const QSqlDatabase &db, db::BufferedView *lines, const QString &salcno, const QString &stayno)
+{
+    QList<StayDue> kept;
+    QStringList keys;
+    QSqlQuery q(db);
+    const bool one = !stayno.trimmed().isEmpty();
+    q.prepare(QStringLiteral("SELECT stayno, %1 FROM stay WHERE coalesce(rtrim(salcno), '') = ?%2 ORDER BY \"_id\"")
+                  .arg(QString::fromLatin1(kStayFields), one ? L(" AND rtrim(stayno) = ?") : QString()));
+    q.addBindValue(QString(QLatin1String("")) + salcno.trimmed()); // a blank, never NULL
+    if (one)
+        q.addBindValue(stayno.trimmed());
+    if (q.exec())
+        while (q.next()) {
+            const StayDue s = dueFrom(q, 1);
+            if (s.unpaid().isZero())
+                continue;
+            kept << s;
+            keys << q.value(0).toString();
+            if (one)
+                break;
+        }
+    lines->deleteAll();
+    const Decimal zero;
+    if (one && kept.isEmpty())
+        lines->appendValues({{L("salcno"), QString()}, {L("stayno"), QString()}, {L("tdis"), dec(zero)}, {L("tpay"), dec(zero)}});
+    for (int i = 0; i < kept.size(); ++i)
+        lines->appendValues({{L("salcno"), kept.at(i).salcno},
+                             {L("stayno"), keys.at(i)},
+                             {L("tdis"), dec(zero)},
+                             {L("tpay"), dec(zero)}});
+    lines->first();
+    return duesOf(kept);
+}
+
+Decimal paymentTotal(const db::BufferedView *header)
+{
+    Decimal sum;
+    for (const char *f : {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "dispay"})
+        sum += decOf(header, f);
+    return sum;
+}
+
+Decimal allocatedTotal(const db::BufferedView *lines, int places)
+{
+    Decimal sum;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        sum += decOf(lines, r, "tpay").round(places);
+    return sum;
+}
+
+void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places)
+{
+    const Decimal total = paymentTotal(header);
+    header->setValue(L("totpay"), dec(total));
+    Decimal d = decOf(header, "dispay");
+    Decimal t = total;
+    for (int r = lines->rowCount() - 1; r >= 0; --r)
+        if (lines->value(r, L("stayno")).toString().trimmed().isEmpty())
+            lines->deleteRowAt(r);
+    bool stopped = false;
+    const Decimal zero;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const Decimal b = stayDue(db, lines->value(r, L("stayno")).toString()).unpaid();
+        if (stopped || b <= zero) {
+            // Nothing to give: after the stop, or a stay paid in full or overpaid.
+            lines->setValue(r, L("tdis"), dec(zero));
+            lines->setValue(r, L("tpay"), dec(zero));
+            continue;
+        }
+        Decimal allowance, pay;
+        if (d >= b) {
+            allowance = b;
+            d -= b;
+            t -= b;
+        } else {
+            allowance = d;
+            d = zero;
+            if (t >= b) {
+                pay = b - allowance;
+                t -= b;
+            } else {
+                pay = t - allowance;
+                t = zero;
+            }
+        }
+        lines->setValue(r, L("tdis"), dec(allowance));
+        lines->setValue(r, L("tpay"), dec(allowance + pay));
+        if (t <= zero)
+            stopped = true;
+    }
+    header->setValue(L("tottpay"), dec(allocatedTotal(lines, places)));
+}
+
+Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines)
+{
+    QList<StayDue> owing;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const StayDue s = stayDue(db, lines->value(r, L("stayno")).toString());
+        if (s.exists && !s.unpaid().isZero())
+            owing << s;
+    }
+    return duesOf(owing);
+}
+
+Decimal taxFor(int kind, Decimal subtotal, Decimal tax, int places)
+{
+    if (kind == 3)
+        return Decimal();
+    if (kind == 1 && tax.isZero())
+        return (subtotal * Decimal::fromString(L("0.05"))).round(qMin(qBound(0, places, 4), 2));
+    return tax;
+}
+
+QString repeatedStay(const db::BufferedView *lines)
+{
+    QStringList seen;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const QString s = lines->value(r, L("stayno")).toString().trimmed();
+        if (s.isEmpty())
+            continue;
+        if (seen.contains(s))
+            return s;
+        seen << s;
+    }
+    return QString();
+}
+
+QString maskedCard(const QString &card)
+{
+    const QString t = card.trimmed();
+    int digits = 0;
+    QString out = t;
+    for (int i = int(t.size()) - 1; i >= 0; --i) {
+        if (!t.at(i).isDigit())
+            continue;
+        if (++digits > 4)
+            out[i] = QLatin1Char('*');
+    }
+    return out;
+}
+
+QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
+                     const db::BufferedView *lines)
+{
+    if (const QString e = takeOffStored(db, storedCashino); !e.isEmpty())
+        return e;
+    const Decimal totpay = decOf(header, "totpay"), dispay = decOf(header, "dispay");
+    QList<std::tuple<QString, Decimal, Decimal>> now;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        now.append({lines->value(r, L("stayno")).toString(), decOf(lines, r, "tpay"), decOf(lines, r, "tdis")});
+    return changeBalances(db, header->value(L("salcno")).toString(), totpay - dispay, dispay, now, 1);
+}
+
+QString takeOffBalances(const QSqlDatabase &db, const QString &cashino)
+{
+    return takeOffStored(db, cashino);
+}
+
+bool postsSettlements()
+{
+    return setting(L("post_settlements")) == QLatin1String("1") && setting(L("ledger_numbering")) == QLatin1String("0")
+        && setting(L("ledger_enabled")) == QLatin1String("1");
+}
+
+bool removeVoucher(const QSqlDatabase &db, const QString &voucher)
+{
+    if (voucher.trimmed().isEmpty())
+        return true;
+    for (const char *sql : {"DELETE FROM cash WHERE rtrim(tradeno) = ?", "DELETE FROM cashi WHERE rtrim(tradeno) = ?"}) {
+        QSqlQuery q(db);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(voucher.trimmed());
+        if (!q.exec())
+            return false;
+    }
+    return true;
+}
+
+QString postVoucher(const QSqlDatabase &db, const QString &voucher, const db::BufferedView *header, QString *error)
+{
+    QString number = voucher.trimmed();
+    if (!number.isEmpty()) {
+        if (!removeVoucher(db, number)) {
+            *error = L("cash");
+            return QString();
+        }
+    } else {
+        TableSet set(db);
+        number = getbotno(set, L("seqno"), L("casseqno"), setting(L("ledger_number_prefix")).left(1), L("1"));
+        if (number.isEmpty()) {
+            *error = QStringLiteral("\x01"); // the numbering said why
+            return QString();
+        }
+    }
+    QString name;
+    const QString ctmno = header->value(L("ctmno")).toString();
+    if (!ctmno.trimmed().isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
+        q.addBindValue(ctmno.trimmed());
+        if (q.exec() && q.next())
+            name = text::big5Left(q.value(0).toString(), 50);
+    }
+    const QVariant date = header->value(L("datadate"));
+    const Decimal total = decOf(header, "totpay").round(2);
+    const db::SchemaRegistry &reg = db::SchemaRegistry::instance();
+    db::StoreError failed;
+    if (db::insertRow(db, *reg.table(L("cash")),
+                      {{L("tradeno"), number}, {L("datadate"), date}, {L("tpricea"), dec(total)}}, &failed)
+            <= 0
+        || db::insertRow(db, *reg.table(L("cashi")),
+                         {{L("tradeno"), number},
+                          {L("datadate"), date},
+                          {L("checkno"), header->value(L("checkno"))},
+                          {L("amount"), header->value(L("checkpay"))},
+                          {L("tpricea"), dec(total)},
+                          {L("rem"), name},
+                          {L("itemno"), setting(L("settlement_ledger_item")).trimmed()},
+                          {L("line_no"), dec(Decimal(1))},
+                          {L("ctmno"), ctmno}},
+                         &failed)
+               <= 0) {
+        *error = failed.text;
+        return QString();
+    }
+    return number;
+}
+
+} // namespace vm::payments

@@ -1,0 +1,82 @@
+#pragma once
+// The rules of a settlement without widgets: what a stay still owes, the fill of the lines with
+// the unpaid stays, the automatic allocation of the payment and the allowance, the amounts due
+// and the tax, and what a save or a delete does to the balances of the booking and the stays
+// and to the ledger voucher. They work on the settlement's buffered header row and lines, and on
+// the store inside the caller's write transaction.
+
+#include "platform/text/decimal.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace vm::db {
+class BufferedView;
+}
+
+namespace vm::payments {
+
+using text::Decimal;
+
+// A stay's amounts as stored now; all 0 for a number that names no stay.
+struct StayDue {
+    bool exists = false;
+    QString salcno;
+    Decimal amount, tax, tamount, orpay, moneypay, discount;
+    // tamount - orpay - moneypay - discount.
+    Decimal unpaid() const { return tamount - orpay - moneypay - discount; }
+};
+StayDue stayDue(const QSqlDatabase &db, const QString &stayno);
+
+// The amounts due of a set of stays: 未繳, 應沖總計, 稅金, 小計 and the sum of their totals.
+struct Dues {
+    Decimal open, tamount, tax, amount, totamo;
+};
+// Paid amounts (deposit, settlements, allowances) netted off the total and the subtotal.
+Dues duesOf(const QList<StayDue> &stays);
+void applyDues(db::BufferedView *header, const Dues &d, bool withTotals);
+
+// The fill: the lines replaced by the unpaid stays of the stay number, else of the booking
+// number, in stored order (one blank line for a stay number whose stay owes nothing).
+Dues fillLines(const QSqlDatabase &db, db::BufferedView *lines, const QString &salcno, const QString &stayno);
+
+// The eight payment and allowance boxes added up.
+Decimal paymentTotal(const db::BufferedView *header);
+// The line totals, each rounded to `places` before adding.
+Decimal allocatedTotal(const db::BufferedView *lines, int places);
+
+// The automatic allocation: the allowance first, then the payment, over the lines in order until
+// the payment is given; a line whose stay owes nothing or is overpaid gets 0, and so do the lines
+// after the stop. Lines without a stay are removed.
+void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places);
+
+// The dues of the lines' stays that owe something, netted as in the fill (the lines' edits).
+Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines);
+
+// The tax after a tax kind is chosen: kind 1 computes 5 % of the subtotal while the tax is 0,
+// kind 3 has none; rounded once, to the lesser of `places` and the field's two.
+Decimal taxFor(int kind, Decimal subtotal, Decimal tax, int places);
+
+// A stay that two lines name (blank when none).
+QString repeatedStay(const db::BufferedView *lines);
+
+// A card number with all but its last four digits masked.
+QString maskedCard(const QString &card);
+
+// The balances: takes off what the stored settlement `cashino` gave its booking and stays (none
+// for a new one), then adds what the header and lines give now, each as a change of the stored
+// value. Empty when written, else the store's reason.
+QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
+                     const db::BufferedView *lines);
+// Takes off what the stored settlement gave (its delete).
+QString takeOffBalances(const QSqlDatabase &db, const QString &cashino);
+
+// The ledger voucher of a settlement: whether a save posts one now, and the posting itself (the
+// number kept when given, else taken), which answers the voucher number or empty with *error.
+bool postsSettlements();
+QString postVoucher(const QSqlDatabase &db, const QString &voucher, const db::BufferedView *header, QString *error);
+bool removeVoucher(const QSqlDatabase &db, const QString &voucher);
+
+} // namespace vm::payments

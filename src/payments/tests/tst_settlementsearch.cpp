@@ -1,0 +1,246 @@
+// The settlement search windows and the booking's payment list through their widgets: what each
+// hands back, the rows its list gets, the customer of each row, the browse's sorts and seek.
+
+#include "booking/booking.h"
+#include "common/appcontext.h"
+#include "common/settings.h"
+#include "framework/formfactory.h"
+#include "framework/shapes.h"
+#include "framework/showgrid.h"
+#include "payments/payments.h"
+#include "payments/settlementsearch.h"
+#include "platform/text/decimal.h"
+#include "testsupport/drive.h"
+#include "testsupport/storesite.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+using namespace vm;
+using namespace vm::test;
+using namespace vm::payments;
+using vm::text::Decimal;
+
+namespace {
+
+QStringList keys(QAbstractItemModel *m, int column = 0)
+{
+    QStringList out;
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        out << m->index(r, column).data().toString().trimmed();
+    return out;
+}
+
+template <class W>
+W *openWindow(const QString &name, const QVariantList &args)
+{
+    stdforms *f = FormFactory::instance().create(name);
+    if (!f)
+        return nullptr;
+    f->open(args, name);
+    f->show();
+    return qobject_cast<W *>(f);
+}
+
+class Site : public StoreSite
+{
+public:
+    Site()
+    {
+        registerBooking();
+        registerPayments();
+        setSetting(QStringLiteral("amount_decimals"), QStringLiteral("0"));
+        app()._xtoday = QDate(2026, 12, 21);
+        const QDate today = app()._xtoday;
+        add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B1")},
+                                       {QStringLiteral("ctmno"), QStringLiteral("C1")},
+                                       {QStringLiteral("ctmname"), QStringLiteral("王大明")},
+                                       {QStringLiteral("tel1"), QStringLiteral("02-1")}});
+        add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B2")},
+                                       {QStringLiteral("ctmno"), QStringLiteral("C2")},
+                                       {QStringLiteral("ctmname"), QStringLiteral("李小華")},
+                                       {QStringLiteral("tel1"), QStringLiteral("03-2")}});
+        add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S1")},
+                                     {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                     {QStringLiteral("ctmno"), QStringLiteral("C9")},
+                                     {QStringLiteral("ctmname"), QStringLiteral("住客")},
+                                     {QStringLiteral("tamount"), QVariant::fromValue(Decimal(1000))},
+                                     {QStringLiteral("moneypay"), QVariant::fromValue(Decimal(700))}});
+        add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C1")}});
+        const auto settle = [this](const char *no, const QDate &day, const char *salcno, const char *stayno) {
+            add(QStringLiteral("orcashin"), {{QStringLiteral("cashino"), QString::fromLatin1(no)},
+                                             {QStringLiteral("datadate"), day},
+                                             {QStringLiteral("salcno"), QString::fromLatin1(salcno)},
+                                             {QStringLiteral("stayno"), QString::fromLatin1(stayno)},
+                                             {QStringLiteral("totpay"), QVariant::fromValue(Decimal(100))}});
+        };
+        settle("K3", today, "B1", "S1");
+        settle("K1", today.addDays(-5), "B1", "");
+        settle("K2", today, "B2", "");
+        for (const char *k : {"K3", "K4"})
+            add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QString::fromLatin1(k)},
+                                              {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                              {QStringLiteral("stayno"), QStringLiteral("S1")},
+                                              {QStringLiteral("tpay"), QVariant::fromValue(Decimal(350))}});
+        add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QStringLiteral("K5")},
+                                          {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                          {QStringLiteral("stayno"), QStringLiteral("GONE")},
+                                          {QStringLiteral("tpay"), QVariant::fromValue(Decimal(20))}});
+    }
+};
+
+} // namespace
+
+class TestSettlementSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void search_data();
+    void search();
+    void browse();
+    void bookingSearch_data();
+    void bookingSearch();
+    void payments();
+};
+
+void TestSettlementSearch::search_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("booking");
+    QTest::addColumn<QString>("stay");
+    QTest::addColumn<int>("fromDays");   // 99: empty
+    QTest::addColumn<int>("toDays");
+    QTest::addColumn<QStringList>("hits");   // rows of the list: number/customer; "-" not opened
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("typed number outside the dates") << "K1" << "" << "" << 0 << 0 << QStringList{"-"} << "K1";
+    QTest::newRow("no lower bound, all") << "" << "" << "" << 99 << 0 << QStringList{"K1/C1", "K2/C2", "K3/C9"}
+                                         << "K1";
+    QTest::newRow("empty to: nothing") << "" << "" << "" << 99 << 99 << QStringList{} << "";
+    QTest::newRow("from after to: nothing") << "" << "" << "" << 1 << 0 << QStringList{} << "";
+    QTest::newRow("the stay's only") << "" << "" << "S1" << 99 << 0 << QStringList{"K3/C9"} << "K3";
+    QTest::newRow("the booking's, stays too") << "" << "B1" << "" << 99 << 0 << QStringList{"K1/C1", "K3/C9"} << "K1";
+}
+
+void TestSettlementSearch::search()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, booking);
+    QFETCH(QString, stay);
+    QFETCH(int, fromDays);
+    QFETCH(int, toDays);
+    QFETCH(QStringList, hits);
+    QFETCH(QString, answer);
+    Site site;
+    auto *w = openWindow<SettlementSearch>(QStringLiteral("orcashinsfmt"), {QString()});
+    QVERIFY(w);
+    QVERIFY(w->fromDate()->text().trimmed().isEmpty()); // starts empty
+    w->numberInput()->Text1()->setText(number);
+    w->bookingInput()->Text1()->setText(booking);
+    w->stayInput()->Text1()->setText(stay);
+    const QDate today = app()._xtoday;
+    w->setRange(fromDays == 99 ? QDate() : today.addDays(fromDays), toDays == 99 ? QDate() : today.addDays(toDays));
+    QStringList got{QStringLiteral("-")};
+    onNextModal<hitlist>([&](hitlist *h) {
+        got.clear();
+        QAbstractItemModel *m = h->grid()->Grid1()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            got << m->index(r, 0).data().toString().trimmed() + QLatin1Char('/')
+                       + m->index(r, 4).data().toString().trimmed();
+        click(h->grid()->Command1());
+    });
+    w->ok();
+    QCOMPARE(got, hits);
+    QCOMPARE(w->pkeyvalue.trimmed(), answer);
+    delete w;
+    auto *c = openWindow<SettlementSearch>(QStringLiteral("orcashinsfmt"), {QString()});
+    click(c->cancelButton());
+    QCOMPARE(c->pkeyvalue, QStringLiteral("NOSHOW    "));
+    delete c;
+}
+
+void TestSettlementSearch::browse()
+{
+    Site site;
+    auto *w = openWindow<browsewindow>(QStringLiteral("lookorcashibrs"), {QString(10, QLatin1Char(' ')), 1, 1});
+    QVERIFY(w);
+    QAbstractItemModel *m = w->grid()->Grid1()->model();
+    QCOMPARE(keys(m), (QStringList{"K1", "K2", "K3"}));
+    QCOMPARE(keys(m, 4), (QStringList{"C1", "C2", "C9"})); // the stay's customer when it has one
+    QCOMPARE(keys(m, 6), (QStringList{"100", "100", "100"}));
+    QCOMPARE(w->sortChoice()->count(), 6);
+    w->sortBy(1);
+    QCOMPARE(keys(m), (QStringList{"K1", "K2", "K3"}));
+    w->sortBy(0);
+    w->quickFind(QStringLiteral("K9")); // past the last key: no row, OK answers a blank
+    QVERIFY(!w->grid()->Grid1()->currentIndex().isValid() || w->grid()->Grid1()->currentIndex().row() >= 3);
+    click(w->grid()->Command1());
+    QVERIFY(w->pkeyvalue.trimmed().isEmpty());
+    delete w;
+}
+
+void TestSettlementSearch::bookingSearch_data()
+{
+    QTest::addColumn<QString>("booking");
+    QTest::addColumn<QString>("customer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QStringList>("hits");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("number at once") << "B2" << "" << "" << "" << QStringList{"-"} << "B2";
+    QTest::newRow("customer number") << "" << "C1" << "" << "" << QStringList{"B1"} << "B1";
+    QTest::newRow("name contained") << "" << "" << "小" << "" << QStringList{"B2"} << "B2";
+    QTest::newRow("a wildcard in the name") << "" << "" << "王_明" << "" << QStringList{"B1"} << "B1";
+    QTest::newRow("phone begins") << "" << "" << "" << "0" << QStringList{"B1", "B2"} << "B1";
+    QTest::newRow("nothing typed") << "" << "" << "" << "" << QStringList{"-"} << "";
+}
+
+void TestSettlementSearch::bookingSearch()
+{
+    QFETCH(QString, booking);
+    QFETCH(QString, customer);
+    QFETCH(QString, name);
+    QFETCH(QString, phone);
+    QFETCH(QStringList, hits);
+    QFETCH(QString, answer);
+    Site site;
+    auto *w = openWindow<BookingSearch>(QStringLiteral("orcshsalcsfmt"), {QString(15, QLatin1Char(' '))});
+    QVERIFY(w);
+    w->bookingInput()->Text1()->setText(booking);
+    QCOMPARE(w->customerInput()->Text1()->isEnabled(), booking.isEmpty());
+    w->customerInput()->Text1()->setText(customer);
+    w->nameInput()->setText(name);
+    w->phoneInput()->setText(phone);
+    QStringList got{QStringLiteral("-")};
+    onNextModal<hitlist>([&](hitlist *h) {
+        got = keys(h->grid()->Grid1()->model());
+        click(h->grid()->Command1());
+    });
+    w->ok();
+    QCOMPARE(got, hits);
+    QCOMPARE(w->pkeyvalue, answer.leftJustified(15, QLatin1Char(' ')));
+    delete w;
+}
+
+void TestSettlementSearch::payments()
+{
+    Site site;
+    auto *w = openWindow<BookingPayments>(QStringLiteral("orcashinb"),
+                                          {QStringLiteral("B1"), QVariant::fromValue(Decimal(500))});
+    QVERIFY(w);
+    QCOMPARE(w->depositBox()->text(), QStringLiteral("500"));
+    QAbstractItemModel *m = w->grid()->model();
+    QCOMPARE(keys(m), (QStringList{"K3", "K4", "K5"}));
+    // A stay paid twice: both rows show its balance now; a stay gone shows the line's own amounts.
+    QCOMPARE(keys(m, 8), (QStringList{"300", "300", "0"}));
+    QCOMPARE(keys(m, 10), (QStringList{"350", "350", "20"}));
+    delete w;
+    auto *none = openWindow<BookingPayments>(QStringLiteral("orcashinb"), {QStringLiteral("B2"), QStringLiteral("0")});
+    QCOMPARE(none->grid()->model()->rowCount(), 0);
+    QCOMPARE(none->bookingBox()->text(), QStringLiteral("B2"));
+    delete none;
+}
+
+QTEST_MAIN(TestSettlementSearch)
+#include "tst_settlementsearch.moc"
