@@ -5,11 +5,16 @@
 //   BM_FreeRooms/<nights>/<mid>   its data step (the occupancy rule's free rooms)
 //   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
 //                                 10,000 and 100,000 bookings of the same density
+//   BM_Counter*                   the front-desk calendar: opening to its first painted screen,
+//                                 a refresh (31 counts and both lists; floor: the plain queries
+//                                 for the same answers), next month, a click a week later, and
+//                                 the offscreen paint into a fixed-size image apart
 // nights 1, 7 or 60; mid 0 at the working date, 1 in the middle of the history. The floor is the
 // plain SQLite query for the same free rooms on the same data and indexes (the longest line known
 // beforehand), every column read. The query plan of the rule is printed first. With
 // VMERP_BENCH_SMOKE=1 (the CI run) the stores are small.
 
+#include "booking/counter.h"
 #include "booking/occupancy.h"
 #include "booking/roomsearch.h"
 #include "common/appcontext.h"
@@ -24,6 +29,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -224,6 +231,130 @@ void search(benchmark::State &state, int nights, bool mid)
     w.release();
 }
 
+// ---- the front-desk calendar on the same store ---------------------------------------------
+
+// The floor of a refresh: the free rooms of every night of the month in one statement, then the
+// day's booking lines and its free rooms, every column read.
+const char *kMonthFloorSql =
+    "WITH RECURSIVE d(day) AS (SELECT :first UNION ALL SELECT date(day, '+1 day') FROM d WHERE day < :last)"
+    " SELECT d.day, (SELECT count(*) FROM house h WHERE h.stopmark <> 1"
+    " AND NOT EXISTS (SELECT 1 FROM orsitem i JOIN orsalc s ON s.salcno = i.salcno WHERE i.hsno = h.hsno"
+    " AND i.stdate BETWEEN date(d.day, '-4 days') AND d.day AND i.enddate >= d.day"
+    " AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2)"
+    " AND NOT EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno"
+    " AND y.stdate BETWEEN date(d.day, '-4 days') AND d.day AND y.enddate >= d.day)) FROM d";
+const char *kDayLinesSql =
+    "SELECT i.hsno, i.stdate, i.enddate, i.salcno, s.ctmname, s.tel1, s.mobtel, s.tkmark FROM orsitem i"
+    " JOIN orsalc s ON s.salcno = i.salcno WHERE i.stdate BETWEEN :from AND :day AND i.enddate >= :day"
+    " AND s.clsmark NOT IN (2, 3)";
+
+void readAll(QSqlQuery &q)
+{
+    if (!q.exec())
+        qFatal("floor: %s", qPrintable(q.lastError().text()));
+    const int cols = q.record().count();
+    while (q.next())
+        for (int c = 0; c < cols; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+}
+
+vm::booking::CounterForm *openCounter(Store &s)
+{
+    vm::db::Store::setCurrent(s.store.get());
+    auto *c = new vm::booking::CounterForm;
+    c->open({}, QStringLiteral("counter"));
+    c->resize(1260, 560);
+    return c;
+}
+
+void BM_CounterOpen(benchmark::State &state)
+{
+    Store &s = store(full());
+    QImage image(1260, 560, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        vm::booking::CounterForm *c = openCounter(s);
+        QPainter p(&image);
+        c->render(&p);
+        p.end();
+        state.PauseTiming();
+        c->release();
+        delete c;
+        state.ResumeTiming();
+    }
+}
+
+void BM_CounterRefresh(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    for (auto _ : state)
+        c->refresh();
+    c->release();
+    delete c;
+}
+void BM_CounterRefresh_Floor(benchmark::State &state)
+{
+    Store &s = store(full());
+    const QDate first(kToday.year(), kToday.month(), 1);
+    QSqlQuery month(s.db), lines(s.db), rooms(s.db);
+    month.prepare(QString::fromLatin1(kMonthFloorSql));
+    lines.prepare(QString::fromLatin1(kDayLinesSql));
+    rooms.setForwardOnly(true);
+    rooms.prepare(QString::fromLatin1(kFloorSql));
+    for (auto _ : state) {
+        month.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
+        month.bindValue(QStringLiteral(":last"), first.addDays(first.daysInMonth() - 1).toString(Qt::ISODate));
+        readAll(month);
+        lines.bindValue(QStringLiteral(":from"), kToday.addDays(-4).toString(Qt::ISODate));
+        lines.bindValue(QStringLiteral(":day"), kToday.toString(Qt::ISODate));
+        readAll(lines);
+        floorRooms(rooms, kToday, kToday);
+    }
+}
+
+void BM_CounterNextMonth(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    int step = 1;
+    for (auto _ : state) {
+        c->moveMonth(step);
+        step = -step;
+    }
+    c->release();
+    delete c;
+}
+
+void BM_CounterClickWeekLater(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    int n = 0;
+    for (int i = 1; i <= 42 && !n; ++i)
+        if (c->cellText(i, 1) == QStringLiteral("1"))
+            n = i;
+    int at = n;
+    for (auto _ : state) {
+        at = at + 7 > n + 27 ? n : at + 7;
+        c->clickCell(at);
+    }
+    c->release();
+    delete c;
+}
+
+void BM_CounterPaint(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    QImage image(1260, 560, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QPainter p(&image);
+        c->render(&p);
+    }
+    c->release();
+    delete c;
+}
+
 // Each case and its floor under the names the reporter pairs: X and X_Floor.
 void registerCases()
 {
@@ -245,6 +376,12 @@ void registerCases()
         add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
         add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
     }
+    add("BM_CounterOpen", &BM_CounterOpen);
+    add("BM_CounterRefresh", &BM_CounterRefresh);
+    add("BM_CounterRefresh_Floor", &BM_CounterRefresh_Floor);
+    add("BM_CounterNextMonth", &BM_CounterNextMonth);
+    add("BM_CounterClickWeekLater", &BM_CounterClickWeekLater);
+    add("BM_CounterPaint", &BM_CounterPaint);
 }
 
 void printPlan()

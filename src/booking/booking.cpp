@@ -2,6 +2,7 @@
 
 #include "booking/bookingsearch.h"
 #include "booking/getprice.h"
+#include "booking/counter.h"
 #include "booking/orsalc.h"
 #include "booking/roomsearch.h"
 #include "booking/todaywindows.h"
@@ -19,6 +20,7 @@ void registerBooking()
     registerShape<booking::StayForm>(QStringLiteral("stay"));
     booking::registerStaySearch();
     FormFactory::instance().registerForm(QStringLiteral("getprice"), [] { return new booking::PriceChooser; });
+    booking::registerCounter();
 }
 
 } // namespace vm

@@ -2,7 +2,7 @@
 
 #include "booking/checkin.h"
 
-#include "common/numbering.h"
+#include "booking/stayrules.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
@@ -39,28 +39,6 @@ QVariant money(Decimal d)
     return QVariant::fromValue(d);
 }
 
-QString stayNumber(const QSqlDatabase &db, const QDate &today)
-{
-    const QString s = setting(QStringLiteral("stay_numbering")).trimmed();
-    const QString prefix = setting(QStringLiteral("stay_number_prefix")).left(1);
-    TableSet set(db);
-    if (s == QLatin1String("1"))
-        return getbotno(set, QStringLiteral("seqno"), QStringLiteral("stayseqno"), prefix, QStringLiteral("1"));
-    if (s == QLatin1String("2")) {
-        const QString period = datePeriod(today, numberingTaiwanYears());
-        return period.isEmpty() ? QString()
-                                : getbotn(set, QStringLiteral("sseqno"), QStringLiteral("seqno"), QString(),
-                                          QStringLiteral("1"), QString(), period, 2, QStringLiteral("0"));
-    }
-    if (s == QLatin1String("3")) {
-        const QString period = monthPeriod(today, numberingTaiwanYears());
-        return period.isEmpty() ? QString()
-                                : getbotn(set, QStringLiteral("sseqno"), QStringLiteral("seqno"), prefix,
-                                          QStringLiteral("1"), QString(), period, 4, QStringLiteral("1"));
-    }
-    return QString();
-}
-
 } // namespace
 
 QList<Decimal> depositShares(const QList<Decimal> &lineAmounts, Decimal orpay, Decimal hamount)
@@ -81,8 +59,7 @@ QList<Decimal> depositShares(const QList<Decimal> &lineAmounts, Decimal orpay, D
 
 bool stayNumbersTyped()
 {
-    const QString s = setting(QStringLiteral("stay_numbering")).trimmed();
-    return s != QLatin1String("1") && s != QLatin1String("2") && s != QLatin1String("3");
+    return stayNumbering() == StayNumbering::Typed;
 }
 
 CheckinResult checkIn(const QSqlDatabase &db, const db::BufferedView *header, const db::BufferedView *rooms,
@@ -139,7 +116,7 @@ CheckinResult checkIn(const QSqlDatabase &db, const db::BufferedView *header, co
                 return result;
             }
             mark.finish();
-            const QString stayno = stayNumber(db, today);
+            const QString stayno = stayNumber(db, stayNumbering(), today, true);
             if (stayno.isEmpty()) {
                 tx.rollback();
                 return result;

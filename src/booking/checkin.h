@@ -22,8 +22,7 @@ using text::Decimal;
 // from zero), the last what is left. A stored room amount of 0 gives every line but the last 0.
 QList<Decimal> depositShares(const QList<Decimal> &lineAmounts, Decimal orpay, Decimal hamount);
 
-// stay_numbering: '0' typed (no check-in), '1' prefix and running number, '2' date and 2 digits,
-// '3' prefix, year-month and 4 digits.
+// Whether stay numbers are typed by hand (stay_numbering '0'): no check-in then.
 bool stayNumbersTyped();
 
 struct CheckinResult {

@@ -4,6 +4,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
 #include <QSqlError>
@@ -73,12 +74,13 @@ bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QD
 bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 {
     static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
-                                        "stay__by_span"};
+                                        "stay__by_span", "orsitem__by_stdate"};
     static const char *const statements[] = {
         "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
         "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
         "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
     };
     QStringList quoted;
     for (const char *n : names)
@@ -86,7 +88,7 @@ bool Occupancy::ensureIndexes(const QSqlDatabase &db)
     QSqlQuery probe(db);
     if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
                        .arg(quoted.join(QLatin1Char(','))))
-        && probe.next() && probe.value(0).toInt() == 4)
+        && probe.next() && probe.value(0).toInt() == 5)
         return true;
     probe.finish();
     db::WriteTransaction tx(db);
@@ -151,6 +153,73 @@ QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QS
     while (q.next())
         rooms.insert(q.value(0).toString().trimmed());
     return rooms;
+}
+
+int Occupancy::longestLine(QString *error) const
+{
+    return longestSpan(m_db, "orsitem", error);
+}
+
+QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
+{
+    if (!s.first.isValid() || !s.last.isValid() || s.first > s.last) {
+        if (error)
+            *error = rangeError();
+        return {};
+    }
+    const int nights = int(s.first.daysTo(s.last)) + 1;
+    QString rooms = QStringLiteral("SELECT h.hsno FROM house h WHERE h.stopmark <> 1");
+    if (!s.roomType.trimmed().isEmpty())
+        rooms += QStringLiteral(" AND h.hstno = :type");
+    if (s.persons > 0)
+        rooms += QStringLiteral(" AND h.hsqty = :persons");
+    // Every candidate room once (NULL dates), then each line or stay meeting the span.
+    const QString sql =
+        QStringLiteral(
+            "WITH c AS (%1)"
+            " SELECT c.hsno, NULL, NULL FROM c"
+            " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM c JOIN orsitem i ON i.hsno = c.hsno"
+            " WHERE ((i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate) OR i.stdate = '')"
+            " AND i.enddate >= :first AND %2"
+            " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM c JOIN stay y ON y.hsno = c.hsno"
+            " WHERE ((y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate) OR y.stdate = '')"
+            " AND y.enddate >= :first")
+            .arg(rooms, L(kHeaderOccupies));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {
+        if (error && error->isEmpty())
+            *error = q.lastError().text();
+        return {};
+    }
+    if (!s.roomType.trimmed().isEmpty())
+        q.bindValue(L(":type"), s.roomType.trimmed());
+    if (s.persons > 0)
+        q.bindValue(L(":persons"), s.persons);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return {};
+    }
+    QHash<QString, QVector<bool>> busy;   // per candidate room, the nights it is occupied
+    while (q.next()) {
+        QVector<bool> &b = busy[q.value(0).toString()];
+        if (b.isEmpty())
+            b.resize(nights);
+        if (q.value(1).isNull())
+            continue;
+        const QDate st = text::fromIso(q.value(1).toString());
+        const QDate end = text::fromIso(q.value(2).toString());
+        const int from = st.isValid() ? qMax(0, int(s.first.daysTo(st))) : 0;
+        const int to = qMin(nights - 1, int(s.first.daysTo(end)));
+        for (int d = from; d <= to; ++d)
+            b[d] = true;
+    }
+    QVector<int> counts(nights, 0);
+    for (const QVector<bool> &b : std::as_const(busy))
+        for (int d = 0; d < nights; ++d)
+            counts[d] += b.value(d) ? 0 : 1;
+    return counts;
 }
 
 QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) const

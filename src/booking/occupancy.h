@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantHash>
+#include <QVector>
 
 namespace vm::booking {
 
@@ -52,6 +53,13 @@ public:
     // addprice (blank and 0 when the type is missing); bedqty (the list's tick) 0.
     // An empty or reversed range gives no room and sets *error.
     QList<QVariantHash> freeRooms(const RoomSearch &search, QString *error = nullptr) const;
+
+    // For each night from first to last, the number of rooms of the search (type, size) that are
+    // free that night: one query over the span, the nights marked per room.
+    QVector<int> freeCounts(const RoomSearch &search, QString *error = nullptr) const;
+
+    // The longest span (end minus start, in days) of the booked lines on file: an index lookup.
+    int longestLine(QString *error = nullptr) const;
 
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.

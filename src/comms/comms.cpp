@@ -5,6 +5,7 @@
 #include "comms/commsreports.h"
 #include "comms/dialwindows.h"
 #include "comms/mailwindow.h"
+#include "comms/openlists.h"
 #include "comms/smsbulk.h"
 #include "comms/smswindow.h"
 #include "comms/sveventform.h"
@@ -36,6 +37,7 @@ void registerComms()
     registerShape<comms::WkmsgForm>(QStringLiteral("wkmsg"));
     comms::registerTodoFinders();
     comms::registerCommsReports();
+    comms::registerOpenLists();
 }
 
 } // namespace vm

@@ -358,6 +358,9 @@ struct QueryDecl {
     bool firstFilledOnly = false;
     // A typed key or condition disables the other inputs.
     bool filledDisablesOthers = false;
+    // With filledDisablesOthers: only typed text disables; a value a picker filled in disables
+    // nothing.
+    bool pickedDisablesNothing = false;
     // Contains conditions match case-sensitively and literally (instr): no wildcards, and a
     // lower-case text does not find upper-case letters.
     bool caseSensitive = false;

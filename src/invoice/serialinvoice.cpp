@@ -182,6 +182,11 @@ bool testSerialPort(int port, QString *error)
     return ok;
 }
 
+QString serialPortCheck(int port)
+{
+    return testSerialPort(port) ? QString() : QStringLiteral("W硬體未安裝通訊套件,請洽電腦硬體人員");
+}
+
 bool sendSerial(int port, const QByteArray &bytes, QString *error, bool *opened)
 {
     QSerialPort p;

@@ -62,6 +62,9 @@ void registerSerialSettings();
 
 // Whether the port opens (the control test of the settings icon); *error names the port.
 bool testSerialPort(int port, QString *error = nullptr);
+// The settings icon "註冊通訊元件mscomm32": nothing is registered; the port is tested and, when
+// it does not open, the message "W硬體未安裝通訊套件,請洽電腦硬體人員" is given (empty when it opens).
+QString serialPortCheck(int port);
 // Sends the bytes: false with *error naming the port when it cannot be opened or written.
 // opened (optional) tells whether the port opened at all (nothing was sent otherwise).
 bool sendSerial(int port, const QByteArray &bytes, QString *error = nullptr, bool *opened = nullptr);

@@ -3,6 +3,7 @@
 #include "payments/orcashin.h"
 
 #include "common/appcontext.h"
+#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/settings.h"
@@ -435,9 +436,10 @@ bool SettlementForm::prepareSave()
         msgbox(QStringLiteral("S 沖帳單號無法為空白,故不可存檔"));
         return false;
     }
-    const bool posts = postsSettlements();
-    if (posts && setting(L("settlement_ledger_item")).trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 沖帳轉收支單的科目未設定 , 請至系統參數設定中設定"));
+    const bool posts = ledger::postingInForce(ledger::PostingKind::Settlement);
+    if (const QString refused = posts ? ledger::checkPosting(ledger::PostingKind::Settlement) : QString();
+        !refused.isEmpty()) {
+        msgbox(refused);
         return false;
     }
     // The voucher line keeps the cheque in an amount of five whole places.
@@ -484,12 +486,20 @@ QString SettlementForm::saveInTransaction()
     const QString cashino = master()->value(L("cashino")).toString();
     if (!moveBalances(db, adding ? QString() : cashino, master(), lines()).isEmpty())
         return QString::fromUtf8(kSaveFailed);
-    if (postsSettlements()) {
-        QString error;
-        const QString voucher = postVoucher(db, adding ? QString() : master()->value(L("cashno")).toString(), master(), &error);
-        if (voucher.isEmpty())
-            return error == QLatin1String("\x01") ? DocSave::refusalShown() : QString::fromUtf8(kSaveFailed);
-        master()->setValue(L("cashno"), voucher);
+    if (ledger::postingInForce(ledger::PostingKind::Settlement)) {
+        ledger::Posting p;
+        p.kind = ledger::PostingKind::Settlement;
+        p.date = master()->value(L("datadate")).toDate();
+        p.total = decOf(master(), "totpay"); // the allowance is inside the total
+        p.chequeAmount = decOf(master(), "checkpay");
+        p.chequeNo = master()->value(L("checkno")).toString();
+        p.customerCode = master()->value(L("ctmno")).toString();
+        p.text = customerName(db, p.customerCode);
+        p.voucherNo = adding ? QString() : master()->value(L("cashno")).toString();
+        const ledger::PostingResult r = ledger::postVoucher(db, p);
+        if (!r.ok)
+            return QString::fromUtf8(kSaveFailed) + r.error;
+        master()->setValue(L("cashno"), r.voucherNo);
     }
     return QString();
 }
@@ -498,7 +508,7 @@ QString SettlementForm::deleteInTransaction()
 {
     const QSqlDatabase db = master()->database();
     if (!takeOffBalances(db, master()->value(L("cashino")).toString()).isEmpty()
-        || !removeVoucher(db, master()->value(L("cashno")).toString()))
+        || !ledger::removeVoucher(db, master()->value(L("cashno")).toString()))
         return QString::fromUtf8(kSaveFailed);
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "framework/shapes.h"
 #include "payments/orcashin.h"
+#include "payments/settlementprint.h"
 #include "payments/settlementsearch.h"
 
 namespace vm {
@@ -19,6 +20,7 @@ void registerPayments()
                              {QStringLiteral("stayno"), QStringLiteral("住宿單號")}}});
     payments::registerRemarkWindows();
     payments::registerSettlementSearch();
+    registerShape<payments::SettlementPrint>(QStringLiteral("pcashi"));
 }
 
 } // namespace vm

@@ -1,11 +1,6 @@
 #include "payments/settlementrules.h"
 
-#include "common/numbering.h"
-#include "common/settings.h"
-#include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
-#include "platform/db/schema.h"
-#include "platform/db/store.h"
 #include "platform/text/big5.h"
 
 #include <QSqlError>
@@ -308,74 +303,16 @@ QString takeOffBalances(const QSqlDatabase &db, const QString &cashino)
     return takeOffStored(db, cashino);
 }
 
-bool postsSettlements()
+QString customerName(const QSqlDatabase &db, const QString &ctmno)
 {
-    return setting(L("post_settlements")) == QLatin1String("1") && setting(L("ledger_numbering")) == QLatin1String("0")
-        && setting(L("ledger_enabled")) == QLatin1String("1");
-}
-
-bool removeVoucher(const QSqlDatabase &db, const QString &voucher)
-{
-    if (voucher.trimmed().isEmpty())
-        return true;
-    for (const char *sql : {"DELETE FROM cash WHERE rtrim(tradeno) = ?", "DELETE FROM cashi WHERE rtrim(tradeno) = ?"}) {
-        QSqlQuery q(db);
-        q.prepare(QString::fromLatin1(sql));
-        q.addBindValue(voucher.trimmed());
-        if (!q.exec())
-            return false;
-    }
-    return true;
-}
-
-QString postVoucher(const QSqlDatabase &db, const QString &voucher, const db::BufferedView *header, QString *error)
-{
-    QString number = voucher.trimmed();
-    if (!number.isEmpty()) {
-        if (!removeVoucher(db, number)) {
-            *error = L("cash");
-            return QString();
-        }
-    } else {
-        TableSet set(db);
-        number = getbotno(set, L("seqno"), L("casseqno"), setting(L("ledger_number_prefix")).left(1), L("1"));
-        if (number.isEmpty()) {
-            *error = QStringLiteral("\x01"); // the numbering said why
-            return QString();
-        }
-    }
-    QString name;
-    const QString ctmno = header->value(L("ctmno")).toString();
-    if (!ctmno.trimmed().isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(ctmno.trimmed());
-        if (q.exec() && q.next())
-            name = text::big5Left(q.value(0).toString(), 50);
-    }
-    const QVariant date = header->value(L("datadate"));
-    const Decimal total = decOf(header, "totpay").round(2);
-    const db::SchemaRegistry &reg = db::SchemaRegistry::instance();
-    db::StoreError failed;
-    if (db::insertRow(db, *reg.table(L("cash")),
-                      {{L("tradeno"), number}, {L("datadate"), date}, {L("tpricea"), dec(total)}}, &failed)
-            <= 0
-        || db::insertRow(db, *reg.table(L("cashi")),
-                         {{L("tradeno"), number},
-                          {L("datadate"), date},
-                          {L("checkno"), header->value(L("checkno"))},
-                          {L("amount"), header->value(L("checkpay"))},
-                          {L("tpricea"), dec(total)},
-                          {L("rem"), name},
-                          {L("itemno"), setting(L("settlement_ledger_item")).trimmed()},
-                          {L("line_no"), dec(Decimal(1))},
-                          {L("ctmno"), ctmno}},
-                         &failed)
-               <= 0) {
-        *error = failed.text;
+    if (ctmno.trimmed().isEmpty())
         return QString();
-    }
-    return number;
+    QSqlQuery q(db);
+    q.prepare(L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(ctmno.trimmed());
+    if (q.exec() && q.next())
+        return text::big5Left(q.value(0).toString(), 50);
+    return QString();
 }
 
 } // namespace vm::payments

@@ -73,10 +73,7 @@ QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const
 // Takes off what the stored settlement gave (its delete).
 QString takeOffBalances(const QSqlDatabase &db, const QString &cashino);
 
-// The ledger voucher of a settlement: whether a save posts one now, and the posting itself (the
-// number kept when given, else taken), which answers the voucher number or empty with *error.
-bool postsSettlements();
-QString postVoucher(const QSqlDatabase &db, const QString &voucher, const db::BufferedView *header, QString *error);
-bool removeVoucher(const QSqlDatabase &db, const QString &voucher);
+// The customer name a settlement's voucher line carries: the customer file's name of ctmno.
+QString customerName(const QSqlDatabase &db, const QString &ctmno);
 
 } // namespace vm::payments

@@ -4,22 +4,22 @@
 #include "common/settings.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
 #include "platform/text/trim.h"
+#include "touch/customerdisplay.h"
 #include "touch/outsideforms.h"
 #include "touch/scale.h"
 #include "touch/touchsettings.h"
 
+#include <QSerialPort>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace vm::touch {
 
 namespace {
-
-std::shared_ptr<SimplerDisplayExtension> &extensionSlot()
-{
-    static std::shared_ptr<SimplerDisplayExtension> e;
-    return e;
-}
 
 Decimal decimalOf(const QVariant &v)
 {
@@ -83,18 +83,140 @@ struct Component
 
 } // namespace
 
-SimplerDisplayExtension::~SimplerDisplayExtension() = default;
-bool SimplerDisplayExtension::appendSecondScreenLine(TouchHost &, int) { return true; }
-void SimplerDisplayExtension::showLast(TouchHost &, int, const SimplerTotals &) {}
-
-void setSimplerDisplayExtension(std::shared_ptr<SimplerDisplayExtension> extension)
+bool simplerSecondScreenOn()
 {
-    extensionSlot() = std::move(extension);
+    registerTouchSettings();
+    return is("tgmenubtn_second_screen", "1") && is("tgmenubtn_second_screen_lines", "0");
 }
 
-SimplerDisplayExtension *simplerDisplayExtension()
+bool appendSimplerSecondScreenLine(TouchHost &host, int row)
 {
-    return extensionSlot().get();
+    if (!simplerSecondScreenOn())
+        return true;
+    const db::BufferedView *v = host.cursor(QStringLiteral("opitem_v"));
+    const QSqlDatabase db = host.localData();
+    if (!v || row < 0 || row >= v->rowCount() || !SecondScreen::build(db))
+        return false;
+    const db::TableDef &t = secondScreenLinesDef();
+    QStringList names, marks;
+    QVariantList bound;
+    for (const db::FieldDef &f : t.fields) {
+        QVariant value = db::emptyValue(f);
+        for (const char *shared : {"goodname2", "okind", "rem", "tradeqty", "saleprice", "prtmark", "pkno", "bpkno"})
+            if (f.name.compare(QLatin1String(shared), Qt::CaseInsensitive) == 0) {
+                const QVariant own = v->value(row, QString::fromLatin1(shared));
+                value = own.isNull() ? db::emptyValue(f) : own;
+            }
+        names << db::quoteName(f.name);
+        marks << QStringLiteral("?");
+        bound << db::toStorage(f, value);
+    }
+    db::WriteTransaction tx(db);
+    if (!tx.isActive())
+        return false;
+    QSqlQuery q(db);
+    bool ok = q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(db::quoteName(t.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (int i = 0; ok && i < bound.size(); ++i)
+        q.bindValue(i, bound.at(i));
+    return ok && q.exec() && tx.commit();
+}
+
+QByteArray simplerPoleRows(const QString &model, const QString &name, Decimal qty, Decimal amount, Decimal total,
+                           int qtyDecimals, int amountDecimals)
+{
+    if (model == QLatin1String("0")) {
+        const QString second = QLatin1Char('X') + fixedNumber(qty, 5, qtyDecimals) + QStringLiteral("  ")
+                               + fixedNumber(amount, 7, amountDecimals);
+        const QString third = QStringLiteral("小計：") + fullWidth(trimmedNumber(total, 7, amountDecimals).rightJustified(12));
+        return text::toBig5(fitBytes(fullWidth(big5Safe(name)), 30) + fitBytes(fullWidth(second), 30) + fitBytes(third, 30));
+    }
+    if (model == QLatin1String("1")) {
+        const QString price = QStringLiteral("PRICE:") + trimmedNumber(amount, 7, amountDecimals).rightJustified(14);
+        const QString sum = QStringLiteral("TOTAL:") + trimmedNumber(total, 14, amountDecimals).rightJustified(14);
+        return text::toBig5(price + sum);
+    }
+    return {};
+}
+
+void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
+{
+    registerTouchSettings();
+    const db::BufferedView *v = host.cursor(QStringLiteral("opitem_v"));
+    const bool has = v && row >= 0 && row < v->rowCount();
+    const QString name = has ? v->value(row, QStringLiteral("goodname2")).toString() : QString();
+    const QString rem = has ? v->value(row, QStringLiteral("rem")).toString() : QString();
+    const Decimal qty = has ? decimalOf(v->value(row, QStringLiteral("tradeqty"))) : Decimal();
+    const Decimal price = has ? decimalOf(v->value(row, QStringLiteral("saleprice"))) : Decimal();
+    const int qd = host.qtyDecimals(), pd = host.priceDecimals(), ad = host.amountDecimals();
+    const Decimal amount = (qty * price).round(ad);
+    const Decimal total = totals.tax + totals.amount;
+    if (is("tile_pole_display", "1")) {
+        const QString model = setting(QStringLiteral("tile_pole_display_model"));
+        QSerialPort &pole = host.vmmscom();
+        bool tested = true;
+        if (model != QLatin1String("2")) {
+            // The port test: opened and closed again; any error skips the display.
+            const QString device = serialDevice(host.props().pdispport);
+            if (pole.isOpen())
+                pole.close();
+            pole.setPortName(device);
+            tested = !device.isEmpty() && pole.open(QIODevice::WriteOnly);
+            if (tested)
+                pole.close();
+        }
+        const QByteArray rows = simplerPoleRows(model, name, qty, amount, total, qd, ad);
+        if (tested && !rows.isEmpty()) {
+            const QSerialPort::FlowControl flow = pole.flowControl();
+            pole.setFlowControl(QSerialPort::NoFlowControl);
+            if (pole.open(QIODevice::WriteOnly)) {
+                const QByteArray bytes = QByteArray(1, '\x0c') + rows;
+                if (pole.write(bytes) == bytes.size())
+                    pole.waitForBytesWritten(2000);
+            }
+            pole.setFlowControl(flow);
+            pole.close();
+        } else if (model == QLatin1String("2")) {
+            QSerialPort &commands = host.vmmscom2();
+            if (commands.isOpen()) {
+                DisplayedLine l{name, rem, qty, price, amount, total, qd, pd, ad};
+                const QByteArray bytes = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
+                if (commands.write(bytes) == bytes.size())
+                    commands.waitForBytesWritten(2000);
+            }
+        }
+    }
+    if (simplerSecondScreenOn()) {
+        const QSqlDatabase db = host.localData();
+        if (!SecondScreen::build(db))
+            return;
+        const db::TableDef &t = secondScreenHeaderDef();
+        auto stored = [&](const char *field, const QVariant &value) {
+            const db::FieldDef *f = t.field(QString::fromLatin1(field));
+            return f ? db::toStorage(*f, value) : value;
+        };
+        const QString first = text::big5Left(big5Safe(name.trimmed() + rem.trimmed()), 100);
+        const QString second = text::big5Left(trimmedNumber(qty, 13, qd) + QStringLiteral(" X ") + trimmedNumber(price, 14, pd)
+                                                  + QLatin1Char('=') + trimmedNumber(amount, 14, ad),
+                                              100);
+        db::WriteTransaction tx(db);
+        if (!tx.isActive())
+            return;
+        QSqlQuery q(db);
+        if (q.prepare(QStringLiteral("UPDATE %1 SET scr_line1 = ?, scr_line2 = ?, scr_line3 = ?, ItemCount = ?, Tamount = ?, "
+                                     "Cashpay = ?, Retcash = ?")
+                          .arg(db::quoteName(t.name)))) {
+            q.bindValue(0, stored("scr_line1", first));
+            q.bindValue(1, stored("scr_line2", second));
+            q.bindValue(2, stored("scr_line3", QString()));
+            q.bindValue(3, stored("ItemCount", int(totals.qty.round(0).integerPart())));
+            q.bindValue(4, stored("Tamount", QVariant::fromValue(total.round(ad))));
+            q.bindValue(5, stored("Cashpay", QVariant::fromValue(Decimal())));
+            q.bindValue(6, stored("Retcash", QVariant::fromValue(Decimal())));
+            if (q.exec())
+                tx.commit();
+        }
+    }
 }
 
 QString zeroWeightText()
@@ -225,8 +347,7 @@ bool SimplerGoodsTouch::run()
         return false;
     }
 
-    SimplerDisplayExtension *ext = simplerDisplayExtension();
-    const bool secondScreen = ext && is("tgmenubtn_second_screen", "1") && is("tgmenubtn_second_screen_lines", "0");
+    const bool secondScreen = simplerSecondScreenOn();
 
     // The goods' line: a running promotion's price, both days in, stands without the tastes.
     Decimal price2 = price;
@@ -257,7 +378,7 @@ bool SimplerGoodsTouch::run()
         {QStringLiteral("rem"), tastes.prem},
         {QStringLiteral("saleprice"), dec(sale)},
     });
-    if (at < 0 || (secondScreen && !ext->appendSecondScreenLine(m_host, at)))
+    if (at < 0 || (secondScreen && !appendSimplerSecondScreenLine(m_host, at)))
         return failed();
     int next = last + 2;
     for (const Component &c : std::as_const(components))
@@ -277,7 +398,7 @@ bool SimplerGoodsTouch::run()
     for (int r = 0; r < lines->rowCount(); ++r)
         if (wholeOf(lines->value(r, QStringLiteral("pkno"))) == 0) {
             lines->setValue(r, QStringLiteral("pkno"), dec(Decimal(m_host.raiseLineCounter())));
-            if (secondScreen && !ext->appendSecondScreenLine(m_host, r))
+            if (secondScreen && !appendSimplerSecondScreenLine(m_host, r))
                 return failed();
         }
     m_end = End::Added;
@@ -291,8 +412,7 @@ void SimplerGoodsTouch::tail(const QString &name, const QString &qty)
     m_host.setBoxText(QStringLiteral("stextbox10"), qty);
     const SimplerTotals totals = writeSimplerTotals(m_host);
     const db::BufferedView *lines = m_host.cursor(QStringLiteral("opitem_v"));
-    if (SimplerDisplayExtension *ext = simplerDisplayExtension())
-        ext->showLast(m_host, lines ? lines->rowCount() - 1 : -1, totals);
+    showSimplerTail(m_host, lines ? lines->rowCount() - 1 : -1, totals);
     focusGrid(m_host, true);
 }
 

@@ -2,9 +2,9 @@
 // The touch of the simpler screen's goods button (tgmenubtn), as a rule without widgets: the
 // quantity, the goods row of tsmenui, the seasoning combinations on the flavour form, the
 // weighing (local goods only), the member price (server only), the set meal's components, the
-// counters, the goods' line and its component lines, then the tail: the boxes, the totals and
-// the grid moved on. The pole display and the second screen plug in through
-// SimplerDisplayExtension; without one nothing is sent to them.
+// counters, the goods' line and its component lines with their second-screen rows, then the
+// tail: the boxes, the totals, the pole display, the second screen's header and the grid moved
+// on.
 
 #include "touch/host.h"
 #include "touch/simpler.h"
@@ -13,19 +13,19 @@
 
 namespace vm::touch {
 
-class SimplerDisplayExtension
-{
-public:
-    virtual ~SimplerDisplayExtension();
-    // One row of the second screen's line table for order line `row` of opitem_v (its name,
-    // okind, rem, tradeqty, saleprice, prtmark, pkno and bpkno); false when its statement failed.
-    virtual bool appendSecondScreenLine(TouchHost &host, int row);
-    // The tail's displays for the order's last line (-1 for an empty order) after the totals:
-    // the pole display under tile_pole_display and the second screen's header.
-    virtual void showLast(TouchHost &host, int row, const SimplerTotals &totals);
-};
-void setSimplerDisplayExtension(std::shared_ptr<SimplerDisplayExtension> extension);
-SimplerDisplayExtension *simplerDisplayExtension();
+// The simpler button's second screen (tgmenubtn_second_screen "1" and
+// tgmenubtn_second_screen_lines "0"): one row of the line table for order line `row` with its
+// goodname2, okind, rem, tradeqty, saleprice, prtmark, pkno and bpkno. True when off or written.
+bool simplerSecondScreenOn();
+bool appendSimplerSecondScreenLine(TouchHost &host, int row);
+// The tail's displays for the order's last line `row` (-1: an empty order): the pole display
+// under tile_pole_display by tile_pole_display_model ("0" full-width rows of 30 bytes, "1" PRICE
+// and TOTAL rows of 20, "2" the price display's commands), a port that fails its test skipped
+// without a message; and the second screen's header (itemcount the order's total quantity).
+void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals);
+// The bytes of the pole display's models "0" and "1" (after the clear byte); empty for others.
+QByteArray simplerPoleRows(const QString &model, const QString &name, Decimal qty, Decimal amount, Decimal total,
+                           int qtyDecimals, int amountDecimals);
 
 // What a simpler goods slot hands to its touch.
 struct SimplerSlotKeys

@@ -10,6 +10,7 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -109,6 +110,7 @@ private slots:
     void inHouseFreeCount();
     void previousDayAcrossMonth();
     void tickOpensBooking();
+    void bothLanguages();
 };
 
 void TestTodayLists::day_data()
@@ -216,6 +218,23 @@ void TestTodayLists::tickOpensBooking()
     QCOMPARE(date, kDay);
     QTRY_VERIFY(w->tickedRows().isEmpty());
     QCOMPARE(rows(w, "hsno"), QStringList{L("103")});   // no new query
+}
+
+void TestTodayLists::bothLanguages()
+{
+    // The windows' own texts have no English twins: the same captions in both interfaces.
+    for (const char *ui : {"0", "!"}) {
+        BookingSite s;
+        setSetting(L("english_ui"), L(ui));
+        for (auto [name, title] : {std::pair{"todayavai", "今日客房空房明細"}, std::pair{"todayin", "今日客房入住明細"},
+                                   std::pair{"todayunin", "今日客房未到明細"}}) {
+            TodayWindow *w = open(name);
+            QCOMPARE(w->windowTitle(), L(title));
+            QCOMPARE(w->button(L("querybtn"))->text(), L("查詢"));
+            click(w->button(L("exitbtn")));
+            QVERIFY(w->isReleased());
+        }
+    }
 }
 
 QTEST_MAIN(TestTodayLists)

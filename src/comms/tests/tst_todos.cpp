@@ -14,6 +14,7 @@
 #include "framework/formfactory.h"
 #include "framework/shapes.h"
 #include "framework/textget.h"
+#include "shell/mmenu.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
 
@@ -229,6 +230,19 @@ private slots:
         QCOMPARE(listed, QStringList{"T00043"});
         site.add(QStringLiteral("wkmsg"), {{"tradeno", "T1234567890123456789"}});
         QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T1234567890123456789"));
+
+        // Typing into one input disables the others while it holds text; a picker's fill
+        // disables nothing.
+        std::unique_ptr<stdforms> s(FormFactory::instance().create(QStringLiteral("wkmsgsfmt")));
+        auto *q = qobject_cast<querywindow *>(s.get());
+        q->open({QString(10, QLatin1Char(' '))});
+        QTest::keyClicks(q->condition(1), QStringLiteral("ab"));
+        QVERIFY(!q->condition(0)->isEnabled() && !q->condition(2)->isEnabled() && !q->keyInput()->Text1()->isEnabled());
+        q->condition(1)->selectAll();
+        QTest::keyClick(q->condition(1), Qt::Key_Backspace);
+        QVERIFY(q->condition(0)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
+        q->condition(0)->setText(QStringLiteral("A01"));   // as the staff picker fills it
+        QVERIFY(q->condition(1)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
     }
 
     // addmsg: '1' refuses every message; the stored customer's contact data with the name as
@@ -284,6 +298,47 @@ private slots:
         QVERIFY(n->leaveMessage());
         QCOMPARE(site.column(QStringLiteral("SELECT ctmname || '|' || address FROM svevent WHERE ctmno = ''")),
                  QStringList{"新客|"});
+    }
+
+    // The menu cells open their windows, the windows' captions Chinese in both languages; the
+    // main form's hot spots open the lists by name.
+    void menuCells_data()
+    {
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("english");
+        for (int english = 0; english < 2; ++english) {
+            const char *suffix = english ? " English" : "";
+            QTest::addRow("(6,17)%s", suffix) << 17 << "pdaymsg" << "期間服務明細表" << bool(english);
+            QTest::addRow("(6,26)%s", suffix) << 26 << "wkmsg" << "待辦事項建立系統" << bool(english);
+            QTest::addRow("(6,27)%s", suffix) << 27 << "pdwkmsg" << "期間待辦明細列印" << bool(english);
+        }
+    }
+    void menuCells()
+    {
+        QFETCH(int, bar);
+        QFETCH(QString, form);
+        QFETCH(QString, title);
+        QFETCH(bool, english);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("caller_id_enabled"), QStringLiteral("1"));
+        setSetting(QStringLiteral("todo_enabled"), QStringLiteral("1"));
+        setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+        MenuBarItem item;
+        for (const MenuBarItem &m : menuPad(6))
+            if (m.pad == 6 && m.bar == bar)
+                item = m;
+        QCOMPARE(item.form, form);
+        QVERIFY(menuBarEnabled(item));
+        std::unique_ptr<stdforms> w(FormFactory::instance().create(form));
+        w->open({6, bar}, form);
+        QCOMPARE(w->windowTitle(), title);
+        w->release();
+        setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
+        for (const char *name : {"registry", "wkregistry", "addmsg", "psvevent"})
+            QVERIFY(FormFactory::instance().has(QString::fromLatin1(name)));
     }
 };
 

@@ -145,6 +145,7 @@ void tst_serialinvoice::streams()
     QVERIFY(setSetting("invoice_printer_ports", "3=" + QFileInfo(a).canonicalFilePath() + ",9600,8,N,1"));
     QCOMPARE(serialLine(3).baud, 9600);
     QVERIFY(testSerialPort(3));
+    QCOMPARE(serialPortCheck(3), QString());
     QString error;
     QVERIFY2(sendSerial(3, serialInvoiceStream(inv), &error), qPrintable(error));
     QByteArray got;
@@ -183,6 +184,7 @@ void tst_serialinvoice::missingPortSendsNothing()
     QVERIFY(!opened);
     QVERIFY(error.contains("/nonexistent/tty"));
     QVERIFY(!testSerialPort(4));
+    QCOMPARE(serialPortCheck(4), QStringLiteral("W硬體未安裝通訊套件,請洽電腦硬體人員"));
 }
 
 QTEST_MAIN(tst_serialinvoice)

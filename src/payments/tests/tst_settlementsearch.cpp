@@ -8,12 +8,24 @@
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 #include "payments/payments.h"
+#include "payments/settlementprint.h"
 #include "payments/settlementsearch.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
+#include "common/xreport2.h"
+#include "framework/prtseter.h"
+#include "framework/reportwindow.h"
+#include "testsupport/pdftext.h"
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
 
 #include <QDateEdit>
+#include <QAbstractButton>
+#include <QDir>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
@@ -103,6 +115,9 @@ private slots:
     void bookingSearch_data();
     void bookingSearch();
     void payments();
+    void print();
+    void bothLanguages_data();
+    void bothLanguages();
 };
 
 void TestSettlementSearch::search_data()
@@ -240,6 +255,87 @@ void TestSettlementSearch::payments()
     QCOMPARE(none->grid()->model()->rowCount(), 0);
     QCOMPARE(none->bookingBox()->text(), QStringLiteral("B2"));
     delete none;
+}
+
+void TestSettlementSearch::print()
+{
+    Site site;
+    site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S2")},
+                                      {QStringLiteral("tamount"), QVariant::fromValue(Decimal(12345678))}});
+    site.add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QStringLiteral("K3")},
+                                          {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                          {QStringLiteral("stayno"), QStringLiteral("S2")},
+                                          {QStringLiteral("tpay"), QVariant::fromValue(Decimal(45))}});
+    QVERIFY(site.exec(QStringLiteral("UPDATE orcashin SET cashpay = 7770000 WHERE cashino = 'K3'")));
+    QVERIFY(report::installDefaultLayouts(reportFolder()) > 0); // the site's copy of the shipped layouts
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("k3.pdf"));
+    const auto printed = [&] {
+        QFile::remove(pdf);
+        QPrinter &printer = report::currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        auto *w = openWindow<reportwindow>(QStringLiteral("pcashi"), {QStringLiteral("K3")});
+        QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+        printer.setOutputFileName(QString());
+        w->release();
+        delete w;
+        return test::pdfText(pdf);
+    };
+    QString text = printed();
+    QVERIFY2(text.contains(QStringLiteral("K3")) && text.contains(QStringLiteral("住客")) && text.contains(QStringLiteral("777")),
+             qPrintable(text + site.messenger().texts().join(QLatin1Char('|'))));
+    // Each stay's balance now: S1 300 (1000 - 700), S2 12,345,678 (past the old 10,000,000 cap).
+    QVERIFY2(text.contains(QStringLiteral("12,345,678")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("300")), qPrintable(text));
+    // A later payment of S1 shows on the next print.
+    QVERIFY(site.exec(QStringLiteral("UPDATE stay SET moneypay = 9000000 WHERE stayno = 'S1'")));
+    text = printed();
+    QVERIFY2(text.contains(QStringLiteral(" 100")), qPrintable(text));
+    // A settlement without lines: nothing printed.
+    QFile::remove(pdf);
+    auto *w = openWindow<reportwindow>(QStringLiteral("pcashi"), {QStringLiteral("K2")});
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    QCOMPARE(site.messenger().texts().last(), QStringLiteral("S無資料"));
+    QVERIFY(!QFileInfo::exists(pdf));
+    w->release();
+    delete w;
+}
+
+void TestSettlementSearch::bothLanguages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("english");
+    const QList<QPair<const char *, const char *>> windows{{"orcashinsfmt", "收款沖帳查詢處理"},
+                                                           {"orcshsalcsfmt", "訂房資料查詢視窗"},
+                                                           {"lookorcashibrs", "應收沖帳資料瀏覽"},
+                                                           {"orcashinb", "付款記錄查詢系統"},
+                                                           {"pcashi", "應收沖帳資料列印"}};
+    for (int english = 0; english < 2; ++english)
+        for (const auto &[name, title] : windows)
+            QTest::addRow("%s%s", name, english ? " English" : "")
+                << QString::fromLatin1(name) << QString::fromUtf8(title) << bool(english);
+}
+
+void TestSettlementSearch::bothLanguages()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(bool, english);
+    Site site;
+    setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
+    auto *w = openWindow<stdforms>(name, {QString()});
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), title); // the windows' own texts have no English twins
+    // The framework's parts follow the interface language.
+    bool latin = false;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        latin = latin || b->text().contains(QRegularExpression(QStringLiteral("\\b(OK|Exit|Close|Cancel)\\b")));
+    if (name != QLatin1String("lookorcashibrs")) // its list buttons are pictures
+        QCOMPARE(latin, english);
+    w->release();
+    delete w;
+    setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestSettlementSearch)

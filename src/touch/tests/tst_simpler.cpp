@@ -2,6 +2,7 @@
 // names in code order, a component's taste, a stale code), the taste pager, the flavour form's
 // taste buttons, the simpler menus and their goods pages, looks, failures and both languages.
 
+#include "common/libsettings.h"
 #include "common/settings.h"
 #include "harnesshost.h"
 #include "platform/db/values.h"
@@ -11,11 +12,15 @@
 #include "touch/paging.h"
 #include "touch/simpler.h"
 #include "touch/simplergoods.h"
+#include "touch/customerdisplay.h"
+#include "platform/text/big5.h"
 #include "farscale.h"
 #include "touch/touch.h"
 
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSerialPort>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QSqlQuery>
@@ -106,6 +111,7 @@ private slots:
     {
         m_site = std::make_unique<vm::test::TempSite>();
         registerTouch();
+        registerLibrarySettings();
         m_dir = std::make_unique<QTemporaryDir>();
         QString error;
         m_db = openHostFile(m_dir->filePath("touch.db"), QStringLiteral("touchhost"), &error);
@@ -135,6 +141,8 @@ private slots:
     void setMealAndTail();
     void tailTotals_data();
     void tailTotals();
+    void poleDisplay_data();
+    void poleDisplay();
     void serverOrder();
     void bothLanguages();
 
@@ -522,28 +530,20 @@ void TstSimpler::goodsTouch()
 
 namespace {
 
-// The displays as the tail hands them over.
-class SeenDisplays : public SimplerDisplayExtension
+QStringList secondScreenRows(const QSqlDatabase &db)
 {
-public:
-    bool appendSecondScreenLine(TouchHost &host, int row) override
-    {
-        const db::BufferedView *v = host.cursor("opitem_v");
-        rows << QString("%1/%2/%3").arg(v->value(row, "goodname2").toString()).arg(toWhole(v->value(row, "pkno")))
-                    .arg(toWhole(v->value(row, "bpkno")));
-        return true;
-    }
-    void showLast(TouchHost &, int row, const SimplerTotals &t) override { last << qMakePair(row, t.amount + t.tax); }
-    QStringList rows;
-    QList<QPair<int, Decimal>> last;
-};
+    QStringList out;
+    QSqlQuery q("SELECT goodname2, okind, pkno, bpkno FROM scr2_datai ORDER BY rowid", db);
+    while (q.next())
+        out << QString("%1/%2/%3/%4").arg(q.value(0).toString(), q.value(1).toString()).arg(q.value(2).toLongLong())
+                   .arg(q.value(3).toLongLong());
+    return out;
+}
 
 } // namespace
 
 void TstSimpler::setMealAndTail()
 {
-    auto seen = std::make_shared<SeenDisplays>();
-    setSimplerDisplayExtension(seen);
     QVERIFY(setSetting("tgmenubtn_second_screen", "1"));
     QVERIFY(setSetting("tgmenubtn_second_screen_lines", "0"));
     QVERIFY(put(m_db, "tsmenu", {{"tsmno", "M1"}, {"tsmname", "套餐"}}));
@@ -569,17 +569,20 @@ void TstSimpler::setMealAndTail()
     QCOMPARE(line(*h, 4, "mkdname").toString(), QString("套餐"));
     QCOMPARE(line(*h, 4, "okind").toString(), QString("附"));
     // The second screen: the goods' line, then the lines as they get their ids, each with its own batch.
-    QCOMPARE(seen->rows, (QStringList{"A餐/8/4", "舊/9/2", "-湯/10/4", "-飯/11/4", "-茶/12/4"}));
-    QCOMPARE(seen->last.size(), 1);
-    QCOMPARE(seen->last.first().first, 4);        // the last component line
+    QCOMPARE(secondScreenRows(m_db), (QStringList{"A餐//8/4", "舊//9/2", "-湯/附/10/4", "-飯/附/11/4", "-茶/附/12/4"}));
+    // The header shows the last component line; its item count is the order's quantity.
+    QSqlQuery head("SELECT scr_line1, scr_line2, ItemCount, Tamount FROM scr2_data", m_db);
+    QVERIFY(head.next());
+    QCOMPARE(head.value(0).toString(), QString("-茶"));
+    QCOMPARE(head.value(1).toString(), QString("1 X 0=0"));
+    QCOMPARE(head.value(2).toInt(), 2);
     QCOMPARE(h->boxText("stextbox5"), QString("2"));
     QVERIFY(grid->pactiverow > rowBefore);     // moved on
     const int rowAfter = grid->pactiverow;
     // A blank name does nothing, not even the grid.
     QVERIFY(!SimplerGoodsTouch(*h, {"  ", "M1", 1, false}).run());
     QCOMPARE(grid->pactiverow, rowAfter);
-    QCOMPARE(seen->last.size(), 1);
-    setSimplerDisplayExtension(nullptr);
+    QCOMPARE(secondScreenRows(m_db).size(), 5);
 }
 
 void TstSimpler::tailTotals_data()
@@ -617,6 +620,68 @@ void TstSimpler::tailTotals()
     QCOMPARE(h->boxText("stextbox3"), total);
     QCOMPARE(h->boxText("getkey7"), shownTax);
     QCOMPARE(t.qty, D(qty));
+}
+
+void TstSimpler::poleDisplay_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QByteArray>("bytes");
+    auto fw = [](const QString &t) { return fullWidth(t); };
+    QTest::newRow("model 0") << "0" << "45" << text::toBig5(fitBytes(fw("Tea"), 30) + fitBytes(fw("X    2       90"), 30)
+                                                          + fitBytes("小計：" + fw(QString("95").rightJustified(12)), 30));
+    QTest::newRow("model 0, total too wide") << "0" << "50000000"
+        << text::toBig5(fitBytes(fw("Tea"), 30) + fitBytes(fw("X    2  *******"), 30) + fitBytes("小計：" + fw(QString("*******").rightJustified(12)), 30));
+    QTest::newRow("model 1") << "1" << "45" << QByteArray("PRICE:            90TOTAL:            95");
+    QTest::newRow("model 1, wide total fits") << "1" << "50000000" << QByteArray("PRICE:       *******TOTAL:     105000000");
+}
+
+void TstSimpler::poleDisplay()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, price);
+    QFETCH(QByteArray, bytes);
+    const QString socat = QStandardPaths::findExecutable("socat");
+    QVERIFY2(!socat.isEmpty(), "socat comes from scripts/deps.sh");
+    QTemporaryDir dir;
+    const QString near = dir.filePath("pole"), farPath = dir.filePath("pole-far");
+    QProcess pair;
+    pair.start(socat, {"pty,raw,echo=0,link=" + near, "pty,raw,echo=0,link=" + farPath});
+    QVERIFY(pair.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(near) && QFile::exists(farPath), 10000);
+    QSerialPort far(QFileInfo(farPath).canonicalFilePath());
+    QVERIFY(far.open(QIODevice::ReadOnly));
+    QVERIFY(setSetting("pole_display_ports", "1=" + QFileInfo(near).canonicalFilePath()));
+    QVERIFY(setSetting("tile_pole_display", "1"));
+    QVERIFY(setSetting("tile_pole_display_model", model));
+    QVERIFY(setSetting("tgmenubtn_second_screen", "1"));
+    QVERIFY(setSetting("tgmenubtn_second_screen_lines", "0"));
+    QVERIFY(put(m_db, "tsmenui", {{"tsmno", "M1"}, {"pkno", 1}, {"goodname", "Tea"}, {"saleprice", price}}));
+    auto h = screen(4);
+    h->props().pdispport = 1;
+    h->setBoxText("getkey11", "三聯");
+    h->vmmscom().setFlowControl(QSerialPort::HardwareControl);
+    // One click of two: the line's quantity 2.
+    QVERIFY(setSetting("tgmenubtn_ask_quantity", "1"));
+    h->queueAnswer({true, {{"qty", "2"}}});
+    QVERIFY(SimplerGoodsTouch(*h, {"Tea", "M1", 1, true}).run());
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.size() < bytes.size() + 1 && t.elapsed() < 5000)
+        if (far.waitForReadyRead(100) || far.bytesAvailable())
+            got += far.readAll();
+    QCOMPARE(got, QByteArray(1, '\x0c') + bytes);
+    QVERIFY(!h->vmmscom().isOpen());
+    QCOMPARE(h->vmmscom().flowControl(), QSerialPort::HardwareControl);
+    // Both displays in one click: the second screen's header too.
+    QSqlQuery head("SELECT scr_line1, ItemCount FROM scr2_data", m_db);
+    QVERIFY(head.next());
+    QCOMPARE(head.value(0).toString(), QString("Tea"));
+    QCOMPARE(head.value(1).toInt(), 2);
+    far.close();
+    pair.terminate();
+    pair.waitForFinished(5000);
 }
 
 void TstSimpler::serverOrder()
