@@ -4,6 +4,7 @@
 #include "comms/comms.h"
 #include "customers/customers.h"
 #include "invoice/invoice.h"
+#include "ledger/ledger.h"
 #include "masterdata/masterdata.h"
 #include "payments/payments.h"
 #include "reports/reports.h"
@@ -22,6 +23,7 @@ const QList<FeatureArea> &featureAreas()
         {"customers", &registerCustomers},
         {"reports", &registerReports},
         {"comms", &registerComms},
+        {"ledger", &registerLedger},
         {"invoice", &registerInvoice},
         {"touch", &registerTouch},
     };

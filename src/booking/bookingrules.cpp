@@ -4,7 +4,9 @@
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/store.h"
 #include "platform/text/big5.h"
+#include "platform/text/trim.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -184,6 +186,243 @@ DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno)
     collect("orcashtra", "cashino", &n.money);
     collect("stay", "stayno", &n.stays);
     return n;
+}
+
+} // namespace vm::booking
+
+namespace vm::booking {
+
+namespace {
+
+QString F(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+const QStringList &fixedKinds()
+{
+    static const QStringList k{QStringLiteral("定價"),   QStringLiteral("平日價"), QStringLiteral("週五價"),
+                               QStringLiteral("假日價"), QStringLiteral("節日價"), QStringLiteral("會員價"),
+                               QStringLiteral("優惠價"), QStringLiteral("團體價")};
+    return k;
+}
+
+const QStringList &fixedColumns()
+{
+    static const QStringList c{F("listprice"), F("eprice"),   F("friprice"),  F("hoprice"),
+                               F("shoprice"),  F("mebprice"), F("niceprice"), F("gpprice")};
+    return c;
+}
+
+Decimal stored(const QVariant &v)
+{
+    return Decimal::fromScaled(v.toLongLong(), 4);
+}
+
+Decimal money(const db::BufferedView *v, int row, const char *field)
+{
+    return v->value(row, F(field)).value<Decimal>();
+}
+
+} // namespace
+
+QStringList priceKinds()
+{
+    return fixedKinds() + QStringList{setting(F("room_price_caption_1")), setting(F("room_price_caption_2"))};
+}
+
+QString priceColumn(const QString &kind)
+{
+    const QString k = text::trimRight(kind);
+    for (int i = 0; i < fixedKinds().size(); ++i)
+        if (fixedKinds().at(i) == k)
+            return fixedColumns().at(i);
+    if (k == text::trimRight(setting(F("room_price_caption_1"))))
+        return F("udfprice1");
+    if (k == text::trimRight(setting(F("room_price_caption_2"))))
+        return F("udfprice2");
+    return F("listprice");
+}
+
+QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+                   const QString &field)
+{
+    const QString k = text::trimRight(key);
+    if (k.isEmpty())
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                  .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)));
+    q.addBindValue(k);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+QString roomTypeName(const QSqlDatabase &db, const QString &hsno)
+{
+    const QString type = lookupText(db, F("house"), F("hsno"), hsno, F("hstno"));
+    return lookupText(db, F("housetype"), F("hstno"), type, F("hstname"));
+}
+
+RoomFacts roomFacts(const QSqlDatabase &db, const QString &hsno)
+{
+    RoomFacts f;
+    QSqlQuery q(db);
+    q.prepare(F("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(text::trimRight(hsno));
+    if (q.exec() && q.next()) {
+        f.hstno = q.value(0).toString();
+        for (int i = 0; i < 3; ++i)
+            f.eat[i] = q.value(i + 1).toInt();
+    }
+    f.listprice = typePrice(db, f.hstno, F("listprice"));
+    f.addprice = typePrice(db, f.hstno, F("addprice"));
+    return f;
+}
+
+Decimal typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column)
+{
+    const QString type = text::trimRight(hstno);
+    if (type.isEmpty())
+        return Decimal();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1").arg(db::quoteName(column)));
+    q.addBindValue(type);
+    return q.exec() && q.next() ? stored(q.value(0)) : Decimal();
+}
+
+void applyPriceCell(db::BufferedView *rooms, int row)
+{
+    rooms->setValue(row, F("saleprice"),
+                    QVariant::fromValue(pricePerNight(money(rooms, row, "hprice"), money(rooms, row, "addqty"),
+                                                      money(rooms, row, "addprice"))));
+}
+
+void applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row)
+{
+    const RoomFacts f = roomFacts(db, rooms->value(row, F("hsno")).toString());
+    rooms->setValue(row, F("eatmark1"), f.eat[0]);
+    rooms->setValue(row, F("eatmark2"), f.eat[1]);
+    rooms->setValue(row, F("eatmark3"), f.eat[2]);
+    if (money(rooms, row, "hprice").isZero())
+        rooms->setValue(row, F("hprice"), QVariant::fromValue(f.listprice));
+    if (money(rooms, row, "addprice").isZero())
+        rooms->setValue(row, F("addprice"), QVariant::fromValue(f.addprice));
+    applyPriceCell(rooms, row);
+}
+
+void repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
+                  int pricePlaces)
+{
+    const QString column = priceColumn(kind);
+    for (int r = 0; r < rooms->rowCount(); ++r) {
+        const QString type = lookupText(db, F("house"), F("hsno"), rooms->value(r, F("hsno")).toString(), F("hstno"));
+        const Decimal p = typePrice(db, type, column);
+        rooms->setValue(r, F("hprice"),
+                        QVariant::fromValue((p * mdis * Decimal::fromString(F("0.01"))).round(pricePlaces)));
+        applyPriceCell(rooms, r);
+    }
+}
+
+namespace {
+
+Totals finish(Totals t, int taxmark, int places)
+{
+    t.amount = (t.hamount + t.samount).round(places);
+    t.tax = taxmark == 1 ? (t.amount * Decimal::fromString(F("0.05"))).round(places) : Decimal();
+    t.tamount = t.amount + t.tax;
+    return t;
+}
+
+} // namespace
+
+Totals roomSideTotals(const db::BufferedView *header, const db::BufferedView *rooms, int amountPlaces)
+{
+    Totals t = bookingTotals(rooms, nullptr, 0, amountPlaces);
+    t.samount = header->value(F("samount")).value<Decimal>();
+    return finish(t, header->value(F("taxmark")).toInt(), amountPlaces);
+}
+
+Totals goodsSideTotals(const db::BufferedView *header, const db::BufferedView *goods, int amountPlaces)
+{
+    Totals t = bookingTotals(nullptr, goods, 0, amountPlaces);
+    t.hamount = header->value(F("hamount")).value<Decimal>();
+    return finish(t, header->value(F("taxmark")).toInt(), amountPlaces);
+}
+
+Totals taxOf(const db::BufferedView *header, int taxmark, int amountPlaces)
+{
+    Totals t;
+    t.hamount = header->value(F("hamount")).value<Decimal>();
+    t.samount = header->value(F("samount")).value<Decimal>();
+    t.amount = header->value(F("amount")).value<Decimal>();
+    t.tax = taxmark == 1 ? (t.amount * Decimal::fromString(F("0.05"))).round(amountPlaces) : Decimal();
+    t.tamount = t.amount + t.tax;
+    return t;
+}
+
+QString totalsTooWide(const Totals &t)
+{
+    // N(14,4): 9 whole digits; N(10,4): 5.
+    const auto over = [](Decimal d, int whole) {
+        std::int64_t limit = 1;
+        for (int i = 0; i < whole; ++i)
+            limit *= 10;
+        return d.abs().integerPart() >= limit;
+    };
+    if (over(t.hamount, 9))
+        return QStringLiteral("房價合計");
+    if (over(t.samount, 9))
+        return QStringLiteral("消費金額");
+    if (over(t.amount, 9))
+        return QStringLiteral("小計金額");
+    if (over(t.tax, 5))
+        return QStringLiteral("外加稅金");
+    if (over(t.tamount, 9))
+        return QStringLiteral("應收總計");
+    return QString();
+}
+
+QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *header)
+{
+    const db::TableDef *ctm = db::SchemaRegistry::instance().table(F("ctm"));
+    if (!ctm || !header || header->eof())
+        return QString();
+    db::WriteTransaction tx(db);
+    if (!tx.isActive())
+        return QString();
+    TableSet set(db);
+    const QString prefix = setting(F("customer_number_prefix")).left(1);
+    QString code;
+    for (int tries = 0; tries < 100000; ++tries) {
+        code = getbotno(set, F("seqno"), F("ctmseqno"), prefix, F("1"));
+        if (code.isEmpty() || lookupText(db, F("ctm"), F("ctmno"), code, F("ctmno")).isEmpty())
+            break;   // a number typed or imported earlier is passed over
+    }
+    if (code.isEmpty()) {
+        tx.rollback();
+        return QString();
+    }
+    const auto cut = [ctm](const char *field, const QVariant &v) {
+        const db::FieldDef *f = ctm->field(F(field));
+        return f && f->width > 0 ? QVariant(text::big5Left(v.toString(), f->width)) : v;
+    };
+    const QVariantHash row{{F("ctmno"), code},
+                           {F("ctmname"), cut("ctmname", header->value(F("ctmname")))},
+                           {F("tel1"), cut("tel1", header->value(F("tel1")))},
+                           {F("email"), cut("email", header->value(F("email")))},
+                           {F("motel2"), cut("motel2", header->value(F("mobtel")))},
+                           {F("addressc"), cut("addressc", header->value(F("addressc")))},
+                           {F("sex"), QVariant::fromValue(Decimal(header->value(F("sex")).toInt()))}};
+    db::StoreError e;
+    QSqlQuery link(db);
+    link.prepare(F("UPDATE orsalc SET ctmno = ? WHERE salcno = ?"));
+    link.addBindValue(code);
+    link.addBindValue(text::trimRight(header->value(F("salcno")).toString()));
+    if (db::insertRow(db, *ctm, row, &e) < 0 || !link.exec() || link.numRowsAffected() != 1 || !tx.commit()) {
+        tx.rollback();
+        return QString();
+    }
+    return code;
 }
 
 } // namespace vm::booking

@@ -43,6 +43,60 @@ Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *good
 // Writes the totals into the header's current row.
 void applyTotals(db::BufferedView *header, const Totals &t);
 
+// ---- pricing ----
+
+// The price kinds of the booking form in its order: the eight fixed names, then the two own
+// kinds room_price_caption_1 and _2 as stored.
+QStringList priceKinds();
+// The room-type price column of a price kind (trailing blanks ignored; the fixed names first,
+// then the two own kinds); listprice for a name that is none of them.
+QString priceColumn(const QString &kind);
+
+// A text of the first row of table whose keyField equals key (trailing blanks ignored); blank
+// when there is none.
+QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+                   const QString &field);
+// The room type's name (hstname) of a room.
+QString roomTypeName(const QSqlDatabase &db, const QString &hsno);
+
+// What a room gives a line: its type, meal flags and the type's list and extra-bed prices (blank
+// and 0 when the room or its type is not on file).
+struct RoomFacts {
+    QString hstno;
+    int eat[3] = {0, 0, 0};
+    Decimal listprice, addprice;
+};
+RoomFacts roomFacts(const QSqlDatabase &db, const QString &hsno);
+// A price column of a room type (0 when the type or column is not there).
+Decimal typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column);
+
+// The room defaults of a room line whose room was entered: the room's meal flags always, the
+// type's prices only where the line's are 0, then the price per night.
+void applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row);
+// The price-cell rule: saleprice = hprice + addqty x addprice (not rounded).
+void applyPriceCell(db::BufferedView *rooms, int row);
+// Re-pricing of every room line by the price kind's column at the discount: hprice = price x
+// mdis x 0.01 rounded to pricePlaces, then the price per night (beds undiscounted).
+void repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
+                  int pricePlaces);
+
+// The totals of one side: the room side sums the room lines and takes samount as stored, the
+// goods side sums the goods lines and takes hamount as stored.
+Totals roomSideTotals(const db::BufferedView *header, const db::BufferedView *rooms, int amountPlaces);
+Totals goodsSideTotals(const db::BufferedView *header, const db::BufferedView *goods, int amountPlaces);
+// The tax and receivable of a stored amount for a tax kind (5 % for 1, else none).
+Totals taxOf(const db::BufferedView *header, int taxmark, int amountPlaces);
+// Whether totals fit the header's fields (tax N(10,4), the others N(14,4)); the caption of the
+// first that does not, else "".
+QString totalsTooWide(const Totals &t);
+
+// The guest of the header's current booking made a customer: a running customer number taken
+// (customer_number_prefix, seqno.ctmseqno; a number already on file is passed over), the
+// customer row (name, phone, mobile, e-mail, address, sex, each cut to the customer field's
+// width) and the booking's ctmno written in one transaction. The new number, or "" when nothing
+// was written.
+QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *header);
+
 // The six header fields copied from a customer (ctm) row by its number: phone, name, e-mail,
 // mobile, address (cut to the header's width) and sex. A number no customer has gives blanks and 0.
 QVariantHash customerCopy(const QSqlDatabase &db, const QString &ctmno);

@@ -3,12 +3,16 @@
 #include "booking/orsalc.h"
 
 #include "booking/bookingrules.h"
+#include "booking/checkin.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
 #include "framework/stextbox.h"
+#include "framework/controls.h"
+#include "framework/xbrowse.h"
+#include "common/numbering.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 
@@ -18,8 +22,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTableView>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 
@@ -40,6 +47,14 @@ FieldDecl options(const char *field, const Caption &caption, const QStringList &
 FieldDecl display(const char *field, const Caption &caption)
 {
     return fields::of(L(field), caption, FieldKind::Display);
+}
+
+// A shown-only amount with the amount mask.
+FieldDecl shownAmount(const char *field, const Caption &caption)
+{
+    FieldDecl f = display(field, caption);
+    f.decimals = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    return f;
 }
 
 // The grid layout of the form that holds w (the layouts nest inside the form's own).
@@ -76,7 +91,8 @@ FormDecl bookingDecl()
     salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
     FieldDecl datadate = fields::of(L("datadate"), "訂房日期", FieldKind::Date);
     datadate.calendarButton = true;
-    FieldDecl mdis = fields::of(L("mdis"), "折數 %", FieldKind::Number, 1);
+    FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
+                                  settingNumber(L("price_decimals"), 0));
     d.fields = {
         fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno"))),
         fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
@@ -98,14 +114,14 @@ FormDecl bookingDecl()
         options("checkmk", "確認", {QStringLiteral("待確認"), QStringLiteral("已確認")}),
         options("tkmark", "類別", {QStringLiteral("正取"), QStringLiteral("備取")}),
         options("taxmark", "稅別", {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")}),
-        display("hamount", "房價合計"),
-        display("orpay", "已付訂金"),
-        display("samount", "消費金額"),
-        display("amount", "小計金額"),
-        display("backpay", "已退金額"),
-        display("tax", "外加稅金"),
-        display("tamount", "應收總計"),
-        fields::text(L("tkindno"), "價格類別", 1),
+        shownAmount("hamount", "房價合計"),
+        shownAmount("orpay", "已付訂金"),
+        shownAmount("samount", "消費金額"),
+        shownAmount("amount", "小計金額"),
+        shownAmount("backpay", "已退金額"),
+        shownAmount("tax", "外加稅金"),
+        shownAmount("tamount", "應收總計"),
+        fields::choice(L("tkindno"), "價格類別", FieldKind::Combo, priceKinds(), {}, 1),
         mdis,
         fields::of(L("snote"), "註記事項", FieldKind::Memo, 3),
     };
@@ -120,35 +136,94 @@ FormDecl bookingDecl()
         p.pshowcol = 5;
         return p;
     }();
+    const int qtyPlaces = qBound(0, settingNumber(L("qty_decimals"), 0), 4);
+    const int pricePlaces = qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    const int amountPlaces = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    const auto number = [](const char *field, const char *caption, int places, int whole) {
+        XColumn c{L(field), QString::fromUtf8(caption)};
+        c.decimals = places;
+        c.wholeDigits = whole;
+        return c;
+    };
+    // 14-character pictures of prices and amounts, 13 of quantities; beds and nights whole.
+    const auto price = [&](const char *f, const char *c) { return number(f, c, pricePlaces, pricePlaces ? 13 - pricePlaces : 14); };
+    const auto amount = [&](const char *f, const char *c) { return number(f, c, amountPlaces, amountPlaces ? 13 - amountPlaces : 14); };
+    const auto whole = [&](const char *f, const char *c) { return number(f, c, 0, 9); };
+    const auto tick = [](const char *f, const char *c) {
+        XColumn x{L(f), QString::fromUtf8(c)};
+        x.tick = true;
+        return x;
+    };
+    const auto shown = [](XColumn c) {
+        c.readOnly = true;
+        return c;
+    };
+    const auto computed = [](const char *caption, int places,
+                             std::function<QVariant(const db::BufferedView &, int)> value) {
+        XColumn c{QString(), QString::fromUtf8(caption)};
+        c.decimals = places;
+        c.value = std::move(value);
+        return c;
+    };
+    const auto lineTotal = [](const db::BufferedView &v, int r) {
+        return QVariant::fromValue(v.value(r, L("saleprice")).value<Decimal>() * v.value(r, L("tradeqty")).value<Decimal>());
+    };
+    XColumn tradeqty = whole("tradeqty", "天數");
+    XColumn goodsQty = number("tradeqty", "數量", qtyPlaces, qtyPlaces ? 12 - qtyPlaces : 13);
     d.lines = {
         LineGridDecl{L("orsitem_v"),
                      {{L("line_no"), QStringLiteral("項次")},
                       {L("hsno"), QStringLiteral("客房編號"), true, room},
-                      {L("hprice"), QStringLiteral("房價")},
-                      {L("addqty"), QStringLiteral("加床數")},
-                      {L("addprice"), QStringLiteral("加床單價")},
-                      {L("saleprice"), QStringLiteral("房價小計")},
+                      computed("房型名稱", -1, [](const db::BufferedView &v, int r) {
+                          return QVariant(roomTypeName(v.database(), v.value(r, L("hsno")).toString()));
+                      }),
+                      computed("客房名稱", -1, [](const db::BufferedView &v, int r) {
+                          return QVariant(lookupText(v.database(), L("house"), L("hsno"), v.value(r, L("hsno")).toString(), L("hsname")));
+                      }),
+                      price("hprice", "房價"),
+                      whole("addqty", "加床數"),
+                      price("addprice", "加床單價"),
+                      shown(amount("saleprice", "房價小計")),
                       {L("stdate"), QStringLiteral("起始日期")},
-                      {L("tradeqty"), QStringLiteral("天數")},
+                      tradeqty,
                       {L("enddate"), QStringLiteral("終止日期")},
-                      {L("eatmark1"), QStringLiteral("早餐")},
-                      {L("eatmark2"), QStringLiteral("午餐")},
-                      {L("eatmark3"), QStringLiteral("晚餐")},
-                      {L("inmark"), QStringLiteral("入住")},
+                      computed("總額", amountPlaces, lineTotal),
+                      tick("eatmark1", "早餐"),
+                      tick("eatmark2", "午餐"),
+                      tick("eatmark3", "晚餐"),
+                      tick("inmark", "入住"),
                       {L("rem"), QStringLiteral("說明")},
-                      {L("pkno"), QStringLiteral("序")},
-                      {L("eorpay"), QStringLiteral("訂金")}},
+                      amount("eorpay", "訂金"),
+                      shown({L("pkno"), QStringLiteral("序")})},
                      1},
         LineGridDecl{L("orsitemg_v"),
                      {{L("line_no"), QStringLiteral("項次")},
                       {L("goodno"), QStringLiteral("品項編號"), true, good},
-                      {L("tradeqty"), QStringLiteral("數量")},
-                      {L("saleprice"), QStringLiteral("單價")},
+                      computed("品項名稱", -1, [](const db::BufferedView &v, int r) {
+                          return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), L("goodname")));
+                      }),
+                      goodsQty,
+                      computed("單位", -1, [](const db::BufferedView &v, int r) {
+                          return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), L("unit")));
+                      }),
+                      price("saleprice", "單價"),
+                      computed("總計", amountPlaces, lineTotal),
                       {L("hsno"), QStringLiteral("客房編號"), true, room},
                       {L("rdate"), QStringLiteral("實現日期")},
                       {L("rem"), QStringLiteral("備註")},
-                      {L("pkno"), QStringLiteral("序")}},
+                      shown({L("pkno"), QStringLiteral("序")})},
                      2},
+    };
+    d.buttons = {
+        ButtonDecl{L("tocustomer"), "轉客戶檔"},
+        ButtonDecl{L("revokebtn"), "取消退款", L("revoke")},
+        ButtonDecl{L("orcashinbtn"), "付住宿款", L("orcashin")},
+        ButtonDecl{L("orprepaybtn"), "付訂金", L("orprepay")},
+        ButtonDecl{L("tostay"), "轉住宿"},
+        ButtonDecl{L("reprice"), "更新金額", {}, 1},
+        ButtonDecl{L("avairbtn"), "查可訂房", L("avair"), 1},
+        ButtonDecl{L("orderrbtn"), "查訂房", L("orderr"), 1},
+        ButtonDecl{L("orcashinbbtn"), "查付款", L("orcashinb"), 1},
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.queryWindow = L("orsalcsfmt");
@@ -261,6 +336,42 @@ void BookingForm::onOpened(const QVariantList &args)
         if (xbrowse *g = lineGrid(n))
             connect(g->Grid1()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this, n](const QModelIndex &cur) { enterLine(n, cur); });
+
+    // The pricing triggers of the two grids.
+    if (xbrowse *g = lineGrid(1)) {
+        QList<XColumn> cols = g->columns();
+        for (XColumn &c : cols) {
+            if (c.field == QLatin1String("inmark"))
+                c.check = [this](const QString &text, int row) { return refuseUnmark(text, row); };
+            if (c.field == QLatin1String("tradeqty"))
+                c.check = [this](const QString &text, int row) {
+                    const QDate start = rooms()->value(row, L("stdate")).toDate();
+                    const std::optional<Decimal> n = Decimal::parse(text.trimmed());
+                    if (start.isValid() && n && start.addDays(n->integerPart() - 1) > QDate(9999, 12, 31))
+                        return tr2("S 天數過大,終止日期超出範圍", "S 天數 is too large: the end date is out of range");
+                    return QString();
+                };
+        }
+        g->setColumns(cols);
+        g->cellCommitted = [this](int row, const QString &field) { roomCellLeft(row, field); };
+        g->cellDoubleClicked = [this](int row, const QString &field) {
+            if (field != QLatin1String("hprice"))
+                return false;
+            choosePrice(row);
+            return true;
+        };
+        g->lineCopied = [this](int row) { lineCopied(1, row); };
+        g->lineDeleted = [this] { totals(1); };
+    }
+    if (xbrowse *g = lineGrid(2)) {
+        g->cellCommitted = [this](int row, const QString &field) { goodsCellLeft(row, field); };
+        g->lineCopied = [this](int row) { lineCopied(2, row); };
+        g->lineDeleted = [this] { totals(2); };
+    }
+    // The clerk's choice of a tax kind (not the box following the row it shows).
+    if (auto *tax = input<opkey>(L("taxmark")))
+        for (int i = 1; i <= tax->buttonCount(); ++i)
+            connect(tax->button(i), &QAbstractButton::clicked, this, [this, i] { taxKindChosen(i); });
 
     // (pad, bar, 1, number): that booking; (pad, bar, 2, room, date): a new booking for the room.
     if (args.size() >= 4) {
@@ -393,9 +504,13 @@ bool BookingForm::prepareSave()
     if (m_address)
         m_address->setEnabled(false);
     prepareLines(master(), rooms(), goods());
-    applyTotals(master(),
-                bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
-                              settingNumber(L("amount_decimals"), 0)));
+    const Totals t = bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
+                                   settingNumber(L("amount_decimals"), 0));
+    if (const QString wide = totalsTooWide(t); !wide.isEmpty()) {
+        msgbox(tr2("S %1 超出欄位寬度,故不可存檔", "S %1 does not fit its field; nothing is saved").arg(wide));
+        return false;
+    }
+    applyTotals(master(), t);
     return true;
 }
 
@@ -535,6 +650,250 @@ bool BookingForm::eventFilter(QObject *watched, QEvent *event)
         && !master()->value(L("datadate")).toDate().isValid())
         master()->setValue(L("datadate"), app()._xtoday);
     return docform::eventFilter(watched, event);
+}
+
+
+// ---- pricing ----------------------------------------------------------------------------------
+
+void BookingForm::totals(int side)
+{
+    if (!editing())
+        return;
+    const int places = settingNumber(L("amount_decimals"), 0);
+    const Totals t = side == 1 ? roomSideTotals(master(), rooms(), places) : goodsSideTotals(master(), goods(), places);
+    if (const QString wide = totalsTooWide(t); !wide.isEmpty()) {
+        msgbox(tr2("S %1 超出欄位寬度", "S %1 does not fit its field").arg(wide));
+        return;
+    }
+    applyTotals(master(), t);
+}
+
+void BookingForm::roomCellLeft(int row, const QString &field)
+{
+    if (!editing() || row < 0 || row >= rooms()->rowCount())
+        return;
+    if (field == QLatin1String("hprice") || field == QLatin1String("addqty") || field == QLatin1String("addprice")) {
+        applyPriceCell(rooms(), row);
+    } else if (field == QLatin1String("tradeqty")) {
+        const QDate start = rooms()->value(row, L("stdate")).toDate();
+        if (start.isValid())
+            rooms()->setValue(row, L("enddate"),
+                              start.addDays(rooms()->value(row, L("tradeqty")).value<Decimal>().integerPart() - 1));
+    } else if (field == QLatin1String("hsno")) {
+        if (rooms()->value(row, L("hsno")).toString().trimmed().isEmpty())
+            return;
+        applyRoomDefaults(master()->database(), rooms(), row);
+    } else {
+        return;
+    }
+    totals(1);
+}
+
+void BookingForm::goodsCellLeft(int row, const QString &field)
+{
+    if (!editing() || row < 0 || row >= goods()->rowCount())
+        return;
+    if (field == QLatin1String("goodno")) {
+        // A goods code on a line without a price: the goods' list price; no totals yet.
+        const QString code = goods()->value(row, L("goodno")).toString();
+        if (!code.trimmed().isEmpty() && goods()->value(row, L("saleprice")).value<Decimal>().isZero()) {
+            const QString listprice = lookupText(master()->database(), L("goods"), L("goodno"), code, L("listprice"));
+            goods()->setValue(row, L("saleprice"), QVariant::fromValue(Decimal::fromScaled(listprice.toLongLong(), 4)));
+        }
+        return;
+    }
+    if (field == QLatin1String("tradeqty") || field == QLatin1String("saleprice"))
+        totals(2);
+}
+
+void BookingForm::lineCopied(int grid, int row)
+{
+    db::BufferedView *lines = lineView(grid);
+    if (!editing() || !lines || row < 0 || row >= lines->rowCount())
+        return;
+    // The copy is a new line: a key number of its own, and (rooms) no stay and no deposit share.
+    lines->setValue(row, L("pkno"), 0);
+    giveKeyNumber(master(), lines, row, grid == 1 ? L("imaxno") : L("smaxno"));
+    if (grid == 1) {
+        lines->setValue(row, L("inmark"), 0);
+        lines->setValue(row, L("eorpay"), QVariant::fromValue(Decimal()));
+    }
+    totals(grid);
+}
+
+void BookingForm::taxKindChosen(int taxmark)
+{
+    if (!editing())
+        return;
+    master()->setValue(L("taxmark"), taxmark);
+    applyTotals(master(), taxOf(master(), taxmark, settingNumber(L("amount_decimals"), 0)));
+}
+
+QString BookingForm::refuseUnmark(const QString &text, int row) const
+{
+    if (text != QLatin1String("0") || rooms()->value(row, L("inmark")).toInt() != 1)
+        return QString();
+    QSqlQuery q(master()->database());
+    q.prepare(L("SELECT stayno FROM stay WHERE salcno = ? AND spkno = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(master()->value(L("salcno")).toString().trimmed());
+    q.addBindValue(rooms()->value(row, L("pkno")).toInt());
+    if (q.exec() && q.next())
+        return tr2("S 此客房已轉住宿單(%1),不可取消入住", "S A stay (%1) was made from this line; it stays checked in")
+            .arg(q.value(0).toString().trimmed());
+    return QString();
+}
+
+void BookingForm::reprice()
+{
+    if (!editing())
+        return;
+    const QString kind = master()->value(L("tkindno")).toString();
+    if (kind.trimmed().isEmpty()) {
+        msgbox(tr2("S 價格類別不可為空白", "S The price kind cannot be blank"));
+        return;
+    }
+    const Decimal mdis = master()->value(L("mdis")).value<Decimal>();
+    if (mdis.isZero() && msgbox(tr2("Y 折數%為「0」，是否確定要更新", "Y The discount is 0; update all the same?")) != BoxYes)
+        return;
+    repriceRooms(master()->database(), rooms(), kind, mdis, qBound(0, settingNumber(L("price_decimals"), 0), 4));
+    totals(1);
+    rooms()->first();
+}
+
+void BookingForm::choosePrice(int row)
+{
+    if (!editing() || row < 0 || row >= rooms()->rowCount() || !FormFactory::instance().has(L("getprice")))
+        return;
+    const QString type = lookupText(master()->database(), L("house"), L("hsno"), rooms()->value(row, L("hsno")).toString(), L("hstno"));
+    const QString answer = showForm(L("getprice"), {type, QVariant::fromValue<QObject *>(session())});
+    if (answer == QLatin1String("NOSHOW") || answer.isEmpty())
+        return;
+    const std::optional<Decimal> p = Decimal::parse(answer.trimmed());
+    if (!p)
+        return;
+    rooms()->setValue(row, L("hprice"), QVariant::fromValue(*p));
+    if (xbrowse *g = lineGrid(1)) {
+        const int col = int(std::find_if(g->columns().cbegin(), g->columns().cend(),
+                                         [](const XColumn &c) { return c.field == QLatin1String("hprice"); })
+                            - g->columns().cbegin());
+        g->Grid1()->setCurrentIndex(g->Grid1()->model()->index(row, col));
+        g->Grid1()->setFocus();
+    }
+    // Leaving the cell applies the price-cell rule; so does coming back from the chooser.
+    roomCellLeft(row, L("hprice"));
+}
+
+// ---- check-in and links -----------------------------------------------------------------------
+
+QString BookingForm::bookingNo() const
+{
+    return master()->eof() ? QString() : master()->value(L("salcno")).toString();
+}
+
+void BookingForm::reread()
+{
+    const QString no = bookingNo();
+    master()->requery();
+    goToKey(no);
+    for (db::BufferedView *v : {rooms(), goods()})
+        if (v)
+            v->first();
+    refreshSums();
+}
+
+void BookingForm::checkIn()
+{
+    if (pcondflag() != 2 || master()->eof())
+        return;
+    if (stayNumbersTyped()) {
+        msgbox(tr2("S 住宿單號格式不可為自行輸入", "S Stay numbers cannot be typed by hand for a check-in"));
+        return;
+    }
+    if (msgbox(tr2("Y 確定轉住宿單？", "Y Check the booking in?")) != BoxYes)
+        return;
+    const CheckinResult r =
+        booking::checkIn(master()->database(), master(), rooms(), goods(), app()._xtoday, QTime::currentTime());
+    reread();
+    if (!r.ok) {
+        msgbox(tr2("S 轉入住宿單失敗", "S The check-in failed"));
+        return;
+    }
+    msgbox(tr2("S 轉入住宿單成功", "S Checked in"));
+    if (!r.goodsLeft.isEmpty())
+        msgbox(tr2("S 下列消費品項的客房無可轉住宿的訂房明細,未轉入住宿單:", "S These goods lines have no room line to go with and stay in the booking: ")
+               + r.goodsLeft.join(L(", ")));
+}
+
+void BookingForm::toCustomer()
+{
+    if (pcondflag() != 2 || master()->eof())
+        return;
+    if (msgbox(tr2("Y 是否將客戶資料轉入客戶檔？", "Y Add the guest to the customer file?")) != BoxYes)
+        return;
+    if (!settingIs(L("customer_numbering"), QLatin1StringView("1"))) {
+        msgbox(tr2("S 客戶編號不可為自行輸入", "S Customer numbers are typed by hand"));
+        return;
+    }
+    if (!master()->value(L("ctmno")).toString().trimmed().isEmpty()) {
+        msgbox(tr2("S 此客戶已轉過客戶檔", "S This guest is in the customer file already"));
+        return;
+    }
+    const QString code = addGuestAsCustomer(master()->database(), master());
+    reread();
+    msgbox(code.isEmpty() ? tr2("S 轉入客戶檔失敗", "S The guest was not added to the customer file")
+                          : tr2("S 轉入客戶檔成功", "S The guest was added to the customer file"));
+}
+
+void BookingForm::buttonClicked(const ButtonDecl &b)
+{
+    const QString &n = b.name;
+    const bool idle = pcondflag() == 2 && !master()->eof();
+    const auto needNumber = [this] {
+        if (!bookingNo().trimmed().isEmpty())
+            return true;
+        msgbox(tr2("S 訂房單號不可為空白", "S The booking number cannot be blank"));
+        return false;
+    };
+    if (n == QLatin1String("tocustomer")) {
+        toCustomer();
+    } else if (n == QLatin1String("tostay")) {
+        checkIn();
+    } else if (n == QLatin1String("reprice")) {
+        reprice();
+    } else if (n == QLatin1String("revokebtn") || n == QLatin1String("orcashinbtn") || n == QLatin1String("orprepaybtn")) {
+        if (!idle || !FormFactory::instance().has(b.opens))
+            return;
+        if (n == QLatin1String("orprepaybtn")) {
+            for (int r = 0; r < rooms()->rowCount(); ++r)
+                if (rooms()->value(r, L("inmark")).toInt() == 1) {
+                    msgbox(tr2("S 此單據已轉住宿單，不可再付訂金", "S Stays were made from this booking: no more deposits"));
+                    return;
+                }
+        }
+        if (!needNumber())
+            return;
+        const QString no = bookingNo();
+        if (n == QLatin1String("revokebtn"))
+            showForm(b.opens, {3, 3, no});
+        else if (n == QLatin1String("orcashinbtn"))
+            showForm(b.opens, {3, 2, 1, no});
+        else
+            showForm(b.opens, {3, 1, no});
+        reread();
+    } else if (n == QLatin1String("orcashinbbtn")) {
+        if (!idle || !FormFactory::instance().has(b.opens) || !needNumber())
+            return;
+        showForm(b.opens, {bookingNo(), master()->value(L("orpay"))});
+    } else if (n == QLatin1String("avairbtn")) {
+        if (!editing() || !FormFactory::instance().has(b.opens))
+            return;
+        showForm(b.opens, {QVariant::fromValue<QObject *>(session())});
+        totals(1);
+        rooms()->first();
+    } else if (n == QLatin1String("orderrbtn")) {
+        if (FormFactory::instance().has(b.opens))
+            showForm(b.opens, {QVariant::fromValue<QObject *>(session())});
+    }
 }
 
 } // namespace vm::booking

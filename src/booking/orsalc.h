@@ -33,10 +33,25 @@ public:
     // The booking date's check while adding with a date-based numbering: the number proposed.
     bool validateDate();
 
+    // ---- pricing ----
+    // "更新金額": every room line priced by the price kind at the discount.
+    void reprice();
+    // The price chooser on a room line's 房價 (modes 1/3): its answer becomes the line's price.
+    void choosePrice(int row);
+
+    // ---- check-in and links (idle only) ----
+    // "轉住宿": the room lines not yet turned become stays.
+    void checkIn();
+    // "轉客戶檔": the guest becomes a customer of the customer file.
+    void toCustomer();
+    // The header view again on the same booking, both line views re-read.
+    void reread();
+
 protected:
     void onOpened(const QVariantList &args) override;
     void query() override;
     void browse() override;
+    void buttonClicked(const ButtonDecl &b) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -49,6 +64,13 @@ private:
     void enterAddress();
     void refreshSums();
     void enterLine(int grid, const QModelIndex &cur);
+    void roomCellLeft(int row, const QString &field);
+    void goodsCellLeft(int row, const QString &field);
+    void lineCopied(int grid, int row);
+    void totals(int side);   // 1 rooms, 2 goods
+    void taxKindChosen(int taxmark);
+    QString refuseUnmark(const QString &text, int row) const;
+    QString bookingNo() const;
 
     QPointer<QToolButton> m_ctmSearch;
     QPointer<QToolButton> m_address;

@@ -3,6 +3,7 @@
 #include "booking/stay.h"
 
 #include "booking/bookingrules.h"
+#include "booking/roomsearch.h"
 #include "booking/stayrules.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -165,34 +166,36 @@ FormDecl stayDecl()
         k.pshowcol = 5;
         return k;
     }();
-    // The goods' name and unit looked up by the line's code, and the line's total.
-    const auto goodsField = [](const char *caption, const char *field) {
-        XColumn c{{}, QString::fromUtf8(caption)};
-        c.value = [f = L(field)](const db::BufferedView &v, int row) -> QVariant {
-            const QString code = v.value(row, L("goodno")).toString().trimmed();
-            if (code.isEmpty())
-                return QString();
-            QSqlQuery q(v.database());
-            q.prepare(QStringLiteral("SELECT %1 FROM goods WHERE rtrim(goodno) = ? ORDER BY \"_id\" LIMIT 1").arg(f));
-            q.addBindValue(code);
-            return q.exec() && q.next() ? q.value(0).toString() : QString();
+    // The goods' name and unit looked up by the line's code; 總價 = quantity × unit price.
+    const auto goodsText = [](const char *caption, const char *field) {
+        XColumn c{QString(), QString::fromUtf8(caption)};
+        const QString shown = L(field);
+        c.value = [shown](const db::BufferedView &v, int r) {
+            return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), shown));
         };
         return c;
     };
-    XColumn total{{}, QStringLiteral("總價")};
-    total.value = [a](const db::BufferedView &v, int row) -> QVariant {
-        return (v.value(row, L("tradeqty")).value<Decimal>() * v.value(row, L("saleprice")).value<Decimal>()).toString(a);
+    XColumn total{QString(), QStringLiteral("總價")};
+    total.decimals = amountDecimals();
+    total.value = [](const db::BufferedView &v, int r) {
+        return QVariant::fromValue(v.value(r, L("saleprice")).value<Decimal>() * v.value(r, L("tradeqty")).value<Decimal>());
     };
+    XColumn qty{L("tradeqty"), QStringLiteral("數量")};
+    qty.decimals = qtyDecimals();
+    XColumn price{L("saleprice"), QStringLiteral("單價")};
+    price.decimals = priceDecimals();
+    XColumn key{L("pkno"), QStringLiteral("序")};
+    key.readOnly = true;
     d.lines = {LineGridDecl{L("stayg_v"),
                             {{L("line_no"), QStringLiteral("項次")},
                              {L("goodno"), QStringLiteral("品項編號"), true, good},
-                             goodsField("品項名稱", "goodname"),
-                             {L("tradeqty"), QStringLiteral("數量")},
-                             goodsField("單位", "unit"),
-                             {L("saleprice"), QStringLiteral("單價")},
+                             goodsText("品項名稱", "goodname"),
+                             qty,
+                             goodsText("單位", "unit"),
+                             price,
                              total,
                              {L("rem"), QStringLiteral("備註")},
-                             {L("pkno"), QStringLiteral("序")}}}};
+                             key}}};
     d.buttons = {
         ButtonDecl{L("cmdcopy"), "帶訂單", {}, 0, {}, L("spkno")},
         ButtonDecl{L("cmdorderr"), "查訂房", L("orderr2")},
@@ -630,14 +633,12 @@ void StayForm::queryBookingLines()
 {
     if (!editing() || !FormFactory::instance().has(L("orderr2")))
         return;
-    // The answer: the booking number in its 15 characters, then the line key.
-    const QString answer = showForm(L("orderr2"), {QVariant::fromValue<QObject *>(session())});
-    const QString salcno = answer.left(15).trimmed();
-    const int pkno = answer.mid(15).trimmed().toInt();
-    if (salcno.isEmpty() || salcno == QLatin1String("NOSHOW") || pkno == 0)
+    // The answer names the booking and its line (nothing when the query handed nothing back).
+    const auto picked = parseOrderrAnswer(showForm(L("orderr2"), {QVariant::fromValue<QObject *>(session())}));
+    if (!picked || picked->first.isEmpty() || picked->second == 0)
         return;
-    master()->setValue(L("salcno"), salcno);
-    master()->setValue(L("spkno"), pkno);
+    master()->setValue(L("salcno"), picked->first);
+    master()->setValue(L("spkno"), picked->second);
     copyBookingLine();
 }
 

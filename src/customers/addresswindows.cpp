@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/rights.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
 #include "platform/db/datasession.h"
@@ -584,7 +585,16 @@ void registerAddressWindows()
     FormFactory &f = FormFactory::instance();
     f.registerForm(QStringLiteral("getaddr"), [] { return new getaddr; });
     f.registerForm(QStringLiteral("seekcity1"), [] { return new seekcity1; });
-    f.registerForm(QStringLiteral("addredit"), [] { return new addredit; });
+    // One maintenance window at a time: the menu brings the open one forward.
+    f.registerForm(QStringLiteral("addredit"), []() -> stdforms * {
+        if (auto *open = qobject_cast<QWidget *>(FormRegistry::instance().object(QStringLiteral("addredit")));
+            open && open->isVisible()) {
+            open->activateWindow();
+            open->raise();
+            return nullptr;
+        }
+        return new addredit;
+    });
     f.registerForm(QStringLiteral("addrtran2"), [] { return new addrtranwindow(true); });
     f.registerForm(QStringLiteral("addrtran"), [] { return new addrtranwindow(false); });
 }

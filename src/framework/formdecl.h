@@ -281,6 +281,9 @@ struct BrowseSort {
     Caption caption;            // shown in the "排序欄位" choice
     QString field;              // the field the rows are ordered by
     int keyBytes = 0;           // text keys: only the first keyBytes Big5 bytes count (0: all)
+    // Date keys: ordered (and found by the quick find) by the text the date shows in the
+    // site's date format, not by the date.
+    bool displayText = false;
 };
 struct BrowseDecl {
     QString name;
@@ -317,6 +320,9 @@ struct BrowseDecl {
     QString script = {};        // the per-form script (pscrprg) when not Scr_ and the window's name
     // The cells of the highlighted sort column (invalid: the shape's light green).
     QColor highlightColor = {};
+    // The answer so far follows the clerk: the start key, then a clicked row's key or the row a
+    // quick find reached; after a new sort the rows are positioned on it again.
+    bool followAnswer = false;
 };
 
 // ---- query window and hit list ----------------------------------------------------------------
@@ -372,6 +378,11 @@ struct QueryDecl {
     // The rows found are written, in their order, to a temporary table (tempfile "F") that the
     // hit list shows; its files are erased before the window closes.
     bool rowsInTempTable = false;
+    // With firstFilledOnly: the rows by key all the same (not by the condition's field).
+    bool keyOrder = false;
+    // The hit list shows the rows whatever their number (one or none too); its answer is the
+    // window's result.
+    bool alwaysHitList = false;
 };
 
 // A hit list: the rows of the query window that opened it, the key first.
@@ -382,7 +393,7 @@ struct HitListDecl {
     QList<SeekColumn> columns;
     QString cancelResult = QStringLiteral("NOSHOW");   // or blanks of the key's width
     QSize size = {480, 360};
-    bool blankOnEmptyOk = false;    // OK with no row answers a blank key (else it waits)
+    bool blankOnEmptyOk = false;    // OK with no row answers a blank key of the cancel's width
 };
 
 } // namespace vm

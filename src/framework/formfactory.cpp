@@ -74,7 +74,7 @@ FormFactory::Opened FormFactory::open(const QString &name, const QVariantList &a
     FormRegistry::instance().registerForm(name.trimmed(), form);
     result.ok = true;
 
-    if (form->isModalWindow()) {
+    if (form->isModalFor(args)) {
         QWidget *owner = m_area ? m_area->window() : nullptr;
         form->setParent(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         if (owner && form->windowIcon().cacheKey() == QIcon().cacheKey())

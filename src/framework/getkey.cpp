@@ -356,7 +356,8 @@ bool TextInput::pickPhrase()
         args << QVariant::fromValue<QObject *>(s);
     QString answer = showForm(pshowform, args);
     bool taken = false;
-    if (answer != QLatin1String("NOSHOW")) {
+    // A blank answer (OK over no phrase) appends nothing.
+    if (answer != QLatin1String("NOSHOW") && !answer.trimmed().isEmpty()) {
         if (m_kind == Kind::Textget) {
             // The memo input takes the phrase as the phrase field holds it, blanks included.
             const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("phrase"));

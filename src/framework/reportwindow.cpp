@@ -263,7 +263,8 @@ void reportwindow::onInit(const QVariantList &args)
             qWarning("%s: %s", qPrintable(formName()), qPrintable(e));
     }
     for (int i = 0; i < m_decl.ranges.size(); ++i) {
-        if (m_decl.ranges.at(i).dateEnds) {
+        const RangeDecl &r = m_decl.ranges.at(i);
+        if (r.dateEnds && r.startPreset == 0 && r.endPreset == 0) {
             const QString today = text::formatDate(app()._xtoday, app().dateFormatCode);
             m_ranges.at(i)->begin()->setText(m_decl.ranges.at(i).emptyStart ? QString() : today);
             m_ranges.at(i)->end()->setText(today);
@@ -467,6 +468,11 @@ void reportwindow::runSelection(int mode, int first, int last, const QString &ex
         for (rangechooser *c : m_ranges) {
             shown.insert(c->objectName() + QStringLiteral("_from"), c->beginValue());
             shown.insert(c->objectName() + QStringLiteral("_to"), c->endValue());
+        }
+        if (m_decl.variables) {
+            const QVariantMap own = m_decl.variables(*this);
+            for (auto it = own.cbegin(); it != own.cend(); ++it)
+                shown.insert(it.key(), it.value());
         }
         const ReportRunVariables variables(shown);
         int nTotpage = m_decl.nTotpage;

@@ -64,6 +64,7 @@ struct RangeDecl {
     QString name = {};         // object name; pchoice1, pchoice2 ... when empty
     bool dateEnds = false;     // date ends: both start on the working date, read as dates
     bool emptyStart = false;   // date ends: the start begins as the empty date instead
+                               // (date ends with presets start on the presets instead)
 
     static RangeDecl plain(const Caption &caption, const QString &table, const QString &column,
                            int startPreset = 0, int endPreset = 0, const QString &field = {});
@@ -152,6 +153,9 @@ struct ReportDecl {
     QList<KeyDecl> keys = {};
     QList<TextDecl> texts = {};
     QList<NoteDecl> notes = {};
+    // Further named values the layout sees in a run of the selection (a window's own decimals,
+    // a looked-up name for the headings), on top of the range ends.
+    std::function<QVariantMap(const reportwindow &)> variables = {};
 };
 
 // The decimals of the business reports: cQtydec, cPridec and cAmodec from qty_decimals,

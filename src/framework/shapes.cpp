@@ -16,6 +16,7 @@
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/collation.h"
+#include "platform/text/datefmt.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
@@ -931,18 +932,23 @@ class SortedRows : public QSortFilterProxyModel
 public:
     SortedRows(db::BufferedView *rows, QObject *parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
 
-    void setField(const QString &field, int keyBytes)
+    void setField(const QString &field, int keyBytes, bool displayText = false)
     {
         m_column = m_rows->columnIndex(field);
         m_keyBytes = keyBytes;
+        m_displayText = displayText && m_column >= 0 && m_rows->column(m_column).type == db::FieldType::Date;
         invalidate();
         sort(m_column < 0 ? -1 : 0);
     }
     int column() const { return m_column; }
-    // The sort key of a row of the copy (a text cut to its key bytes).
+    // Whether the rows are ordered by the shown text of a date.
+    bool byDisplayText() const { return m_displayText; }
+    // The sort key of a row of the copy (a text cut to its key bytes; a date as it is shown).
     QVariant key(int sourceRow) const
     {
         const QVariant v = m_rows->value(sourceRow, m_column);
+        if (m_displayText)
+            return v.toDate().isValid() ? text::formatDate(v.toDate(), app().dateFormatCode) : QString();
         return m_keyBytes > 0 ? QVariant(text::big5Left(v.toString(), m_keyBytes)) : v;
     }
 
@@ -985,7 +991,8 @@ protected:
     {
         if (m_column < 0)
             return l.row() < r.row();
-        const int c = compare(m_rows->column(m_column), key(l.row()), key(r.row()));
+        const int c = m_displayText ? db::compareBig5(key(l.row()).toString(), key(r.row()).toString())
+                                    : compare(m_rows->column(m_column), key(l.row()), key(r.row()));
         return c != 0 ? c < 0 : l.row() < r.row();
     }
 
@@ -993,6 +1000,7 @@ private:
     db::BufferedView *m_rows;
     int m_column = -1;
     int m_keyBytes = 0;
+    bool m_displayText = false;
 };
 
 // The rows of a large table a page at a time, in the order of one field, from a snapshot. Only
@@ -1021,12 +1029,19 @@ public:
         m_select = names.join(QLatin1Char(','));
     }
 
-    void setOrder(const QString &field, int keyBytes)
+    void setOrder(const QString &field, int keyBytes, bool displayText = false)
     {
         beginResetModel();
         m_pages.clear();
         m_key = m_table.field(field);
-        if (m_key) {
+        m_displayText = displayText && m_key && m_key->type == db::FieldType::Date;
+        if (m_key && m_displayText) {
+            // The shown text of the date (the store's datetext), in text order.
+            QString code = app().dateFormatCode.left(1);
+            if (code.isEmpty() || !code.at(0).isDigit())
+                code = QStringLiteral("0");
+            m_keyExpr = QStringLiteral("datetext(%1, '%2') COLLATE big5").arg(db::quoteName(m_key->name), code);
+        } else if (m_key) {
             const QString col = db::quoteName(m_key->name);
             m_keyExpr = keyBytes > 0 ? QStringLiteral("big5left(%1, %2)").arg(col).arg(keyBytes) : col;
             if (m_key->type == db::FieldType::Char || m_key->type == db::FieldType::Memo)
@@ -1043,6 +1058,40 @@ public:
         endResetModel();
     }
     const db::FieldDef *keyField() const { return m_key; }
+    bool byDisplayText() const { return m_displayText; }
+
+    // The position, in the present order, of the first row whose `field` equals the value; -1
+    // when none has it.
+    int positionOf(const QString &field, const QVariant &value)
+    {
+        const db::FieldDef *f = m_table.field(field);
+        if (!f)
+            return -1;
+        const QString order = m_keyExpr.isEmpty() ? QStringLiteral("NULL") : m_keyExpr;
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT %1, \"_id\" FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                      .arg(order, db::quoteName(m_table.name), db::quoteName(f->name), this->order()));
+        q.addBindValue(db::toStorage(*f, value));
+        if (!q.exec() || !q.next())
+            return -1;
+        const QVariant v = q.value(0);
+        const qint64 id = q.value(1).toLongLong();
+        q.finish();
+        QSqlQuery c(m_db);
+        if (m_keyExpr.isEmpty()) {
+            c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name)));
+            c.addBindValue(id);
+        } else {
+            c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND \"_id\" < ?)")
+                          .arg(db::quoteName(m_table.name), m_keyExpr));
+            c.addBindValue(v);
+            c.addBindValue(v);
+            c.addBindValue(id);
+        }
+        if (!c.exec() || !c.next())
+            return -1;
+        return c.value(0).toInt();
+    }
 
     // The position of the first row whose key is at or after the value (its page read from that
     // key on); -1 when none is.
@@ -1050,7 +1099,7 @@ public:
     {
         if (!m_key)
             return -1;
-        const QVariant stored = db::toStorage(*m_key, value);
+        const QVariant stored = m_displayText ? QVariant(value.toString()) : db::toStorage(*m_key, value);
         QSqlQuery q(m_db);
         q.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
         q.addBindValue(stored);
@@ -1175,6 +1224,7 @@ private:
     QString m_select;
     const db::FieldDef *m_key = nullptr;
     QString m_keyExpr;
+    bool m_displayText = false;
     int m_count = -1;
     mutable QMap<int, QList<QVariantHash>> m_pages;   // by the row each page starts at
 };
@@ -1332,6 +1382,7 @@ void browsewindow::onInit(const QVariantList &args)
         const QModelIndex i = m_sorted->mapFromSource(columns->index(m_rows->currentRow(), 0));
         m_grid->Grid1()->setCurrentIndex(i);
     }
+    wireFollowAnswer();
     m_grid->Grid1()->setFocus();
 }
 
@@ -1370,7 +1421,19 @@ void browsewindow::openPaged()
     m_paged = paged;
     m_grid->setModel(m_paged);
     sortBy(0);
+    if (!pkeyvalue.trimmed().isEmpty())
+        goToAnswer();
+    wireFollowAnswer();
     m_grid->Grid1()->setFocus();
+}
+
+void browsewindow::wireFollowAnswer()
+{
+    if (!m_decl.followAnswer)
+        return;
+    // A click on a row makes its key the answer so far.
+    connect(m_grid->Grid1(), &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &i) { pkeyvalue = keyAt(i.row()); });
 }
 
 void browsewindow::closeSnapshot()
@@ -1428,6 +1491,26 @@ void browsewindow::sortByCaption(const QString &caption)
     // A sort chosen: the focus goes into the rows, in the column of the sort key.
     if (found && shownRows())
         m_grid->Grid1()->setFocus();
+    if (found && m_decl.followAnswer && !pkeyvalue.trimmed().isEmpty())
+        goToAnswer();
+}
+
+void browsewindow::goToAnswer()
+{
+    QAbstractItemModel *model = shownRows();
+    if (!model)
+        return;
+    const int shown = qMax(0, markOf(m_paged, m_sorted)->column);
+    int row = -1;
+    if (m_paged) {
+        row = static_cast<PagedRows *>(m_paged)->positionOf(m_decl.key, pkeyvalue.trimmed());
+    } else if (m_rows && m_rows->locate(m_decl.key, pkeyvalue.trimmed())) {
+        auto *columns = static_cast<QSortFilterProxyModel *>(m_sorted)->sourceModel();
+        row = m_sorted->mapFromSource(columns->index(m_rows->currentRow(), 0)).row();
+    }
+    QTableView *g = m_grid->Grid1();
+    g->setCurrentIndex(model->index(qMax(0, row), shown));
+    g->scrollTo(g->currentIndex());
 }
 
 void browsewindow::applySort(const BrowseSort *sort)
@@ -1436,9 +1519,10 @@ void browsewindow::applySort(const BrowseSort *sort)
     if (!model)
         return;
     if (sort && m_paged)
-        static_cast<PagedRows *>(m_paged)->setOrder(sort->field.isEmpty() ? m_decl.key : sort->field, sort->keyBytes);
+        static_cast<PagedRows *>(m_paged)->setOrder(sort->field.isEmpty() ? m_decl.key : sort->field, sort->keyBytes,
+                                                    sort->displayText);
     else if (sort)
-        static_cast<SortedRows *>(m_sorted)->setField(sort->field, sort->keyBytes);
+        static_cast<SortedRows *>(m_sorted)->setField(sort->field, sort->keyBytes, sort->displayText);
     SortMark *mark = markOf(m_paged, m_sorted);
     mark->moveTo(model, sort ? columnOf(m_decl.columns, sort->field) : -1);
     m_grid->Grid1()->setCurrentIndex(model->index(0, qMax(0, mark->column)));
@@ -1466,7 +1550,9 @@ void browsewindow::quickFind(const QString &typed)
     if (m_paged) {
         auto *p = static_cast<PagedRows *>(m_paged);
         bool ok = p->keyField() != nullptr;
-        const QVariant wanted = ok ? FieldBinding::fromText(*p->keyField(), text, &ok) : QVariant();
+        const QVariant wanted = !ok ? QVariant()
+            : p->byDisplayText()    ? QVariant(text)
+                                    : FieldBinding::fromText(*p->keyField(), text, &ok);
         found = ok ? p->firstAtOrAfter(wanted) : -1;
     } else {
         auto *s = static_cast<SortedRows *>(m_sorted);
@@ -1475,11 +1561,11 @@ void browsewindow::quickFind(const QString &typed)
         // The text as a value of the field; a text that is no value of the type finds nothing.
         const db::FieldDef &f = m_rows->column(s->column());
         bool ok = true;
-        const QVariant wanted = FieldBinding::fromText(f, text, &ok);
+        const QVariant wanted = s->byDisplayText() ? QVariant(text) : FieldBinding::fromText(f, text, &ok);
         for (int r = 0; ok && r < m_sorted->rowCount(); ++r) {
             const int src = m_sorted->mapToSource(m_sorted->index(r, 0)).row();
             const QVariant v = s->key(src);
-            const bool atOrAfter = f.type == db::FieldType::Char || f.type == db::FieldType::Memo
+            const bool atOrAfter = f.type == db::FieldType::Char || f.type == db::FieldType::Memo || s->byDisplayText()
                 ? db::compareBig5(v.toString().left(text.size()), text) >= 0
                 : SortedRows::compare(f, v, wanted) >= 0;
             if (atOrAfter) {
@@ -1495,6 +1581,8 @@ void browsewindow::quickFind(const QString &typed)
     }
     g->setCurrentIndex(model->index(found, shown));
     g->scrollTo(g->currentIndex());
+    if (m_decl.followAnswer)
+        pkeyvalue = keyAt(found);
 }
 
 // ---- query windows and hit lists -----------------------------------------------------------------
@@ -1722,7 +1810,8 @@ void querywindow::ok()
             binds << qMakePair(param, QVariant(text));
         }
         if (m_decl.firstFilledOnly) {
-            orderField = c.field;
+            if (!m_decl.keyOrder)
+                orderField = c.field;
             break;
         }
     }
@@ -1746,6 +1835,8 @@ void querywindow::ok()
         rows->setParam(b.first, b.second);
     if (!rows->isValid() || !rows->requery()) {
         qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(rows->lastError()));
+    } else if (m_decl.alwaysHitList) {
+        pkeyvalue = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(rows.get())});
     } else if (rows->rowCount() == 1) {
         pkeyvalue = rows->value(0, m_decl.key).toString();
     } else if (rows->rowCount() > 1) {
@@ -1782,7 +1873,14 @@ void hitlist::buildControls()
         release();
     };
     if (m_decl.blankOnEmptyOk)
-        m_grid->okAnswersBlankWhenEmpty();
+        m_grid->onOk = [this] {
+            if (m_grid->Grid1()->currentIndex().isValid()) {
+                m_grid->pick();
+                return;
+            }
+            pkeyvalue = QString(m_decl.cancelResult.size(), QLatin1Char(' '));
+            release();
+        };
 }
 
 void hitlist::onInit(const QVariantList &args)

@@ -226,6 +226,10 @@ private:
     static int s_openSnapshots;
     void openPaged();
     void closeSnapshot();
+    // followAnswer: the rows positioned on the answer so far (the first row when none has it);
+    // a click makes a row's key the answer.
+    void goToAnswer();
+    void wireFollowAnswer();
     QAbstractItemModel *shownRows() const;
     // Orders the rows by the sort (none: the order stays) and marks its column; the first row.
     void applySort(const BrowseSort *sort);

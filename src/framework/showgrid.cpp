@@ -1,5 +1,7 @@
 #include "framework/showgrid.h"
 
+#include "platform/text/big5.h"
+
 #include "framework/controls.h"
 #include "framework/formfactory.h"
 #include "platform/db/bufferedview.h"
@@ -141,7 +143,7 @@ void showgrid::standardPick()
 {
     if (!m_grid->currentIndex().isValid())
         return;
-    const QString key = currentKey();
+    const QString key = answerOf ? answerOf(currentKey()) : currentKey();
     finish(key, true);
     Q_EMIT picked(key);
 }
@@ -264,7 +266,7 @@ void SeekColumnModel::fetchMore(const QModelIndex &parent)
 }
 
 seekwindow::seekwindow(const SeekDef &def, QWidget *parent)
-    : stdforms(def.name, parent), m_def(def)
+    : stdforms(def.formSet.isEmpty() ? def.name : def.formSet, parent), m_def(def)
 {
     setWindowTitle(def.caption);
     resize(def.width, def.height);
@@ -312,6 +314,8 @@ void seekwindow::onInit(const QVariantList &args)
     m_grid->setModel(m_columns);
     if (m_def.blankOnEmptyOk)
         m_grid->okAnswersBlankWhenEmpty();
+    if (m_def.answerBytes > 0)
+        m_grid->answerOf = [bytes = m_def.answerBytes](const QString &key) { return text::big5PadRight(key, bytes); };
     m_grid->Grid1()->setFocus();
 }
 

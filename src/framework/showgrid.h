@@ -60,6 +60,8 @@ public:
 
     // Whether a double click in any column picks (else only in the first two).
     bool pickInAnyColumn = false;
+    // The answer a pick gives for the current row's key (unset: the key as shown, trimmed).
+    std::function<QString(const QString &)> answerOf;
 
 Q_SIGNALS:
     void picked(const QString &key);
@@ -130,6 +132,8 @@ struct SeekDef {
     bool blankOnEmptyOk = false; // OK over an empty list answers a blank key (else it waits)
     int fetchRows = 0;           // rows read at a time (0: kFetchRows)
     bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
+    QString formSet = {};        // the form set's name (scripts, rights) when not `name`
+    int answerBytes = 0;         // a picked key blank-padded to this many Big5 bytes (0: as shown)
 };
 
 class seekwindow : public stdforms

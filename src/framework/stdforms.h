@@ -83,6 +83,12 @@ public:
     // Pickers, search and input windows open modally and hand pkeyvalue back; the others open
     // modeless inside the main window.
     virtual bool isModalWindow() const { return false; }
+    // The same for an opening with these arguments (a window that some arguments make modal).
+    virtual bool isModalFor(const QVariantList &args) const
+    {
+        Q_UNUSED(args)
+        return isModalWindow();
+    }
     // A modeless window opens in a sub-window of the main window's working area; the main form
     // lies in the area itself.
     virtual bool inSubWindow() const { return true; }

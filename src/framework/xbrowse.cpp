@@ -8,12 +8,14 @@
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/text/decimal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -29,6 +31,15 @@ namespace {
 bool numeric(const db::FieldDef &f)
 {
     return f.type == db::FieldType::Numeric || f.type == db::FieldType::Integer;
+}
+
+// 10 to the power of digits: the first number that no longer fits them.
+std::int64_t wholeLimit(int digits)
+{
+    std::int64_t limit = 1;
+    for (int d = 0; d < digits && d < 18; ++d)
+        limit *= 10;
+    return limit;
 }
 } // namespace
 
@@ -79,23 +90,38 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
-    bool isDerived(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).value; }
     QVariant data(const QModelIndex &i, int role) const override
     {
-        if (isDerived(i.column())) {
-            if (!m_view || i.row() >= m_view->rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).value) {
+            if (!m_view || (role != Qt::DisplayRole && role != Qt::EditRole) || i.row() >= m_view->rowCount())
                 return {};
-            return m_grid->columns().at(i.column()).value(*m_view, i.row());
+            const XColumn &c = m_grid->columns().at(i.column());
+            const QVariant v = c.value(*m_view, i.row());
+            if (c.decimals >= 0 && v.canConvert<text::Decimal>() && v.userType() == qMetaTypeId<text::Decimal>())
+                return v.value<text::Decimal>().toString(c.decimals);
+            return v;
         }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {
-            if (role == Qt::CheckStateRole)
-                return m_view->value(i.row(), vc).toBool() ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::CheckStateRole) {
+                const QVariant v = m_view->value(i.row(), vc);
+                const bool on = m_view->column(vc).type == db::FieldType::Numeric
+                                    ? !v.value<text::Decimal>().isZero()
+                                    : v.toBool();
+                return on ? Qt::Checked : Qt::Unchecked;
+            }
             return {};
         }
-        if (vc < 0 || (role != Qt::DisplayRole && role != Qt::EditRole))
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).shown && m_view)
+            return m_grid->columns().at(i.column()).shown(*m_view, i.row());
+        if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
+        const int places = m_grid->columns().at(i.column()).decimals;
+        if (places >= 0 && numeric(m_view->column(vc)))
+            return v.value<text::Decimal>().toString(places);
         return FieldBinding::toText(m_view->column(vc), v);
     }
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
@@ -104,7 +130,23 @@ public:
         if (vc >= 0 && isTick(i.column())) {
             if (role != Qt::CheckStateRole || !m_grid->columnEditable(i.column() + 1))
                 return false;
-            return m_view->setValue(i.row(), vc, value.toInt() == Qt::Checked);
+            const XColumn &c = m_grid->columns().at(i.column());
+            const bool on = value.toInt() == Qt::Checked;
+            if (c.check) {
+                const QString refusal = c.check(on ? QStringLiteral("1") : QStringLiteral("0"), i.row());
+                if (!refusal.isEmpty()) {
+                    msgbox(refusal);
+                    return false;
+                }
+            }
+            const bool set = m_view->column(vc).type == db::FieldType::Numeric
+                                 ? m_view->setValue(i.row(), vc, QVariant::fromValue(text::Decimal(on ? 1 : 0)))
+                                 : m_view->setValue(i.row(), vc, on);
+            if (!set)
+                return false;
+            if (m_grid->cellCommitted)
+                m_grid->cellCommitted(i.row(), c.field);
+            return true;
         }
         if (vc < 0 || role != Qt::EditRole)
             return false;
@@ -166,12 +208,27 @@ public:
             const int vc = v->columnIndex(c.field);
             if (vc >= 0) {
                 const db::FieldDef f = v->column(vc);
-                LeaveGuard::instance().guard(e, [e, f] {
+                const int whole = c.wholeDigits;
+                const auto check = c.check;
+                const int row = i.row();
+                LeaveGuard::instance().guard(e, [e, f, whole, check, row] {
                     bool ok = false;
-                    FieldBinding::fromText(f, e->text(), &ok);
-                    if (!ok)
+                    const QVariant value = FieldBinding::fromText(f, e->text(), &ok);
+                    if (ok && whole > 0 && numeric(f)
+                        && value.value<text::Decimal>().abs().integerPart() >= wholeLimit(whole))
+                        ok = false;
+                    if (!ok) {
                         msgbox(FieldBinding::badValueText(f));
-                    return ok;
+                        return false;
+                    }
+                    if (check) {
+                        const QString refusal = check(e->text(), row);
+                        if (!refusal.isEmpty()) {
+                            msgbox(refusal);
+                            return false;
+                        }
+                    }
+                    return true;
                 });
             }
         }
@@ -186,10 +243,13 @@ public:
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &i) const override
     {
+        bool taken = false;
         if (auto *e = qobject_cast<QLineEdit *>(editor))
-            model->setData(i, e->text(), Qt::EditRole);
+            taken = model->setData(i, e->text(), Qt::EditRole);
         else if (auto *box = qobject_cast<QComboBox *>(editor))
-            model->setData(i, box->currentText(), Qt::EditRole);
+            taken = model->setData(i, box->currentText(), Qt::EditRole);
+        if (taken && m_grid->cellCommitted && i.column() < m_grid->columns().size())
+            m_grid->cellCommitted(i.row(), m_grid->columns().at(i.column()).field);
     }
 
 protected:
@@ -316,7 +376,10 @@ bool xbrowse::open() const
 
 bool xbrowse::columnEditable(int n) const
 {
-    if (!open() || (n >= 1 && n <= m_columns.size() && m_columns.at(n - 1).value))
+    if (!open())
+        return false;
+    if (n >= 1 && n <= m_columns.size()
+        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }
@@ -435,6 +498,8 @@ bool xbrowse::deleteLine()
     if (v->rowCount() > 0)
         v->goTo(qMax(0, p - 1));
     focusFirstColumn(v->currentRow());
+    if (lineDeleted)
+        lineDeleted();
     return true;
 }
 
@@ -449,6 +514,8 @@ bool xbrowse::copyLine()
     const QString no = lineNumberField();
     if (!no.isEmpty())
         v->renumber(no);
+    if (lineCopied)
+        lineCopied(at);
     v->goTo(at);
     focusFirstColumn(at);
     return true;
@@ -481,6 +548,14 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid->viewport() && !open()
         && (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress))
         return event->type() == QEvent::MouseButtonDblClick;
+    if (watched == m_grid->viewport() && open() && cellDoubleClicked && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at.isValid() && at.column() < m_columns.size()) {
+            m_grid->setCurrentIndex(at);
+            if (cellDoubleClicked(at.row(), m_columns.at(at.column()).field))
+                return true;
+        }
+    }
     return false;
 }
 

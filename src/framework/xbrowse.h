@@ -45,9 +45,19 @@ struct XColumn
     KeyInputProps keyProps;
     QStringList choices = {};   // a drop-down of these texts that also takes a typed value
     bool tick = false;          // a logical field shown and changed as a tick box
-    // A derived column: the text shown for a row of the line view (a name looked up by the row's
-    // code, a product of two fields). Read-only; `field` is not used when this is set.
-    std::function<QVariant(const db::BufferedView &view, int row)> value = {};
+                                // (a number field: 1 ticked, 0 not)
+    bool readOnly = false;      // shown only, in every mode
+    // A shown-only column worked out from the line (a name looked up, a product); field unused.
+    std::function<QVariant(const db::BufferedView &, int row)> value = {};
+    // A read-only column the grid works out for each row (a name looked up by the row's code);
+    // field may then be empty. Shown, never edited.
+    std::function<QString(const db::BufferedView &view, int row)> shown = {};
+    // Numbers shown and typed with this many decimals (-1: as the field holds them); a typed
+    // number with more than wholeDigits whole digits (0: any) is refused on leaving.
+    int decimals = -1;
+    int wholeDigits = 0;
+    // The cell's own check on leaving (also of a tick): the refusal's message, or "" to accept.
+    std::function<QString(const QString &text, int row)> check = {};
 };
 
 class xbrowse : public QFrame
@@ -95,6 +105,14 @@ public:
     bool insertLine();   // Scmdbtn1
     bool deleteLine();   // Scmdbtn2
     bool copyLine();     // Scmdbtn3
+
+    // The form's steps: a cell left with its value taken (row, the column's field); a double
+    // click on a cell while the grid acts (true: handled, no editor opens); after a copy (the
+    // copy's row) and after a delete.
+    std::function<void(int row, const QString &field)> cellCommitted;
+    std::function<bool(int row, const QString &field)> cellDoubleClicked;
+    std::function<void(int row)> lineCopied;
+    std::function<void()> lineDeleted;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,5 +1,8 @@
 #include "invoice/invoice.h"
 
+#include "invoice/badrecp.h"
+#include "invoice/invoicelist.h"
+
 #include "framework/shapes.h"
 #include "invoice/invoiceforms.h"
 #include "invoice/invoicerules.h"
@@ -78,6 +81,8 @@ void registerInvoice()
     registerShape<invoice::CompanyForm>(QStringLiteral("company"));
     registerShape<invoice::TrackForm>(QStringLiteral("recphead"));
     registerShape<invoice::RangeForm>(QStringLiteral("recpseq"));
+    invoice::registerVoiding();
+    invoice::registerInvoiceList();
 
     registerSeekWindow({QStringLiteral("seekcompany"), QStringLiteral("公司別選擇視窗"), QStringLiteral("company_sv"),
                         {{QStringLiteral("titleno"), QStringLiteral("公司代號")},

@@ -675,6 +675,8 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         },
         {
             tag("cashin", {"tradeno"}, "tradeno"),
+            // The ledger reports' periods and opening balances, read from the index alone.
+            tag("cashid", {"datadate", "tpricea", "tpriceb"}, "datadate"),
         }));
     reg.addTable(table("OR", "costi",
         {

@@ -50,6 +50,7 @@ struct HostProperties
     QString poldtableno, poldtradeno, paddtableno;
     int paddtablepk = 0;
     bool paddmode = false, paddlock = false;
+    QString poldareano;                     // the area of a change's first touch
 };
 
 // Variables of the host's scope that the classes read and never set.
@@ -65,6 +66,8 @@ struct HostVariables
     QString cPripic, cQtypic;
     int nPshowipicx = 0;
     QString lcGnow_omemo;
+    // The second-screen program the table map starts (a name on the search path or a path).
+    QString secondScreenProgram = QStringLiteral("tsscreen2");
 };
 
 // The host's own publics (the system never declares them).

@@ -112,7 +112,8 @@ QList<BundleRow> offerBundle(TouchHost &host, const QString &goodname, const QLi
         offered << QVariantMap{{QStringLiteral("tsmno2"), b.tsmno2}, {QStringLiteral("gpkno2"), b.gpkno2},
                                {QStringLiteral("goodname2"), b.goodname2}, {QStringLiteral("mkdname"), b.mkdname},
                                {QStringLiteral("promprice"), decVar(b.promprice)},
-                               {QStringLiteral("saleprice"), decVar(b.saleprice)}};
+                               {QStringLiteral("saleprice"), decVar(b.saleprice)},
+                               {QStringLiteral("selqty"), decVar(b.selqty)}};
     const OutsideAnswer r = host.outsideForm(QStringLiteral("gettsmenui2"),
                                              {{QStringLiteral("goodname"), goodname}, {QStringLiteral("rows"), offered}});
     QList<BundleRow> taken;
@@ -125,7 +126,8 @@ QList<BundleRow> offerBundle(TouchHost &host, const QString &goodname, const QLi
         if (i < 0 || i >= rows.size())
             continue;
         BundleRow b = rows.at(i);
-        b.selqty = dec(m.value(QStringLiteral("selqty")));
+        if (m.contains(QStringLiteral("selqty")))
+            b.selqty = dec(m.value(QStringLiteral("selqty")));
         taken << b;
     }
     return taken;

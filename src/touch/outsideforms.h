@@ -75,7 +75,7 @@ struct BundleRow
     int gpkno2 = 0;
     QString goodname2, mkdname;
     Decimal promprice, saleprice;
-    Decimal selqty;                         // the quantity taken (answer)
+    Decimal selqty;                         // the quantity offered; the quantity taken (answer)
 };
 QList<BundleRow> offerBundle(TouchHost &host, const QString &goodname, const QList<BundleRow> &rows);
 

@@ -4,9 +4,13 @@
 
 #include "stayfixture.h"
 
+#include "booking/roomsearch.h"
 #include "booking/stayrules.h"
+#include "framework/pchoice.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
+#include "platform/text/datefmt.h"
+#include "testsupport/drive.h"
 #include "shell/funor.h"
 #include "shell/mmenu.h"
 
@@ -94,6 +98,7 @@ private slots:
     void numbering();
     void runningNumberRacesAStation();
     void emptyDateCancelled();
+    void bookingLineQuery();
     void bookingCopy();
     void bookingCopyRefusals();
     void markFollowsTheStay();
@@ -176,6 +181,10 @@ void TestStay::recomputeAtSaveOnly()
                                               {QStringLiteral("dayqty"), QVariant::fromValue(Decimal(2))},
                                               {QStringLiteral("mdis"), QVariant::fromValue(Decimal(100))}})
             > 0);
+    QVERIFY(site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G1")},
+                                               {QStringLiteral("goodname"), QStringLiteral("咖啡")},
+                                               {QStringLiteral("unit"), QStringLiteral("杯")}})
+            > 0);
     StayForm *f = site.openStay();
     QVERIFY(f);
     // Idle: the recompute button changes nothing on the stay shown.
@@ -193,15 +202,19 @@ void TestStay::recomputeAtSaveOnly()
              QStringList{QStringLiteral("10000000 1200000 11200000")});
     QCOMPARE(stored(site, QStringLiteral("SELECT stayno || ' ' || line_no || ' ' || pkno FROM stayg")),
              QStringList{QStringLiteral("A1 10 1")});
-    // The grid shows the goods' name and unit and the line's total beside the stored columns.
-    site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G1")},
-                                       {QStringLiteral("goodname"), QStringLiteral("咖啡")},
-                                       {QStringLiteral("unit"), QStringLiteral("杯")}});
-    QAbstractItemModel *grid = f->lineGrid(1)->Grid1()->model();
-    QCOMPARE(grid->headerData(6, Qt::Horizontal).toString(), QStringLiteral("總價"));
-    QCOMPARE(grid->index(0, 2).data().toString(), QStringLiteral("咖啡"));
-    QCOMPARE(grid->index(0, 4).data().toString(), QStringLiteral("杯"));
-    QCOMPARE(grid->index(0, 6).data().toString(), QStringLiteral("120"));
+    // The goods grid shows the goods' name and unit and the line's total beside the typed cells.
+    auto *grid = f->findChild<xbrowse *>(QStringLiteral("xbrowse1"));
+    QVERIFY(grid);
+    QAbstractItemModel *m = grid->Grid1()->model();
+    QCOMPARE(m->columnCount(), 9);
+    QStringList headers, row;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        headers << m->headerData(c, Qt::Horizontal).toString();
+        row << m->index(0, c).data().toString().trimmed();
+    }
+    QCOMPARE(headers, (QStringList{"項次", "品項編號", "品項名稱", "數量", "單位", "單價", "總價", "備註", "序"}));
+    QCOMPARE(row.mid(2, 5), (QStringList{"咖啡", "3", "杯", "40", "120"}));
+    QVERIFY(!grid->columnEditable(3) && !grid->columnEditable(5) && !grid->columnEditable(7));
 }
 
 void TestStay::roomFill()
@@ -383,6 +396,34 @@ void TestStay::emptyDateCancelled()
     press(f, CmdButtons::savebtn);
     QCOMPARE(f->pcondflag(), 1);
     QCOMPARE(site.count(QStringLiteral("stay")), 0);
+}
+
+// "查訂房" through the real booking-line query: the picked line comes back and is copied.
+void TestStay::bookingLineQuery()
+{
+    StaySite site;
+    addBooking(site, QStringLiteral("B1"), 7, QStringLiteral("101"), 1000);
+    QVERIFY(site.exec(QStringLiteral("UPDATE orsitem SET datadate = ?"), {QDate(2026, 12, 20)}));
+    StayForm *f = newStay(site, QStringLiteral("C1"));
+    QVERIFY(f);
+    bool picked = false;
+    test::onNextModal<booking::BookingRecordWindow>([&picked](booking::BookingRecordWindow *w) {
+        pchoice_x *range = w->range(QStringLiteral("pchoice1"));
+        range->xbeginno->setText(text::formatDate(QDate(2026, 12, 1), app().dateFormatCode));
+        range->xendno->setText(text::formatDate(QDate(2026, 12, 31), app().dateFormatCode));
+        click(w->button(QStringLiteral("querybtn")));
+        if (w->list()->rowCount() == 1) {
+            w->list()->setValue(0, QStringLiteral("bedqty"), QVariant::fromValue(Decimal(1)));
+            picked = w->takeOver();
+        }
+        if (!w->isReleased())
+            w->release();
+    });
+    click(f->button(QStringLiteral("cmdorderr")));
+    QVERIFY(picked);
+    QCOMPARE(f->master()->value(QStringLiteral("salcno")).toString(), QStringLiteral("B1"));
+    QCOMPARE(f->master()->value(QStringLiteral("spkno")).toInt(), 7);
+    QCOMPARE(f->master()->value(QStringLiteral("hsno")).toString(), QStringLiteral("101"));
 }
 
 void TestStay::bookingCopy()

@@ -508,6 +508,9 @@ void TstAddress::windowsOpen()
         test::click(w->button(QStringLiteral("import")));
         QCOMPARE(seen, QStringLiteral("全省地址匯入系統"));
         QVERIFY(w->isVisible());
+        // A second opening brings the same window forward.
+        QVERIFY(!FormFactory::instance().open(QStringLiteral("addredit")).form);
+        w->release();
     }
 }
 

@@ -537,6 +537,8 @@ void TstInvoiceForms::menuCellsOpen_data()
         QTest::newRow(qPrintable(QStringLiteral("company") + lang)) << "company" << "公司資料建立系統" << english;
         QTest::newRow(qPrintable(QStringLiteral("recphead") + lang)) << "recphead" << "發票字軌建立系統" << english;
         QTest::newRow(qPrintable(QStringLiteral("recpseq") + lang)) << "recpseq" << "發票購買設定管理系統" << english;
+        QTest::newRow(qPrintable(QStringLiteral("badrecp") + lang)) << "badrecp" << "發票作廢作業處理" << english;
+        QTest::newRow(qPrintable(QStringLiteral("precp") + lang)) << "precp" << "發票期間明細表" << english;
     }
 }
 
@@ -550,7 +552,8 @@ void TstInvoiceForms::menuCellsOpen()
     setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
     QPointer<stdforms> f = FormFactory::instance().create(name);
     QVERIFY(f);
-    f->open({6, name == QLatin1String("company") ? 33 : name == QLatin1String("recphead") ? 34 : 35}, name);
+    const QHash<QString, int> bars{{"company", 33}, {"recphead", 34}, {"recpseq", 35}, {"badrecp", 38}, {"precp", 39}};
+    f->open({6, bars.value(name)}, name);
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QCOMPARE(f->windowTitle(), title);

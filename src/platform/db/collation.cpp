@@ -1,5 +1,9 @@
 #include "platform/db/collation.h"
 
+#include "platform/text/datefmt.h"
+
+#include <QDate>
+
 #include <QSqlDriver>
 #include <QStringEncoder>
 #include <QVariant>
@@ -120,6 +124,23 @@ void sqliteBig5Left(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, reinterpret_cast<const char *>(p), int(s - p), SQLITE_TRANSIENT);
 }
 
+// datetext(date, code): a stored date (ISO text) as the screens show it in date format `code`
+// (a sort key on the shown text of a date); '' for the empty date.
+void sqliteDateText(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString iso = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                          sqlite3_value_bytes(argv[0]));
+    const QString code = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                           sqlite3_value_bytes(argv[1]));
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    const QByteArray out = d.isValid() ? text::formatDate(d, code).toUtf8() : QByteArray();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 int compareBig5(const QString &a, const QString &b)
@@ -141,6 +162,8 @@ bool installBig5Collation(const QSqlDatabase &db)
         return false;
     keyTable();
     sqlite3_create_function(handle, "big5left", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqliteBig5Left,
+                            nullptr, nullptr);
+    sqlite3_create_function(handle, "datetext", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &sqliteDateText,
                             nullptr, nullptr);
     return sqlite3_create_collation(handle, kBig5Collation, SQLITE_UTF8, nullptr, &sqliteCompare) == SQLITE_OK;
 }

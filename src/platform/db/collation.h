@@ -16,8 +16,9 @@ inline constexpr const char *kBig5Collation = "big5";
 // Big5 characters; two different texts never compare equal.
 int compareBig5(const QString &a, const QString &b);
 
-// Installs the collation on an open SQLite connection, with the function big5left(text, bytes)
-// (the leading part of a text within that many Big5 bytes); false when the driver is not SQLite.
+// Installs the collation on an open SQLite connection, with the functions big5left(text, bytes)
+// (the leading part of a text within that many Big5 bytes) and datetext(date, code) (a stored
+// date as date format `code` shows it); false when the driver is not SQLite.
 bool installBig5Collation(const QSqlDatabase &db);
 
 // Whether SQLite opened the store file of this connection for reading only (the file or its

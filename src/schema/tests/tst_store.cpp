@@ -65,7 +65,7 @@ void tst_store::registryHoldsEveryTable()
     // 54 tables of the five databases and the settlement's period counter.
     QCOMPARE(reg.tables().size(), 55);
     QVERIFY(reg.table("chiseqno"));
-    QCOMPARE(tags, 49);
+    QCOMPARE(tags, 50);
     // Tables whose field counts are stated.
     const QHash<QString, int> counts = {{"ctm", 111}, {"svevent", 103}, {"goods", 123}, {"ctmrec", 32},
                                         {"ctmritem", 12}, {"wkmsg", 22}, {"usermark", 17}, {"useritem", 18},

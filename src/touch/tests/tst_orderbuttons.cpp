@@ -125,6 +125,7 @@ private slots:
     void quantityAnswers_data();
     void quantityAnswers();
     void groupPager();
+    void sizes();
     void failedReadKeepsSelection();
     void failuresLeaveOrder();
     void extensionRefusal();
@@ -720,6 +721,36 @@ void TstOrderButtons::groupPager()
     QCOMPARE(shown(*form, "menuctno", 4), QString("|群05 +pager"));    // a group missing from tstst: no caption
     QCOMPARE(g1->look().back, QColor(0, 0, 200));
     QCOMPARE(g1->look().fore, QColor(Qt::black));
+}
+
+void TstOrderButtons::sizes()
+{
+    QVERIFY(put(m_db, "tsmmgs", {{"tsmno", "M1"}, {"kpkno", 1}, {"gpkno", 1}, {"pkno", 1}, {"sizename", " 中杯 "}, {"listprice", 20}, {"line_no", 1}}));
+    QVERIFY(put(m_db, "tsmmgs", {{"tsmno", "M1"}, {"kpkno", 1}, {"gpkno", 1}, {"pkno", 2}, {"sizename", "大杯"}, {"listprice", 30}, {"line_no", 2}}));
+    auto form = optionForm(6);
+    QList<gmenubtns *> b;
+    for (int i = 1; i <= 2; ++i) {
+        b << qobject_cast<gmenubtns *>(form->slot("menuctns", i));
+        b.last()->ppkno = i;
+        b.last()->pprice = Decimal(10 * (i + 1));
+        b.last()->Refresh();
+    }
+    QCOMPARE(b.at(0)->gprice->text(), QString("NT$20"));
+    QVERIFY(b.at(0)->click());
+    QVERIFY(b.at(1)->click());     // B while A is taken: only B
+    OptionSelection &sel = form->selection();
+    QCOMPARE(sel.smemo, QString("         2"));
+    QCOMPARE(sel.smemon, QString("大杯"));
+    QCOMPARE(sel.sizePrice, Decimal(30));
+    QCOMPARE(form->boxText("stextbox3"), QString("30"));
+    QVERIFY(!b.at(0)->pselect && b.at(1)->pselect);
+    QVERIFY(b.at(1)->click());     // the taken size again: none
+    QVERIFY(sel.smemo.isEmpty() && sel.smemon.isEmpty());
+    QCOMPARE(sel.sizePrice, Decimal());
+    QCOMPARE(form->boxText("stextbox3"), QString("0"));
+    QVERIFY(!b.at(1)->Chkbox1->isChecked());
+    QVERIFY(b.at(0)->click());
+    QCOMPARE(sel.smemon, QString("中杯"));   // trimmed
 }
 
 void TstOrderButtons::failedReadKeepsSelection()

@@ -1,0 +1,429 @@
+// The free-room search on a long history: 40 rooms, 100,000 bookings of one to three room lines
+// (one to five nights each) over ten years up to the working date and four months ahead, a stay
+// for every line that began before the working date. Cases, each beside its floor:
+//   BM_Search/<nights>/<mid>      the window's search, inputs to the filled list (avair)
+//   BM_FreeRooms/<nights>/<mid>   its data step (the occupancy rule's free rooms)
+//   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
+//                                 10,000 and 100,000 bookings of the same density
+//   BM_Counter*                   the front-desk calendar: opening to its first painted screen,
+//                                 a refresh (31 counts and both lists; floor: the plain queries
+//                                 for the same answers), next month, a click a week later, and
+//                                 the offscreen paint into a fixed-size image apart
+// nights 1, 7 or 60; mid 0 at the working date, 1 in the middle of the history. The floor is the
+// plain SQLite query for the same free rooms on the same data and indexes (the longest line known
+// beforehand), every column read. The query plan of the rule is printed first. With
+// VMERP_BENCH_SMOKE=1 (the CI run) the stores are small.
+
+#include "booking/counter.h"
+#include "booking/occupancy.h"
+#include "booking/roomsearch.h"
+#include "common/appcontext.h"
+#include "framework/pchoice.h"
+#include "framework/stextbox.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/db/store.h"
+#include "platform/text/datefmt.h"
+#include "schema/schema.h"
+#include "testsupport/tempsite.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
+
+#include "floorreporter.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+bool smoke()
+{
+    return qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1;
+}
+
+const QDate kToday(2025, 1, 1);
+constexpr int kFullBookings = 100000;
+constexpr int kFullDays = 3650 + 120;   // ten years and four months ahead
+
+int full()
+{
+    return smoke() ? 2000 : kFullBookings;
+}
+
+std::unique_ptr<vm::test::TempSite> g_site;
+
+struct Store {
+    std::unique_ptr<vm::db::Store> store;
+    QSqlDatabase db;
+    std::unique_ptr<vm::db::DataSession> session;
+    QDate firstDay;
+
+    explicit Store(int bookings)
+    {
+        store = std::make_unique<vm::db::Store>(
+            vm::db::Store::fileIn(g_site->filePath(QStringLiteral("data%1").arg(bookings))));
+        QString error;
+        if (!store->open(&error))
+            qFatal("store: %s", qPrintable(error));
+        db = store->connection();
+        session = std::make_unique<vm::db::DataSession>(db);
+        // The same bookings a day whatever the count: the history is as long as the count makes it.
+        const int days = qMax(1, int(qint64(kFullDays) * bookings / kFullBookings));
+        firstDay = kToday.addDays(days * 120 / kFullDays - days);
+        vm::db::WriteTransaction tx(db);
+        QSqlQuery type(db), room(db), booking(db), line(db), stay(db);
+        type.prepare(QStringLiteral("INSERT INTO housetype (hstno, hstname, listprice, addprice) VALUES (?, ?, ?, ?)"));
+        for (int t = 1; t <= 4; ++t) {
+            type.addBindValue(QStringLiteral("T%1").arg(t));
+            type.addBindValue(QStringLiteral("房型%1").arg(t));
+            type.addBindValue(10000LL * 1000 * t);
+            type.addBindValue(10000LL * 300);
+            if (!type.exec())
+                qFatal("seed: %s", qPrintable(type.lastError().text()));
+        }
+        room.prepare(QStringLiteral("INSERT INTO house (hsno, hsname, hsqty, hstno) VALUES (?, ?, ?, ?)"));
+        for (int r = 1; r <= 40; ++r) {
+            room.addBindValue(QStringLiteral("R%1").arg(r, 3, 10, QLatin1Char('0')));
+            room.addBindValue(QStringLiteral("客房%1").arg(r));
+            room.addBindValue(1 + r % 4);
+            room.addBindValue(QStringLiteral("T%1").arg(1 + r % 4));
+            if (!room.exec())
+                qFatal("seed: %s", qPrintable(room.lastError().text()));
+        }
+        booking.prepare(QStringLiteral("INSERT INTO orsalc (salcno, clsmark, tkmark) VALUES (?, ?, ?)"));
+        line.prepare(QStringLiteral("INSERT INTO orsitem (salcno, hsno, stdate, tradeqty, enddate, pkno)"
+                                    " VALUES (?, ?, ?, ?, ?, ?)"));
+        stay.prepare(QStringLiteral("INSERT INTO stay (stayno, salcno, hsno, stdate, dayqty, enddate)"
+                                    " VALUES (?, ?, ?, ?, ?, ?)"));
+        QRandomGenerator rnd(23);
+        int stays = 0;
+        for (int b = 0; b < bookings; ++b) {
+            const QString salcno = QStringLiteral("B%1").arg(b, 9, 10, QLatin1Char('0'));
+            booking.addBindValue(salcno);
+            booking.addBindValue(int(rnd.bounded(4)));
+            booking.addBindValue(int(rnd.bounded(3)));
+            if (!booking.exec())
+                qFatal("seed: %s", qPrintable(booking.lastError().text()));
+            const QDate from = firstDay.addDays(rnd.bounded(days));
+            const int lines = 1 + int(rnd.bounded(3));
+            for (int l = 0; l < lines; ++l) {
+                const int nights = 1 + int(rnd.bounded(5));
+                const QString hsno = QStringLiteral("R%1").arg(1 + rnd.bounded(40), 3, 10, QLatin1Char('0'));
+                const QString start = from.toString(Qt::ISODate);
+                const QString end = from.addDays(nights - 1).toString(Qt::ISODate);
+                line.addBindValue(salcno);
+                line.addBindValue(hsno);
+                line.addBindValue(start);
+                line.addBindValue(nights * 1000);
+                line.addBindValue(end);
+                line.addBindValue(l + 1);
+                if (!line.exec())
+                    qFatal("seed: %s", qPrintable(line.lastError().text()));
+                if (from < kToday) {
+                    stay.addBindValue(QStringLiteral("T%1").arg(++stays, 9, 10, QLatin1Char('0')));
+                    stay.addBindValue(salcno);
+                    stay.addBindValue(hsno);
+                    stay.addBindValue(start);
+                    stay.addBindValue(nights * 1000);
+                    stay.addBindValue(end);
+                    if (!stay.exec())
+                        qFatal("seed: %s", qPrintable(stay.lastError().text()));
+                }
+            }
+        }
+        if (!tx.commit())
+            qFatal("seed commit failed");
+        vm::booking::Occupancy::ensureIndexes(db);
+        QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    }
+
+    QDate first(bool mid) const { return mid ? firstDay.addDays(firstDay.daysTo(kToday) / 2) : kToday; }
+};
+
+std::map<int, std::unique_ptr<Store>> g_stores;
+
+Store &store(int bookings)
+{
+    auto &s = g_stores[bookings];
+    if (!s)
+        s = std::make_unique<Store>(bookings);
+    return *s;
+}
+
+// The floor: one statement over the same indexes, the longest line (five nights) known.
+const char *kFloorSql =
+    "SELECT h.*, t.hstname, t.listprice, t.eprice, t.hoprice, t.addprice FROM house h"
+    " LEFT JOIN housetype t ON t.hstno = h.hstno"
+    " WHERE h.stopmark <> 1"
+    " AND NOT EXISTS (SELECT 1 FROM orsitem i JOIN orsalc s ON s.salcno = i.salcno"
+    " WHERE i.hsno = h.hsno AND i.stdate BETWEEN :from AND :last AND i.enddate >= :first"
+    " AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2)"
+    " AND NOT EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate BETWEEN :from AND :last"
+    " AND y.enddate >= :first)"
+    " ORDER BY h._id";
+
+int floorRooms(QSqlQuery &q, const QDate &first, const QDate &last)
+{
+    q.bindValue(QStringLiteral(":from"), first.addDays(-4).toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":last"), last.toString(Qt::ISODate));
+    if (!q.exec())
+        qFatal("floor: %s", qPrintable(q.lastError().text()));
+    int rows = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
+}
+
+void freeRooms(benchmark::State &state, int bookings, int nights, bool mid)
+{
+    Store &s = store(bookings);
+    const QDate first = s.first(mid), last = first.addDays(nights - 1);
+    vm::booking::Occupancy rule(s.db);
+    std::size_t rooms = 0;
+    for (auto _ : state)
+        rooms = rule.freeRooms({first, last}).size();
+    state.counters["rooms"] = double(rooms);
+}
+
+void floor(benchmark::State &state, int bookings, int nights, bool mid)
+{
+    Store &s = store(bookings);
+    const QDate first = s.first(mid), last = first.addDays(nights - 1);
+    QSqlQuery q(s.db);
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(kFloorSql));
+    int rooms = 0;
+    for (auto _ : state)
+        rooms = floorRooms(q, first, last);
+    state.counters["rooms"] = rooms;
+}
+
+void search(benchmark::State &state, int nights, bool mid)
+{
+    Store &s = store(full());
+    const QDate first = s.first(mid), last = first.addDays(nights - 1);
+    vm::booking::FreeRoomWindow w;
+    w.open({QVariant::fromValue<QObject *>(s.session.get())}, QStringLiteral("avair"));
+    const QString from = vm::text::formatDate(first, vm::app().dateFormatCode);
+    const QString to = vm::text::formatDate(last, vm::app().dateFormatCode);
+    for (auto _ : state) {
+        w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
+        w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+        if (!w.search())
+            state.SkipWithError("search refused");
+    }
+    state.counters["rooms"] = w.list()->rowCount();
+    w.release();
+}
+
+// ---- the front-desk calendar on the same store ---------------------------------------------
+
+// The floor of a refresh: the free rooms of every night of the month in one statement, then the
+// day's booking lines and its free rooms, every column read.
+const char *kMonthFloorSql =
+    "WITH RECURSIVE d(day) AS (SELECT :first UNION ALL SELECT date(day, '+1 day') FROM d WHERE day < :last)"
+    " SELECT d.day, (SELECT count(*) FROM house h WHERE h.stopmark <> 1"
+    " AND NOT EXISTS (SELECT 1 FROM orsitem i JOIN orsalc s ON s.salcno = i.salcno WHERE i.hsno = h.hsno"
+    " AND i.stdate BETWEEN date(d.day, '-4 days') AND d.day AND i.enddate >= d.day"
+    " AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2)"
+    " AND NOT EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno"
+    " AND y.stdate BETWEEN date(d.day, '-4 days') AND d.day AND y.enddate >= d.day)) FROM d";
+const char *kDayLinesSql =
+    "SELECT i.hsno, i.stdate, i.enddate, i.salcno, s.ctmname, s.tel1, s.mobtel, s.tkmark FROM orsitem i"
+    " JOIN orsalc s ON s.salcno = i.salcno WHERE i.stdate BETWEEN :from AND :day AND i.enddate >= :day"
+    " AND s.clsmark NOT IN (2, 3)";
+
+void readAll(QSqlQuery &q)
+{
+    if (!q.exec())
+        qFatal("floor: %s", qPrintable(q.lastError().text()));
+    const int cols = q.record().count();
+    while (q.next())
+        for (int c = 0; c < cols; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+}
+
+vm::booking::CounterForm *openCounter(Store &s)
+{
+    vm::db::Store::setCurrent(s.store.get());
+    auto *c = new vm::booking::CounterForm;
+    c->open({}, QStringLiteral("counter"));
+    c->resize(1260, 560);
+    return c;
+}
+
+void BM_CounterOpen(benchmark::State &state)
+{
+    Store &s = store(full());
+    QImage image(1260, 560, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        vm::booking::CounterForm *c = openCounter(s);
+        QPainter p(&image);
+        c->render(&p);
+        p.end();
+        state.PauseTiming();
+        c->release();
+        delete c;
+        state.ResumeTiming();
+    }
+}
+
+void BM_CounterRefresh(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    for (auto _ : state)
+        c->refresh();
+    c->release();
+    delete c;
+}
+void BM_CounterRefresh_Floor(benchmark::State &state)
+{
+    Store &s = store(full());
+    const QDate first(kToday.year(), kToday.month(), 1);
+    QSqlQuery month(s.db), lines(s.db), rooms(s.db);
+    month.prepare(QString::fromLatin1(kMonthFloorSql));
+    lines.prepare(QString::fromLatin1(kDayLinesSql));
+    rooms.setForwardOnly(true);
+    rooms.prepare(QString::fromLatin1(kFloorSql));
+    for (auto _ : state) {
+        month.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
+        month.bindValue(QStringLiteral(":last"), first.addDays(first.daysInMonth() - 1).toString(Qt::ISODate));
+        readAll(month);
+        lines.bindValue(QStringLiteral(":from"), kToday.addDays(-4).toString(Qt::ISODate));
+        lines.bindValue(QStringLiteral(":day"), kToday.toString(Qt::ISODate));
+        readAll(lines);
+        floorRooms(rooms, kToday, kToday);
+    }
+}
+
+void BM_CounterNextMonth(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    int step = 1;
+    for (auto _ : state) {
+        c->moveMonth(step);
+        step = -step;
+    }
+    c->release();
+    delete c;
+}
+
+void BM_CounterClickWeekLater(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    int n = 0;
+    for (int i = 1; i <= 42 && !n; ++i)
+        if (c->cellText(i, 1) == QStringLiteral("1"))
+            n = i;
+    int at = n;
+    for (auto _ : state) {
+        at = at + 7 > n + 27 ? n : at + 7;
+        c->clickCell(at);
+    }
+    c->release();
+    delete c;
+}
+
+void BM_CounterPaint(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::CounterForm *c = openCounter(s);
+    QImage image(1260, 560, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        QPainter p(&image);
+        c->render(&p);
+    }
+    c->release();
+    delete c;
+}
+
+// Each case and its floor under the names the reporter pairs: X and X_Floor.
+void registerCases()
+{
+    const auto add = [](const std::string &name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond);
+    };
+    for (int mid : {0, 1})
+        for (int nights : {1, 7, 60}) {
+            const std::string args = "/" + std::to_string(nights) + "/" + std::to_string(mid);
+            add("BM_Search" + args, [=](benchmark::State &st) { search(st, nights, mid); });
+            add("BM_Search" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
+            add("BM_FreeRooms" + args, [=](benchmark::State &st) { freeRooms(st, full(), nights, mid); });
+            add("BM_FreeRooms" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
+        }
+    for (int n : {1000, 10000, 100000}) {
+        if (smoke() && n > 10000)
+            continue;
+        const std::string args = "/" + std::to_string(n);
+        add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
+        add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
+    }
+    add("BM_CounterOpen", &BM_CounterOpen);
+    add("BM_CounterRefresh", &BM_CounterRefresh);
+    add("BM_CounterRefresh_Floor", &BM_CounterRefresh_Floor);
+    add("BM_CounterNextMonth", &BM_CounterNextMonth);
+    add("BM_CounterClickWeekLater", &BM_CounterClickWeekLater);
+    add("BM_CounterPaint", &BM_CounterPaint);
+}
+
+void printPlan()
+{
+    Store &s = store(full());
+    QSqlQuery q(s.db);
+    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT h.hsno FROM house h WHERE ")
+              + vm::booking::Occupancy::occupiedSql());
+    for (const char *p : {":first", ":last", ":ifrom", ":sfrom"})
+        q.bindValue(QString::fromLatin1(p), kToday.toString(Qt::ISODate));
+    if (!q.exec())
+        qFatal("plan: %s", qPrintable(q.lastError().text()));
+    std::printf("Query plan of the occupied rooms:\n");
+    while (q.next())
+        std::printf("  %s\n", qPrintable(q.value(3).toString()));
+    for (const char *t : {"orsitem", "stay"}) {
+        QSqlQuery m(s.db);
+        m.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT max(julianday(enddate) - julianday(stdate)) FROM %1")
+                   .arg(QString::fromLatin1(t)));
+        while (m.next())
+            std::printf("  longest span of %s: %s\n", t, qPrintable(m.value(3).toString()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    vm::schema::registerAll();
+    g_site = std::make_unique<vm::test::TempSite>();
+    vm::app()._xtoday = kToday;
+    benchmark::Initialize(&argc, argv);
+    registerCases();
+    printPlan();
+    vm::bench::FloorReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    g_stores.clear();
+    g_site.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "booking/occupancy.h"
+
+#include "common/settings.h"
+#include "platform/db/schema.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace vm::booking {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+const char *const kTypeFields[] = {"hstname", "listprice", "eprice", "hoprice", "addprice"};
+
+// A header that lets its lines occupy: on file, neither held nor cancelled, not wait-listed.
+const char *const kHeaderOccupies = "EXISTS (SELECT 1 FROM orsalc s WHERE s.salcno = i.salcno"
+                                    " AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2)";
+
+QString stored(const QDate &d)
+{
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+// The longest span (end minus start, in days) of the lines or stays on file: an index lookup.
+int longestSpan(const QSqlDatabase &db, const char *table, QString *error)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT max(julianday(enddate) - julianday(stdate)) FROM %1").arg(L(table)))) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.next() ? qMax(0, int(q.value(0).toDouble())) : 0;
+}
+
+QString rangeError()
+{
+    return tr2("S 日期輸入錯誤", "S The date was entered wrongly");
+}
+
+} // namespace
+
+Occupancy::Occupancy(const QSqlDatabase &db) : m_db(db)
+{
+}
+
+bool Occupancy::lineOccupies(const QDate &stdate, const QDate &enddate, bool headerExists, int clsmark,
+                             int tkmark, const QDate &day)
+{
+    if (!headerExists || clsmark == 2 || clsmark == 3 || tkmark == 2)
+        return false;
+    return stayOccupies(stdate, enddate, day);
+}
+
+bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QDate &day)
+{
+    // The empty date comes before every date.
+    if (!enddate.isValid() || !day.isValid())
+        return false;
+    const bool afterStart = !stdate.isValid() || stdate <= day;
+    return afterStart && day <= enddate;
+}
+
+bool Occupancy::ensureIndexes(const QSqlDatabase &db)
+{
+    static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
+                                        "stay__by_span", "orsitem__by_stdate"};
+    static const char *const statements[] = {
+        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
+        "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
+    };
+    QStringList quoted;
+    for (const char *n : names)
+        quoted << QStringLiteral("'%1'").arg(L(n));
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (%1)")
+                       .arg(quoted.join(QLatin1Char(','))))
+        && probe.next() && probe.value(0).toInt() == 5)
+        return true;
+    probe.finish();
+    db::WriteTransaction tx(db);
+    if (!tx.isActive())
+        return false;
+    QSqlQuery q(db);
+    for (const char *s : statements)
+        if (!q.exec(L(s)))
+            return false;
+    return tx.commit();
+}
+
+QString Occupancy::occupiedSql()
+{
+    // For each room: a line or stay starting from the first night less the longest span on file
+    // up to the last night and ending on or after the first night, or one with an empty start
+    // ending on or after the first night. Each probe walks the room's index from its bound and
+    // stops at the first occupying row.
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate >= :ifrom AND i.stdate <= :last"
+               " AND i.enddate >= :first AND i.stdate <= i.enddate AND %1)"
+               " OR EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate = '' AND i.enddate >= :first"
+               " AND %1)"
+               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate >= :sfrom AND y.stdate <= :last"
+               " AND y.enddate >= :first AND y.stdate <= y.enddate)"
+               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate = '' AND y.enddate >= :first)")
+        .arg(L(kHeaderOccupies));
+}
+
+namespace {
+
+bool bindSpan(QSqlQuery &q, const QSqlDatabase &db, const QDate &first, const QDate &last, QString *error)
+{
+    const int li = longestSpan(db, "orsitem", error);
+    const int ls = longestSpan(db, "stay", error);
+    if (li < 0 || ls < 0)
+        return false;
+    q.bindValue(L(":first"), stored(first));
+    q.bindValue(L(":last"), stored(last));
+    q.bindValue(L(":ifrom"), stored(first.addDays(-li)));
+    q.bindValue(L(":sfrom"), stored(first.addDays(-ls)));
+    return true;
+}
+
+} // namespace
+
+QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QString *error) const
+{
+    QSet<QString> rooms;
+    if (!first.isValid() || !last.isValid() || first > last) {
+        if (error)
+            *error = rangeError();
+        return rooms;
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("SELECT h.hsno FROM house h WHERE ") + occupiedSql())
+        || !bindSpan(q, m_db, first, last, error) || !q.exec()) {
+        if (error && error->isEmpty())
+            *error = q.lastError().text();
+        return rooms;
+    }
+    while (q.next())
+        rooms.insert(q.value(0).toString().trimmed());
+    return rooms;
+}
+
+int Occupancy::longestLine(QString *error) const
+{
+    return longestSpan(m_db, "orsitem", error);
+}
+
+QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
+{
+    if (!s.first.isValid() || !s.last.isValid() || s.first > s.last) {
+        if (error)
+            *error = rangeError();
+        return {};
+    }
+    const int nights = int(s.first.daysTo(s.last)) + 1;
+    QString rooms = QStringLiteral("SELECT h.hsno FROM house h WHERE h.stopmark <> 1");
+    if (!s.roomType.trimmed().isEmpty())
+        rooms += QStringLiteral(" AND h.hstno = :type");
+    if (s.persons > 0)
+        rooms += QStringLiteral(" AND h.hsqty = :persons");
+    // Every candidate room once (NULL dates), then each line or stay meeting the span.
+    const QString sql =
+        QStringLiteral(
+            "WITH c AS (%1)"
+            " SELECT c.hsno, NULL, NULL FROM c"
+            " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM c JOIN orsitem i ON i.hsno = c.hsno"
+            " WHERE ((i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate) OR i.stdate = '')"
+            " AND i.enddate >= :first AND %2"
+            " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM c JOIN stay y ON y.hsno = c.hsno"
+            " WHERE ((y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate) OR y.stdate = '')"
+            " AND y.enddate >= :first")
+            .arg(rooms, L(kHeaderOccupies));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {
+        if (error && error->isEmpty())
+            *error = q.lastError().text();
+        return {};
+    }
+    if (!s.roomType.trimmed().isEmpty())
+        q.bindValue(L(":type"), s.roomType.trimmed());
+    if (s.persons > 0)
+        q.bindValue(L(":persons"), s.persons);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return {};
+    }
+    QHash<QString, QVector<bool>> busy;   // per candidate room, the nights it is occupied
+    while (q.next()) {
+        QVector<bool> &b = busy[q.value(0).toString()];
+        if (b.isEmpty())
+            b.resize(nights);
+        if (q.value(1).isNull())
+            continue;
+        const QDate st = text::fromIso(q.value(1).toString());
+        const QDate end = text::fromIso(q.value(2).toString());
+        const int from = st.isValid() ? qMax(0, int(s.first.daysTo(st))) : 0;
+        const int to = qMin(nights - 1, int(s.first.daysTo(end)));
+        for (int d = from; d <= to; ++d)
+            b[d] = true;
+    }
+    QVector<int> counts(nights, 0);
+    for (const QVector<bool> &b : std::as_const(busy))
+        for (int d = 0; d < nights; ++d)
+            counts[d] += b.value(d) ? 0 : 1;
+    return counts;
+}
+
+QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) const
+{
+    QList<QVariantHash> out;
+    if (!s.first.isValid() || !s.last.isValid() || s.first > s.last) {
+        if (error)
+            *error = rangeError();
+        return out;
+    }
+    const db::TableDef *house = db::SchemaRegistry::instance().table(L("house"));
+    const db::TableDef *type = db::SchemaRegistry::instance().table(L("housetype"));
+    if (!house || !type)
+        return out;
+    QStringList cols;
+    for (const db::FieldDef &f : house->fields)
+        cols << QStringLiteral("h.") + db::quoteName(f.name);
+    for (const char *f : kTypeFields)
+        cols << QStringLiteral("t.") + db::quoteName(L(f));
+    QString sql = QStringLiteral("SELECT %1 FROM house h LEFT JOIN housetype t ON t._id = (SELECT t2._id FROM "
+                                 "housetype t2 WHERE t2.hstno = h.hstno ORDER BY t2._id LIMIT 1)"
+                                 " WHERE h.stopmark <> 1")
+                      .arg(cols.join(QStringLiteral(", ")));
+    if (!s.roomType.trimmed().isEmpty())
+        sql += QStringLiteral(" AND h.hstno = :type");
+    if (s.persons > 0)
+        sql += QStringLiteral(" AND h.hsqty = :persons");
+    sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), s.byNumber ? L("h.hsno, ") : QString());
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {
+        if (error && error->isEmpty())
+            *error = q.lastError().text();
+        return out;
+    }
+    if (!s.roomType.trimmed().isEmpty())
+        q.bindValue(L(":type"), s.roomType.trimmed());
+    if (s.persons > 0)
+        q.bindValue(L(":persons"), s.persons);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    QList<const db::FieldDef *> defs;
+    for (const db::FieldDef &f : house->fields)
+        defs << &f;
+    for (const char *f : kTypeFields)
+        defs << type->field(L(f));
+    while (q.next()) {
+        QVariantHash row;
+        for (int c = 0; c < defs.size(); ++c) {
+            const db::FieldDef &f = *defs.at(c);
+            const QVariant v = q.value(c);
+            row.insert(f.name, v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
+        }
+        row.insert(L("bedqty"), QVariant::fromValue(text::Decimal(0)));
+        out << row;
+    }
+    return out;
+}
+
+} // namespace vm::booking

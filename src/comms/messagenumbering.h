@@ -1,0 +1,57 @@
+#pragma once
+// Numbers of service messages (svevent) and to-dos (wkmsg), without widgets.
+//
+//   running     prefix + 5 digits from one counter field (crseqno.sveventno / wkmsgno)
+//   typed       what the clerk types (no counter)
+//   date        yyyyMMdd (4-digit year) + 2 digits from the period table (sveseqno / crwkseqno)
+//   year-month  prefix + yyyMM (last 3 digits of the year) + 4 digits from the period table
+//
+// Years are Taiwan years when date_format is '0'. propose() reads and stores nothing; take()
+// advances the counter under its write lock (inside the caller's write transaction when one is
+// open on the connection, so a number and the row it is written into are committed together).
+// A refusal (a counter at its limit, a counter table missing) has shown the numbering's own
+// message and gives an empty text; an empty date gives an empty text without a message.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vm::comms {
+
+enum class NumberScheme { Running, Typed, Date, YearMonth };
+
+class MessageNumbering
+{
+public:
+    // The numbering of service messages: message_numbering ('0' running, '1' typed, '2' date,
+    // '3' and any code above it year-month), message_number_prefix.
+    static MessageNumbering messages();
+    // The numbering of to-dos: todo_numbering ('0' running, '2' date, codes above '2' year-month,
+    // any other code typed), todo_number_prefix.
+    static MessageNumbering todos();
+
+    NumberScheme scheme() const;
+    // The one prefix character (a blank when the setting holds none).
+    QString prefix() const;
+    // Whether a number is formed from the date (date and year-month schemes).
+    bool dateBased() const;
+
+    QString propose(const QSqlDatabase &db, const QDate &date) const;
+    QString take(const QSqlDatabase &db, const QDate &date) const;
+
+    // The code as read from its setting, mapped to a scheme (exposed for the tests of both maps).
+    static NumberScheme messageScheme(const QString &code);
+    static NumberScheme todoScheme(const QString &code);
+
+private:
+    QString number(const QSqlDatabase &db, const QDate &date, bool take) const;
+
+    QString m_codeSetting;
+    QString m_prefixSetting;
+    QString m_counterTable;
+    QString m_counterField;
+    QString m_periodTable;
+    bool m_todo = false;
+};
+
+} // namespace vm::comms

@@ -1,0 +1,750 @@
+#include "comms/openlists.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/fgetkey.h"
+#include "framework/formdecl.h"
+#include "framework/formfactory.h"
+#include "framework/getkey.h"
+#include "framework/leaveguard.h"
+#include "framework/shapes.h"
+#include "framework/textget.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/db/schema.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace vm::comms {
+
+namespace {
+
+QString u(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QSqlDatabase storeDb()
+{
+    return db::Store::current() ? db::Store::current()->connection() : QSqlDatabase();
+}
+
+QString staffNameOf(const QSqlDatabase &db, const QString &code)
+{
+    const QString no = code.trimmed();
+    if (no.isEmpty())
+        return QString();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(no);
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+int wholeOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<text::Decimal>())
+        return int(v.value<text::Decimal>().toDouble());
+    return v.toInt();
+}
+
+} // namespace
+
+// ---- the open lists ------------------------------------------------------------------------------
+
+openlist::openlist(const OpenListDecl &decl, QWidget *parent) : stdforms(decl.name, parent), m_decl(decl)
+{
+    setMode(FormMode::Editing);
+}
+
+QSqlDatabase openlist::database() const
+{
+    return storeDb();
+}
+
+void openlist::buildControls()
+{
+    setWindowTitle(m_decl.title);
+    auto *lay = new QVBoxLayout(this);
+    auto *top = new QGridLayout;
+    m_today = new QLineEdit(this);
+    m_today->setObjectName(QStringLiteral("today"));
+    m_today->setReadOnly(true);
+    m_days = new QLineEdit(QStringLiteral("0"), this);
+    m_days->setObjectName(QStringLiteral("days"));
+    m_days->setValidator(new QIntValidator(-9999, 99999, m_days));
+    m_staff = new QComboBox(this);
+    m_staff->setObjectName(QStringLiteral("salesno"));
+    m_staff->setEditable(true);
+    m_staff->setInsertPolicy(QComboBox::NoInsert);
+    m_text1 = new QLineEdit(this);
+    m_text1->setObjectName(m_decl.text1Field);
+    m_text2 = new QLineEdit(this);
+    m_text2->setObjectName(m_decl.text2Field);
+    top->addWidget(new QLabel(u("今天日期"), this), 0, 0);
+    top->addWidget(m_today, 0, 1);
+    top->addWidget(new QLabel(u("查詢天數"), this), 0, 2);
+    top->addWidget(m_days, 0, 3);
+    top->addWidget(new QLabel(m_decl.staffCaption.value(0), this), 0, 4);
+    top->addWidget(m_staff, 0, 5);
+    top->addWidget(new QLabel(m_decl.text1Caption, this), 1, 0);
+    top->addWidget(m_text1, 1, 1);
+    top->addWidget(new QLabel(m_decl.text2Caption, this), 1, 2);
+    top->addWidget(m_text2, 1, 3);
+    lay->addLayout(top);
+    auto *buttons = new QHBoxLayout;
+    const auto button = [&](const char *name, const char *caption) {
+        auto *b = new QPushButton(u(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    connect(button("querybtn", "查詢資料"), &QPushButton::clicked, this, [this] { query(); });
+    if (m_decl.dial)
+        connect(button("dialbtn", "撥電話"), &QPushButton::clicked, this, [] { showForm(QStringLiteral("phonecall")); });
+    m_adjust = button("adjbtn", "程式調整");
+    // Like every adjust button: hidden under hide_adjust_buttons.
+    m_adjust->setVisible(!settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")));
+    connect(m_adjust, &QPushButton::clicked, this, [this] {
+        const QString w = QStringLiteral("scr_") + m_decl.name;
+        if (FormFactory::instance().has(w))
+            showForm(w);
+    });
+    connect(button("exitbtn", "結束作業"), &QPushButton::clicked, this, [this] { release(); });
+    buttons->addStretch();
+    lay->addLayout(buttons);
+    m_list = new QTableWidget(0, int(m_decl.columns.size()), this);
+    m_list->setObjectName(QStringLiteral("grid1"));
+    QStringList headers;
+    for (const auto &c : m_decl.columns)
+        headers << c.second;
+    m_list->setHorizontalHeaderLabels(headers);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->verticalHeader()->hide();
+    connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (col == 0)
+            closeRow(row);
+    });
+    lay->addWidget(m_list, 1);
+    resize(1000, 560);
+}
+
+void openlist::onInit(const QVariantList &)
+{
+    m_today->setText(text::formatDate(app()._xtoday, app().dateFormatCode));
+    m_staff->addItem(QString());
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SELECT \"salesno\", \"salesname\" FROM \"sales\" ORDER BY \"salesno\", \"_id\"")))
+        while (q.next())
+            m_staff->addItem(q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString(), q.value(0).toString());
+    m_staff->setCurrentIndex(0);
+    query();   // the per-form script has run: its colours count from the first query on
+}
+
+QColor openlist::colourOf(int impmark) const
+{
+    const QString props[] = {prgb0, prgb1, prgb2, prgb3, prgb4, prgb5, prgb6, prgb7, prgb8, prgb9};
+    const QString spec = impmark >= 1 && impmark <= 9 ? props[impmark] : prgb0;
+    const QStringList parts = spec.split(QLatin1Char(','));
+    if (parts.size() != 3)
+        return Qt::white;
+    return QColor(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt());
+}
+
+void openlist::query()
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+    if (!t)
+        return;
+    // The staff box: a chosen entry's code, or the typed code; cut to 10 characters.
+    QString staff = m_staff->currentIndex() > 0 && m_staff->currentText() == m_staff->itemText(m_staff->currentIndex())
+        ? m_staff->currentData().toString()
+        : m_staff->currentText();
+    staff = text::big5Left(staff, 10).trimmed();
+    const QString t1 = m_text1->text().trimmed(), t2 = m_text2->text().trimmed();
+    const int days = m_days->text().trimmed().toInt();
+    QStringList cols{QStringLiteral("\"_id\"")};
+    for (const db::FieldDef &f : t->fields)
+        cols << db::quoteName(f.name);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 <> 1 ORDER BY \"tradedate\", \"tradetime\", \"_id\"")
+                  .arg(cols.join(QLatin1Char(',')), db::quoteName(t->name), db::quoteName(m_decl.closedField)));
+    m_ids.clear();
+    m_rows.clear();
+    if (q.exec()) {
+        while (q.next()) {
+            QVariantHash row;
+            for (int i = 0; i < t->fields.size(); ++i)
+                row.insert(t->fields.at(i).name, db::fromStorage(t->fields.at(i), q.value(i + 1)));
+            if (!staff.isEmpty() && row.value(QStringLiteral("salesno")).toString().trimmed() != staff)
+                continue;
+            if (!t1.isEmpty() && !row.value(m_decl.text1Field).toString().contains(t1, Qt::CaseSensitive))
+                continue;
+            if (!t2.isEmpty() && !row.value(m_decl.text2Field).toString().contains(t2, Qt::CaseSensitive))
+                continue;
+            const QDate d = row.value(QStringLiteral("tradedate")).toDate();
+            if (days > 0 && (!d.isValid() || d.daysTo(app()._xtoday) != days))
+                continue;
+            m_ids << q.value(0).toLongLong();
+            m_rows << row;
+        }
+    }
+    m_list->setRowCount(0);
+    m_list->setRowCount(int(m_rows.size()));
+    const QString code = app().dateFormatCode;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QVariantHash &row = m_rows.at(r);
+        const QColor colour = colourOf(wholeOf(row.value(QStringLiteral("impmark"))));
+        for (int c = 0; c < m_decl.columns.size(); ++c) {
+            const QString spec = m_decl.columns.at(c).first;
+            auto *item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (c == 0) {
+                item->setCheckState(wholeOf(row.value(spec)) == 1 ? Qt::Checked : Qt::Unchecked);
+            } else if (spec.startsWith(QLatin1String("@name:"))) {
+                item->setText(staffNameOf(database(), row.value(spec.mid(6)).toString()));
+            } else if (spec.startsWith(QLatin1String("@memo:"))) {
+                item->setText(text::big5Left(row.value(spec.mid(6)).toString(), 100));
+            } else {
+                const QVariant v = row.value(spec);
+                item->setText(v.metaType() == QMetaType::fromType<QDate>()
+                                  ? (v.toDate().isValid() ? text::formatDate(v.toDate(), code) : QString())
+                                  : v.toString());
+            }
+            item->setBackground(colour);
+            m_list->setItem(r, c, item);
+        }
+    }
+    if (!m_rows.isEmpty())
+        m_list->setCurrentCell(0, 0);
+}
+
+QStringList openlist::numbers() const
+{
+    QStringList out;
+    for (const QVariantHash &r : m_rows)
+        out << r.value(QStringLiteral("tradeno")).toString();
+    return out;
+}
+
+QColor openlist::rowColour(int row) const
+{
+    const QTableWidgetItem *it = m_list->item(row, 1);
+    return it ? it->background().color() : QColor();
+}
+
+void openlist::closeRow(int row)
+{
+    // No editor without a stored record behind the row.
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_list->setCurrentCell(row, 0);
+    OpenRow shared;
+    shared.id = m_ids.at(row);
+    shared.values = m_rows.at(row);
+    showForm(m_decl.editor, {QStringLiteral("EDI"), QVariant::fromValue<QObject *>(&shared)});
+    query();
+}
+
+// ---- the row editors -----------------------------------------------------------------------------
+
+roweditor::roweditor(const RowEditorDecl &decl, QWidget *parent)
+    : stdforms(QStringLiteral("newsvevent"), parent), m_decl(decl)
+{
+    setMode(FormMode::Editing);
+}
+
+roweditor::~roweditor()
+{
+    delete m_session;
+}
+
+QSqlDatabase roweditor::database() const
+{
+    return storeDb();
+}
+
+void roweditor::buildControls()
+{
+    setWindowTitle(m_decl.title);
+    auto *lay = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    int row = 0, col = 0;
+    const auto next = [&](bool whole) {
+        if (whole && col > 0) {
+            ++row;
+            col = 0;
+        }
+    };
+    for (const EditorField &f : m_decl.fields) {
+        QWidget *w = nullptr;
+        const bool whole = f.kind == EditorField::Memo;
+        next(whole);
+        auto *label = new QLabel(f.caption, this);
+        switch (f.kind) {
+        case EditorField::Code: {
+            auto *key = new fgetkey(this);
+            static_cast<KeyInputProps &>(*key) = f.lookup == QLatin1String("ctm")
+                ? lookupCustomer()
+                : lookupIn(QStringLiteral("seeksales"), QStringLiteral("sales"), QStringLiteral("salesno"));
+            key->setCaption(QString());
+            key->Label1()->hide();
+            key->Text1()->setMaxLength(10);
+            key->Text1()->installEventFilter(this);
+            connect(key->Text1(), &QLineEdit::textEdited, this, [this, field = f.field](const QString &t) { set(field, t, false); });
+            w = key;
+            if (f.lookup == QLatin1String("sales")) {
+                auto *holder = new QWidget(this);
+                auto *h = new QHBoxLayout(holder);
+                h->setContentsMargins(0, 0, 0, 0);
+                key->setParent(holder);
+                h->addWidget(key, 1);
+                auto *name = new QLineEdit(holder);
+                name->setObjectName(f.field + QStringLiteral("name"));
+                name->setReadOnly(true);
+                name->setFocusPolicy(Qt::NoFocus);
+                h->addWidget(name, 1);
+                m_names.insert(f.field, name);
+                grid->addWidget(label, row, col * 2);
+                grid->addWidget(holder, row, col * 2 + 1);
+                m_boxes.insert(f.field, key);
+                key->setObjectName(f.field);
+                col = (col + 1) % 2;
+                row += col == 0 ? 1 : 0;
+                continue;
+            }
+            if (m_decl.customer) {
+                auto *holder = new QWidget(this);
+                auto *h = new QHBoxLayout(holder);
+                h->setContentsMargins(0, 0, 0, 0);
+                key->setParent(holder);
+                h->addWidget(key, 1);
+                auto *search = new QToolButton(holder);
+                search->setObjectName(QStringLiteral("ctmsearch"));
+                search->setText(QStringLiteral("....."));
+                search->setToolTip(u("按右鍵可查詢客戶資料"));
+                search->setEnabled(FormFactory::instance().has(QStringLiteral("ctmsfmt")));
+                connect(search, &QToolButton::clicked, this, [this, key] {
+                    const QString answer = showForm(QStringLiteral("ctmsfmt"), {QString(10, QLatin1Char(' '))});
+                    if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
+                        return;
+                    key->Text1()->setText(answer.trimmed());
+                    set(QStringLiteral("ctmno"), answer.trimmed(), false);
+                    key->Text1()->setFocus();
+                });
+                h->addWidget(search);
+                grid->addWidget(label, row, col * 2);
+                grid->addWidget(holder, row, col * 2 + 1);
+                m_boxes.insert(f.field, key);
+                key->setObjectName(f.field);
+                col = (col + 1) % 2;
+                row += col == 0 ? 1 : 0;
+                continue;
+            }
+            break;
+        }
+        case EditorField::Memo: {
+            auto *m = new textget(this);
+            m->input()->penablephrase = true;
+            connect(m, &QPlainTextEdit::textChanged, this, [this, m, field = f.field] { set(field, m->toPlainText(), false); });
+            w = m;
+            break;
+        }
+        case EditorField::Check: {
+            auto *c = new QCheckBox(f.caption, this);
+            label->clear();
+            connect(c, &QCheckBox::clicked, this, [this, field = f.field](bool on) {
+                const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+                const db::FieldDef *fd = t ? t->field(field) : nullptr;
+                set(field, fd && fd->type == db::FieldType::Numeric ? QVariant::fromValue(text::Decimal(on ? 1 : 0))
+                                                                    : QVariant(on ? 1 : 0),
+                    false);
+                // Messages: ticking fills the closing date only when it is empty.
+                if (on && field == QLatin1String("clsmark") && !m_values.value(QStringLiteral("clsdate")).toDate().isValid())
+                    set(QStringLiteral("clsdate"), app()._xtoday);
+            });
+            w = c;
+            break;
+        }
+        case EditorField::Spin: {
+            auto *s = new QSpinBox(this);
+            s->setRange(0, 9);
+            connect(s, &QSpinBox::valueChanged, this, [this, field = f.field](int v) { set(field, v, false); });
+            w = s;
+            break;
+        }
+        default: {
+            auto *e = new QLineEdit(this);
+            const bool readOnly = f.kind == EditorField::ReadOnly || f.kind == EditorField::ReadOnlyDate;
+            e->setReadOnly(readOnly);
+            if (readOnly)
+                e->setFocusPolicy(Qt::NoFocus);
+            if (f.kind == EditorField::Minutes)
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), e));
+            if (f.kind == EditorField::Date) {
+                LeaveGuard::instance().guard(e, [this, e, field = f.field] {
+                    if (e->text().trimmed().isEmpty()) {
+                        set(field, QDate(), false);
+                        return true;
+                    }
+                    bool ok = false;
+                    const QDate d = text::parseDate(e->text(), app().dateFormatCode, &ok);
+                    if (!ok) {
+                        msgbox(tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please enter it again"));
+                        return false;
+                    }
+                    set(field, d, false);
+                    return true;
+                });
+            } else if (!readOnly) {
+                const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+                const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+                const int width = fd && fd->type == db::FieldType::Char ? fd->width : 0;
+                connect(e, &QLineEdit::textEdited, this, [this, e, width, field = f.field, minutes = f.kind == EditorField::Minutes](const QString &typed) {
+                    QString v = typed;
+                    if (width > 0 && text::big5Width(v) > width) {
+                        v = text::big5Left(v, width);   // a text box takes no more than its field holds
+                        e->setText(v);
+                    }
+                    set(field, minutes ? QVariant::fromValue(text::Decimal(v.toInt())) : QVariant(v), false);
+                });
+            }
+            e->installEventFilter(this);
+            w = e;
+            if (f.kind == EditorField::ReadOnlyDate || f.kind == EditorField::Date) {
+                auto *holder = new QWidget(this);
+                auto *h = new QHBoxLayout(holder);
+                h->setContentsMargins(0, 0, 0, 0);
+                e->setParent(holder);
+                h->addWidget(e, 1);
+                auto *cal = new QToolButton(holder);
+                cal->setObjectName(f.field + QStringLiteral("_calendar"));
+                cal->setText(QStringLiteral("..."));
+                cal->setFocusPolicy(Qt::NoFocus);
+                connect(cal, &QToolButton::clicked, this, [this, field = f.field] {
+                    if (!m_values.value(field).toDate().isValid())
+                        set(field, app()._xtoday);
+                    const QDate d = masterform::calendarPicker()(this, m_values.value(field).toDate());
+                    if (d.isValid())
+                        set(field, d);
+                });
+                h->addWidget(cal);
+                e->setObjectName(f.field);
+                m_boxes.insert(f.field, e);
+                grid->addWidget(label, row, col * 2);
+                grid->addWidget(holder, row, col * 2 + 1);
+                col = (col + 1) % 2;
+                row += col == 0 ? 1 : 0;
+                continue;
+            }
+            break;
+        }
+        }
+        w->setObjectName(f.field);
+        m_boxes.insert(f.field, w);
+        grid->addWidget(label, row, col * 2);
+        grid->addWidget(w, row, col * 2 + 1, 1, whole ? 3 : 1);
+        if (whole) {
+            ++row;
+            col = 0;
+        } else {
+            col = (col + 1) % 2;
+            row += col == 0 ? 1 : 0;
+        }
+    }
+    lay->addLayout(grid);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    if (m_decl.customer) {
+        auto *hist = new QPushButton(u("留言記錄"), this);
+        hist->setObjectName(QStringLiteral("histbtn"));
+        hist->setToolTip(u("依客戶名稱參考服務記錄"));
+        connect(hist, &QPushButton::clicked, this, [this] { history(); });
+        buttons->addWidget(hist);
+    }
+    auto *saveBtn = new QPushButton(u("存檔"), this);
+    saveBtn->setObjectName(QStringLiteral("savebtn"));
+    connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
+    auto *cancelBtn = new QPushButton(u("取消"), this);
+    cancelBtn->setObjectName(QStringLiteral("abortbtn"));
+    LeaveGuard::setFreeTarget(cancelBtn);
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancel(); });
+    buttons->addWidget(saveBtn);
+    buttons->addWidget(cancelBtn);
+    lay->addLayout(buttons);
+    resize(820, 640);
+}
+
+void roweditor::onInit(const QVariantList &args)
+{
+    for (const QVariant &a : args)
+        if (auto *r = qobject_cast<OpenRow *>(a.value<QObject *>()))
+            m_row = r;
+    if (db::Store::current()) {
+        auto *s = new db::DataSession(db::Store::current()->connection());
+        m_session = s;
+        setFormSession(this, s);
+    }
+    if (m_row)
+        m_values = m_row->values;
+    for (const EditorField &f : m_decl.fields)
+        showValue(f.field);
+    m_edited.clear();
+}
+
+void roweditor::showValue(const QString &field)
+{
+    QWidget *w = m_boxes.value(field);
+    const QVariant v = m_values.value(field);
+    if (auto *key = qobject_cast<fgetkey *>(w)) {
+        key->Text1()->setText(v.toString());
+        refreshName(field);
+    } else if (auto *m = qobject_cast<textget *>(w)) {
+        const QSignalBlocker b(m);
+        m->setPlainText(v.toString());
+    } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
+        c->setChecked(wholeOf(v) == 1);
+    } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
+        const QSignalBlocker b(s);
+        s->setValue(wholeOf(v));
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (v.metaType() == QMetaType::fromType<QDate>())
+            e->setText(v.toDate().isValid() ? text::formatDate(v.toDate(), app().dateFormatCode) : QString());
+        else if (v.metaType() == QMetaType::fromType<text::Decimal>())
+            e->setText(QString::number(wholeOf(v)));
+        else
+            e->setText(v.toString());
+    }
+}
+
+void roweditor::set(const QString &field, const QVariant &value, bool show)
+{
+    m_values.insert(field, value);
+    m_edited.insert(field);
+    if (show)
+        showValue(field);
+}
+
+QStringList roweditor::edited() const
+{
+    QStringList out(m_edited.cbegin(), m_edited.cend());
+    out.sort();
+    return out;
+}
+
+void roweditor::refreshName(const QString &field)
+{
+    if (QLineEdit *name = m_names.value(field))
+        name->setText(staffNameOf(database(), m_values.value(field).toString()));
+}
+
+void roweditor::copyCustomer()
+{
+    const QString no = m_values.value(QStringLiteral("ctmno")).toString().trimmed();
+    if (no.isEmpty())
+        return;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT \"ctmname\", \"addressc\", \"tel1\", \"fax1\", \"attention\", \"email\" FROM \"ctm\" "
+                             "WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(no);
+    if (!q.exec() || !q.next())
+        return;
+    const char *fields[] = {"ctmname", "address", "tel", "fax", "attention", "email"};
+    const int widths[] = {50, 60, 20, 20, 30, 50};
+    for (int i = 0; i < 6; ++i)
+        set(QString::fromLatin1(fields[i]), text::big5Left(q.value(i).toString(), widths[i]));
+}
+
+bool roweditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
+            auto *key = qobject_cast<fgetkey *>(it.value());
+            if (!key || watched != key->Text1())
+                continue;
+            if (it.key() == QLatin1String("ctmno"))
+                copyCustomer();   // every leave: the customer as stored now
+            else
+                refreshName(it.key());
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        for (const QString &f : m_decl.fillOnEntryDates)
+            if (watched == m_boxes.value(f) && !m_values.value(f).toDate().isValid())
+                set(f, app()._xtoday);
+        for (const QString &f : m_decl.fillOnEntryTimes)
+            if (watched == m_boxes.value(f) && m_values.value(f).toString().trimmed().isEmpty())
+                set(f, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    }
+    return stdforms::eventFilter(watched, event);
+}
+
+bool roweditor::save()
+{
+    if (!LeaveGuard::instance().checkFocused())
+        return false;
+    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+    const QString gone = tr2("S 此筆記錄已不在檔內,未存檔", "S This record is no longer stored; nothing was saved");
+    if (!t || !m_row || m_row->id < 0) {
+        msgbox(gone);
+        return false;
+    }
+    QVariantHash changes;
+    for (const QString &f : m_edited)
+        if (f != m_decl.numberField)
+            changes.insert(f, m_values.value(f));
+    {
+        // Only the fields edited here, found by the row's id, in one write transaction: what
+        // another station changed in the other fields stays; on these the last writer wins.
+        db::WriteTransaction tx(database());
+        if (!tx.isActive()) {
+            msgbox(tr2("S目前檔案被鎖定,請重試", "SThe file is locked, please try again"));
+            return false;
+        }
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE \"_id\" = ?").arg(db::quoteName(t->name)));
+        q.addBindValue(m_row->id);
+        if (!q.exec() || !q.next()) {
+            msgbox(gone);
+            return false;
+        }
+        q.finish();
+        db::StoreError error;
+        if (!changes.isEmpty() && !db::updateRow(database(), *t, m_row->id, changes, &error)) {
+            msgbox(error);
+            return false;
+        }
+        if (!tx.commit()) {
+            msgbox(tr2("S存檔不成功,請重存!", "SSave failed, please save again!"));
+            return false;
+        }
+    }
+    m_row->values = m_values;
+    msgbox(QStringLiteral("S 處理完成"));
+    release();
+    return true;
+}
+
+void roweditor::cancel()
+{
+    release();   // the list reads the stored rows again
+}
+
+void roweditor::history()
+{
+    const QString name = m_values.value(QStringLiteral("ctmname")).toString().trimmed();
+    db::ViewDef def = copyView(QStringLiteral("newsvevent_history"), QStringLiteral("svevent"), {}, {QStringLiteral("ctmname")},
+                               QStringLiteral("(:n = '' OR instr(\"ctmname\", :n) = 1)"));
+    auto rows = std::make_unique<db::BufferedView>(def, database());
+    rows->setParam(QStringLiteral("n"), name);
+    if (!rows->isValid() || !rows->requery() || rows->rowCount() == 0) {
+        msgbox(QStringLiteral("S 無此留言記錄"));
+        return;
+    }
+    showForm(QStringLiteral("looksvev1"), {QString(), 1, 1, QVariant::fromValue<QObject *>(rows.get())});
+}
+
+// ---- declarations --------------------------------------------------------------------------------
+
+void registerOpenLists()
+{
+    OpenListDecl msgs;
+    msgs.name = QStringLiteral("registry");
+    msgs.title = u("電話留言查詢系統");
+    msgs.table = QStringLiteral("svevent");
+    msgs.closedField = QStringLiteral("clsmark");
+    msgs.editor = QStringLiteral("newsvevent");
+    msgs.staffCaption = {u("轉交人員")};
+    msgs.text1Field = QStringLiteral("ctmname");
+    msgs.text1Caption = u("客戶名稱");
+    msgs.text2Field = QStringLiteral("tel");
+    msgs.text2Caption = u("電話號碼");
+    msgs.dial = true;
+    msgs.columns = {{"clsmark", u("結案")},       {"datatype", u("處理狀況")},   {"tradedate", u("日    期")},
+                    {"tradetime", u("時間")},     {"tradeno", u("留言單號")},    {"@name:tsalesno", u("建檔人員")},
+                    {"@name:psalesno", u("留言人員")}, {"ctmname", u("來電客戶")}, {"tel", u("來電電話")},
+                    {"@memo:askmemo", u("留  言  內  容")}};
+    FormFactory::instance().registerForm(msgs.name, [msgs] { return new openlist(msgs); });
+
+    OpenListDecl todos = msgs;
+    todos.name = QStringLiteral("wkregistry");
+    todos.title = u("待辦事項查詢系統");
+    todos.table = QStringLiteral("wkmsg");
+    todos.closedField = QStringLiteral("okmark");
+    todos.editor = QStringLiteral("newwkmsg");
+    todos.staffCaption = {u("處理人員")};
+    todos.text1Field = QStringLiteral("wksub");
+    todos.text1Caption = u("待辦主旨");
+    todos.text2Field = QStringLiteral("kindno");
+    todos.text2Caption = u("待辦類別");
+    todos.dial = false;
+    todos.columns = {{"okmark", u("結案")},         {"msgtype", u("處理狀況")},    {"tradedate", u("日    期")},
+                     {"tradetime", u("時間")},       {"tradeno", u("待辦單號")},    {"@name:tsalesno", u("建檔人員")},
+                     {"@name:salesno", u("處理人員")}, {"wksub", u("待辦主旨")},   {"@memo:wkmemo", u("待辦內容")}};
+    FormFactory::instance().registerForm(todos.name, [todos] { return new openlist(todos); });
+
+    using K = EditorField;
+    RowEditorDecl m;
+    m.name = QStringLiteral("newsvevent");
+    m.title = u("客服記錄單建立系統");
+    m.table = QStringLiteral("svevent");
+    m.numberField = QStringLiteral("tradeno");
+    m.customer = true;
+    m.fields = {{"tradeno", u("服務單號"), K::ReadOnly},      {"ctmno", u("客戶代號"), K::Code, "ctm"},
+                {"ctmname", u("客戶名稱")},                    {"address", u("公司地址")},
+                {"tradedate", u("留言日期"), K::ReadOnlyDate},  {"tradetime", u("留言時間"), K::ReadOnly},
+                {"attention", u("聯   絡  人")},                {"tel", u("電         話")},
+                {"fax", u("傳         真")},                   {"email", u("E-MAIL")},
+                {"clsmark", u("已結案"), K::Check},            {"clsdata", QString()},
+                {"clsdate", u("結案日期"), K::Date},           {"svokdate", u("預計回覆日期"), K::Date},
+                {"tsalesno", u("建檔人員"), K::Code, "sales"},  {"salesno", u("轉交人員"), K::Code, "sales"},
+                {"askmemo", u("留        言"), K::Memo},        {"wksos", u("回　　覆"), K::Memo}};
+    FormFactory::instance().registerForm(m.name, [m] { return new roweditor(m); });
+
+    RowEditorDecl w;
+    w.name = QStringLiteral("newwkmsg");
+    w.title = u("待辦事項建立系統");
+    w.table = QStringLiteral("wkmsg");
+    w.numberField = QStringLiteral("tradeno");
+    w.fields = {{"tradeno", u("待辦單號"), K::ReadOnly},       {"tradedate", u("建檔日期"), K::ReadOnly},
+                {"tradetime", u("建檔時間"), K::ReadOnly},     {"wksub", u("待辦主旨")},
+                {"kindno", u("待辦類別")},                     {"msgtype", u("處理狀況")},
+                {"impmark", u("急迫度 (0~9)"), K::Spin},       {"rcdate", u("接單日期"), K::Date},
+                {"rctime", u("接單時間")},                     {"pshipdate", u("預計完成"), K::Date},
+                {"pshiptime", u("預計時間")},                  {"okmark", u("已結案"), K::Check},
+                {"okdate", u("結案日期"), K::Date},            {"oktime", u("結案時間")},
+                {"wkhour", u("處理時數 (分)"), K::Minutes},    {"tsalesno", u("建檔人員"), K::Code, "sales"},
+                {"salesno", u("處理人員"), K::Code, "sales"},  {"chsalesno", u("轉交人員"), K::Code, "sales"},
+                {"wkmemo", u("待辦內容"), K::Memo},            {"ntflister", u("通知人員"), K::Memo},
+                {"keepmemo", u("處理說明"), K::Memo},          {"okmemo", u("結案說明"), K::Memo}};
+    w.fillOnEntryDates = {QStringLiteral("rcdate"), QStringLiteral("pshipdate"), QStringLiteral("okdate")};
+    w.fillOnEntryTimes = {QStringLiteral("rctime"), QStringLiteral("pshiptime"), QStringLiteral("oktime")};
+    FormFactory::instance().registerForm(w.name, [w] { return new roweditor(w); });
+}
+
+} // namespace vm::comms

@@ -1,0 +1,327 @@
+#include "comms/sveventform.h"
+
+#include "comms/messagenumbering.h"
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/docsave.h"
+#include "framework/formfactory.h"
+#include "framework/stextbox.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+#include "platform/text/big5.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace vm::comms {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+KeyInputProps staffLookup()
+{
+    return lookupIn(L("seeksales"), L("sales"), L("salesno"));
+}
+
+QString clockTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+FormDecl sveventDecl()
+{
+    FormDecl d;
+    d.name = L("svevent");
+    d.title = "留言記錄管理系統";
+    d.table = L("svevent");
+    d.order = {L("tradeno")};
+    d.key = L("tradeno");
+    d.keyCaption = "留言單號";
+    d.picker = L("seeksvevent");
+    d.session = SessionKind::Private;
+    d.modal = false;
+    d.columns = 2;
+    d.helpTopic = L("CH11");
+    FieldDecl date = fields::of(L("tradedate"), "留言日期", FieldKind::Date);
+    date.calendarButton = true;
+    FieldDecl ask = fields::of(L("askmemo"), "留        言", FieldKind::Memo);
+    ask.phrases = true;
+    FieldDecl reply = fields::of(L("wksos"), "回　　覆", FieldKind::Memo);
+    reply.phrases = true;
+    FieldDecl address = fields::text(L("address"), "公司地址");
+    address.wide = true;
+    d.fields = {
+        date,
+        fields::text(L("tradetime"), "留言時間"),
+        fields::code(L("ctmno"), "客戶代號", lookupCustomer()),
+        fields::text(L("ctmname"), "名　　稱"),
+        fields::text(L("attention"), "聯   絡  人"),
+        fields::text(L("tel"), "電        話"),
+        fields::text(L("fax"), "傳        真"),
+        fields::text(L("email"), "E-MAIL"),
+        address,
+        fields::code(L("tsalesno"), "建檔人員", staffLookup()),
+        fields::code(L("salesno"), "轉交人員", staffLookup()),
+        fields::of(L("svokdate"), "預計回覆日期", FieldKind::Date),
+        fields::of(L("clsdate"), "結案日期", FieldKind::Date),
+        fields::of(L("clsmark"), "已結案", FieldKind::Check),
+        fields::text(L("clsdata"), ""),
+        ask,
+        reply,
+    };
+    d.buttons = {ButtonDecl{L("ctmsearch"), ".....", {}, 0, "按右鍵可查詢客戶資料", L("ctmno")}};
+    d.queryWindow = L("svevsfmt");
+    d.resultBlanks = 10;
+    d.size = {820, 640};
+    return d;
+}
+
+SveventForm::SveventForm() : masterform(sveventDecl()) {}
+
+bool SveventForm::editing() const
+{
+    return pcondflag() == 1 || pcondflag() == 3;
+}
+
+QAbstractButton *SveventForm::customerSearchButton() const
+{
+    return button(L("ctmsearch"));
+}
+
+QLineEdit *SveventForm::staffName(const QString &field) const
+{
+    return field == QLatin1String("tsalesno") ? m_tsalesname : m_salesname;
+}
+
+void SveventForm::onOpened(const QVariantList &)
+{
+    CommandBar *b = commands();
+    // The print window opens on the number shown; unavailable while it is not there.
+    b->buttons().setUnavailable(CmdButtons::prnbtn, !FormFactory::instance().has(L("psvevent")));
+    b->printprg = [this] {
+        if (FormFactory::instance().has(L("psvevent")))
+            showForm(L("psvevent"), {master()->value(L("tradeno")).toString(), QVariant::fromValue<QObject *>(session())});
+    };
+    bar()->sync();
+
+    for (const char *f : {"tsalesno", "salesno"}) {
+        auto *name = new QLineEdit(this);
+        name->setObjectName(L(f) == QLatin1String("tsalesno") ? L("tsalesname") : L("salesname"));
+        name->setReadOnly(true);
+        name->setFocusPolicy(Qt::NoFocus);
+        addBeside(L(f), name);
+        (L(f) == QLatin1String("tsalesno") ? m_tsalesname : m_salesname) = name;
+        if (auto *key = input<fgetkey>(L(f)))
+            key->Text1()->installEventFilter(this);
+    }
+    connect(master(), &db::BufferedView::currentRowChanged, this, [this] { refreshStaffNames(); });
+    connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshStaffNames(); });
+    refreshStaffNames();
+
+    if (auto *ctm = input<fgetkey>(L("ctmno")))
+        ctm->Text1()->installEventFilter(this);
+    for (const char *f : {"tradedate", "tradetime"})
+        if (QWidget *w = input(L(f)))
+            w->installEventFilter(this);
+    if (auto *date = input<stextbox>(L("tradedate")))
+        date->input()->pvalid = [this] { return leaveDate(); };
+    if (auto *closed = input<QAbstractButton>(L("clsmark")))
+        connect(closed, &QAbstractButton::clicked, this, [this](bool on) {
+            if (editing() && on)
+                master()->setValue(L("clsdate"), app()._xtoday);
+        });
+    setSearchEnabled(false);
+
+    b->steps(CommandBar::Add).after = [this] { afterNew(); };
+    b->steps(CommandBar::Edit).after = [this] {
+        keyInput()->setEnabled(false);
+        setSearchEnabled(true);
+    };
+    b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
+    b->saveCheck = [this] { return takeNumber(); };
+    b->steps(CommandBar::Save).after = [this] {
+        if (!editing()) {
+            keyInput()->setEnabled(true);
+            setSearchEnabled(false);
+        }
+    };
+    b->steps(CommandBar::Undo).before = [this] {
+        keyInput()->setEnabled(true);
+        setSearchEnabled(false);
+        return true;
+    };
+}
+
+void SveventForm::setSearchEnabled(bool on)
+{
+    if (QAbstractButton *s = customerSearchButton())
+        s->setEnabled(on && FormFactory::instance().has(L("ctmsfmt")));
+}
+
+void SveventForm::afterNew()
+{
+    const MessageNumbering n = MessageNumbering::messages();
+    const NumberScheme s = n.scheme();
+    if (s == NumberScheme::Typed) {
+        keyInput()->setEnabled(true);
+        keyInput()->Text1()->setFocus();
+    } else {
+        master()->setValue(L("tradedate"), app()._xtoday);
+        keyInput()->setEnabled(false);
+        if (s == NumberScheme::Running)
+            master()->setValue(L("tradeno"), n.propose(master()->database(), {}));
+        else if (QWidget *w = input(L("tradedate")))
+            w->setFocus();
+    }
+    master()->setValue(L("tradetime"), clockTime());
+    setSearchEnabled(true);
+}
+
+bool SveventForm::leaveDate()
+{
+    const MessageNumbering n = MessageNumbering::messages();
+    if (pcondflag() != 1 || !n.dateBased())
+        return true;
+    const QDate date = master()->value(L("tradedate")).toDate();
+    if (!date.isValid())
+        return msgbox(QStringLiteral("X服務日期未輸入")) != BoxOk;
+    const QString number = n.propose(master()->database(), date);
+    if (!number.isEmpty())
+        master()->setValue(L("tradeno"), number);
+    return true;
+}
+
+bool SveventForm::prepareSave()
+{
+    const MessageNumbering n = MessageNumbering::messages();
+    if (pcondflag() == 1 && n.dateBased() && !master()->value(L("tradedate")).toDate().isValid()) {
+        // No date, no number: the save is refused with the question's own text.
+        msgbox(QStringLiteral("S服務日期未輸入"));
+        if (QWidget *w = input(L("tradedate")))
+            w->setFocus();
+        return false;
+    }
+    if (pcondflag() == 1 && n.scheme() == NumberScheme::Typed
+        && master()->value(L("tradeno")).toString().trimmed().isEmpty()) {
+        msgbox(tr2("S 留言單號無法為空白,故不可存檔", "S The message number cannot be blank; nothing is saved"));
+        keyInput()->Text1()->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QString SveventForm::takeNumber()
+{
+    if (pcondflag() != 1)
+        return QString();
+    const MessageNumbering n = MessageNumbering::messages();
+    if (n.scheme() == NumberScheme::Typed)
+        return QString();
+    const QString number = n.take(master()->database(), master()->value(L("tradedate")).toDate());
+    if (number.isEmpty())
+        return DocSave::refusalShown();
+    master()->setValue(L("tradeno"), number);
+    setSearchEnabled(false);
+    return QString();
+}
+
+void SveventForm::copyCustomer()
+{
+    if (!editing() || master()->eof())
+        return;
+    auto *ctm = input<fgetkey>(L("ctmno"));
+    const QString no = ctm ? ctm->value().trimmed() : QString();
+    if (no.isEmpty())
+        return;
+    QSqlQuery q(master()->database());
+    q.prepare(L("SELECT ctmname, addressc, tel1, fax1, attention, email FROM ctm WHERE ctmno = ? "
+                "ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(no);
+    if (!q.exec() || !q.next())
+        return;
+    const char *fields[] = {"ctmname", "address", "tel", "fax", "attention", "email"};
+    const int widths[] = {50, 60, 20, 20, 30, 50};
+    for (int i = 0; i < 6; ++i)
+        master()->setValue(L(fields[i]), text::big5Left(q.value(i).toString(), widths[i]));
+}
+
+void SveventForm::buttonClicked(const ButtonDecl &b)
+{
+    if (b.name == QLatin1String("ctmsearch"))
+        searchCustomer();
+    else
+        masterform::buttonClicked(b);
+}
+
+void SveventForm::searchCustomer()
+{
+    if (!editing() || !FormFactory::instance().has(L("ctmsfmt")))
+        return;
+    const QString answer =
+        showForm(L("ctmsfmt"), {QString(10, QLatin1Char(' ')), QVariant::fromValue<QObject *>(session())});
+    if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
+        return;
+    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
+        master()->setValue(L("ctmno"), answer.trimmed());
+        ctm->Text1()->setText(answer.trimmed());
+        ctm->Text1()->setFocus();
+    }
+}
+
+void SveventForm::browse()
+{
+    if (!FormFactory::instance().has(L("looksvevbrs")))
+        return;
+    const QString current = master()->eof() ? QString() : master()->value(L("tradeno")).toString();
+    goToKey(showForm(L("looksvevbrs"), {current, 1, 1}));
+}
+
+void SveventForm::refreshStaffNames()
+{
+    for (const char *f : {"tsalesno", "salesno"}) {
+        QLineEdit *box = staffName(L(f));
+        if (!box)
+            continue;
+        const QString no = master()->eof() ? QString() : master()->value(L(f)).toString().trimmed();
+        QString name;
+        if (!no.isEmpty()) {
+            QSqlQuery q(master()->database());
+            q.prepare(L("SELECT salesname FROM sales WHERE salesno = ? ORDER BY \"_id\" LIMIT 1"));
+            q.addBindValue(no);
+            if (q.exec() && q.next())
+                name = q.value(0).toString();
+        }
+        box->setText(name);
+    }
+}
+
+bool SveventForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        auto *ctm = input<fgetkey>(L("ctmno"));
+        if (ctm && watched == ctm->Text1())
+            copyCustomer();   // every leave: the customer's data as they stand now
+        for (const char *f : {"tsalesno", "salesno"})
+            if (auto *key = input<fgetkey>(L(f)); key && watched == key->Text1() && !key->value().trimmed().isEmpty())
+                refreshStaffNames();
+    }
+    if (event->type() == QEvent::FocusIn && editing() && !master()->eof()) {
+        if (watched == input(L("tradedate")) && !master()->value(L("tradedate")).toDate().isValid())
+            master()->setValue(L("tradedate"), app()._xtoday);
+        if (watched == input(L("tradetime")) && master()->value(L("tradetime")).toString().trimmed().isEmpty())
+            master()->setValue(L("tradetime"), clockTime());
+    }
+    return masterform::eventFilter(watched, event);
+}
+
+} // namespace vm::comms

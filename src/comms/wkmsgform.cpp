@@ -1,0 +1,276 @@
+#include "comms/wkmsgform.h"
+
+#include "comms/messagenumbering.h"
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/docsave.h"
+#include "framework/formfactory.h"
+#include "framework/stextbox.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/datasession.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QSqlQuery>
+#include <QTime>
+#include <QTimer>
+
+namespace vm::comms {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+const char *const kStaff[] = {"tsalesno", "salesno", "chsalesno"};
+const char *const kDates[] = {"tradedate", "rcdate", "pshipdate", "okdate"};
+const char *const kTimes[] = {"tradetime", "rctime", "pshiptime", "oktime"};
+
+QString clockTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+FormDecl wkmsgDecl()
+{
+    FormDecl d;
+    d.name = L("wkmsg");
+    d.title = "待辦事項建立系統";
+    d.table = L("wkmsg");
+    d.order = {L("tradeno")};
+    d.key = L("tradeno");
+    d.keyCaption = "待辦單號";
+    d.picker = L("seekwkmsg");
+    d.session = SessionKind::Private;
+    d.helpTopic = L("CH11");
+    d.columns = 2;
+    const auto date = [](const char *f, const char *caption) {
+        FieldDecl x = fields::of(L(f), caption, FieldKind::Date);
+        x.calendarButton = true;
+        return x;
+    };
+    const auto memo = [](const char *f, const char *caption) {
+        FieldDecl x = fields::of(L(f), caption, FieldKind::Memo);
+        x.phrases = true;
+        return x;
+    };
+    const KeyInputProps staff = lookupIn(L("seeksales"), L("sales"), L("salesno"));
+    FieldDecl urgency = fields::of(L("impmark"), "急迫度 (0~9)", FieldKind::Spin);
+    urgency.minimum = 0;
+    urgency.maximum = 9;
+    FieldDecl hours = fields::of(L("wkhour"), "處理時數 (分)", FieldKind::Number);
+    hours.decimals = 0;
+    hours.wholeDigits = 6;
+    FieldDecl subject = fields::text(L("wksub"), "待辦主旨");
+    subject.wide = true;
+    d.fields = {
+        date("tradedate", "建檔日期"),
+        fields::text(L("tradetime"), "建檔時間"),
+        fields::code(L("tsalesno"), "建檔人員", staff),
+        fields::text(L("kindno"), "待辦類別"),
+        subject,
+        fields::code(L("salesno"), "處理人員", staff),
+        fields::code(L("chsalesno"), "轉交人員", staff),
+        date("rcdate", "接單日期"),
+        fields::text(L("rctime"), "接單時間"),
+        date("pshipdate", "預計完成"),
+        fields::text(L("pshiptime"), "預計時間"),
+        urgency,
+        fields::text(L("msgtype"), "處理狀況"),
+        hours,
+        fields::of(L("okmark"), "已結案", FieldKind::Check),
+        date("okdate", "結案日期"),
+        fields::text(L("oktime"), "結案時間"),
+        memo("wkmemo", "待辦內容"),
+        memo("ntflister", "通知人員"),
+        memo("keepmemo", "處理說明"),
+        memo("okmemo", "結案說明"),
+    };
+    d.queryWindow = L("wkmsgsfmt");
+    d.resultBlanks = 10;
+    d.size = {860, 720};
+    return d;
+}
+
+WkmsgForm::WkmsgForm() : masterform(wkmsgDecl()) {}
+
+bool WkmsgForm::isModalFor(const QVariantList &args) const
+{
+    return args.value(2).toString().trimmed().compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0;
+}
+
+bool WkmsgForm::editing() const
+{
+    return pcondflag() == 1 || pcondflag() == 3;
+}
+
+void WkmsgForm::onOpened(const QVariantList &args)
+{
+    CommandBar *b = commands();
+    b->buttons().refuse(CmdButtons::prnbtn);   // the form prints nothing
+    bar()->sync();
+    for (const char *f : kStaff) {
+        auto *name = new QLineEdit(this);
+        name->setObjectName(L(f) + QStringLiteral("name"));
+        name->setReadOnly(true);
+        name->setFocusPolicy(Qt::NoFocus);
+        addBeside(L(f), name);
+        m_names.insert(L(f), name);
+        if (auto *key = input<fgetkey>(L(f)))
+            key->Text1()->installEventFilter(this);
+    }
+    connect(master(), &db::BufferedView::currentRowChanged, this, [this] { refreshStaffNames(); });
+    connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshStaffNames(); });
+    refreshStaffNames();
+    for (const char *f : kDates)
+        if (QWidget *w = input(L(f)))
+            w->installEventFilter(this);
+    for (const char *f : kTimes)
+        if (QWidget *w = input(L(f)))
+            w->installEventFilter(this);
+    if (auto *date = input<stextbox>(L("tradedate")))
+        date->input()->pvalid = [this] { return leaveDate(); };
+
+    b->steps(CommandBar::Add).after = [this] { afterNew(); };
+    b->steps(CommandBar::Edit).after = [this] { keyInput()->setEnabled(false); };
+    b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
+    b->saveCheck = [this] { return takeNumber(); };
+    b->steps(CommandBar::Save).after = [this] {
+        if (!editing())
+            keyInput()->setEnabled(true);
+    };
+    b->steps(CommandBar::Undo).before = [this] {
+        keyInput()->setEnabled(true);
+        return true;
+    };
+
+    if (isModalFor(args)) {
+        QTimer::singleShot(0, this, [this] { commands()->add(); });
+    } else {
+        QTimer::singleShot(0, this, [this] {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+                sub->showMaximized();
+        });
+    }
+}
+
+void WkmsgForm::afterNew()
+{
+    const MessageNumbering n = MessageNumbering::todos();
+    const NumberScheme s = n.scheme();
+    if (s == NumberScheme::Typed) {
+        keyInput()->setEnabled(true);
+        keyInput()->Text1()->setFocus();
+        return;
+    }
+    master()->setValue(L("tradedate"), app()._xtoday);
+    keyInput()->setEnabled(false);
+    if (s == NumberScheme::Running)
+        master()->setValue(L("tradeno"), n.propose(master()->database(), {}));
+    if (QWidget *w = input(L("tradedate")))
+        w->setFocus();
+}
+
+bool WkmsgForm::leaveDate()
+{
+    const MessageNumbering n = MessageNumbering::todos();
+    if (pcondflag() != 1 || !n.dateBased())
+        return true;
+    const QDate date = master()->value(L("tradedate")).toDate();
+    if (!date.isValid())
+        return msgbox(QStringLiteral("X　建檔日期未輸入")) != BoxOk;
+    const QString number = n.propose(master()->database(), date);
+    if (!number.isEmpty())
+        master()->setValue(L("tradeno"), number);
+    return true;
+}
+
+bool WkmsgForm::prepareSave()
+{
+    const MessageNumbering n = MessageNumbering::todos();
+    if (pcondflag() == 1 && n.dateBased() && !master()->value(L("tradedate")).toDate().isValid()) {
+        // No entry date, no number: the save is refused with the question's own text.
+        msgbox(QStringLiteral("S　建檔日期未輸入"));
+        if (QWidget *w = input(L("tradedate")))
+            w->setFocus();
+        return false;
+    }
+    if (pcondflag() == 1 && n.scheme() == NumberScheme::Typed
+        && master()->value(L("tradeno")).toString().trimmed().isEmpty()) {
+        msgbox(tr2("S 待辦單號無法為空白,故不可存檔", "S The to-do number cannot be blank; nothing is saved"));
+        keyInput()->Text1()->setFocus();
+        return false;
+    }
+    const int urgency = master()->value(L("impmark")).toInt();
+    if (urgency < 0 || urgency > 9) {
+        msgbox(tr2("S 急迫度只可為 0 到 9", "S The urgency must be 0 to 9"));
+        return false;
+    }
+    return true;
+}
+
+QString WkmsgForm::takeNumber()
+{
+    if (pcondflag() != 1)
+        return QString();
+    const MessageNumbering n = MessageNumbering::todos();
+    if (n.scheme() == NumberScheme::Typed)
+        return QString();
+    const QString number = n.take(master()->database(), master()->value(L("tradedate")).toDate());
+    if (number.isEmpty())
+        return DocSave::refusalShown();
+    master()->setValue(L("tradeno"), number);
+    return QString();
+}
+
+void WkmsgForm::browse()
+{
+    if (!FormFactory::instance().has(L("lookwkmsgbrs")))
+        return;
+    const QString current = master()->eof() ? QString() : master()->value(L("tradeno")).toString();
+    goToKey(showForm(L("lookwkmsgbrs"), {current, 1, 1}));
+}
+
+void WkmsgForm::refreshStaffNames()
+{
+    for (const char *f : kStaff) {
+        QLineEdit *box = m_names.value(L(f));
+        if (!box)
+            continue;
+        const QString no = master()->eof() ? QString() : master()->value(L(f)).toString().trimmed();
+        QString name;
+        if (!no.isEmpty()) {
+            QSqlQuery q(master()->database());
+            q.prepare(L("SELECT salesname FROM sales WHERE salesno = ? ORDER BY \"_id\" LIMIT 1"));
+            q.addBindValue(no);
+            if (q.exec() && q.next())
+                name = q.value(0).toString();
+        }
+        box->setText(name);
+    }
+}
+
+bool WkmsgForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        for (const char *f : kStaff)
+            if (auto *key = input<fgetkey>(L(f)); key && watched == key->Text1() && !key->value().trimmed().isEmpty())
+                refreshStaffNames();
+    if (event->type() == QEvent::FocusIn && editing() && !master()->eof()) {
+        for (const char *f : kDates)
+            if (watched == input(L(f)) && !master()->value(L(f)).toDate().isValid())
+                master()->setValue(L(f), app()._xtoday);
+        for (const char *f : kTimes)
+            if (watched == input(L(f)) && master()->value(L(f)).toString().trimmed().isEmpty())
+                master()->setValue(L(f), clockTime());
+    }
+    return masterform::eventFilter(watched, event);
+}
+
+} // namespace vm::comms

@@ -1,0 +1,156 @@
+#pragma once
+// The search-and-pick window shape: criteria (key inputs with their name boxes, number boxes,
+// date ranges, option groups) above a list of results in a detail grid without row buttons,
+// and a row of buttons. The window opens in mode 3 with full rights, in the opener's data
+// session (the DataSession among the opening arguments, else a private one), and keeps its list
+// there under the declaration's alias, so the opener still holds the rows after it closes.
+//
+//   SearchDecl d;
+//   d.name = "avair"; d.title = "查可訂房處理系統";
+//   d.keys = {{"hstno", "房型編號", "housetype", "hstno", "seekhousetype", "hstname", {}, "hstname"}};
+//   d.numbers = {{"hsqty", "房型人數", 6}};
+//   d.ranges = {RangeDecl::dates("查詢範圍 從", "pchoice1")};
+//   d.list = "house_tv"; d.listView = [] { return copyView("house_tv", "house", ...); };
+//   d.columns = {tickColumn("bedqty", "選"), {"hsno", "客房編號"}, ...};  d.tick = "bedqty";
+//   d.buttons = {{"querybtn", "查詢"}, {"okbtn", "選入"}, {"exitbtn", "離開"}};
+//
+// A window subclasses searchwindow and acts in buttonClicked(); "exitbtn" releases the window
+// unless the subclass handles it. The date ends and number boxes refuse a text that is no date
+// or number with the framework's messages (the typed text stays, the focus too); the key input
+// refuses a code that is not in its table ("此資料不在檔內").
+
+#include "framework/formdecl.h"
+#include "framework/reportwindow.h"
+#include "framework/stdforms.h"
+#include "framework/xbrowse.h"
+
+#include <QDate>
+#include <QHash>
+#include <QVariantHash>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace vm {
+
+namespace db {
+class BufferedView;
+class DataSession;
+}
+
+class fgetkey;
+class opkey;
+class stextbox;
+
+// A number box of whole numbers (digits only, `digits` wide), starting at 0.
+struct NumberDecl {
+    QString name;
+    Caption caption;
+    int digits = 6;
+};
+
+struct SearchDecl {
+    QString name;               // the form set's name (its per-form script Scr_<name>)
+    Caption title;
+    QList<KeyDecl> keys = {};
+    QList<NumberDecl> numbers = {};
+    QList<RangeDecl> ranges = {};       // date ranges (RangeDecl::dates): both ends start on _xtoday
+    QList<ChoiceDecl> choices = {};
+    // The list: the alias in the session, and the definition opened under it when the session
+    // does not hold a view of that alias with the columns the grid shows.
+    QString list;
+    std::function<db::ViewDef()> listView = {};
+    QList<XColumn> columns = {};
+    QString tick = {};          // the tick column that takes input (other tick columns only show)
+    QList<ButtonDecl> buttons = {};
+    QSize size = {};
+    // Single date boxes (start on _xtoday) and count boxes (read-only, six digits), by name.
+    QList<NumberDecl> dates = {};
+    QList<NumberDecl> counts = {};
+    bool modal = true;
+    SessionKind session = SessionKind::Opener;
+    int pxytype = 0;            // the framework's placement kind
+};
+
+// A tick column of a search list (a check box over a 0/1 field).
+inline XColumn tickColumn(const QString &field, const QString &caption)
+{
+    XColumn c(field, caption);
+    c.tick = true;
+    return c;
+}
+
+class searchwindow : public stdforms
+{
+    Q_OBJECT
+public:
+    explicit searchwindow(const SearchDecl &decl, QWidget *parent = nullptr);
+
+    bool isModalWindow() const override { return m_decl.modal; }
+    const SearchDecl &decl() const { return m_decl; }
+
+    db::DataSession *session() const { return m_session; }
+    db::BufferedView *list() const { return m_list; }
+    xbrowse *grid() const { return m_grid; }
+
+    fgetkey *key(const QString &name) const;
+    QLineEdit *nameBox(const QString &keyName) const;
+    stextbox *number(const QString &name) const;
+    pchoice_x *range(const QString &name) const;
+    opkey *choice(const QString &name) const;
+    QAbstractButton *button(const QString &name) const { return m_buttons.value(name); }
+
+    stextbox *dateBox(const QString &name) const;
+    QDate dateValue(const QString &name) const;
+    void setDateValue(const QString &name, const QDate &date);
+    QLineEdit *countBox(const QString &name) const;
+    void setCount(const QString &name, int count);
+
+    // The trimmed code of a key input; the value of a number box (0 when blank).
+    QString keyValue(const QString &name) const;
+    int numberValue(const QString &name) const;
+    // The ends of a date range as they stand now (invalid: empty or no date).
+    QDate dateFrom(const QString &range) const;
+    QDate dateTo(const QString &range) const;
+
+    // The list: emptied and filled with the rows (columns by name); the first row current.
+    void fillList(const QList<QVariantHash> &rows);
+    // Every tick set to on; the rows whose tick is set, in list order; the unticked rows dropped.
+    void setAllTicks(bool on);
+    QList<int> tickedRows() const;
+    bool isTicked(int row) const;
+    void dropUnticked();
+    // The key's name box shown again from its key.
+    void refreshName(const QString &keyName);
+
+protected:
+    void buildControls() override;
+    void onInit(const QVariantList &args) override;
+    virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
+    virtual void buttonClicked(const QString &name);
+    // The tick of a row was set (by the clerk or a step), and a double click on a cell.
+    virtual void ticked(int row) { Q_UNUSED(row) }
+    virtual void cellDoubleClicked(int row, const QString &field) { Q_UNUSED(row) Q_UNUSED(field) }
+
+private:
+    QString tickField() const;
+
+    SearchDecl m_decl;
+    db::DataSession *m_session = nullptr;
+    db::BufferedView *m_list = nullptr;
+    xbrowse *m_grid = nullptr;
+    QList<fgetkey *> m_keys;
+    QList<stextbox *> m_numbers;
+    QList<pchoice_x *> m_ranges;
+    QList<opkey *> m_choices;
+    QList<stextbox *> m_dates;
+    QList<QLineEdit *> m_counts;
+    QHash<QString, QAbstractButton *> m_buttons;
+};
+
+// Registers a search window subclass under a name: registerShape<Subclass>(name) does the same.
+
+} // namespace vm

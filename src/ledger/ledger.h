@@ -1,0 +1,11 @@
+#pragma once
+// The income and expense ledger: the item list, the voucher form with its finders, the voucher
+// and receipt prints and the ledger reports. The postings of other documents are in
+// common/ledgerposting.h; the voucher rules without widgets in ledger/voucherrules.h.
+
+namespace vm {
+
+// Registers the area's windows and pick lists with the form factory.
+void registerLedger();
+
+} // namespace vm

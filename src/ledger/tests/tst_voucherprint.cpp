@@ -1,0 +1,202 @@
+// The voucher print from the voucher form's print button and the receipt print, read back from
+// their PDFs.
+
+#include "common/appcontext.h"
+#include "common/settings.h"
+#include "common/xreport2.h"
+#include "framework/cmdmenu.h"
+#include "framework/fgetkey.h"
+#include "framework/formfactory.h"
+#include "framework/prtseter.h"
+#include "framework/reportwindow.h"
+#include "ledger/cashform.h"
+#include "ledger/ledger.h"
+#include "ledger/voucherprint.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
+#include "platform/text/decimal.h"
+#include "testsupport/drive.h"
+#include "testsupport/pdftext.h"
+#include "testsupport/storesite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QPrinter>
+#include <QtTest>
+
+using namespace vm;
+using namespace vm::ledger;
+using vm::test::StoreSite;
+using vm::text::Decimal;
+
+namespace {
+
+void voucherOf(StoreSite &s, const char *no, int lines, const QString &ctm = {})
+{
+    s.add("cash", {{"tradeno", no}, {"datadate", QDate(2026, 3, 5)}});
+    for (int i = 1; i <= lines; ++i)
+        s.add("cashi", {{"tradeno", no}, {"line_no", QVariant::fromValue(Decimal(i))}, {"itemno", "A"},
+                        {"rem", QStringLiteral("LINE%1").arg(i, 2, 10, QLatin1Char('0'))},
+                        {"tpricea", QVariant::fromValue(Decimal(100))}, {"datadate", QDate(2026, 3, 5)},
+                        {"ctmno", ctm}});
+}
+
+QString printTo(const QString &pdf, const std::function<void()> &run)
+{
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    run();
+    printer.setOutputFileName(QString());
+    return test::pdfText(pdf);
+}
+
+void closeAll()
+{
+    QList<QPointer<stdforms>> open;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<stdforms *>(w))
+            open << f;
+    for (const QPointer<stdforms> &f : open)
+        if (f) {
+            f->release();
+            delete f.data();
+        }
+}
+
+// Closes the windows before the site they work on goes.
+struct WindowsClosed
+{
+    ~WindowsClosed() { closeAll(); }
+};
+
+} // namespace
+
+class tst_voucherprint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tenLinesAPage_data();
+    void tenLinesAPage();
+    void receiptValues_data();
+    void receiptValues();
+    void oneReceiptPerLine();
+};
+
+void tst_voucherprint::tenLinesAPage_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("filler");
+    QTest::newRow("7: the filler and 2 empty rows") << 7 << 1 << true;
+    QTest::newRow("10: no filler") << 10 << 1 << false;
+    QTest::newRow("11: a second page with the filler") << 11 << 2 << true;
+    QTest::newRow("21: three pages") << 21 << 3 << true;
+}
+
+void tst_voucherprint::tenLinesAPage()
+{
+    QFETCH(int, lines);
+    QFETCH(int, pages);
+    QFETCH(bool, filler);
+    StoreSite s;
+    WindowsClosed closed;
+    registerLedger();
+    report::installDefaultLayouts(reportFolder());
+    setSetting("no_continue_prompt", "1");
+    voucherOf(s, "V1", lines);
+    stdforms *f = FormFactory::instance().create("cash");
+    f->open({6, 4}, "cash");
+    auto *form = qobject_cast<CashForm *>(f);
+    QVERIFY(form);
+    const QString text = printTo(QDir(s.site.path()).filePath("v.pdf"), [form] {
+        test::onNextModal<reportwindow>([](reportwindow *w) {
+            QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+            w->release();
+        });
+        test::click(form->bar()->button(CmdButtons::prnbtn));
+    });
+    QVERIFY2(text.contains("V1"), qPrintable(text + s.messenger().texts().join('|')));
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("\\*\\*\\*\\s+以\\s+下\\s+空\\s+白\\s+\\*\\*\\*"))), filler ? 1 : 0);
+    QCOMPARE(text.count(QRegularExpression("LINE\\d\\d")), lines);
+    const auto page = [&text](int n) {
+        return text.count(QRegularExpression(QStringLiteral("第\\s*%1\\s*頁").arg(n)));
+    };
+    QCOMPARE(text.count(QRegularExpression(QStringLiteral("共\\s*%1\\s*頁").arg(pages))), pages);
+    QCOMPARE(page(pages), 1);
+    QCOMPARE(page(pages + 1), 0);
+    // The voucher form still shows the printed voucher with its lines.
+    QCOMPARE(form->master()->value("tradeno").toString(), QStringLiteral("V1"));
+    QCOMPARE(form->lines()->rowCount(), lines);
+}
+
+void tst_voucherprint::receiptValues_data()
+{
+    QTest::addColumn<QString>("dateFormat");
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("expense");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("tpr");
+    QTest::newRow("Taiwan years, income") << "0" << "1205" << "0" << "0115" << "壹仟貳佰伍圓整";
+    QTest::newRow("calendar years, the expense wins") << "2" << "1205" << "30" << "2026" << "參拾圓整";
+    QTest::newRow("day first") << "3" << "0" << "30" << "2026" << "參拾圓整";
+}
+
+void tst_voucherprint::receiptValues()
+{
+    QFETCH(QString, dateFormat);
+    QFETCH(QString, income);
+    QFETCH(QString, expense);
+    StoreSite s;
+    WindowsClosed closed;
+    registerLedger();
+    setSetting("date_format", dateFormat);
+    s.add("ctm", {{"ctmno", "C1"}, {"ctmname", "王小明"}});
+    s.add("cashi", {{"tradeno", "V1"}, {"ctmno", "C1"}, {"datadate", QDate(2026, 3, 5)},
+                    {"tpricea", QVariant::fromValue(Decimal::fromString(income))},
+                    {"tpriceb", QVariant::fromValue(Decimal::fromString(expense))}});
+    const ReportTable lines = receiptLines(s.db(), "V1", "");
+    QCOMPARE(lines.rowCount(), 1);
+    const QVariantMap v = ledger::receiptValues(s.db(), lines, 0);
+    QTEST(v.value("lcYear").toString(), "year");
+    QCOMPARE(v.value("lcMonth").toString(), QStringLiteral("03"));
+    QCOMPARE(v.value("lcDay").toString(), QStringLiteral("05"));
+    QCOMPARE(v.value("lcDYear").toString() + v.value("lcDMonth").toString() + v.value("lcDDay").toString(),
+             QStringLiteral("00000000"));   // no cash date
+    QTEST(v.value("lcTpr").toString(), "tpr");
+    QCOMPARE(v.value("lcCtmname").toString(), QStringLiteral("王小明"));
+}
+
+void tst_voucherprint::oneReceiptPerLine()
+{
+    StoreSite s;
+    WindowsClosed closed;
+    registerLedger();
+    report::installDefaultLayouts(reportFolder());
+    voucherOf(s, "V1", 1, "C1");
+    voucherOf(s, "V2", 3, "C1");
+    s.exec("UPDATE cashi SET ctmno = 'C2', tpricea = 120500 WHERE tradeno = 'V2' AND rem = 'LINE02'");
+    s.add("ctm", {{"ctmno", "C2"}, {"ctmname", "李大同"}});
+    stdforms *f = FormFactory::instance().create("pchksign");
+    f->open({6, 5}, "pchksign");
+    auto *w = qobject_cast<ReceiptWindow *>(f);
+    QVERIFY(w);
+    w->key("tradeno")->Text1()->setText("V9");
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    QCOMPARE(s.messenger().texts().last(), QStringLiteral("W無此資料"));
+
+    // One customer's line of the voucher: one receipt, over that line alone.
+    w->key("tradeno")->Text1()->setText("V2");
+    w->key("ctmno")->Text1()->setText("C2");
+    const QString text = printTo(QDir(s.site.path()).filePath("r.pdf"), [w] {
+        QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    });
+    QVERIFY2(text.contains(QStringLiteral("壹仟貳佰伍圓整")) && text.contains(QStringLiteral("李大同")),
+             qPrintable(text + s.messenger().texts().join('|')));
+    QVERIFY(text.contains("LINE02") && !text.contains("LINE01") && !text.contains("LINE03"));
+    QVERIFY(text.contains(QStringLiteral("2026年03月05日")) || text.contains(QStringLiteral("0115年03月05日")));
+}
+
+QTEST_MAIN(tst_voucherprint)
+#include "tst_voucherprint.moc"
