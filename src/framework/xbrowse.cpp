@@ -417,7 +417,7 @@ bool xbrowse::open() const
 
 bool xbrowse::columnEditable(int n) const
 {
-    if (!open() || (n >= 1 && n <= m_columns.size() && m_columns.at(n - 1).value))
+    if (!open())
         return false;
     if (n >= 1 && n <= m_columns.size()
         && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown
