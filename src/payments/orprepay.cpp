@@ -10,6 +10,7 @@
 #include "common/tablehelpers.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
+#include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/stextbox.h"
 #include "payments/depositrules.h"
@@ -92,6 +93,8 @@ FormDecl depositDecl()
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.buttons = {ButtonDecl{L("printinvoice"), "印發票", L("spaytax")}};
+    d.queryWindow = L("orprepaysfmt");
+    d.browseWindow = L("lookorprepaybrs");
     d.size = {760, 620};
     return d;
 }
@@ -160,6 +163,10 @@ void DepositForm::onOpened(const QVariantList &args)
             if (!editing())
                 showBooking(false);
         };
+    b->steps(CommandBar::Delete).before = [this] {
+        commands()->pdelask = false;   // the form's own question
+        return msgbox(tr2("Y確定刪除本筆資料", "YDelete this record?")) == BoxYes;
+    };
     b->saveCheck = [this] { return writeEffects(); };
     b->deleteCheck = [this] { return removeEffects(); };
     b->saveFailedText = tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
@@ -193,6 +200,21 @@ void DepositForm::onOpened(const QVariantList &args)
             refreshLookups();
         }
     }
+}
+
+void DepositForm::buttonClicked(const ButtonDecl &b)
+{
+    if (b.name != QLatin1String("printinvoice")) {
+        masterform::buttonClicked(b);
+        return;
+    }
+    if (editing()) {
+        msgbox(tr2("S列印發票須於查詢狀態方可使用", "SInvoices are printed only while browsing"));
+        return;
+    }
+    if (master()->eof() || !FormFactory::instance().has(b.opens))
+        return;
+    showForm(b.opens, {6, 37, master()->value(L("orpno"))});
 }
 
 void DepositForm::sumPayments()

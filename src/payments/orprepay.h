@@ -23,6 +23,7 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
+    void buttonClicked(const ButtonDecl &b) override;
 
 private:
     bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }

@@ -2,7 +2,10 @@
 
 #include "framework/shapes.h"
 #include "payments/orcashin.h"
+#include "payments/docsearch.h"
 #include "payments/orprepay.h"
+#include "payments/recordlock.h"
+#include "payments/revoke.h"
 #include "payments/settlementprint.h"
 #include "payments/settlementsearch.h"
 
@@ -20,11 +23,10 @@ void registerPayments()
                              {QStringLiteral("salcno"), QStringLiteral("訂房單號")},
                              {QStringLiteral("stayno"), QStringLiteral("住宿單號")}}});
     registerShape<payments::DepositForm>(QStringLiteral("orprepay"));
-    registerSeekWindow({QStringLiteral("seekorprepay"),
-                        QStringLiteral("預收單選擇視窗"),
-                        QStringLiteral("orprepay_sv"),
-                        {{QStringLiteral("orpno"), QStringLiteral("預收單號")},
-                         {QStringLiteral("datadate"), QStringLiteral("預收日期")}}});
+    payments::registerDocumentSearch(payments::depositSearchDecl());
+    registerShape<payments::RefundForm>(QStringLiteral("revoke"));
+    payments::registerDocumentSearch(payments::refundSearchDecl());
+    payments::RecordLock::registerTable();
     payments::registerRemarkWindows();
     payments::registerSettlementSearch();
     registerShape<payments::SettlementPrint>(QStringLiteral("pcashi"));

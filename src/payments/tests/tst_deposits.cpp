@@ -186,6 +186,7 @@ void TestDeposits::depositsMoveTheBooking()
     // Deleting it gives B1 its deposit back, lines too.
     site.messenger().answer(BoxYes);
     click(f->bar()->button(CmdButtons::delbtn));
+    QCOMPARE(site.messenger().texts().last(), QStringLiteral("Y確定刪除本筆資料"));
     QCOMPARE(site.state(L("B1")), (QStringList{L("0"), L("0")}));
     QCOMPARE(site.column(L("SELECT orpno FROM orprepay ORDER BY _id")), QStringList{L("D00001")});
     QCOMPARE(site.state(L("A1")).first(), L("1500"));
