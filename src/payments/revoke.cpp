@@ -209,6 +209,7 @@ void RefundForm::onOpened(const QVariantList &args)
     b->deleteCheck = [this] { return removeEffects(); };
     b->saveFailedText = tr2("S 存檔不成功，請重存。", "SSave unsuccessful, please save again.");
     b->continueText = tr2("Y存檔完畢!是否繼續", "YSaved! Continue?");
+    b->deleteFailedText = QStringLiteral("S 刪除不成功，請重新刪除");
     connect(master(), &db::BufferedView::currentRowChanged, this, [this] {
         if (!editing())
             showBooking();

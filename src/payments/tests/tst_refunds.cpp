@@ -144,6 +144,7 @@ private slots:
     void blankNumber();
     void payBackVoucher();
     void recordLock();
+    void failedDelete();
     void openedForABooking_data();
     void openedForABooking();
     void search_data();
@@ -292,6 +293,20 @@ void TestRefunds::payBackVoucher()
     QCOMPARE(site.count(L("cash")), 0);
     QCOMPARE(site.count(L("cashi")), 0);
     QVERIFY(site.booking(L("A1")).startsWith(L("3|")));
+}
+
+// A delete the store refuses says so in the form's words; the refund stays.
+void TestRefunds::failedDelete()
+{
+    RefundSite site;
+    site.add(L("revoke"), {{L("rvkno"), L("R1")}, {L("salcno"), L("A1")}});
+    QVERIFY(site.exec(L("CREATE TRIGGER keep_revoke BEFORE DELETE ON revoke BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    RefundForm *f = site.form();
+    QCOMPARE(f->master()->value(L("rvkno")).toString().trimmed(), L("R1"));
+    site.messenger().answer(BoxYes);
+    click(f->bar()->button(CmdButtons::delbtn));
+    QCOMPARE(site.messenger().texts().last(), QStringLiteral("S 刪除不成功，請重新刪除"));
+    QCOMPARE(site.count(L("revoke")), 1);
 }
 
 void TestRefunds::recordLock()
