@@ -229,6 +229,18 @@ protected:
         m_noVoid->setObjectName(L("novoid"));
         if (auto *lay = qobject_cast<QVBoxLayout *>(layout()))
             lay->insertWidget(qMax(0, lay->count() - 2), m_noVoid);
+        // Right-click on the customer end: the customer search window, its answer into the end.
+        if (rangechooser *c = range(L("customers"))) {
+            QLineEdit *end = c->end();
+            end->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(end, &QWidget::customContextMenuRequested, this, [end] {
+                if (!FormFactory::instance().has(L("ctmsfmt")))
+                    return;
+                const QString answer = showForm(L("ctmsfmt"), {QString(10, QLatin1Char(' '))});
+                if (!answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW"))
+                    end->setText(answer.trimmed());
+            });
+        }
         if (session()) {
             const QPair<QString, QString> span = invoiceNumberSpan(session()->database());
             if (rangechooser *r = range(L("numbers"))) {
