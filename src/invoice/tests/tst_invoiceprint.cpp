@@ -4,6 +4,7 @@
 // a socat pty pair, including a pair stopped before the send.
 
 #include "common/appcontext.h"
+#include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
@@ -15,6 +16,8 @@
 #include "invoice/invoice.h"
 #include "invoice/invoiceprint.h"
 #include "invoice/serialinvoice.h"
+#include "payments/payments.h"
+#include "testsupport/drive.h"
 #include "platform/report/defaults.h"
 #include "platform/report/renderer.h"
 #include "platform/report/sinks.h"
@@ -157,7 +160,11 @@ class tst_invoiceprint : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { registerInvoice(); }
+    void initTestCase()
+    {
+        registerInvoice();
+        registerPayments();
+    }
     void printRun_data();
     void printRun();
     void checksBeforeTheFirstNumber_data();
@@ -166,6 +173,8 @@ private slots:
     void usedNumberAsksAgain();
     void deposits();
     void serialPrinter();
+    void settlementButtonOpensIt_data();
+    void settlementButtonOpensIt();
 };
 
 void tst_invoiceprint::printRun_data()
@@ -426,6 +435,52 @@ void tst_invoiceprint::serialPrinter()
     QCOMPARE(one(s, "SELECT recpno FROM orcashin WHERE cashino = 'P2'"), QString());
     QCOMPARE(one(s, "SELECT recpno FROM badrecp"), QStringLiteral("CD00000003"));
     QCOMPARE(s.column("SELECT recpno FROM id_recp ORDER BY recpno"), (QStringList{"CD00000001", "CD00000003"}));
+}
+
+void tst_invoiceprint::settlementButtonOpensIt_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English: the window stays Chinese") << true;
+}
+
+// The settlement form's "印發票" opens the window modal over the payment shown.
+void tst_invoiceprint::settlementButtonOpensIt()
+{
+    QFETCH(bool, english);
+    test::StoreSite s;
+    fill(s, 1);
+    setSetting("english_ui", english ? "!" : "0");
+    addPayment(s, "P7", 1, 1000, 50);
+    QVERIFY(Crtvmlog());
+    QPointer<stdforms> f = FormFactory::instance().create("orcashin");
+    QVERIFY(f);
+    f->open({}, "orcashin");
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QString title, from, to;
+    test::onNextModal([&](QWidget *w) {
+        if (auto *r = qobject_cast<reportwindow *>(w)) {
+            title = r->windowTitle();
+            from = r->range("docs")->beginValue();
+            to = r->range("docs")->endValue();
+            r->bar()->button(prtseter::exitbtn)->click();
+        }
+    });
+    QPushButton *inv = f->findChild<QPushButton *>("cmdinv");
+    QVERIFY(inv);
+    inv->click();
+    QCOMPARE(title, QStringLiteral("繳款發票列印處理"));
+    QCOMPARE(from + "-" + to, QStringLiteral("P7-P7"));
+    // The exit wrote its change-log row.
+    bool logged = false;
+    for (const ChangeLogRow &r : readChangeLog())
+        logged = logged || (r.tradeno == "NOTVALUE" && r.okmark == "END_EXIT" && r.sysname == title);
+    QVERIFY(logged);
+    f->release();
+    delete f.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setSetting("english_ui", "0");
 }
 
 QTEST_MAIN(tst_invoiceprint)
