@@ -243,6 +243,7 @@ void registerCommsReports()
     };
     day.texts = {customer, TextDecl{QStringLiteral("ctmname"), s("客戶名稱 (空白表全部)"), 100}};
     day.keys = {staffKey("轉交人員 (空白表全部)")};
+    day.keys.first().anyCode = true;   // any code is taken; a code of no staff member shows no name
     day.choices = {ChoiceDecl{QStringLiteral("clsstate"), s("資料型態"), {s("結案"), s("未結"), s("全部")}, 1}};
     day.select = &selectPdaymsg;
     day.noRows = s("S此期間內沒有資料");

@@ -164,6 +164,8 @@ void reportwindow::buildControls()
             key->pshowform = k.picker;
             key->pshowselect = k.table;
             key->pshowkey = k.column;
+            if (k.anyCode)
+                key->pexitcond = [] { return true; };
             m_keys << key;
             auto *line = new QHBoxLayout;
             line->addWidget(key);

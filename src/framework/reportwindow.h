@@ -90,6 +90,7 @@ struct KeyDecl {
     Caption nameCaption = {};
     QString nameBox = {};
     int before = 0;
+    bool anyCode = false;      // a code of no row is taken too (its name shows empty)
 };
 
 // A text input (stextbox, object name `name`); digits: only digits may be typed.

@@ -265,6 +265,7 @@ private:
     db::DataSession *m_session = nullptr;
     fgetkey *m_key = nullptr;
     QList<QLineEdit *> m_conditions;
+    QSet<const QLineEdit *> m_typed;   // the inputs whose text was typed (not filled by a picker)
     QAbstractButton *m_ok = nullptr;
     QAbstractButton *m_cancel = nullptr;
 };

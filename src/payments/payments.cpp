@@ -2,6 +2,7 @@
 
 #include "framework/shapes.h"
 #include "payments/orcashin.h"
+#include "payments/orprepay.h"
 #include "payments/settlementprint.h"
 #include "payments/settlementsearch.h"
 
@@ -18,6 +19,12 @@ void registerPayments()
                             {{QStringLiteral("cashino"), QStringLiteral("沖帳序號")},
                              {QStringLiteral("salcno"), QStringLiteral("訂房單號")},
                              {QStringLiteral("stayno"), QStringLiteral("住宿單號")}}});
+    registerShape<payments::DepositForm>(QStringLiteral("orprepay"));
+    registerSeekWindow({QStringLiteral("seekorprepay"),
+                        QStringLiteral("預收單選擇視窗"),
+                        QStringLiteral("orprepay_sv"),
+                        {{QStringLiteral("orpno"), QStringLiteral("預收單號")},
+                         {QStringLiteral("datadate"), QStringLiteral("預收日期")}}});
     payments::registerRemarkWindows();
     payments::registerSettlementSearch();
     registerShape<payments::SettlementPrint>(QStringLiteral("pcashi"));

@@ -5,6 +5,7 @@
 #include "comms/commsreports.h"
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
 #include "framework/reportwindow.h"
@@ -182,6 +183,15 @@ private slots:
         QTest::keyClick(day->textInput(QStringLiteral("ctmno")), Qt::Key_Tab);
         QCoreApplication::processEvents();
         QCOMPARE(day->textInput(QStringLiteral("ctmname"))->text(), QString());   // no customer has the code
+        // 轉交人員 takes any code too: no refusal, no name beside it, the box keeps the code.
+        fgetkey *staff = day->key(QStringLiteral("salesno"));
+        QVERIFY(staff);
+        const int said = int(s.site.messenger().texts().size());
+        staff->Text1()->setText(QStringLiteral("NOBODY"));
+        QVERIFY(staff->input()->check());
+        QCOMPARE(int(s.site.messenger().texts().size()), said);
+        QCOMPARE(staff->Text1()->text(), QStringLiteral("NOBODY"));
+        staff->Text1()->clear();
         day->runReport(1, 0, 0, QString());
         QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(s.site.messenger().texts().join(QLatin1Char('|'))));
         const QString dayText = test::pdfText(pdf);

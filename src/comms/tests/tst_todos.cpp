@@ -221,6 +221,18 @@ private slots:
             q->ok();
             return q->pkeyvalue;
         };
+        {
+            // Typing disables the other inputs; a picker's fill (setText) does not.
+            std::unique_ptr<stdforms> s(FormFactory::instance().create(QStringLiteral("wkmsgsfmt")));
+            auto *q = qobject_cast<querywindow *>(s.get());
+            q->open({QString(10, QLatin1Char(' '))});
+            q->condition(0)->setText(QStringLiteral("A01"));
+            QVERIFY(q->condition(1)->isEnabled());
+            q->condition(0)->clear();
+            test::typeText(q->condition(1), QStringLiteral("合"));
+            QVERIFY(!q->condition(0)->isEnabled());
+            q->cancel();
+        }
         QStringList listed;
         QCOMPARE(search(1, QStringLiteral("合約"), &listed), QStringLiteral("T00041"));
         QCOMPARE(listed, (QStringList{"T00041", "T00042"}));
@@ -230,6 +242,19 @@ private slots:
         QCOMPARE(listed, QStringList{"T00043"});
         site.add(QStringLiteral("wkmsg"), {{"tradeno", "T1234567890123456789"}});
         QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T1234567890123456789"));
+
+        // Typing into one input disables the others while it holds text; a picker's fill
+        // disables nothing.
+        std::unique_ptr<stdforms> s(FormFactory::instance().create(QStringLiteral("wkmsgsfmt")));
+        auto *q = qobject_cast<querywindow *>(s.get());
+        q->open({QString(10, QLatin1Char(' '))});
+        QTest::keyClicks(q->condition(1), QStringLiteral("ab"));
+        QVERIFY(!q->condition(0)->isEnabled() && !q->condition(2)->isEnabled() && !q->keyInput()->Text1()->isEnabled());
+        q->condition(1)->selectAll();
+        QTest::keyClick(q->condition(1), Qt::Key_Backspace);
+        QVERIFY(q->condition(0)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
+        q->condition(0)->setText(QStringLiteral("A01"));   // as the staff picker fills it
+        QVERIFY(q->condition(1)->isEnabled() && q->condition(2)->isEnabled() && q->keyInput()->Text1()->isEnabled());
     }
 
     // addmsg: '1' refuses every message; the stored customer's contact data with the name as
