@@ -126,6 +126,7 @@ private slots:
     void tax_data();
     void tax();
     void nameCut();
+    void hooksPictureAndStock();
     void promotions_data();
     void promotions();
     void timedStopTakesComponents();
@@ -479,6 +480,27 @@ void TstGoodsTile::nameCut()
     QCOMPARE(tileNameCut("A可樂雞翅堡套餐"), QString("A可樂雞翅堡"));
     touch("K40718");
     QCOMPARE(box("stextbox1"), QString("Green tea 綠"));
+}
+
+void TstGoodsTile::hooksPictureAndStock()
+{
+    // The goods hook on the pick's line, the edit hook last; the picture falls back to the logo;
+    // the stock warning, and the sale goes on.
+    update("G01", {{"pgmark", 1}, {"quantity", 10}});
+    set({{"thobj_edit_after_pick", "1"}, {"thobj_safety_stock_warning", "1"}});
+    auto *photo = new QWidget(m_host.get());
+    photo->setObjectName("gphoto");
+    auto *image = new QLabel(photo);
+    image->setObjectName("image3");
+    m_host->vars().nPshowipicx = 1;
+    touch("K40718");
+    QCOMPARE(m_host->touchedShapes, QStringList{"shape9"});
+    QCOMPARE(touch("4710001"), TileClick::End::Added);   // by barcode: the flag of the goods it names
+    QCOMPARE(m_host->touchedShapes, (QStringList{"shape9", "shape48", "shape9"}));
+    QCOMPARE(messages(), QStringList{tileSafetyStockText(Decimal(9), 0)});
+    QCOMPARE(messages().first(), QString("S注意!銷售後庫存量: 9 將小於安全庫存"));
+    QVERIFY(image->property("picture").toString().endsWith("emplogo.bmp"));
+    QCOMPARE(lines()->rowCount(), 2);
 }
 
 void TstGoodsTile::promotions_data()
