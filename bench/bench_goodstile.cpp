@@ -139,7 +139,8 @@ const char *const kCustomer = "SELECT outside, discrate FROM ctm WHERE ctmno = ?
 const char *const kGoods = "SELECT * FROM goods WHERE goodno = ? LIMIT 1";
 const char *const kLatest = "SELECT saleprice FROM opitem WHERE goodno = ? AND ctmno = ? ORDER BY tradedate DESC LIMIT 1";
 const char *const kPriceList = "SELECT saleprice, edate FROM cgitem WHERE goodno = ? AND ctmno = ? ORDER BY rowid LIMIT 1";
-const char *const kTaxFields = "SELECT notaxmk, staxmk, stax, shmark, zmark FROM goods WHERE goodno = ? LIMIT 1";
+// The tax marks of the order's goods in one statement (101 keys in the benchmark's order).
+const char *const kTaxFields = "SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM goods WHERE goodno IN (?)";
 const char *const kName = "SELECT goodname FROM goods WHERE goodno = ? LIMIT 1";
 
 void printPlans(const QSqlDatabase &db)
@@ -190,12 +191,18 @@ void pickFloor(benchmark::State &state, bool latest)
     };
     QSqlQuery byNumber = prepared(kResolveByNumber), byBarcode = prepared(kResolveByBarcode), flag = prepared(kFlag),
               stop = prepared(kStop), ctm = prepared(kCustomer), goods = prepared(kGoods),
-              price = prepared(latest ? kLatest : kPriceList), tax = prepared(kTaxFields), name = prepared(kName);
+              price = prepared(latest ? kLatest : kPriceList), name = prepared(kName);
     db::BufferedView *lines = f.host->cursor(QStringLiteral("opitem_v"));
     QStringList orderGoods;
     for (int r = 0; r < lines->rowCount(); ++r)
         orderGoods << lines->value(r, QStringLiteral("goodno")).toString().trimmed();
     orderGoods << goodno(kPicked);
+    // The statement is made for every pick, as the touch makes it.
+    const QString taxStatement = QString::fromLatin1(kTaxFields)
+                                     .replace(QStringLiteral("(?)"),
+                                              QStringLiteral("(%1)").arg(QStringList(orderGoods.size(), QStringLiteral("?"))
+                                                                             .join(QLatin1Char(','))));
+    QSqlQuery tax(f.db);
     auto one = [](QSqlQuery &q, const QVariantList &values) {
         for (const QVariant &v : values)
             q.addBindValue(v);
@@ -213,8 +220,12 @@ void pickFloor(benchmark::State &state, bool latest)
         one(goods, {g});
         one(price, {g, customer(kPicked)});
         double sum = 0;
+        tax.prepare(taxStatement);
         for (const QString &o : std::as_const(orderGoods))
-            sum += one(tax, {o}).toDouble();
+            tax.addBindValue(o);
+        tax.exec();
+        while (tax.next())
+            sum += tax.value(3).toDouble();
         one(name, {g});
         benchmark::DoNotOptimize(sum);
     }

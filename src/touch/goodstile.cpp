@@ -19,6 +19,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -768,13 +769,34 @@ void TileClick::totals()
     Decimal invoice = m_amount, zero;
     if (overTaxable) {
         invoice = Decimal();
+        // The tax marks of the order's goods, read in a few statements rather than one per line.
+        QStringList goodsOfOrder;
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            const QString g = keyText(lines->value(r, QStringLiteral("goodno")).toString());
+            if (!goodsOfOrder.contains(g))
+                goodsOfOrder << g;
+        }
+        QHash<QString, QVariantMap> marks;
+        constexpr int kChunk = 400;
+        for (qsizetype from = 0; from < goodsOfOrder.size(); from += kChunk) {
+            const QStringList part = goodsOfOrder.mid(from, kChunk);
+            QVariantList keys;
+            for (const QString &g : part)
+                keys << g;
+            const ReadResult gr = local(m_host, QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
+                                                               "WHERE goodno IN (%1)")
+                                                    .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                        keys);
+            for (const QVariantMap &x : gr.rows) {
+                const QString g = keyText(x.value(QStringLiteral("goodno")).toString());
+                if (!marks.contains(g))
+                    marks.insert(g, x);
+            }
+        }
         for (int r = 0; r < lines->rowCount(); ++r) {
             const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
             const Decimal lineAmount = (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
-            const ReadResult gr = local(m_host, QStringLiteral("SELECT notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
-                                                               "WHERE goodno = ? LIMIT 1"),
-                                        {keyText(lines->value(r, QStringLiteral("goodno")).toString())});
-            const QVariantMap x = gr.rows.value(0);
+            const QVariantMap x = marks.value(keyText(lines->value(r, QStringLiteral("goodno")).toString()));
             if (wholeOf(x.value(QStringLiteral("notaxmk"))) == 0)
                 invoice += lineAmount;
             if (wholeOf(x.value(QStringLiteral("staxmk"))) == 1 && wholeOf(x.value(QStringLiteral("shmark"))) == 0)

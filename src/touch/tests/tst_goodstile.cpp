@@ -487,6 +487,7 @@ void TstGoodsTile::hooksPictureAndStock()
     // The goods hook on the pick's line, the edit hook last; the picture falls back to the logo;
     // the stock warning, and the sale goes on.
     update("G01", {{"pgmark", 1}, {"quantity", 10}});
+    update("K40718", {{"quantity", 5}});
     set({{"thobj_edit_after_pick", "1"}, {"thobj_safety_stock_warning", "1"}});
     auto *photo = new QWidget(m_host.get());
     photo->setObjectName("gphoto");
