@@ -130,8 +130,10 @@ QList<TouchTable> declare()
               {}, Keep::ServerOnly);
     t << make("st_", "ctm", {C("ctmno", 10), N("outside", 1, 0), N("discrate", 10, 4)},
               {tag("ctmn", {"ctmno"}, "ctmno")});
-    t << make("st_", "endsales", {C("goodno", 20), N("gmark", 1, 0), D("besdate"), D("eesdate")});
-    t << make("st_", "cgitem", {C("goodno", 20), C("ctmno", 10), money("saleprice"), D("edate")});
+    t << make("st_", "endsales", {C("goodno", 20), N("gmark", 1, 0), D("besdate"), D("eesdate")},
+              {tag("goodno", {"goodno"}, "goodno")});
+    t << make("st_", "cgitem", {C("goodno", 20), C("ctmno", 10), money("saleprice"), D("edate")},
+              {tag("goodctm", {"goodno", "ctmno"}, "goodno+ctmno")});
     t << make("st_", "bom", {C("prodno", 20)}, {tag("bomn", {"prodno"}, "prodno")});
     t << make("st_", "bitem", {C("prodno", 20), C("goodno", 20), qty("bomqty"), lineNo()});
     t << make("", "prbitem", {C("goodno", 20), number("pkno"), C("mkno", 10), C("mkspec", 60)}, {}, Keep::LocalOnly);

@@ -1,0 +1,1004 @@
+#include "touch/goodstile.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "framework/controls.h"
+#include "framework/xbrowse.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/trim.h"
+#include "touch/conventions.h"
+#include "touch/promotions.h"
+#include "touch/scale.h"
+#include "touch/tilerules.h"
+#include "touch/touchsettings.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QSerialPort>
+#include <QSqlQuery>
+#include <QTableView>
+
+namespace vm::touch {
+
+namespace {
+
+const QString kOpitem = QStringLiteral("opitem_v");
+const QString kAttached = QStringLiteral("附");
+const QString kPromoted = QStringLiteral("促");
+const QString kDiscount = QStringLiteral("折");
+
+Decimal decimalOf(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>();
+    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
+}
+
+QVariant dec(Decimal d)
+{
+    return QVariant::fromValue(d);
+}
+
+int wholeOf(const QVariant &v)
+{
+    return int(toWhole(v));
+}
+
+QString keyText(const QString &key)
+{
+    return text::trimBlanksRight(key);
+}
+
+bool is(const char *name, const char *value)
+{
+    return setting(QString::fromLatin1(name)) == QLatin1String(value);
+}
+
+Decimal hundredth()
+{
+    return Decimal::fromString(QStringLiteral("0.01"));
+}
+
+// 1 when the rate is 0, else rate x 0.01.
+Decimal factorOf(const QVariant &rate)
+{
+    const Decimal r = decimalOf(rate);
+    return r.isZero() ? Decimal(1) : r * hundredth();
+}
+
+ReadResult local(TouchHost &host, const QString &statement, const QVariantList &values = {})
+{
+    return readRecords(host, statement, values, Source::Local);
+}
+
+QString goodsName(TouchHost &host, const QString &goodno)
+{
+    const ReadResult r = local(host, QStringLiteral("SELECT goodname FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)});
+    return r.rows.value(0).value(QStringLiteral("goodname")).toString();
+}
+
+// A value of a second-screen field in its stored form.
+QVariant stored(const db::TableDef &def, const QString &field, const QVariant &value)
+{
+    const db::FieldDef *f = def.field(field);
+    return f ? db::toStorage(*f, value) : value;
+}
+
+// One statement on the second-screen tables in its own transaction, so the second-screen program
+// never reads half of it.
+bool writeScreen(const QSqlDatabase &db, const QString &statement, const QVariantList &values)
+{
+    if (!SecondScreen::build(db))
+        return false;
+    db::WriteTransaction tx(db);
+    if (!tx.isActive())
+        return false;
+    QSqlQuery q(db);
+    bool ok = q.prepare(statement);
+    for (int i = 0; ok && i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    return ok && q.exec() && tx.commit();
+}
+
+// A Big5 piece of `text` from byte `from` (1 ..), `length` bytes, padded with blanks.
+QString piece(const QString &text, int from, int length)
+{
+    return text::big5PadRight(text::big5Mid(text, from, length), length);
+}
+
+} // namespace
+
+QString tileStoppedText(const QDate &from, const QDate &to)
+{
+    return QStringLiteral("S 此商品目前於") + text::formatDate(from, app().dateFormatCode) + QStringLiteral("~")
+           + text::formatDate(to, app().dateFormatCode) + QStringLiteral("停賣狀態,請選擇其它商品");
+}
+QString tileUnknownGoodsText() { return QStringLiteral("S 無此貨品,請重新輸入"); }
+QString tileNoWeightText() { return QStringLiteral("S 讀取重量為0,請重試!"); }
+QString tileTimedPromotionText() { return QStringLiteral("S 此商品為限時促銷"); }
+QString tileSafetyStockText(Decimal left, int qtyDecimals)
+{
+    return QStringLiteral("S注意!銷售後庫存量: ") + trimmedNumber(left, 13, qtyDecimals) + QStringLiteral(" 將小於安全庫存");
+}
+
+QString tileNameCut(const QString &name, int bytes)
+{
+    return text::big5Left(name, bytes);
+}
+
+QStringList tilePoleTexts(const QString &mode, const QString &model, int n, const DisplayedLine &l)
+{
+    const int h = n / 2;
+    auto blanks = [](int count) { return QString(std::max(0, count), QLatin1Char(' ')); };
+    const QString q = fixedNumber(l.qty, 5, l.qtyDecimals);
+    const QString a = fixedNumber(l.amount, 7, l.amountDecimals);
+    const QString t14 = trimmedNumber(l.total, 14, l.amountDecimals);
+    const QString t7 = trimmedNumber(l.total, 7, l.amountDecimals);
+    const QString name = big5Safe(l.name);
+    if (mode == QLatin1String("0")) {
+        if (model == QLatin1String("0"))
+            return {text::big5PadRight(text::big5Left(name, n - 14), std::max(0, n - 14)) + QStringLiteral("X") + q
+                        + QStringLiteral(" ") + a,
+                    QStringLiteral("小計:") + blanks(n - 5 - text::big5Width(t14)) + t14};
+        if (model == QLatin1String("1") || model == QLatin1String("2")) {
+            const int nameBytes = model == QLatin1String("1") ? n : 2 * n;
+            const QString wideName = fullWidth(name);
+            return {text::big5PadRight(text::big5Left(wideName, nameBytes), nameBytes)
+                        + fullWidth(QStringLiteral("X") + q + blanks(h - 13) + a),
+                    QStringLiteral("小計：") + fullWidth(blanks(h - 3 - text::big5Width(t7)) + t7)};
+        }
+        return {};
+    }
+    const QString ta = a.trimmed();
+    const QString first = QStringLiteral("PRICE:") + blanks(n - 6 - text::big5Width(ta)) + ta;
+    if (model == QLatin1String("1"))
+        return {first, QStringLiteral("TOTAL:") + blanks(h - 6 - text::big5Width(t14)) + t14};
+    const QString total = QStringLiteral("TOTAL:") + blanks(n - 6 - text::big5Width(t14)) + t14;
+    if (model == QLatin1String("2"))
+        return {first, total + blanks(2 * n)};
+    return {first, total};
+}
+
+QByteArray tilePoleBytes(const QString &mode, const QString &model, int n, const DisplayedLine &line)
+{
+    const QStringList texts = tilePoleTexts(mode, model, n, line);
+    if (texts.size() != 2)
+        return {};
+    const QString first = texts.at(0).trimmed(), second = texts.at(1).trimmed();
+    QString out;
+    if (model == QLatin1String("0"))
+        out = piece(first, 1, n) + piece(second, 1, n);
+    else if (model == QLatin1String("1") && mode == QLatin1String("0"))
+        out = piece(first, 1, n) + piece(first, n + 1, n) + piece(second, 1, n);
+    else if (model == QLatin1String("1"))
+        out = piece(first, 1, n) + piece(second, 1, n / 2);
+    else if (model == QLatin1String("2"))
+        out = piece(first, 1, 2 * n) + piece(first, 2 * n + 1, n) + piece(second, 1, n);
+    else
+        return {};
+    return text::toBig5(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The click.
+
+struct TileClick::Goods
+{
+    QVariantMap row;
+    QString goodno, name;
+    Decimal quantity, safeqty, cost, limitprice, wgw, listprice;
+    bool weighed = false;
+};
+
+TileClick::TileClick(TouchHost &host, const QString &code) : m_host(host), m_code(code) {}
+
+bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, bool *composite, Decimal *barcodePrice)
+{
+    auto seek = [&](const QString &key, QString *found) {
+        if (key.trimmed().isEmpty())
+            return false;
+        for (const char *field : {"goodno", "gbarcode"}) {
+            const ReadResult r = local(m_host, QStringLiteral("SELECT goodno FROM {goods} WHERE %1 = ? LIMIT 1")
+                                                   .arg(QString::fromLatin1(field)),
+                                       {keyText(key)});
+            if (!r.rows.isEmpty()) {
+                *found = keyText(r.rows.first().value(QStringLiteral("goodno")).toString());
+                return true;
+            }
+        }
+        return false;
+    };
+    // 6.1 The composite barcode's pieces.
+    if (is("thobj_split_barcode", "1")) {
+        const BarcodePieces p = splitBarcode(code);
+        *remark = p.remark;
+        if (seek(p.goods, goodno)) {
+            *composite = true;
+            *barcodePrice = p.priceValue;
+            return true;
+        }
+    }
+    // 6.2 The whole code.
+    *goodno = code;
+    return seek(code, goodno);
+}
+
+bool TileClick::stoppedNow(const QString &goodno)
+{
+    const ReadResult r = local(m_host, QStringLiteral("SELECT gmark, besdate, eesdate FROM {endsales} WHERE goodno = ? "
+                                                      "ORDER BY rowid LIMIT 1"),
+                               {keyText(goodno)});
+    if (r.rows.isEmpty())
+        return false;
+    const QVariantMap row = r.rows.first();
+    const QDate from = row.value(QStringLiteral("besdate")).toDate(), to = row.value(QStringLiteral("eesdate")).toDate();
+    const QDate today = app()._xtoday.isValid() ? app()._xtoday : m_host.now().date();
+    if (wholeOf(row.value(QStringLiteral("gmark"))) != 0 || !from.isValid() || !to.isValid() || today < from || today > to)
+        return false;
+    msgbox(tileStoppedText(from, to));
+    return true;
+}
+
+// The weighing procedure: the first reading that is not 0, less the tare. A reading not above the
+// tare is no weight.
+Decimal TileClick::weighOnce(const Goods &g, bool *ok)
+{
+    const Weighing w = weigh(m_host.vmmscomqty());
+    const Decimal net = w.weight - g.wgw;
+    *ok = w.ok && net > Decimal();
+    return *ok ? net.round(m_host.qtyDecimals()) : Decimal();
+}
+
+void TileClick::safetyWarning(const Goods &g, Decimal lineQty)
+{
+    if (!is("thobj_safety_stock_warning", "1"))
+        return;
+    const Decimal left = g.quantity - lineQty;
+    if (left < g.safeqty)
+        msgbox(tileSafetyStockText(left, m_host.qtyDecimals()));
+}
+
+int TileClick::pickRow() const
+{
+    const db::BufferedView *lines = m_host.cursor(kOpitem);
+    if (!lines || m_key <= 0)
+        return -1;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        if (wholeOf(lines->value(r, QStringLiteral("pkno"))) == m_key)
+            return r;
+    return -1;
+}
+
+void TileClick::secondScreenRow(const QString &name, const QString &okind, Decimal qty, Decimal price, int pkno)
+{
+    const db::TableDef &t = secondScreenLinesDef();
+    const QVariantMap values{{QStringLiteral("goodname2"), name}, {QStringLiteral("okind"), okind},
+                             {QStringLiteral("tradeqty"), dec(qty)}, {QStringLiteral("saleprice"), dec(price)},
+                             {QStringLiteral("pkno"), pkno}};
+    QStringList names, marks;
+    QVariantList bound;
+    for (const db::FieldDef &f : t.fields) {
+        names << db::quoteName(f.name);
+        marks << QStringLiteral("?");
+        bound << db::toStorage(f, values.value(f.name, db::emptyValue(f)));
+    }
+    writeScreen(m_host.localData(),
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(db::quoteName(t.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                bound);
+}
+
+void TileClick::secondScreenRewrite(int row)
+{
+    const db::BufferedView *lines = m_host.cursor(kOpitem);
+    if (!lines || row < 0 || row >= lines->rowCount())
+        return;
+    const db::TableDef &t = secondScreenLinesDef();
+    const QString goodno = lines->value(row, QStringLiteral("goodno")).toString();
+    writeScreen(m_host.localData(),
+                QStringLiteral("UPDATE %1 SET goodname2 = ?, okind = ?, tradeqty = ?, saleprice = ? WHERE pkno = ?")
+                    .arg(db::quoteName(t.name)),
+                {stored(t, QStringLiteral("goodname2"), goodsName(m_host, goodno).trimmed()),
+                 stored(t, QStringLiteral("okind"), lines->value(row, QStringLiteral("okind")).toString()),
+                 stored(t, QStringLiteral("tradeqty"), lines->value(row, QStringLiteral("tradeqty"))),
+                 stored(t, QStringLiteral("saleprice"), lines->value(row, QStringLiteral("saleprice"))),
+                 stored(t, QStringLiteral("pkno"), lines->value(row, QStringLiteral("pkno")))});
+}
+
+TileClick::End TileClick::run()
+{
+    registerTouchSettings();
+    db::BufferedView *lines = m_host.cursor(kOpitem);
+    db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
+    const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals();
+    m_linesOn = is("thobj_second_screen", "1") && is("thobj_second_screen_lines", "1");
+
+    // 1. Inputs.
+    const QString code = m_code.trimmed();
+    m_customer = text::big5PadRight(m_host.boxText(QStringLiteral("fgetkey2")).trimmed(), 10);
+    m_key = 0;
+    if (code.isEmpty() || !lines || !head)
+        return m_end = End::Blank;
+
+    // 6. The goods number, resolved before the goods hook flag and the stop-sale test read it,
+    // so a barcode pick meets its goods' stop.
+    QString goodno, remark;
+    bool composite = false;
+    Decimal barcodePrice;
+    const bool known = resolve(code, &goodno, &remark, &composite, &barcodePrice);
+
+    // 2. The goods hook flag.
+    const ReadResult flag = local(m_host, QStringLiteral("SELECT pgmark FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)});
+    const int pgmark = wholeOf(flag.rows.value(0).value(QStringLiteral("pgmark")));
+
+    // 3. Stop sale.
+    if (stoppedNow(goodno)) {
+        head->first();
+        return m_end = End::Stopped;
+    }
+
+    // 4. The next line number.
+    int lastLine = 0;
+    for (int r = 0; r < lines->rowCount(); ++r)
+        lastLine = std::max(lastLine, wholeOf(lines->value(r, QStringLiteral("line_no"))));
+
+    // 5. Customer terms.
+    int level = 0;
+    Decimal customerFactor(1);
+    {
+        const ReadResult c = local(m_host, QStringLiteral("SELECT outside, discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"),
+                                   {keyText(m_customer)});
+        if (!c.rows.isEmpty()) {
+            level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
+            customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
+        }
+        if (is("tile_dealer_prices", "0"))
+            level = 0;
+    }
+
+    // 7. Goods and price.
+    Goods g;
+    bool stop = false;
+    const ReadResult goods = known ? local(m_host, QStringLiteral("SELECT * FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)})
+                                   : ReadResult{};
+    if (goods.rows.isEmpty()) {
+        msgbox(tileUnknownGoodsText());
+        m_end = End::Unknown;
+    } else {
+        g.row = goods.rows.first();
+        g.goodno = keyText(goodno);
+        g.name = g.row.value(QStringLiteral("goodname")).toString();
+        auto field = [&](const char *f) { return decimalOf(g.row.value(QString::fromLatin1(f))); };
+        g.quantity = field("quantity");
+        g.safeqty = field("safeqty");
+        g.cost = is("tile_cost_from_standard", "0") ? field("scost") : field("cost");
+        g.limitprice = field("limitprice");
+        g.listprice = field("listprice");
+        if (is("scale_enabled", "1")) {
+            g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && is("scale_manual", "0");
+            g.wgw = field("wgw");
+        }
+        PriceInputs in;
+        in.compositePick = composite;
+        in.barcodePrice = barcodePrice;
+        in.listprice = g.listprice;
+        for (int i = 0; i < 9; ++i)
+            in.levelPrices[size_t(i)] = decimalOf(g.row.value(QStringLiteral("listprice%1").arg(i + 1)));
+        in.kindno = g.row.value(QStringLiteral("kindno")).toString();
+        in.rule = setting(QStringLiteral("thobj_price_rule"));
+        in.dealerLevel = level;
+        in.goodsFactor = factorOf(g.row.value(QStringLiteral("discrate")));
+        in.customerFactor = customerFactor;
+        in.priceDecimals = pd;
+        if (in.rule == QLatin1String("4")) {
+            const ReadResult p = local(m_host, QStringLiteral("SELECT saleprice, edate FROM {cgitem} WHERE goodno = ? AND ctmno = ? "
+                                                              "ORDER BY rowid LIMIT 1"),
+                                       {g.goodno, keyText(m_customer)});
+            if (!p.rows.isEmpty()) {
+                const QDate until = p.rows.first().value(QStringLiteral("edate")).toDate();
+                if (!until.isValid() || until >= m_host.now().date()) {
+                    in.hasPriceList = true;
+                    in.priceListPrice = decimalOf(p.rows.first().value(QStringLiteral("saleprice")));
+                }
+            }
+        } else if (in.rule == QLatin1String("5")) {
+            const ReadResult p = local(m_host, QStringLiteral("SELECT saleprice FROM {opitem} WHERE goodno = ? AND ctmno = ? "
+                                                              "ORDER BY tradedate DESC LIMIT 1"),
+                                       {g.goodno, keyText(m_customer)});
+            if (!p.rows.isEmpty()) {
+                in.hasLatest = true;
+                in.latestPrice = decimalOf(p.rows.first().value(QStringLiteral("saleprice")));
+            }
+        }
+        const TilePrice price = tilePrice(in);
+        m_preset = price.preset;
+
+        // 8. The picture on the host.
+        if (m_host.vars().nPshowipicx == 1)
+            if (QWidget *photo = m_host.member(QStringLiteral("gphoto")))
+                if (auto *image = photo->findChild<QLabel *>(QStringLiteral("image3"))) {
+                    QString path = g.row.value(QStringLiteral("photopath")).toString().trimmed();
+                    if (path.isEmpty() || !QFileInfo::exists(path))
+                        path = pictureFile(QStringLiteral("emplogo.bmp"));
+                    image->setPixmap(QPixmap(path));
+                    image->setProperty("picture", path);
+                }
+
+        // 9. Accumulation.
+        int row = -1;
+        bool grown = false;
+        if (is("thobj_accumulate_quantity", "1"))
+            for (int r = 0; r < lines->rowCount(); ++r)
+                if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno)
+                    && lines->value(r, QStringLiteral("okind")).toString().trimmed() != kAttached) {
+                    row = r;
+                    break;
+                }
+        if (row >= 0) {
+            grown = true;
+            Decimal add(1);
+            bool weighedOk = true;
+            if (g.weighed) {
+                add = weighOnce(g, &weighedOk);
+                if (!weighedOk)
+                    msgbox(tileNoWeightText());
+            }
+            if (!weighedOk) {
+                // A failed weighing leaves the line and the key alone: only totals and displays run.
+                m_end = End::NoWeight;
+            } else {
+                m_key = wholeOf(lines->value(row, QStringLiteral("pkno")));
+                const Decimal qty = decimalOf(lines->value(row, QStringLiteral("tradeqty"))) + add;
+                lines->setValue(row, QStringLiteral("tradeqty"), dec(qty));
+                safetyWarning(g, qty);
+                for (int r = 0; r < lines->rowCount(); ++r)
+                    if (sameText(lines->value(r, QStringLiteral("prodno")).toString(), g.goodno)
+                        && lines->value(r, QStringLiteral("okind")).toString().trimmed() == kAttached)
+                        lines->setValue(r, QStringLiteral("tradeqty"),
+                                        dec((decimalOf(lines->value(r, QStringLiteral("gnote15"))) * qty).round(qd)));
+                if (m_linesOn)
+                    for (int r = 0; r < lines->rowCount(); ++r)
+                        secondScreenRewrite(r);
+                m_end = End::Grown;
+            }
+        } else {
+            // 10. The pick quantity.
+            Decimal qty(1);
+            bool weighedOk = true;
+            if (g.weighed)
+                qty = weighOnce(g, &weighedOk);
+            if (!weighedOk) {
+                // 11. No weight: no line, and the key stays 0.
+                msgbox(tileNoWeightText());
+                m_end = End::NoWeight;
+            } else {
+                m_key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
+                head->setValue(QStringLiteral("imaxno"), dec(Decimal(m_key)));
+                row = lines->appendValues({
+                    {QStringLiteral("tradeno"), head->value(QStringLiteral("tradeno"))},
+                    {QStringLiteral("line_no"), dec(Decimal(lastLine + 1))},
+                    {QStringLiteral("goodno"), g.goodno},
+                    {QStringLiteral("tradeqty"), dec(qty)},
+                    {QStringLiteral("saleprice"), dec(price.price)},
+                    {QStringLiteral("saleprice2"), dec(price.price)},
+                    {QStringLiteral("pkno"), dec(Decimal(m_key))},
+                    {QStringLiteral("rem"), remark},
+                    {QStringLiteral("cost"), dec(g.cost)},
+                    {QStringLiteral("stax"), g.row.value(QStringLiteral("stax"))},
+                });
+                if (m_linesOn)
+                    secondScreenRow(g.name.trimmed(), QString(), qty, price.price, m_key);
+                safetyWarning(g, qty);
+                m_end = End::Added;
+            }
+        }
+
+        if (m_key > 0 && row >= 0) {
+            // 12. Quantity tiers.
+            Decimal base = price.price;
+            if (is("thobj_quantity_price", "1")) {
+                std::array<Decimal, 10> bounds{}, prices{};
+                for (int k = 0; k < 10; ++k) {
+                    bounds[size_t(k)] = decimalOf(g.row.value(QStringLiteral("maxqty%1").arg(k + 1)));
+                    prices[size_t(k)] = decimalOf(g.row.value(QStringLiteral("mprice%1").arg(k + 1)));
+                }
+                base = tierPrice(decimalOf(lines->value(row, QStringLiteral("tradeqty"))), bounds, prices, g.listprice);
+                lines->setValue(row, QStringLiteral("saleprice"), dec(base));
+                lines->setValue(row, QStringLiteral("saleprice2"), dec(base));
+                lines->setValue(row, QStringLiteral("discrate"), dec(Decimal(100)));
+            }
+
+            // 13. The goods hook.
+            if (pgmark == 1) {
+                lines->goTo(row);
+                m_host.touchShape(QStringLiteral("shape48"));
+            }
+
+            // 14. Components of assembled goods, numbered after the pick's line.
+            if (!grown && m_host.publics()._xSoftverno == QLatin1String("001") && is("thobj_assembly_check", "1")
+                && wholeOf(g.row.value(QStringLiteral("cobmk"))) == 1
+                && !local(m_host, QStringLiteral("SELECT prodno FROM {bom} WHERE prodno = ? LIMIT 1"), {g.goodno}).rows.isEmpty()) {
+                const ReadResult parts = local(m_host, QStringLiteral("SELECT goodno, bomqty FROM {bitem} WHERE prodno = ? "
+                                                                      "ORDER BY line_no, rowid"),
+                                               {g.goodno});
+                int lineNo = lastLine + 1;
+                for (const QVariantMap &p : parts.rows) {
+                    const QString part = keyText(p.value(QStringLiteral("goodno")).toString());
+                    const Decimal bomqty = decimalOf(p.value(QStringLiteral("bomqty")));
+                    const ReadResult pc = local(m_host, QStringLiteral("SELECT cost, scost FROM {goods} WHERE goodno = ? LIMIT 1"), {part});
+                    const Decimal cost = decimalOf(pc.rows.value(0).value(
+                        is("tile_cost_from_standard", "0") ? QStringLiteral("scost") : QStringLiteral("cost")));
+                    const int key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
+                    head->setValue(QStringLiteral("imaxno"), dec(Decimal(key)));
+                    lines->appendValues({
+                        {QStringLiteral("tradeno"), head->value(QStringLiteral("tradeno"))},
+                        {QStringLiteral("line_no"), dec(Decimal(++lineNo))},
+                        {QStringLiteral("goodno"), part},
+                        {QStringLiteral("tradeqty"), dec(bomqty)},
+                        {QStringLiteral("saleprice"), dec(Decimal())},
+                        {QStringLiteral("pkno"), dec(Decimal(key))},
+                        {QStringLiteral("cost"), dec(cost)},
+                        {QStringLiteral("okind"), kAttached},
+                        {QStringLiteral("prodno"), g.goodno},
+                        {QStringLiteral("gnote15"), fixedNumber(bomqty, 13, qd)},
+                    });
+                    if (m_linesOn)
+                        secondScreenRow(g.name.trimmed(), kAttached, bomqty, Decimal(), key);
+                }
+            }
+
+            // 15 to 18. Promotions, from the line's price before any promotion.
+            promotions(g, base, &stop);
+        }
+    }
+
+    // 19 to 23 run whether or not the goods was found.
+    totals();
+    showCurrent();
+    if (stop)
+        m_end = End::TimedOut;
+    if (is("thobj_edit_after_pick", "1"))
+        m_host.touchShape(QStringLiteral("shape9"));
+    return m_end;
+}
+
+void TileClick::promotions(const Goods &g, Decimal base, bool *stop)
+{
+    db::BufferedView *lines = m_host.cursor(kOpitem);
+    const int pd = m_host.priceDecimals();
+    const bool timedOn = is("thobj_timed_promotion", "1");
+    const bool qtyOn = is("thobj_quantity_promotion", "1");
+    const QDateTime now = m_host.now();
+    // 15. Lowest price and timed promotion.
+    if (is("thobj_preset_price_priority", "0"))
+        m_preset = false;
+    int row = pickRow();
+    auto setBoth = [&](Decimal p) {
+        lines->setValue(row, QStringLiteral("saleprice"), dec(p));
+        lines->setValue(row, QStringLiteral("saleprice2"), dec(p));
+    };
+    auto lowest = [&] {
+        if (decimalOf(lines->value(row, QStringLiteral("saleprice2"))) < g.limitprice)
+            setBoth(g.limitprice);
+    };
+    if (!timedOn && !qtyOn && m_preset)
+        lowest();
+    if (timedOn) {
+        const ReadResult rows = local(m_host, QStringLiteral("SELECT * FROM {promotion1} WHERE goodno = ? ORDER BY rowid"), {g.goodno});
+        std::optional<QVariantMap> hit;
+        for (const QVariantMap &p : rows.rows)
+            if (dateHolds(now.date(), p.value(QStringLiteral("begdate")).toDate(), p.value(QStringLiteral("enddate")).toDate())
+                && timeHolds(now.time(), wholeOf(p.value(QStringLiteral("beghour"))), wholeOf(p.value(QStringLiteral("begmin"))),
+                             wholeOf(p.value(QStringLiteral("endhour"))), wholeOf(p.value(QStringLiteral("endmin"))))) {
+                hit = p;
+                break;
+            }
+        if (!hit) {
+            if (m_preset)
+                lowest();
+        } else {
+            const QVariantMap &p = *hit;
+            Decimal promo = decimalOf(p.value(QStringLiteral("promprice")));
+            const Decimal percent = decimalOf(p.value(QStringLiteral("promdis")));
+            if (promo.isZero() && !percent.isZero())
+                promo = (base * percent * hundredth()).round(pd);
+            bool anyDay = wholeOf(p.value(QStringLiteral("day10"))) != 0;
+            for (int d = 1; d <= 7; ++d)
+                anyDay = anyDay || wholeOf(p.value(QStringLiteral("day%1").arg(d))) != 0;
+            const bool today = wholeOf(p.value(QStringLiteral("day%1").arg(now.date().dayOfWeek()))) == 1;
+            bool applies = !promo.isZero();
+            if (anyDay && !today) {
+                applies = false;
+                if (wholeOf(p.value(QStringLiteral("day10"))) == 1)
+                    *stop = true;
+            }
+            if (applies) {
+                if (!m_preset) {
+                    setBoth(promo);
+                    lines->setValue(row, QStringLiteral("okind"), kPromoted);
+                } else if (promo < base) {
+                    if (promo < g.limitprice) {
+                        setBoth(g.limitprice);
+                    } else {
+                        setBoth(promo);
+                        lines->setValue(row, QStringLiteral("okind"), kPromoted);
+                    }
+                } else {
+                    setBoth(base < g.limitprice ? g.limitprice : base);
+                }
+            }
+        }
+    }
+    // 16. The pick's second-screen row.
+    if (m_linesOn)
+        secondScreenRewrite(row);
+    // 17. Quantity promotion.
+    if (qtyOn && !*stop && !m_preset)
+        quantityPromotion(g);
+    // 18. The stop mark takes out the pick's line with its component lines and their
+    // second-screen rows.
+    if (*stop) {
+        msgbox(tileTimedPromotionText());
+        row = pickRow();
+        QList<int> keys{m_key};
+        int last = row + 1;
+        while (last < lines->rowCount() && lines->value(last, QStringLiteral("okind")).toString().trimmed() == kAttached
+               && sameText(lines->value(last, QStringLiteral("prodno")).toString(), g.goodno))
+            keys << wholeOf(lines->value(last++, QStringLiteral("pkno")));
+        for (int r = last - 1; r >= row; --r)
+            lines->deleteRowAt(r);
+        if (m_linesOn)
+            for (int k : std::as_const(keys))
+                writeScreen(m_host.localData(),
+                            QStringLiteral("DELETE FROM %1 WHERE pkno = ?").arg(db::quoteName(secondScreenLinesDef().name)),
+                            {stored(secondScreenLinesDef(), QStringLiteral("pkno"), k)});
+        m_key = 0;
+    }
+}
+
+void TileClick::quantityPromotion(const Goods &g)
+{
+    db::BufferedView *lines = m_host.cursor(kOpitem);
+    db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
+    const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals();
+    const QDateTime now = m_host.now();
+    const ReadResult rows = local(m_host, QStringLiteral("SELECT * FROM {promotion2} WHERE goodno = ? ORDER BY rowid"), {g.goodno});
+    std::optional<QVariantMap> hit;
+    for (const QVariantMap &p : rows.rows)
+        if (dateHolds(now.date(), p.value(QStringLiteral("begdate")).toDate(), p.value(QStringLiteral("enddate")).toDate())
+            && timeHolds(now.time(), wholeOf(p.value(QStringLiteral("beghour"))), wholeOf(p.value(QStringLiteral("begmin"))),
+                         wholeOf(p.value(QStringLiteral("endhour"))), wholeOf(p.value(QStringLiteral("endmin"))))) {
+            hit = p;
+            break;
+        }
+    if (!hit)
+        return;
+    const QVariantMap &p = *hit;
+    bool anyDay = false;
+    for (int d = 1; d <= 7; ++d)
+        anyDay = anyDay || wholeOf(p.value(QStringLiteral("day%1").arg(d))) != 0;
+    if (anyDay && wholeOf(p.value(QStringLiteral("day%1").arg(now.date().dayOfWeek()))) != 1)
+        return;
+    const QString addOn = keyText(p.value(QStringLiteral("goodno2")).toString());
+    const ReadResult ag = local(m_host, QStringLiteral("SELECT goodname, cost, listprice FROM {goods} WHERE goodno = ? LIMIT 1"), {addOn});
+    const QVariantMap a = ag.rows.value(0);
+    const Decimal required = decimalOf(p.value(QStringLiteral("tradeqty")));
+    const Decimal perRequired = decimalOf(p.value(QStringLiteral("tradeqty2")));
+    Decimal eligible;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const QString kind = lines->value(r, QStringLiteral("okind")).toString().trimmed();
+        if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno) && kind != kAttached && kind != kDiscount
+            && kind != kPromoted && lines->value(r, QStringLiteral("gnote15")).toString().trimmed() != QLatin1String("Y"))
+            eligible += decimalOf(lines->value(r, QStringLiteral("tradeqty"))).round(qd);
+    }
+    if (!(required > Decimal()) || required > eligible)
+        return;
+    const QVariantMap offer{
+        {QStringLiteral("lcMgoodname"), g.name},
+        {QStringLiteral("lcRet_goodno"), addOn},
+        {QStringLiteral("lcRet_goodname"), a.value(QStringLiteral("goodname")).toString()},
+        {QStringLiteral("lnRet_gcost"), dec(decimalOf(a.value(QStringLiteral("cost"))))},
+        {QStringLiteral("lnRet_listprice"), dec(decimalOf(a.value(QStringLiteral("listprice"))))},
+        {QStringLiteral("lnTot_tsqty"), dec(eligible)},
+        {QStringLiteral("lnMaxqty"), dec(largestAddOn(eligible, required, perRequired))},
+        {QStringLiteral("lnNow_recno"), lines->currentRow() + 1},
+        {QStringLiteral("lnRet_gqty"), 1},
+        {QStringLiteral("lnRet_ok"), 0},
+    };
+    const OutsideAnswer answer = m_host.outsideForm(QStringLiteral("getitemg"), offer);
+    auto back = [&](const QString &name) { return answer.values.contains(name) ? answer.values.value(name) : offer.value(name); };
+    const Decimal qty = decimalOf(back(QStringLiteral("lnRet_gqty")));
+    if (!answer.accepted || wholeOf(back(QStringLiteral("lnRet_ok"))) != 1 || !(qty > Decimal()))
+        return;
+    const int key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
+    head->setValue(QStringLiteral("imaxno"), dec(Decimal(key)));
+    for (int r = 0; r < lines->rowCount(); ++r)
+        if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno))
+            lines->setValue(r, QStringLiteral("gnote15"), QStringLiteral("Y"));
+    const Decimal promprice = decimalOf(p.value(QStringLiteral("promprice")));
+    const Decimal price = promprice > Decimal() ? promprice
+                                                : (decimalOf(p.value(QStringLiteral("promdis"))) * hundredth()
+                                                   * decimalOf(back(QStringLiteral("lnRet_listprice"))))
+                                                      .round(pd);
+    const int lastLine = lines->rowCount() > 0 ? wholeOf(lines->value(lines->rowCount() - 1, QStringLiteral("line_no"))) : 0;
+    const QString goodno = keyText(back(QStringLiteral("lcRet_goodno")).toString());
+    lines->appendValues({
+        {QStringLiteral("tradeno"), head->value(QStringLiteral("tradeno"))},
+        {QStringLiteral("line_no"), dec(Decimal(lastLine + 1))},
+        {QStringLiteral("goodno"), goodno},
+        {QStringLiteral("tradeqty"), dec(qty)},
+        {QStringLiteral("saleprice"), dec(price)},
+        {QStringLiteral("saleprice2"), dec(price)},
+        {QStringLiteral("cost"), dec(decimalOf(back(QStringLiteral("lnRet_gcost"))))},
+        {QStringLiteral("okind"), kPromoted},
+        {QStringLiteral("gnote15"), QStringLiteral("Y")},
+        {QStringLiteral("pkno"), dec(Decimal(key))},
+    });
+    if (m_linesOn)
+        secondScreenRow(goodsName(m_host, goodno), kPromoted, qty, price, key);
+}
+
+void TileClick::totals()
+{
+    db::BufferedView *lines = m_host.cursor(kOpitem);
+    db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
+    const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
+    // 19. Line count, quantity and amount.
+    Decimal qty, amount;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
+        qty += q;
+        amount += (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
+    }
+    m_host.setBoxText(QStringLiteral("stextbox8"), QString::number(lines->rowCount()));
+    m_host.setBoxText(QStringLiteral("stextbox9"), qty.round(qd).toString(qd));
+    m_host.setBoxText(QStringLiteral("getkey6"), amount.toString(ad));
+    // 20. Tax at the fixed 5 %.
+    m_amount = decimalOf(m_host.boxText(QStringLiteral("getkey6")));
+    const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
+    const bool overTaxable = is("thobj_tax_on_taxable_lines", "!");
+    Decimal invoice = m_amount, zero;
+    if (overTaxable) {
+        invoice = Decimal();
+        // The tax marks of the order's goods, read in a few statements rather than one per line.
+        QStringList goodsOfOrder;
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            const QString g = keyText(lines->value(r, QStringLiteral("goodno")).toString());
+            if (!goodsOfOrder.contains(g))
+                goodsOfOrder << g;
+        }
+        QHash<QString, QVariantMap> marks;
+        constexpr int kChunk = 400;
+        for (qsizetype from = 0; from < goodsOfOrder.size(); from += kChunk) {
+            const QStringList part = goodsOfOrder.mid(from, kChunk);
+            QVariantList keys;
+            for (const QString &g : part)
+                keys << g;
+            const ReadResult gr = local(m_host, QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
+                                                               "WHERE goodno IN (%1)")
+                                                    .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                        keys);
+            for (const QVariantMap &x : gr.rows) {
+                const QString g = keyText(x.value(QStringLiteral("goodno")).toString());
+                if (!marks.contains(g))
+                    marks.insert(g, x);
+            }
+        }
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
+            const Decimal lineAmount = (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
+            const QVariantMap x = marks.value(keyText(lines->value(r, QStringLiteral("goodno")).toString()));
+            if (wholeOf(x.value(QStringLiteral("notaxmk"))) == 0)
+                invoice += lineAmount;
+            if (wholeOf(x.value(QStringLiteral("staxmk"))) == 1 && wholeOf(x.value(QStringLiteral("shmark"))) == 0)
+                invoice -= (q * decimalOf(x.value(QStringLiteral("stax")))).round(ad);
+            if (wholeOf(x.value(QStringLiteral("zmark"))) == 1)
+                zero += lineAmount;
+        }
+    }
+    if (head && !head->eof()) {
+        head->setValue(QStringLiteral("taxamount"), dec(invoice));
+        head->setValue(QStringLiteral("taxamount0"), dec(zero));
+    }
+    m_tax = tileTax(addsTax(m_host.boxText(QStringLiteral("getkey11")), false), m_amount, shown, overTaxable, invoice, zero, ad);
+}
+
+void TileClick::showCurrent()
+{
+    db::BufferedView *lines = m_host.cursor(kOpitem);
+    const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
+    // 21. The current line and the host's boxes.
+    int row = pickRow();
+    if (row < 0)
+        row = lines->rowCount() - 1;
+    if (row >= 0)
+        lines->goTo(row);
+    m_host.setBoxText(QStringLiteral("getkey7"), m_tax.toString(ad));
+    m_host.setBoxText(QStringLiteral("stextbox3"), (m_tax + m_amount).toString(ad));
+    if (auto *grid = qobject_cast<xbrowse *>(m_host.member(QStringLiteral("xbrowse1"))))
+        if (QTableView *t = grid->Grid1()) {
+            if (t->model() && row >= 0)
+                t->setCurrentIndex(t->model()->index(row, 0));
+            t->viewport()->update();
+        }
+    if (row < 0)
+        return;
+    const QString name = goodsName(m_host, lines->value(row, QStringLiteral("goodno")).toString());
+    m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
+    m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
+    m_host.setBoxText(QStringLiteral("stextbox10"), decimalOf(lines->value(row, QStringLiteral("tradeqty"))).toString(qd));
+    // 22. The customer display.
+    customerDisplay(row);
+}
+
+void TileClick::customerDisplay(int row)
+{
+    const db::BufferedView *lines = m_host.cursor(kOpitem);
+    DisplayedLine l;
+    l.qtyDecimals = m_host.qtyDecimals();
+    l.priceDecimals = m_host.priceDecimals();
+    l.amountDecimals = m_host.amountDecimals();
+    l.name = goodsName(m_host, lines->value(row, QStringLiteral("goodno")).toString());
+    l.qty = decimalOf(lines->value(row, QStringLiteral("tradeqty")));
+    l.price = decimalOf(lines->value(row, QStringLiteral("saleprice")));
+    l.amount = (l.qty * l.price).round(l.amountDecimals);
+    l.total = m_tax + m_amount;
+    const QString mode = setting(QStringLiteral("thobj_pole_display_mode"));
+    if (is("thobj_second_screen", "0") || setting(QStringLiteral("thobj_second_screen")).trimmed().isEmpty()) {
+        if (setting(QStringLiteral("pos_customer_display")) < QLatin1String("1"))
+            return;
+        if (mode == QLatin1String("2")) {
+            QSerialPort &price = m_host.vmmscom2();
+            const QByteArray commands = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
+            if (price.isOpen() && price.write(commands) == commands.size())
+                price.waitForBytesWritten(2000);
+            return;
+        }
+        const int n = poleDisplayWidth(setting(QStringLiteral("thobj_pole_display_width")));
+        const QByteArray bytes = tilePoleBytes(mode, setting(QStringLiteral("thobj_pole_display_model")), n, l);
+        if (bytes.isEmpty())
+            return;
+        QSerialPort &pole = m_host.vmmscom();
+        const QString device = serialDevice(m_host.props().pdispport);
+        if (device.isEmpty())
+            return;
+        if (pole.isOpen())
+            pole.close();
+        pole.setPortName(device);
+        const QSerialPort::FlowControl flow = pole.flowControl();
+        pole.setFlowControl(QSerialPort::NoFlowControl);
+        // A port that cannot be opened takes nothing; the order stays as it is.
+        if (pole.open(QIODevice::WriteOnly)) {
+            const QByteArray out = QByteArray(1, '\x0c') + bytes;
+            if (pole.write(out) == out.size())
+                pole.waitForBytesWritten(2000);
+        }
+        pole.setFlowControl(flow);
+        pole.close();
+        return;
+    }
+    const db::TableDef &t = secondScreenHeaderDef();
+    writeScreen(m_host.localData(),
+                QStringLiteral("UPDATE %1 SET scr_line1 = ?, scr_line2 = ?, scr_line3 = ?, ItemCount = ?, Tamount = ?, Cashpay = ?, "
+                               "Retcash = ?")
+                    .arg(db::quoteName(t.name)),
+                {stored(t, QStringLiteral("scr_line1"), l.name.trimmed()),
+                 stored(t, QStringLiteral("scr_line2"),
+                        trimmedNumber(l.qty, 13, l.qtyDecimals) + QStringLiteral(" X ")
+                            + trimmedNumber(l.price, 14, l.priceDecimals) + QStringLiteral("=")
+                            + trimmedNumber(l.amount, 14, l.amountDecimals)),
+                 stored(t, QStringLiteral("scr_line3"), QString()),
+                 stored(t, QStringLiteral("ItemCount"), dec(decimalOf(m_host.boxText(QStringLiteral("stextbox9"))))),
+                 stored(t, QStringLiteral("Tamount"), dec(l.total.round(l.amountDecimals))),
+                 stored(t, QStringLiteral("Cashpay"), dec(Decimal())), stored(t, QStringLiteral("Retcash"), dec(Decimal()))});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The widget.
+
+thobj::thobj(TouchHost *host, QWidget *parent) : QFrame(parent), m_host(host)
+{
+    setFrameShape(QFrame::NoFrame);
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setScaledContents(true);
+    m_label = new slabel(this);
+    m_label->setObjectName(QStringLiteral("Slabel1"));
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignCenter);
+    m_shape1 = new QFrame(this);
+    m_shape1->setObjectName(QStringLiteral("Shape1"));
+    m_price = new QLineEdit(this);
+    m_price->setObjectName(QStringLiteral("Stextbox1"));
+    m_price->setEnabled(false);
+    m_price->setAlignment(Qt::AlignRight);
+    if (host && !host->pricePicture().isEmpty())
+        m_price->setInputMask(host->pricePicture());
+    m_price->setText(QStringLiteral("0"));
+    m_shape2 = new QFrame(this);
+    m_shape2->setObjectName(QStringLiteral("Shape2"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("Stextbox2"));
+    m_name->setEnabled(false);
+    m_shape3 = new QFrame(this);
+    m_shape3->setObjectName(QStringLiteral("Shape3"));
+    m_shape3->installEventFilter(this);
+    m_shape3->raise();
+    setMinimumSize(90, 70);
+}
+
+void thobj::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    const int w = width(), h = height(), band = std::max(18, h / 5);
+    m_image->setGeometry(0, 0, w, h - 2 * band);
+    m_label->setGeometry(0, 0, w, h - band);
+    m_shape1->setGeometry(0, h - band, w, band);
+    m_price->setGeometry(0, h - band, w, band);
+    m_shape2->setGeometry(0, h - 2 * band, w, band);
+    m_name->setGeometry(0, h - 2 * band, w, band);
+    m_shape3->setGeometry(0, 0, w, h);
+}
+
+void thobj::Refresh()
+{
+    // 1, 2. Values and switches.
+    m_label->setText(pgoodname);
+    m_name->setText(pgoodname);
+    m_price->setText(m_host ? pprice.toString(m_host->priceDecimals()) : pprice.toString());
+    pshowpic = m_host && m_host->props().pshowpic;
+    pshowpri = m_host && m_host->props().pshowpri;
+    pshowname = pshowpic;
+    const bool filled = !pgoodno.trimmed().isEmpty();
+    // 3. The picture or the name.
+    const QString path = ppath.trimmed();
+    if (pshowpic && !path.isEmpty() && QFileInfo::exists(path)) {
+        m_label->hide();
+        m_image->setPixmap(QPixmap(path));
+        m_image->show();
+    } else {
+        m_label->setVisible(!pshowpic);
+        m_image->hide();
+        m_image->clear();
+    }
+    // 4, 5. The price and the name bands.
+    m_shape1->setVisible(pshowpri);
+    m_price->setVisible(pshowpri && (!pprice.isZero() || filled));
+    m_shape2->setVisible(pshowname);
+    m_name->setVisible(pshowname);
+    // 6. An empty slot keeps only the touch surface.
+    if (!filled)
+        for (QWidget *w : {static_cast<QWidget *>(m_shape1), static_cast<QWidget *>(m_shape2), static_cast<QWidget *>(m_price),
+                           static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_image), static_cast<QWidget *>(m_label)})
+            w->hide();
+    m_shape3->show();
+    m_shape3->raise();
+}
+
+TileClick::End thobj::click()
+{
+    if (!m_host)
+        return TileClick::End::Blank;
+    TileClick c(*m_host, pgoodno);
+    return c.run();
+}
+
+bool thobj::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_shape3 && event->type() == QEvent::MouseButtonRelease) {
+        click();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace vm::touch

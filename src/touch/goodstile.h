@@ -1,0 +1,124 @@
+#pragma once
+// The goods tile of the ordering screen's goods area: it shows one goods (its name, or its
+// picture with the name under it, and its price) and, when touched, adds that goods to the open
+// order. The touch is TileClick, a rule without widgets over the host's local tables; the tile
+// widget thobj only shows the slot and runs it. The other goods tiles are told as differences
+// from TileClick's numbered steps (see docs/architecture.md, "Goods tile").
+
+#include "platform/text/decimal.h"
+#include "touch/customerdisplay.h"
+#include "touch/host.h"
+
+#include <QFrame>
+#include <QPointer>
+
+class QLabel;
+class QLineEdit;
+
+namespace vm::touch {
+
+using text::Decimal;
+
+// The tile's messages.
+QString tileStoppedText(const QDate &from, const QDate &to);   // "S 此商品目前於" ... "停賣狀態,請選擇其它商品"
+QString tileUnknownGoodsText();                                // "S 無此貨品,請重新輸入"
+QString tileNoWeightText();                                    // "S 讀取重量為0,請重試!"
+QString tileTimedPromotionText();                              // "S 此商品為限時促銷"
+QString tileSafetyStockText(Decimal left, int qtyDecimals);
+
+// The two texts of the tile's pole display (before they are cut into pieces) for the
+// thobj_pole_display_mode and _model, width n (bytes).
+QStringList tilePoleTexts(const QString &mode, const QString &model, int width, const DisplayedLine &line);
+// The bytes sent after the clear byte 12: the texts trimmed and cut into pieces of fixed length
+// (Big5 bytes, a cut never splitting a character); empty for a model the tile does not know.
+QByteArray tilePoleBytes(const QString &mode, const QString &model, int width, const DisplayedLine &line);
+
+// The first `bytes` Big5 bytes of a name, never half a character.
+QString tileNameCut(const QString &name, int bytes = 12);
+
+// One touch of a goods tile, numbered as the steps of the tile's click.
+class TileClick
+{
+public:
+    enum class End {
+        Blank,          // 1: no code, nothing done
+        Stopped,        // 3: the goods is stopped for sale, the order unchanged
+        Unknown,        // 7: no such goods; totals and displays from the unchanged order
+        NoWeight,       // 9/11: the scale gave no weight; no line added (or grown by 0)
+        Added,          // 11: a new line
+        Grown,          // 9: the goods' line grew
+        TimedOut,       // 18: a timed promotion limits the goods to its days; its line removed
+    };
+
+    TileClick(TouchHost &host, const QString &code);
+    End run();
+
+    // After run(): the pick's key (0 when no line was added or grown), the pick's row in
+    // opitem_v (-1 for none), the preset flag after the promotions' first step, and the amount
+    // and tax written to the host.
+    int pickKey() const { return m_key; }
+    bool preset() const { return m_preset; }
+    Decimal amount() const { return m_amount; }
+    Decimal tax() const { return m_tax; }
+
+private:
+    struct Goods;
+    bool resolve(const QString &code, QString *goodno, QString *remark, bool *composite, Decimal *barcodePrice);
+    bool stoppedNow(const QString &goodno);
+    Decimal weighOnce(const Goods &g, bool *ok);
+    void safetyWarning(const Goods &g, Decimal lineQty);
+    int pickRow() const;
+    void secondScreenRow(const QString &name, const QString &okind, Decimal qty, Decimal price, int pkno);
+    void secondScreenRewrite(int row);
+    void promotions(const Goods &g, Decimal base, bool *stop);
+    void quantityPromotion(const Goods &g);
+    void totals();
+    void showCurrent();
+    void customerDisplay(int row);
+
+    TouchHost &m_host;
+    QString m_code;
+    QString m_customer;
+    int m_key = 0;
+    bool m_preset = false;
+    bool m_linesOn = false;          // thobj_second_screen and _lines both "1"
+    Decimal m_amount, m_tax;
+    End m_end = End::Blank;
+};
+
+// The tile widget. The host sets pgoodno, pgoodname, pprice and ppath, then calls Refresh; a
+// touch on Shape3 runs the click.
+class thobj : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit thobj(TouchHost *host, QWidget *parent = nullptr);
+
+    QString pgoodno, pgoodname, ppath;
+    Decimal pprice;
+    bool pshowpic = false, pshowpri = false, pshowname = false;
+
+    QLabel *Image1() const { return m_image; }
+    QLabel *Slabel1() const { return m_label; }
+    QFrame *Shape1() const { return m_shape1; }
+    QLineEdit *Stextbox1() const { return m_price; }
+    QFrame *Shape2() const { return m_shape2; }
+    QLineEdit *Stextbox2() const { return m_name; }
+    QFrame *Shape3() const { return m_shape3; }
+
+    void Refresh();
+    // The click of Shape3.
+    TileClick::End click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TouchHost *m_host;
+    QLabel *m_image, *m_label;
+    QFrame *m_shape1, *m_shape2, *m_shape3;
+    QLineEdit *m_price, *m_name;
+};
+
+} // namespace vm::touch
