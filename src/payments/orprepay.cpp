@@ -214,7 +214,11 @@ void DepositForm::buttonClicked(const ButtonDecl &b)
     }
     if (master()->eof() || !FormFactory::instance().has(b.opens))
         return;
-    showForm(b.opens, {6, 37, master()->value(L("orpno"))});
+    // The run writes the invoice number onto the deposit: shown again afterwards.
+    const QString key = master()->value(L("orpno")).toString();
+    showForm(b.opens, {6, 37, key});
+    master()->requery();
+    goToKey(key);
 }
 
 void DepositForm::sumPayments()
