@@ -15,6 +15,7 @@
 #include "platform/db/values.h"
 #include "platform/report/rowsource.h"
 #include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -138,6 +139,14 @@ QDate latestCreation()
     if (q.exec(QStringLiteral("SELECT max(datadate) FROM ctm WHERE datadate IS NOT NULL AND datadate <> ''")) && q.next())
         return db::fromStorage(*f, q.value(0)).toDate();
     return {};
+}
+
+// A whole number of a row's value (numeric columns come as decimals).
+int wholeOf(const QVariant &v)
+{
+    if (v.userType() == qMetaTypeId<text::Decimal>())
+        return int(qRound64(v.value<text::Decimal>().toDouble()));
+    return v.toInt();
 }
 
 QDate dateOf(const QVariantMap &row, const char *field)
@@ -549,7 +558,7 @@ QList<QVariantMap> birthdayRows(reportwindow &w)
         const QDate birth = dateOf(r, "birthdate");
         if ((birth.isValid() ? birth.month() : 0) != month)
             continue;
-        if ((sex == 1 || sex == 2) && r.value(QStringLiteral("sex")).toInt() != sex)
+        if ((sex == 1 || sex == 2) && wholeOf(r.value(QStringLiteral("sex"))) != sex)
             continue;
         out << r;
     }

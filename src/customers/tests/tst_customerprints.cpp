@@ -14,6 +14,7 @@
 #include "framework/formfactory.h"
 #include "framework/reportwindow.h"
 #include "platform/desktop/opener.h"
+#include "platform/text/datefmt.h"
 #include "platform/report/sinks.h"
 #include "shell/mmenu.h"
 #include "testsupport/drive.h"
@@ -212,7 +213,7 @@ void TstCustomerPrints::printSelection_data()
     };
     // C4 was born after the working date; C1 has no birth date, C2 no creation date.
     QTest::newRow("defaults") << Fill([](reportwindow *) {}) << "C1,C2,C3";
-    QTest::newRow("birth start drops no date") << Fill([](reportwindow *w) { w->range(2)->begin()->setText(QStringLiteral("1900/01/01")); })
+    QTest::newRow("birth start drops no date") << Fill([](reportwindow *w) { w->range(2)->begin()->setText(text::formatDate(QDate(1950, 1, 1), app().dateFormatCode)); })
                                                << "C2,C3";
     QTest::newRow("birth end cleared") << Fill([](reportwindow *w) { w->range(2)->end()->clear(); }) << "C1";
     QTest::newRow("creation end cleared") << Fill([](reportwindow *w) { w->range(3)->end()->clear(); }) << "C2";
@@ -246,7 +247,7 @@ void TstCustomerPrints::printSelection()
     QVERIFY(w->isModalWindow());
     QCOMPARE(w->range(1)->beginValue().trimmed(), QStringLiteral("C1"));
     QCOMPARE(w->range(1)->endValue().trimmed(), QStringLiteral("C4"));
-    QCOMPARE(w->range(3)->endValue(), QStringLiteral("2026/03/01"));
+    QCOMPARE(w->range(3)->endValue(), text::formatDate(QDate(2026, 3, 1), app().dateFormatCode));
     QCOMPARE(w->textCaption(QStringLiteral("sysfld01"))->text(), QStringLiteral("備註說明一"));
     QCOMPARE(w->textCaption(QStringLiteral("sysfld02"))->text(), QStringLiteral("會員等級"));
     fill(w);
@@ -264,8 +265,8 @@ void TstCustomerPrints::tickListDecidesWhatPrints()
     QVERIFY(w);
     // An incomplete condition row stops before any list.
     setUdf(w, 1, QStringLiteral("坪數"), QString(), QString());
-    QCOMPARE(runPctm(w, cancel), QStringLiteral("<no list>"));
-    QCOMPARE(s.messenger().texts().value(0), incompleteUdfText());
+    w->runReport(2, 0, 0, QString());
+    QCOMPARE(s.messenger().texts(), QStringList{incompleteUdfText()});
     qobject_cast<UdfConditionPanel *>(w->panel())->captionBox(1)->clear();
     // Month 13: the list shows one blank unticked row; then the empty message.
     s.messenger().clear();
@@ -445,12 +446,13 @@ void TstCustomerPrints::labels()
     fill(w);
     test::onNextModal(answer);
     w->runReport(3, 0, 0, QString());
-    const QStringList opened = s.opened();
     if (csv == QLatin1String("<none>")) {
-        QCOMPARE(opened, QStringList{});
+        QTest::qWait(300);
+        QCOMPARE(s.opened(), QStringList{});
         return;
     }
-    QCOMPARE(opened.size(), 1);
+    QTRY_COMPARE(s.opened().size(), 1);
+    const QStringList opened = s.opened();
     QFile f(opened.first());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
