@@ -105,6 +105,7 @@ Registry::Registry()
     s("custom_main_screen", "1", 115, 1);
     s("settlement_date_numbering", "1", 243, 1);
     s("ledger_amount_decimals", "1", 252, 1);
+    s("label_preset_one", "1", 253, 1);
     s("single_password", "1", 254, 1);
     s("qty_decimals", "1", 261, 1);
     s("price_decimals", "1", 262, 1);

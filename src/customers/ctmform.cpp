@@ -490,6 +490,7 @@ void registerCustomers()
     customers::registerCustomerQuery();
     customers::registerAddressWindows();
     customers::registerTalkRecords();
+    customers::registerCustomerPrints();
 }
 
 } // namespace vm

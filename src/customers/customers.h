@@ -3,7 +3,8 @@
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
 // lookctm2, the customer form's detail windows, the condition builder with the customer query
 // ctmsfmt, the talk-record form ctmrec with its lookups, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
-// addrtran and addrtran2.
+// addrtran and addrtran2, and the customer prints pctm (tick list ctmcho),
+// pctmlist, pbirth and the mailing labels plabelc (count list plabbroc).
 
 namespace vm {
 
@@ -25,5 +26,6 @@ void registerDetailWindows();
 void registerCustomerQuery();
 void registerAddressWindows();
 void registerTalkRecords();
+void registerCustomerPrints();
 
 } // namespace vm::customers

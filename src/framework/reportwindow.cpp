@@ -132,6 +132,7 @@ void reportwindow::buildControls()
             if (t.before != before)
                 continue;
             auto *label = new QLabel(t.caption.text(), this);
+            label->setObjectName(t.name + QStringLiteral("_caption"));
             auto *box = new stextbox(this);
             box->setObjectName(t.name);
             if (t.maxLength > 0) {
@@ -147,6 +148,17 @@ void reportwindow::buildControls()
             }
             box->setProperty("asTyped", t.asTyped);
             m_texts << box;
+            grid->addWidget(label, row, 0);
+            grid->addWidget(box, row++, 1, Qt::AlignLeft);
+        }
+        for (const ComboDecl &cd : m_decl.combos) {
+            if (cd.before != before)
+                continue;
+            auto *label = new QLabel(cd.caption.text(), this);
+            auto *box = new combo(this);
+            box->setObjectName(cd.name);
+            box->setMinimumContentsLength(12);
+            m_combos << box;
             grid->addWidget(label, row, 0);
             grid->addWidget(box, row++, 1, Qt::AlignLeft);
         }
@@ -241,6 +253,11 @@ void reportwindow::buildControls()
     }
     placeBefore(-1);
     lay->addLayout(grid);
+    if (m_decl.panel) {
+        m_panel = m_decl.panel(*this);
+        if (m_panel)
+            lay->addWidget(m_panel);
+    }
     lay->addStretch();
     m_bar = new prtseter(this);
     m_bar->setRunHook([this](int mode, int first, int last, const QString &script) {
@@ -272,6 +289,21 @@ void reportwindow::onInit(const QVariantList &args)
             m_ranges.at(i)->end()->setText(today);
         }
     }
+    for (int i = 0; i < m_combos.size() && i < m_decl.combos.size(); ++i) {
+        const ComboDecl &cd = m_decl.combos.at(i);
+        const db::TableDef *t = db::SchemaRegistry::instance().table(cd.table);
+        const db::FieldDef *f = t ? t->field(cd.column) : nullptr;
+        db::Store *store = db::Store::current();
+        QStringList items{QString()};
+        if (f && (m_session || store)) {
+            QSqlQuery q(m_session ? m_session->database() : store->connection());
+            if (q.exec(QStringLiteral("SELECT DISTINCT trim(\"%1\") FROM \"%2\" WHERE trim(\"%1\") <> '' ORDER BY 1")
+                           .arg(f->name, t->name)))
+                while (q.next())
+                    items << q.value(0).toString();
+        }
+        m_combos.at(i)->addItems(items);
+    }
     onOpened(args);
 }
 
@@ -298,6 +330,19 @@ rangechooser *reportwindow::range(const QString &name) const
 opkey *reportwindow::choice(const QString &name) const
 {
     for (opkey *c : m_choices)
+        if (c->objectName() == name)
+            return c;
+    return nullptr;
+}
+
+QLabel *reportwindow::textCaption(const QString &name) const
+{
+    return findChild<QLabel *>(name + QStringLiteral("_caption"));
+}
+
+combo *reportwindow::dropDown(const QString &name) const
+{
+    for (combo *c : m_combos)
         if (c->objectName() == name)
             return c;
     return nullptr;
@@ -367,6 +412,8 @@ ReportInputs reportwindow::inputs() const
     }
     for (opkey *c : m_choices)
         in.set(c->objectName(), c->value());
+    for (combo *c : m_combos)
+        in.set(c->objectName(), c->currentText().trimmed());
     return in;
 }
 

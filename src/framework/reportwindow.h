@@ -40,6 +40,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 namespace vm {
 
 namespace db {
@@ -110,6 +112,16 @@ struct NoteDecl {
     int before = 0;
 };
 
+// A drop-down list of the values of a table's column (object name `name`), a blank item first;
+// filled when the window opens. Its value is the text shown, trimmed.
+struct ComboDecl {
+    QString name;
+    Caption caption;
+    QString table;
+    QString column;
+    int before = 0;
+};
+
 // What a run does when the selection gives no row.
 enum class EmptyResult {
     Refuse,        // the noRows message, nothing output
@@ -157,6 +169,10 @@ struct ReportDecl {
     // Further named values the layout sees in a run of the selection (a window's own decimals,
     // a looked-up name for the headings), on top of the range ends.
     std::function<QVariantMap(const reportwindow &)> variables = {};
+    QList<ComboDecl> combos = {};
+    // A panel of the window's own below the option groups (a condition builder ...), made when
+    // the window is built.
+    std::function<QWidget *(reportwindow &)> panel = {};
 };
 
 // The decimals of the business reports: cQtydec, cPridec and cAmodec from qty_decimals,
@@ -190,6 +206,11 @@ public:
     fgetkey *key(const QString &name) const;
     QLineEdit *nameBox(const QString &keyName) const;
     stextbox *textInput(const QString &name) const;
+    // The caption of a text input (object name <name>_caption).
+    QLabel *textCaption(const QString &name) const;
+    combo *dropDown(const QString &name) const;
+    // The declaration's panel (null without one).
+    QWidget *panel() const { return m_panel; }
     // The criteria as the selection takes them (ranges, keys, texts, option groups by name).
     ReportInputs inputs() const;
     // The window's data session (windows with a selection), else null.
@@ -224,6 +245,8 @@ private:
     QList<opkey *> m_choices;
     QList<fgetkey *> m_keys;
     QList<stextbox *> m_texts;
+    QList<combo *> m_combos;
+    QWidget *m_panel = nullptr;
     db::DataSession *m_session = nullptr;
     int m_runs = 0;
 };

@@ -499,8 +499,8 @@ void TstCtmForm::captionsListsAndWindowsNotThereYet()
     CustomerForm *f = s.open();
     QCOMPARE(f->label(QStringLiteral("sysfld01"))->text(), QStringLiteral("備註說明一"));
     QCOMPARE(f->label(QStringLiteral("sysfld02"))->text(), QStringLiteral("會員等級"));
-    // Print opens a window of a later build: shown, not usable; the query window is there.
-    QVERIFY(!f->bar()->button(CmdButtons::prnbtn)->isEnabled());
+    // Print opens the customer data print; the query window is there.
+    QVERIFY(f->bar()->button(CmdButtons::prnbtn)->isEnabled());
     QVERIFY(f->bar()->button(CmdButtons::seabtn)->isEnabled());
     QVERIFY(f->bar()->button(CmdButtons::newbtn)->isEnabled());
 
