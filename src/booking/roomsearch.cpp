@@ -329,19 +329,20 @@ bool BookingRecordWindow::takeOver()
 
 QString orderrAnswer(const QString &salcno, int pkno)
 {
-    return salcno.trimmed() + QLatin1Char('\t') + QString::number(pkno);
+    // The booking number in its 15 characters, then the line key.
+    return salcno.trimmed().leftJustified(15, QLatin1Char(' '), true) + QString::number(pkno);
 }
 
 std::optional<std::pair<QString, int>> parseOrderrAnswer(const QString &answer)
 {
-    const QStringList parts = answer.split(QLatin1Char('\t'));
-    if (parts.size() != 2)
+    if (answer == QLatin1String("NOSHOW") || answer.size() <= 15)
         return std::nullopt;
     bool ok = false;
-    const int pkno = parts.at(1).toInt(&ok);
-    if (parts.at(0).trimmed().isEmpty() || !ok || pkno == 0)
+    const int pkno = answer.mid(15).trimmed().toInt(&ok);
+    const QString salcno = answer.left(15).trimmed();
+    if (salcno.isEmpty() || !ok || pkno == 0)
         return std::nullopt;
-    return std::make_pair(parts.at(0).trimmed(), pkno);
+    return std::make_pair(salcno, pkno);
 }
 
 void registerRoomSearch()

@@ -5,8 +5,9 @@
 // lists stay there after they close, and "選入" writes into the opener's edit buffers
 // (orsalc_v / orsitem_v, stay_v); nothing is written to a table.
 //
-// orderr2 answers the first ticked line as its result, orderrAnswer(salcno, pkno); the stay form
-// reads it back with parseOrderrAnswer(). Nothing handed back: "NOSHOW".
+// orderr2 answers the first ticked line as its result, orderrAnswer(salcno, pkno): the booking
+// number in its 15 characters, then the line key; parseOrderrAnswer() reads it back. Nothing
+// handed back: "NOSHOW".
 
 #include "framework/searchwindow.h"
 

@@ -263,7 +263,7 @@ void StayForm::onOpened(const QVariantList &args)
         });
 
     if (xbrowse *g = lineGrid(1)) {
-        g->pbrowmark = QStringLiteral("111110");
+        g->pbrowmark = QStringLiteral("111111110");
         connect(g->Grid1()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &cur) { enterLine(cur); });
     }

@@ -59,7 +59,7 @@ void registerTodoFinders()
     q.firstFilledOnly = true;
     q.keyOrder = true;
     q.filledDisablesOthers = true;
-    q.pickedDisablesNothing = true;
+    q.onlyTypingDisables = true;   // a picker's fill disables nothing
     q.alwaysHitList = true;
     q.hitList = QStringLiteral("lookwkmsg");
     q.resultWidth = 20;   // a to-do number holds 20 bytes: never cut to 10

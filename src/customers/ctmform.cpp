@@ -336,7 +336,8 @@ void CustomerForm::browse()
 
 void CustomerForm::openDetail(const QString &name)
 {
-    if (name == QLatin1String("ctmrec_rem") && editing())
+    // The talk remark window and the talk records' next contact date edit the talk header.
+    if ((name == QLatin1String("ctmrec_rem") || name == QLatin1String("ctmritem")) && editing())
         ensureTalkHeader(lineView(Header));
     // The mode travels as its number, as windows hand it to one another.
     showForm(name, {pcondflagOf(mode()), QVariant::fromValue<QObject *>(session())});
@@ -485,7 +486,10 @@ void registerCustomers()
     customers::registerPickers();
     customers::registerCustomerForm();
     customers::registerCustomerImport();
+    customers::registerDetailWindows();
+    customers::registerCustomerQuery();
     customers::registerAddressWindows();
+    customers::registerTalkRecords();
 }
 
 } // namespace vm

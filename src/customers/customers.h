@@ -1,7 +1,8 @@
 #pragma once
 // The customer area: the customer form ctm, the customer code lists (ckind, job, posin, ctmarea)
 // with the category pick list seekckind, and the customer pickers seekctm, lookctmbrs, lookctm and
-// lookctm2, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
+// lookctm2, the customer form's detail windows, the condition builder with the customer query
+// ctmsfmt, the talk-record form ctmrec with its lookups, the customer import ctmin, and the address tree windows getaddr, seekcity1, addredit,
 // addrtran and addrtran2.
 
 namespace vm {
@@ -20,6 +21,9 @@ void registerCodeLists();
 void registerPickers();
 void registerCustomerForm();
 void registerCustomerImport();
+void registerDetailWindows();
+void registerCustomerQuery();
 void registerAddressWindows();
+void registerTalkRecords();
 
 } // namespace vm::customers

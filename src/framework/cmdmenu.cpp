@@ -169,6 +169,7 @@ DocSave &CommandBar::doc()
     m_doc->setDeleteCheck(deleteCheck);
     m_doc->setSaveFailedText(saveFailedText);
     m_doc->setContinueText(continueText);
+    m_doc->setDeleteFailedText(deleteFailedText);
     return *m_doc;
 }
 

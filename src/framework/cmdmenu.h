@@ -160,6 +160,7 @@ public:
     std::function<QString()> deleteCheck;
     QString saveFailedText;
     QString continueText;
+    QString deleteFailedText;   // the message of a failed delete (DocSave::setDeleteFailedText)
 
     // The save result code of the last save ("" before any; 11 characters).
     QString lastSaveCode() const { return m_lastCode; }

@@ -228,7 +228,8 @@ DocSave::DeleteResult DocSave::deleteDocument()
             touched.at(i)->dropFlush();
             touched.at(i)->restore(before.at(i));
         }
-        msgbox(tr2("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!"));
+        msgbox(m_deleteFailedText.isEmpty() ? tr2("S存檔不成功!請重存!", "SSave unsuccessful re-deposit!")
+                                            : m_deleteFailedText);
         m_master->last();
         if (m_masterDetail)
             requeryLines();

@@ -73,6 +73,8 @@ public:
     // store already holds is still named), and the question after a save (empty: the framework's).
     void setSaveFailedText(const QString &text) { m_saveFailedText = text; }
     void setContinueText(const QString &text) { m_continueText = text; }
+    // The message of a delete that could not be written (empty: the framework's).
+    void setDeleteFailedText(const QString &text) { m_deleteFailedText = text; }
 
     db::BufferedView *master() const { return m_master; }
     const QList<db::BufferedView *> &lineViews() const { return m_lines; }
@@ -112,6 +114,7 @@ private:
     std::function<QString()> m_deleteCheck;
     QString m_saveFailedText;
     QString m_continueText;
+    QString m_deleteFailedText;
     FormMode m_mode = FormMode::Idle;
     bool m_newFlag = false;
     bool m_updMode = false;

@@ -358,9 +358,8 @@ struct QueryDecl {
     bool firstFilledOnly = false;
     // A typed key or condition disables the other inputs.
     bool filledDisablesOthers = false;
-    // With filledDisablesOthers: only typed text disables; a value a picker filled in disables
-    // nothing.
-    bool pickedDisablesNothing = false;
+    // With filledDisablesOthers: only typing disables them; a value a picker put in does not.
+    bool onlyTypingDisables = false;
     // Contains conditions match case-sensitively and literally (instr): no wildcards, and a
     // lower-case text does not find upper-case letters.
     bool caseSensitive = false;

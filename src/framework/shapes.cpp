@@ -1713,11 +1713,18 @@ void querywindow::buildControls()
         setCharWidth(box, qMin(c.width, 40));
         grid->addWidget(label, i, 0);
         grid->addWidget(cell, i, 1);
-        connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+        if (m_decl.onlyTypingDisables)
+            connect(box, &QLineEdit::textEdited, this, [this] { updateEnabled(); });
+        else
+            connect(box, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
         m_conditions << box;
     }
     lay->addLayout(grid);
-    connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    if (m_decl.onlyTypingDisables)
+        connect(m_key->Text1(), &QLineEdit::textEdited, this, [this] { updateEnabled(); });
+    else
+        connect(m_key->Text1(), &QLineEdit::textChanged, this, [this] { updateEnabled(); });
+    // Which inputs hold typed text: a value a picker put in does not count.
     for (QLineEdit *box : m_conditions + QList<QLineEdit *>{m_key->Text1()})
         connect(box, &QLineEdit::textEdited, this, [this, box](const QString &text) {
             if (text.trimmed().isEmpty())
@@ -1769,7 +1776,7 @@ void querywindow::updateEnabled()
     if (!m_decl.filledDisablesOthers)
         return;
     const auto counts = [this](const QLineEdit *box) {
-        return !box->text().trimmed().isEmpty() && (!m_decl.pickedDisablesNothing || m_typed.contains(box));
+        return !box->text().trimmed().isEmpty() && (!m_decl.onlyTypingDisables || m_typed.contains(box));
     };
     QWidget *filled = nullptr;
     if (counts(m_key->Text1()))

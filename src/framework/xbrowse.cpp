@@ -18,6 +18,11 @@
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -90,8 +95,13 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
+    bool isDerived(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).value; }
+    const XColumn *col(int c) const { return c >= 0 && c < m_grid->columns().size() ? &m_grid->columns().at(c) : nullptr; }
     QVariant data(const QModelIndex &i, int role) const override
     {
+        const XColumn *xc = col(i.column());
+        if (xc && !xc->buttonText.isEmpty())
+            return role == Qt::DisplayRole ? QVariant(xc->buttonText) : QVariant();
         if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).value) {
             if (!m_view || (role != Qt::DisplayRole && role != Qt::EditRole) || i.row() >= m_view->rowCount())
                 return {};
@@ -183,6 +193,20 @@ class XbrowseDelegate : public QStyledItemDelegate
 public:
     XbrowseDelegate(xbrowse *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &i) const override
+    {
+        if (i.column() < m_grid->columns().size() && !m_grid->columns().at(i.column()).buttonText.isEmpty()) {
+            QStyleOptionButton b;
+            b.rect = option.rect.adjusted(1, 1, -1, -1);
+            b.text = m_grid->columns().at(i.column()).buttonText;
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QWidget *w = m_grid->Grid1();
+            w->style()->drawControl(QStyle::CE_PushButton, &b, painter, w);
+            return;
+        }
+        QStyledItemDelegate::paint(painter, option, i);
+    }
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &i) const override
     {
         if (!m_grid->columnEditable(i.column() + 1))
@@ -209,6 +233,9 @@ public:
             if (vc >= 0) {
                 const db::FieldDef f = v->column(vc);
                 const int whole = c.wholeDigits;
+                const int places = c.decimals;
+                if (places >= 0)
+                    e->setAlignment(Qt::AlignRight);
                 const auto check = c.check;
                 const int row = i.row();
                 LeaveGuard::instance().guard(e, [e, f, whole, check, row] {
@@ -250,6 +277,9 @@ public:
             taken = model->setData(i, box->currentText(), Qt::EditRole);
         if (taken && m_grid->cellCommitted && i.column() < m_grid->columns().size())
             m_grid->cellCommitted(i.row(), m_grid->columns().at(i.column()).field);
+        if (taken && i.column() < m_grid->columns().size())
+            if (const auto &leave = m_grid->columns().at(i.column()).onLeave)
+                leave(i.row());
     }
 
 protected:
@@ -262,6 +292,17 @@ protected:
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->isWidgetType()
                 && !LeaveGuard::instance().check(static_cast<QWidget *>(editor)))
                 return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick && editor->isWidgetType()) {
+            const QModelIndex i = m_grid->Grid1()->currentIndex();
+            if (i.isValid() && i.column() < m_grid->columns().size())
+                if (const auto pick = m_grid->columns().at(i.column()).onDoubleClick) {
+                    auto *w = static_cast<QWidget *>(editor);
+                    Q_EMIT commitData(w);
+                    Q_EMIT closeEditor(w);
+                    pick(i.row());
+                    return true;
+                }
         }
         return QStyledItemDelegate::eventFilter(editor, event);
     }
@@ -379,7 +420,8 @@ bool xbrowse::columnEditable(int n) const
     if (!open())
         return false;
     if (n >= 1 && n <= m_columns.size()
-        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown))
+        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown
+            || !m_columns.at(n - 1).buttonText.isEmpty()))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');
 }
@@ -451,6 +493,11 @@ void xbrowse::cellChanged()
     pnowrecno = i.row() + 1;
     if (m_view && m_view->currentRow() != i.row())
         m_view->goTo(i.row());
+    if (pnumberonenter && m_view && open() && i.column() < m_columns.size()) {
+        const QString no = lineNumberField();
+        if (!no.isEmpty() && m_columns.at(i.column()).field == no && m_view->value(i.row(), no).value<text::Decimal>().toDouble() == 0)
+            m_view->setValue(i.row(), no, i.row() + 1);
+    }
 }
 
 void xbrowse::focusFirstColumn(int row)
@@ -542,6 +589,24 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
             const int at = v->append();
             if (at >= 0)
                 m_grid->setCurrentIndex(m_grid->model()->index(at, qMax(0, col)));
+            return true;
+        }
+    }
+    if (watched == m_grid->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const QModelIndex i = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const XColumn *c = i.isValid() && i.column() < m_columns.size() ? &m_columns.at(i.column()) : nullptr;
+        if (c && !c->buttonText.isEmpty()) {
+            if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                if (m_view && m_view->currentRow() != i.row())
+                    m_view->goTo(i.row());
+                Q_EMIT buttonClicked(i.row(), c->field);
+            }
+            return true;
+        }
+        if (c && c->onDoubleClick && open() && event->type() == QEvent::MouseButtonDblClick) {
+            m_grid->setCurrentIndex(i);
+            c->onDoubleClick(i.row());
             return true;
         }
     }

@@ -17,6 +17,7 @@
 #include "framework/fgetkey.h"
 
 #include <QFrame>
+#include <functional>
 #include <QStringList>
 #include <QList>
 #include <QPointer>
@@ -58,6 +59,12 @@ struct XColumn
     int wholeDigits = 0;
     // The cell's own check on leaving (also of a tick): the refusal's message, or "" to accept.
     std::function<QString(const QString &text, int row)> check = {};
+    // A button of this caption in every row; a click emits xbrowse::buttonClicked (in every mode).
+    QString buttonText = {};
+    // Run with the row after a typed value of the cell was taken (the cell was left).
+    std::function<void(int row)> onLeave = {};
+    // A double click on the cell while the grid takes input runs this instead of the editor.
+    std::function<void(int row)> onDoubleClick = {};
 };
 
 class xbrowse : public QFrame
@@ -84,6 +91,9 @@ public:
     // and the three line buttons hidden and inactive.
     void setFixedRows(bool fixed);
     bool pfixedrows = false;
+    // The line number of a row still at 0 becomes the row's position (1 for the first row) when
+    // the cursor enters the line-number column while the grid takes input.
+    bool pnumberonenter = false;
 
     // The line view (else the alias pbrowselect of the form's data session) and the columns.
     void setView(db::BufferedView *view);
@@ -113,6 +123,12 @@ public:
     std::function<bool(int row, const QString &field)> cellDoubleClicked;
     std::function<void(int row)> lineCopied;
     std::function<void()> lineDeleted;
+
+Q_SIGNALS:
+    // The button of a button column was clicked on that row.
+    void buttonClicked(int row, const QString &field);
+
+public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

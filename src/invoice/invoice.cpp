@@ -2,6 +2,7 @@
 
 #include "invoice/badrecp.h"
 #include "invoice/invoicelist.h"
+#include "invoice/invoiceprint.h"
 
 #include "framework/shapes.h"
 #include "invoice/invoiceforms.h"
@@ -83,6 +84,7 @@ void registerInvoice()
     registerShape<invoice::RangeForm>(QStringLiteral("recpseq"));
     invoice::registerVoiding();
     invoice::registerInvoiceList();
+    invoice::registerInvoicePrinting();
 
     registerSeekWindow({QStringLiteral("seekcompany"), QStringLiteral("公司別選擇視窗"), QStringLiteral("company_sv"),
                         {{QStringLiteral("titleno"), QStringLiteral("公司代號")},

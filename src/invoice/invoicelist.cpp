@@ -17,6 +17,8 @@
 #include "platform/text/decimal.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -184,6 +186,30 @@ ReportTable selectInvoiceList(const QSqlDatabase &db, const ReportInputs &in)
 
 namespace {
 
+// Right-click on a customer box: the customer search window; the number it gives goes into the
+// box, none leaves the box as it was.
+class CustomerEndSearch : public QObject
+{
+public:
+    explicit CustomerEndSearch(QLineEdit *box) : QObject(box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box || event->type() != QEvent::ContextMenu)
+            return false;
+        if (FormFactory::instance().has(L("ctmsfmt"))) {
+            const QString answer = showForm(L("ctmsfmt"), {QString(10, QLatin1Char(' '))});
+            if (!answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW"))
+                m_box->setText(answer.trimmed());
+        }
+        return true;
+    }
+
+private:
+    QLineEdit *m_box;
+};
+
 ReportDecl invoiceListDecl()
 {
     ReportDecl d;
@@ -229,6 +255,10 @@ protected:
         m_noVoid->setObjectName(L("novoid"));
         if (auto *lay = qobject_cast<QVBoxLayout *>(layout()))
             lay->insertWidget(qMax(0, lay->count() - 2), m_noVoid);
+        // Right-click on the customer end: the customer search window, its answer into the end
+        // (instead of the range's copy of the start).
+        if (rangechooser *c = range(L("customers")))
+            c->end()->installEventFilter(new CustomerEndSearch(c->end()));
         if (session()) {
             const QPair<QString, QString> span = invoiceNumberSpan(session()->database());
             if (rangechooser *r = range(L("numbers"))) {

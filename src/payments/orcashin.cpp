@@ -17,6 +17,7 @@
 #include "payments/settlementrules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/text/datefmt.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -130,9 +131,34 @@ FormDecl settlementDecl()
         k.pshowcol = 5;
         return k;
     }();
+    // Columns 3 to 8: the stay's values each time the row is shown (empty and 0 when it is gone).
+    const int pd = qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    const auto stayColumn = [](const char *caption, std::function<QVariant(const StayDue &, const QString &)> show) {
+        XColumn c{{}, QString::fromUtf8(caption)};
+        c.value = [show](const db::BufferedView &v, int row) -> QVariant {
+            const QString stayno = v.value(row, L("stayno")).toString();
+            return show(stayDue(v.database(), stayno), stayno);
+        };
+        return c;
+    };
+    const auto money = [](int places, Decimal StayDue::*field) {
+        return [places, field](const StayDue &s, const QString &) -> QVariant { return (s.*field).toString(places); };
+    };
+    const int ad = amountDecimals();
     d.lines = {LineGridDecl{L("orcashtra_v"),
                             {{L("salcno"), QStringLiteral("訂房單號")},
                              {L("stayno"), QStringLiteral("住宿單號"), true, stay},
+                             stayColumn("入住日期",
+                                        [](const StayDue &s, const QString &) -> QVariant {
+                                            return s.stdate.isValid() ? text::formatDate(s.stdate, app().dateFormatCode)
+                                                                      : QString();
+                                        }),
+                             stayColumn("房價金額", money(pd, &StayDue::hamount)),
+                             stayColumn("消費金額", money(pd, &StayDue::samount)),
+                             stayColumn("稅金", money(pd, &StayDue::tax)),
+                             stayColumn("應收總計", money(ad, &StayDue::tamount)),
+                             stayColumn("目前未付",
+                                        [ad](const StayDue &s, const QString &) -> QVariant { return s.unpaid().toString(ad); }),
                              {L("tdis"), QStringLiteral("本次折讓")},
                              {L("tpay"), QStringLiteral("本次沖帳(含折讓)")}}}};
     d.buttons = {

@@ -35,7 +35,7 @@ Decimal decOf(const db::BufferedView *v, const char *field)
     return v->value(L(field)).value<Decimal>();
 }
 
-const char *const kStayFields = "salcno, amount, tax, tamount, orpay, moneypay, discount";
+const char *const kStayFields = "salcno, amount, tax, tamount, orpay, moneypay, discount, hamount, samount, stdate";
 
 StayDue dueFrom(const QSqlQuery &q, int first)
 {
@@ -48,6 +48,9 @@ StayDue dueFrom(const QSqlQuery &q, int first)
     s.orpay = num(q, first + 4);
     s.moneypay = num(q, first + 5);
     s.discount = num(q, first + 6);
+    s.hamount = num(q, first + 7);
+    s.samount = num(q, first + 8);
+    s.stdate = QDate::fromString(q.value(first + 9).toString(), Qt::ISODate);
     return s;
 }
 

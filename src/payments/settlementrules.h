@@ -7,6 +7,7 @@
 
 #include "platform/text/decimal.h"
 
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -25,6 +26,8 @@ struct StayDue {
     bool exists = false;
     QString salcno;
     Decimal amount, tax, tamount, orpay, moneypay, discount;
+    Decimal hamount, samount;   // room and goods amounts, as the lines grid shows them
+    QDate stdate;
     // tamount - orpay - moneypay - discount.
     Decimal unpaid() const { return tamount - orpay - moneypay - discount; }
 };

@@ -435,7 +435,8 @@ void registerSettlementSearch()
                             }}
               << SeekColumn{L("salesno"), QStringLiteral("經辦代號")}
               << SeekColumn{L("salesname"), QStringLiteral("經辦名稱")};
-    b.sorts = {{"沖帳序號", L("cashino")}, {"沖帳日期", L("datadate")}, {"訂房單號", L("salcno")},
+    // The date sorts by the text it shows, as the site's date format writes it.
+    b.sorts = {{"沖帳序號", L("cashino")}, {"沖帳日期", L("datadate"), 0, true}, {"訂房單號", L("salcno")},
                {"住宿單號", L("stayno")}, {"客戶代號", L("ctmno")},   {"經辦代號", L("salesno")}};
     b.pickInAnyColumn = true;
     b.blankOnEmptyOk = true;

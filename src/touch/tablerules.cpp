@@ -384,8 +384,11 @@ bool restoreTable(const TouchHost &host, const QString &area, int masterPkno, QL
     const QVariant pk = boundValue(def, server, QStringLiteral("pkno"), decimalValue(masterPkno));
     QList<int> parts;
     if (!execBound(q, QStringLiteral("SELECT pkno FROM %1 WHERE areano = ? AND mpkno = ? AND pkno <> ?").arg(tables),
-                   {areaKey, pk, pk}, &why))
-        return error ? (*error = why, false) : false;
+                   {areaKey, pk, pk}, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     while (q.next())
         parts << int(toWhole(server ? QVariant(q.value(0).toString()) : db::fromStorage(*def.field(QStringLiteral("pkno")), q.value(0))));
     const QVariant zero = boundValue(def, server, QStringLiteral("vmmark"), decimalValue(0));

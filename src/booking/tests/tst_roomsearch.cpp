@@ -2,7 +2,7 @@
 // over a booking form's buffers, avair2 over a stay buffer), the take-over of both windows, and
 // the booking-record queries orderr / orderr2.
 
-#include "bookingfixture.h"
+#include "stayfixture.h"
 
 #include "booking/bookingrecords.h"
 #include "booking/occupancy.h"
@@ -142,6 +142,7 @@ private slots:
     void recordPickHandsBackFirstTick();
     void roomTypeNotOnFile();
     void windowsFromTheBookingForm();
+    void windowsFromTheStayForm();
 };
 
 // ---- the rule, avair and avair2 over one table ---------------------------------------------
@@ -597,6 +598,7 @@ void TestRoomSearch::recordPickHandsBackFirstTick()
             tick(w, 0);
             s.messenger().answer(BoxYes);
             QVERIFY(w->takeOver());
+            QCOMPARE(w->pkeyvalue, L("B1             4"));   // the number in 15 characters, the key
             QCOMPARE(w->pkeyvalue, orderrAnswer(L("B1"), 4));
             QCOMPARE(parseOrderrAnswer(w->pkeyvalue), std::make_optional(std::make_pair(L("B1"), 4)));
             QCOMPARE(w->list()->rowCount(), 2);
@@ -657,6 +659,39 @@ void TestRoomSearch::windowsFromTheBookingForm()
             QVERIFY(w->isReleased());
         }
     }
+}
+
+void TestRoomSearch::windowsFromTheStayForm()
+{
+    // The stay form's buttons open orderr2 and avair2 with its session and take what they hand back.
+    StaySite s;
+    seedRooms(s);
+    addBooking(s, L("B1"), 0, 0);
+    addLine(s, L("B1"), L("101"), kFirst, kFirst, 4);
+    StayForm *f = s.openStay();
+    QVERIFY(f);
+    click(f->bar()->button(CmdButtons::newbtn));
+    whenOpen<BookingRecordWindow>([](BookingRecordWindow *w) {
+        setRange(w, kFirst, kFirst);
+        click(w->button(L("querybtn")));
+        tick(w, 0);
+        click(w->button(L("okbtn")));
+    });
+    click(f->button(L("cmdorderr")));
+    QTRY_COMPARE(f->master()->value(L("salcno")).toString(), L("B1"));
+    QCOMPARE(f->master()->value(L("spkno")).toInt(), 4);
+    QCOMPARE(f->master()->value(L("hsno")).toString(), L("101"));
+    whenOpen<FreeRoomWindow>([](FreeRoomWindow *w) {
+        setRange(w, kLast, kLast);
+        click(w->button(L("querybtn")));
+        tick(w, int(column(w->list(), "hsno").indexOf(L("102"))));
+        click(w->button(L("okbtn")));
+    });
+    s.messenger().answer(BoxYes);   // the stay holds a room already
+    click(f->button(L("cmdavai")));
+    QTRY_COMPARE(f->master()->value(L("hsno")).toString(), L("102"));
+    QCOMPARE(f->master()->value(L("stdate")).toDate(), kLast);
+    QCOMPARE(f->master()->value(L("mdis")).value<Decimal>(), Decimal(100));
 }
 
 QTEST_MAIN(TestRoomSearch)

@@ -221,6 +221,18 @@ private slots:
             q->ok();
             return q->pkeyvalue;
         };
+        {
+            // Typing disables the other inputs; a picker's fill (setText) does not.
+            std::unique_ptr<stdforms> s(FormFactory::instance().create(QStringLiteral("wkmsgsfmt")));
+            auto *q = qobject_cast<querywindow *>(s.get());
+            q->open({QString(10, QLatin1Char(' '))});
+            q->condition(0)->setText(QStringLiteral("A01"));
+            QVERIFY(q->condition(1)->isEnabled());
+            q->condition(0)->clear();
+            test::typeText(q->condition(1), QStringLiteral("合"));
+            QVERIFY(!q->condition(0)->isEnabled());
+            q->cancel();
+        }
         QStringList listed;
         QCOMPARE(search(1, QStringLiteral("合約"), &listed), QStringLiteral("T00041"));
         QCOMPARE(listed, (QStringList{"T00041", "T00042"}));

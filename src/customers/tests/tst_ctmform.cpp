@@ -499,9 +499,9 @@ void TstCtmForm::captionsListsAndWindowsNotThereYet()
     CustomerForm *f = s.open();
     QCOMPARE(f->label(QStringLiteral("sysfld01"))->text(), QStringLiteral("備註說明一"));
     QCOMPARE(f->label(QStringLiteral("sysfld02"))->text(), QStringLiteral("會員等級"));
-    // Query, print and adjust open windows of later builds: shown, not usable.
-    for (CmdButtons::Button b : {CmdButtons::seabtn, CmdButtons::prnbtn})
-        QVERIFY(!f->bar()->button(b)->isEnabled());
+    // Print opens a window of a later build: shown, not usable; the query window is there.
+    QVERIFY(!f->bar()->button(CmdButtons::prnbtn)->isEnabled());
+    QVERIFY(f->bar()->button(CmdButtons::seabtn)->isEnabled());
     QVERIFY(f->bar()->button(CmdButtons::newbtn)->isEnabled());
 
     // The district list shows name and code in code order and stores the name.

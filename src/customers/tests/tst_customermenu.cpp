@@ -34,7 +34,7 @@ void TstCustomerMenu::cellsOpenTheirWindows_data()
     QTest::addColumn<bool>("english");
     const QList<QPair<QString, QString>> cells{{"ckind", "客戶類別建立系統"}, {"job", "客戶行業建立系統"},
                                                {"posin", "客戶職稱建立系統"}, {"ctmarea", "區別資料建立系統"},
-                                               {"ctm", "客戶資料管理系統"}};
+                                               {"ctm", "客戶資料管理系統"}, {"ctmrec", "客戶洽談記錄系統"}};
     for (int english = 0; english < 2; ++english)
         for (int i = 0; i < cells.size(); ++i)
             QTest::addRow("(1,%d) %s%s", i + 1, qPrintable(cells.at(i).first), english ? " English" : "")

@@ -539,6 +539,8 @@ void TstInvoiceForms::menuCellsOpen_data()
         QTest::newRow(qPrintable(QStringLiteral("recpseq") + lang)) << "recpseq" << "發票購買設定管理系統" << english;
         QTest::newRow(qPrintable(QStringLiteral("badrecp") + lang)) << "badrecp" << "發票作廢作業處理" << english;
         QTest::newRow(qPrintable(QStringLiteral("precp") + lang)) << "precp" << "發票期間明細表" << english;
+        QTest::newRow(qPrintable(QStringLiteral("paytax") + lang)) << "paytax" << "繳款發票列印處理" << english;
+        QTest::newRow(qPrintable(QStringLiteral("spaytax") + lang)) << "spaytax" << "預收發票列印處理" << english;
     }
 }
 
@@ -552,7 +554,7 @@ void TstInvoiceForms::menuCellsOpen()
     setSetting(QStringLiteral("english_ui"), english ? QStringLiteral("!") : QStringLiteral("0"));
     QPointer<stdforms> f = FormFactory::instance().create(name);
     QVERIFY(f);
-    const QHash<QString, int> bars{{"company", 33}, {"recphead", 34}, {"recpseq", 35}, {"badrecp", 38}, {"precp", 39}};
+    const QHash<QString, int> bars{{"company", 33}, {"recphead", 34}, {"recpseq", 35}, {"badrecp", 38}, {"precp", 39}, {"paytax", 36}, {"spaytax", 37}};
     f->open({6, bars.value(name)}, name);
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));

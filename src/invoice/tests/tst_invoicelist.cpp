@@ -13,7 +13,10 @@
 #include "testsupport/storesite.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vm;
@@ -49,6 +52,26 @@ QStringList rowsOf(const ReportTable &t)
                    .join('|');
     return out;
 }
+
+// The customer search window as a stand-in: hands back the customer it is given.
+class CustomerSearch : public stdforms
+{
+public:
+    explicit CustomerSearch(const QString &answer) : stdforms(QStringLiteral("ctmsfmt")), m_answer(answer) {}
+    bool isModalWindow() const override { return true; }
+
+protected:
+    void onInit(const QVariantList &) override
+    {
+        QTimer::singleShot(0, this, [this] {
+            pkeyvalue = m_answer;
+            release();
+        });
+    }
+
+private:
+    QString m_answer;
+};
 
 } // namespace
 
@@ -112,6 +135,15 @@ void tst_invoicelist::window()
     w = qobject_cast<reportwindow *>(f.data());
     QCOMPARE(w->range("numbers")->beginValue(), QStringLiteral("AA00000001"));
     QCOMPARE(w->range("numbers")->endValue(), QStringLiteral("ZZ00000009"));
+    // Right-click on the customer end: the customer search window's answer goes into the end;
+    // no answer leaves the end as it was.
+    QLineEdit *end = w->range("customers")->end();
+    for (const QString &answer : {QStringLiteral("C2"), QString()}) {
+        FormFactory::instance().registerForm("ctmsfmt", [answer] { return new CustomerSearch(answer); });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), end->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(end, &menu);
+        QCOMPARE(end->text(), QStringLiteral("C2"));
+    }
     w->release();
     delete f.data();
 }

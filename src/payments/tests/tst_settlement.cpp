@@ -22,6 +22,8 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
+#include <QTableView>
+#include "framework/xbrowse.h"
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -52,6 +54,7 @@ public:
         setSetting(QStringLiteral("amount_decimals"), QStringLiteral("0"));
         setSetting(QStringLiteral("post_settlements"), QStringLiteral("0"));
         setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        setSetting(QStringLiteral("price_decimals"), QStringLiteral("0"));
         app()._xtoday = QDate(2026, 12, 21);
     }
     ~PaySite() override
@@ -206,6 +209,12 @@ void TestSettlement::fillTakesTheUnpaidStays()
     for (int r = 0; r < f->lines()->rowCount(); ++r)
         stays << f->lines()->value(r, QStringLiteral("stayno")).toString();
     QCOMPARE(stays, (QStringList{"S2", "S3"})); // stored order, the paid one dropped
+    // The grid shows each stay's values now: its tax, total and balance.
+    QAbstractItemModel *grid = f->lineGrid(1)->Grid1()->model();
+    QCOMPARE(grid->headerData(7, Qt::Horizontal).toString(), QStringLiteral("目前未付"));
+    QCOMPARE(grid->index(0, 5).data().toString(), QStringLiteral("50"));
+    QCOMPARE(grid->index(0, 6).data().toString(), QStringLiteral("1050"));
+    QCOMPARE(grid->index(0, 7).data().toString(), QStringLiteral("600"));
     db::BufferedView *m = f->master();
     QCOMPARE(m->value(QStringLiteral("tamount")).value<Decimal>(), Decimal(1100));
     QCOMPARE(m->value(QStringLiteral("tax")).value<Decimal>(), Decimal(50));

@@ -193,6 +193,18 @@ void TestSettlementSearch::browse()
     click(w->grid()->Command1());
     QVERIFY(w->pkeyvalue.trimmed().isEmpty());
     delete w;
+
+    // 沖帳日期 sorts by the text the date shows: month first, 01/05/2026 before 02/10/2025.
+    const QString format = app().dateFormatCode;
+    app().dateFormatCode = QStringLiteral("1");
+    for (auto [no, day] : {std::pair{"K1", QDate(2025, 12, 1)}, std::pair{"K2", QDate(2026, 1, 5)},
+                           std::pair{"K3", QDate(2025, 2, 10)}})
+        QVERIFY(site.exec(QStringLiteral("UPDATE orcashin SET datadate = ? WHERE cashino = ?"), {day, QString::fromLatin1(no)}));
+    w = openWindow<browsewindow>(QStringLiteral("lookorcashibrs"), {QString(10, QLatin1Char(' ')), 1, 1});
+    w->sortBy(1);
+    QCOMPARE(keys(w->grid()->Grid1()->model()), (QStringList{"K2", "K3", "K1"}));
+    delete w;
+    app().dateFormatCode = format;
 }
 
 void TestSettlementSearch::bookingSearch_data()

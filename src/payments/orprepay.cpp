@@ -1,0 +1,332 @@
+// The deposit form orprepay.
+
+#include "payments/orprepay.h"
+
+#include "common/appcontext.h"
+#include "common/ledgerposting.h"
+#include "common/msgbox.h"
+#include "common/numbering.h"
+#include "common/settings.h"
+#include "common/tablehelpers.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
+#include "framework/formfactory.h"
+#include "framework/getkey.h"
+#include "framework/stextbox.h"
+#include "payments/depositrules.h"
+#include "platform/db/bufferedview.h"
+#include "platform/text/trim.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace vm::payments {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+const char *const kPayments[] = {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay"};
+
+bool runningNumbers()
+{
+    return settingIs(L("deposit_numbering"), QLatin1StringView("1"));
+}
+
+QString depositNumber(const QSqlDatabase &db, bool take)
+{
+    TableSet set(db);
+    return getbotno(set, L("seqno"), L("orprepayseqno"), setting(L("deposit_number_prefix")).left(1),
+                    take ? L("1") : L("0"));
+}
+
+} // namespace
+
+FormDecl depositDecl()
+{
+    FormDecl d;
+    d.name = L("orprepay");
+    d.title = "預收訂金管理系統";
+    d.table = L("orprepay");   // stored order
+    d.key = L("orpno");
+    d.keyCaption = "預收單號";
+    d.picker = L("seekorprepay");
+    d.modal = true;
+    d.session = SessionKind::Private;
+    d.columns = 2;
+    const int pricePlaces = settingNumber(L("price_decimals"), 0);
+    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    FieldDecl date = fields::of(L("datadate"), "預收日期", FieldKind::Date);
+    date.calendarButton = true;
+    FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
+    salesname.source = L("salesno");
+    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const auto pay = [pricePlaces](const char *field, const char *caption) {
+        return pricePicture(fields::of(L(field), caption, FieldKind::Number), pricePlaces);
+    };
+    FieldDecl total = pricePicture(fields::of(L("totpay"), "合計預收", FieldKind::Display), amountPlaces);
+    d.fields = {
+        date,
+        fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
+        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
+        salesname,
+        pay("cashpay", "現        金"),
+        pay("tranpay", "轉        帳"),
+        pay("spay", "劃        撥"),
+        pay("ttpay", "匯        款"),
+        pay("crdpay", "信  用  卡"),
+        pay("checkpay", "期        票"),
+        pay("othpay", "其        他"),
+        total,
+        fields::text(L("idno"), "統一編號"),
+        fields::text(L("rctmname"), "發票抬頭"),
+        fields::text(L("recpno"), "發票號碼"),
+        fields::of(L("csahno"), "收支單號", FieldKind::Display),
+        fields::of(L("remark"), "備        註", FieldKind::Memo, 0),
+    };
+    d.onNew = {newValues::today(L("datadate"))};
+    d.buttons = {ButtonDecl{L("printinvoice"), "印發票", L("spaytax")}};
+    d.queryWindow = L("orprepaysfmt");
+    d.browseWindow = L("lookorprepaybrs");
+    d.size = {760, 620};
+    return d;
+}
+
+DepositForm::DepositForm() : masterform(depositDecl()) {}
+
+void DepositForm::onOpened(const QVariantList &args)
+{
+    if (args.size() >= 2)
+        resolveRights(args.mid(0, 2));
+    CommandBar *b = commands();
+    b->buttons().refuse(CmdButtons::prnbtn);
+    bar()->sync();
+    if (QAbstractButton *inv = button(L("printinvoice")))
+        inv->setVisible(!settingIs(L("invoice_enabled"), QLatin1StringView("0")));
+
+    // The booking's figures, shown only.
+    auto *block = new QWidget(this);
+    auto *grid = new QGridLayout(block);
+    const QStringList captions{QStringLiteral("訂房日期"),     QStringLiteral("客戶代號"),
+                               QStringLiteral("客戶名稱"),     QStringLiteral("電        話"),
+                               QStringLiteral("行        動"), QStringLiteral("應收總計"),
+                               QStringLiteral("目前已收訂金"), QStringLiteral("目前已收尾款"),
+                               QStringLiteral("目前已退金額"), QStringLiteral("目前未收金額")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *box = new QLineEdit(block);
+        box->setObjectName(QStringLiteral("booking%1").arg(i + 1));
+        box->setReadOnly(true);
+        grid->addWidget(new QLabel(captions.at(i), block), i / 2, (i % 2) * 2);
+        grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        m_booking << box;
+    }
+    m_final = m_booking.at(7);
+    m_unpaid = m_booking.at(9);
+    addBlock(block);
+
+    for (const char *f : kPayments)
+        if (auto *box = input<stextbox>(L(f)))
+            box->input()->pvalid = [this] {
+                sumPayments();
+                return true;
+            };
+    if (auto *no = input<fgetkey>(L("salcno")))
+        connect(no->Text1(), &QLineEdit::editingFinished, this, [this] {
+            if (editing())
+                showBooking(true);
+        });
+
+    b->steps(CommandBar::Add).after = [this] {
+        if (runningNumbers()) {
+            master()->setValue(L("orpno"), depositNumber(master()->database(), false));
+            keyInput()->setEnabled(false);
+            if (QWidget *w = input(L("datadate")))
+                w->setFocus();
+        } else {
+            keyInput()->setEnabled(true);
+            keyInput()->Text1()->setFocus();
+        }
+        showBooking(false);
+        m_final->setText(QStringLiteral("0"));
+        m_unpaid->setText(QStringLiteral("0"));
+    };
+    b->steps(CommandBar::Save).before = [this] { return checkBeforeSave(); };
+    for (CommandBar::Action a : {CommandBar::Save, CommandBar::Undo, CommandBar::Delete})
+        b->steps(a).after = [this] {
+            if (!editing())
+                showBooking(false);
+        };
+    b->steps(CommandBar::Delete).before = [this] {
+        commands()->pdelask = false;   // the form's own question
+        return msgbox(tr2("Y確定刪除本筆資料", "YDelete this record?")) == BoxYes;
+    };
+    b->saveCheck = [this] { return writeEffects(); };
+    b->deleteCheck = [this] { return removeEffects(); };
+    b->saveFailedText = tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    b->continueText = tr2("Y存檔完成,是否繼續", "YSaved; continue?");
+    connect(master(), &db::BufferedView::currentRowChanged, this, [this] {
+        if (!editing())
+            showBooking(false);
+    });
+    connect(master(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!editing())
+            showBooking(false);
+    });
+    showBooking(false);
+
+    // (3, 1, booking): a new deposit for that booking, unless the add right is refused.
+    if (args.size() >= 3 && !args.at(2).toString().trimmed().isEmpty()
+        && !b->buttons().isRefused(CmdButtons::newbtn)) {
+        b->add();
+        if (pcondflag() == 1) {
+            const QString no = args.at(2).toString().trimmed();
+            master()->setValue(L("salcno"), no);
+            QSqlQuery q(master()->database());
+            q.prepare(L("SELECT salesno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+            q.addBindValue(no);
+            if (q.exec() && q.next())
+                master()->setValue(L("salesno"), q.value(0));
+            showBooking(false);
+            // The two figures of a new deposit stay 0 until the booking input is left.
+            m_final->setText(QStringLiteral("0"));
+            m_unpaid->setText(QStringLiteral("0"));
+            refreshLookups();
+        }
+    }
+}
+
+void DepositForm::buttonClicked(const ButtonDecl &b)
+{
+    if (b.name != QLatin1String("printinvoice")) {
+        masterform::buttonClicked(b);
+        return;
+    }
+    if (editing()) {
+        msgbox(tr2("S列印發票須於查詢狀態方可使用", "SInvoices are printed only while browsing"));
+        return;
+    }
+    if (master()->eof() || !FormFactory::instance().has(b.opens))
+        return;
+    showForm(b.opens, {6, 37, master()->value(L("orpno"))});
+}
+
+void DepositForm::sumPayments()
+{
+    if (!editing())
+        return;
+    Decimal sum;
+    for (const char *f : kPayments)
+        sum += master()->value(L(f)).value<Decimal>();
+    master()->setValue(L("totpay"), QVariant::fromValue(sum));
+}
+
+void DepositForm::showBooking(bool fromStoredOrpay)
+{
+    if (m_booking.size() < 10)
+        return;
+    const QString no = master()->eof() ? QString() : text::trimRight(master()->value(L("salcno")).toString());
+    QSqlQuery q(master()->database());
+    q.prepare(L("SELECT datadate, ctmno, ctmname, tel1, mobtel, tamount, orpay, moneypay, discount, backpay "
+                "FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+    q.addBindValue(no);
+    const bool found = !no.isEmpty() && q.exec() && q.next();
+    const int places = settingNumber(L("price_decimals"), 0);
+    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    const auto money = [&](int c) { return found ? Decimal::fromScaled(q.value(c).toLongLong(), 4) : Decimal(); };
+    m_booking.at(0)->setText(found ? q.value(0).toString() : QString());
+    for (int i = 1; i <= 4; ++i)
+        m_booking.at(i)->setText(found ? q.value(i).toString() : QString());
+    const Decimal tamount = money(5), orpay = money(6), finalPaid = money(7) + money(8);
+    m_booking.at(5)->setText(tamount.toString(amountPlaces));
+    m_booking.at(6)->setText(orpay.toString(places));
+    m_booking.at(7)->setText(finalPaid.toString(places));
+    m_booking.at(8)->setText(money(9).toString(places));
+    // The unpaid amount is the booking's: every deposit of it taken off, not only the shown one.
+    Q_UNUSED(fromStoredOrpay)
+    m_booking.at(9)->setText((tamount - finalPaid - orpay).toString(places));
+}
+
+bool DepositForm::checkBeforeSave()
+{
+    if (!runningNumbers() || pcondflag() != 1) {
+        if (text::trimRight(master()->value(L("orpno")).toString()).isEmpty()) {
+            msgbox(tr2("S 預收單號不可為空白", "S The deposit number cannot be blank"));
+            return false;
+        }
+    }
+    if (depositsPost()) {
+        if (const QString refusal = ledger::checkPosting(ledger::PostingKind::Deposit); !refusal.isEmpty()) {
+            msgbox(refusal);
+            return false;
+        }
+        // The voucher line's cheque amount holds at most 99999.9999.
+        if (master()->value(L("checkpay")).value<Decimal>().abs() >= Decimal(100000)) {
+            msgbox(tr2("S 期票金額超過收支單欄位寬度,故不可存檔", "S The cheque amount does not fit the voucher; nothing is saved"));
+            return false;
+        }
+    }
+    sumPayments();   // the total is summed at save, whatever the box shows
+    return true;
+}
+
+QString DepositForm::writeEffects()
+{
+    QSqlDatabase db = master()->database();
+    const bool adding = pcondflag() == 1;
+    if (adding && runningNumbers()) {
+        const QString no = depositNumber(db, true);
+        if (no.isEmpty())
+            return DocSave::refusalShown();
+        master()->setValue(L("orpno"), no);
+    }
+    const DepositState before = adding ? DepositState{} : storedDeposit(db, master()->rowId(master()->currentRow()));
+    const DepositState after{master()->value(L("salcno")).toString(), master()->value(L("totpay")).value<Decimal>()};
+    if (!moveDeposit(db, before, after))
+        return tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    if (depositsPost()) {
+        QSqlQuery q(db);
+        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+        q.addBindValue(text::trimRight(after.salcno));
+        const bool found = q.exec() && q.next();
+        ledger::Posting p;
+        p.kind = ledger::PostingKind::Deposit;
+        p.date = master()->value(L("datadate")).toDate();
+        p.total = after.totpay;
+        p.chequeAmount = master()->value(L("checkpay")).value<Decimal>();
+        p.customerCode = found ? q.value(0).toString() : QString();
+        p.text = found ? q.value(1).toString() : QString();
+        p.voucherNo = adding ? QString() : master()->value(L("csahno")).toString();
+        const ledger::PostingResult r = ledger::postVoucher(db, p);
+        if (!r.ok) {
+            msgbox(QStringLiteral("S") + r.error);
+            return DocSave::refusalShown();
+        }
+        master()->setValue(L("csahno"), r.voucherNo);
+    }
+    return QString();
+}
+
+QString DepositForm::removeEffects()
+{
+    QSqlDatabase db = master()->database();
+    const DepositState before = storedDeposit(db, master()->rowId(master()->currentRow()));
+    if (!moveDeposit(db, before, DepositState{}))
+        return tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    // A voucher the deposit names goes with it, posting on or off.
+    const QString voucher = text::trimRight(master()->value(L("csahno")).toString());
+    QString error;
+    if (!voucher.isEmpty() && !ledger::removeVoucher(db, voucher, &error)) {
+        msgbox(QStringLiteral("S") + error);
+        return DocSave::refusalShown();
+    }
+    return QString();
+}
+
+} // namespace vm::payments

@@ -1,0 +1,441 @@
+// The refund form revoke.
+
+#include "payments/revoke.h"
+
+#include "common/appcontext.h"
+#include "common/ledgerposting.h"
+#include "common/msgbox.h"
+#include "common/numbering.h"
+#include "common/settings.h"
+#include "common/tablehelpers.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
+#include "framework/stextbox.h"
+#include "payments/depositrules.h"
+#include "payments/recordlock.h"
+#include "platform/db/bufferedview.h"
+#include "platform/text/trim.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace vm::payments {
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+bool runningNumbers()
+{
+    return settingIs(L("refund_numbering"), QLatin1StringView("1"));
+}
+
+QString refundNumber(const QSqlDatabase &db, bool take)
+{
+    TableSet set(db);
+    return getbotno(set, L("seqno"), L("revokeseqno"), setting(L("refund_number_prefix")).left(1),
+                    take ? L("1") : L("0"));
+}
+
+bool refundsPost()
+{
+    return settingIs(L("post_refunds"), QLatin1StringView("1"));
+}
+
+// The companions of each outcome box.
+const QStringList &companions(int outcome)
+{
+    static const QList<QStringList> c{{}, {}, {L("hday"), L("hdate")}, {L("unrem")}, {L("retrate"), L("retamo")}};
+    return c.at(outcome);
+}
+
+} // namespace
+
+FormDecl refundDecl()
+{
+    FormDecl d;
+    d.name = L("revoke");
+    d.title = "取消退款管理系統";
+    d.table = L("revoke");
+    d.order = {L("rvkno")};
+    d.key = L("rvkno");
+    d.keyCaption = "取消單號";
+    d.picker = L("seekrevoke");
+    d.modal = true;
+    d.session = SessionKind::Private;
+    d.columns = 2;
+    const int pricePlaces = settingNumber(L("price_decimals"), 0);
+    FieldDecl date = fields::of(L("datadate"), "取消日期", FieldKind::Date);
+    date.calendarButton = true;
+    FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
+    salesname.source = L("salesno");
+    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const auto check = [](const char *field, const char *caption) {
+        FieldDecl f = fields::of(L(field), caption, FieldKind::Check);
+        f.newLine = true;
+        return f;
+    };
+    FieldDecl hdate = fields::of(L("hdate"), "到", FieldKind::Date);
+    FieldDecl unrem = fields::text(L("unrem"), "原因");
+    unrem.phrases = true;
+    unrem.wide = true;
+    FieldDecl remark = fields::of(L("remark"), "退 訂 原 因", FieldKind::Memo, 0);
+    remark.phrases = true;
+    d.fields = {
+        date,
+        fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
+        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
+        salesname,
+        fields::of(L("cashno"), "收支單號", FieldKind::Display),
+        fields::of(L("label1"), "取 消 退 款", FieldKind::Label),
+        check("backmk1", "未付款，取消訂房"),
+        check("backmk2", "保留訂金"),
+        fields::of(L("hday"), "保留", FieldKind::Number),
+        hdate,
+        check("backmk3", "沒收訂金"),
+        unrem,
+        check("backmk4", "退還訂金"),
+        pricePicture(fields::of(L("retrate"), "％", FieldKind::Number), pricePlaces),
+        pricePicture(fields::of(L("retamo"), "金額", FieldKind::Number), pricePlaces),
+        remark,
+    };
+    d.onNew = {newValues::today(L("datadate"))};
+    d.queryWindow = L("revokesfmt");
+    d.browseWindow = L("lookrevokebrs");
+    d.size = {760, 640};
+    return d;
+}
+
+RefundForm::RefundForm() : masterform(refundDecl()) {}
+
+RefundForm::~RefundForm()
+{
+    unlock();
+}
+
+void RefundForm::onOpened(const QVariantList &args)
+{
+    if (args.size() >= 2)
+        resolveRights(args.mid(0, 2));
+    CommandBar *b = commands();
+    b->buttons().refuse(CmdButtons::prnbtn);
+    bar()->sync();
+    m_lockDb = master()->database();
+
+    // The booking's figures, shown only.
+    auto *block = new QWidget(this);
+    auto *grid = new QGridLayout(block);
+    const QStringList captions{QStringLiteral("客戶代號"),     QStringLiteral("客戶名稱"),
+                               QStringLiteral("訂房日期"),     QStringLiteral("電        話"),
+                               QStringLiteral("行        動"), QStringLiteral("應收總計"),
+                               QStringLiteral("目前已收訂金"), QStringLiteral("目前已收尾款"),
+                               QStringLiteral("目前已退金額")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *box = new QLineEdit(block);
+        box->setObjectName(QStringLiteral("booking%1").arg(i + 1));
+        box->setReadOnly(true);
+        grid->addWidget(new QLabel(captions.at(i), block), i / 2, (i % 2) * 2);
+        grid->addWidget(box, i / 2, (i % 2) * 2 + 1);
+        m_booking << box;
+    }
+    addBlock(block);
+
+    for (int n = 1; n <= 4; ++n) {
+        auto *box = input<QCheckBox>(QStringLiteral("backmk%1").arg(n));
+        m_outcomes << box;
+        if (box)
+            connect(box, &QAbstractButton::clicked, this, [this, n] {
+                if (editing())
+                    clickOutcome(n);
+            });
+    }
+    if (auto *rate = input<stextbox>(L("retrate")))
+        rate->input()->pvalid = [this] {
+            rateToAmount();
+            return true;
+        };
+    if (auto *no = input<fgetkey>(L("salcno")))
+        connect(no->Text1(), &QLineEdit::editingFinished, this, [this] {
+            if (editing())
+                showBooking();
+        });
+
+    b->steps(CommandBar::Add).after = [this] {
+        if (runningNumbers()) {
+            master()->setValue(L("rvkno"), refundNumber(master()->database(), false));
+            keyInput()->setEnabled(false);
+            if (QWidget *w = input(L("datadate")))
+                w->setFocus();
+        } else {
+            keyInput()->setEnabled(true);
+            keyInput()->Text1()->setFocus();
+        }
+        showBooking(true);
+        applyCompanions();
+    };
+    // The refund being changed is held from Edit to Save or Undo.
+    b->steps(CommandBar::Edit).before = [this] { return lockCurrent(); };
+    b->steps(CommandBar::Edit).after = [this] {
+        if (!editing())
+            unlock();
+        applyCompanions();
+    };
+    b->steps(CommandBar::Delete).before = [this] {
+        if (!lockCurrent())
+            return false;
+        const bool yes = msgbox(tr2("Y 是否確定要刪除？", "YDelete this refund?")) == BoxYes;
+        if (!yes)
+            unlock();
+        commands()->pdelask = false;
+        return yes;
+    };
+    b->steps(CommandBar::Save).before = [this] { return checkBeforeSave(); };
+    for (CommandBar::Action a : {CommandBar::Save, CommandBar::Undo, CommandBar::Delete})
+        b->steps(a).after = [this] {
+            if (!editing()) {
+                unlock();
+                showBooking();
+            }
+            applyCompanions();
+        };
+    b->saveCheck = [this] { return writeEffects(); };
+    b->deleteCheck = [this] { return removeEffects(); };
+    b->saveFailedText = tr2("S 存檔不成功，請重存。", "SSave unsuccessful, please save again.");
+    b->continueText = tr2("Y存檔完畢!是否繼續", "YSaved! Continue?");
+    b->deleteFailedText = QStringLiteral("S 刪除不成功，請重新刪除");
+    connect(master(), &db::BufferedView::currentRowChanged, this, [this] {
+        if (!editing())
+            showBooking();
+        applyCompanions();
+    });
+    connect(master(), &QAbstractItemModel::modelReset, this, [this] {
+        if (!editing())
+            showBooking();
+        applyCompanions();
+    });
+    showBooking();
+    applyCompanions();
+
+    // (3, 3, booking): a new refund for that booking, unless the add right is refused.
+    if (args.size() >= 3 && !args.at(2).toString().trimmed().isEmpty()
+        && !b->buttons().isRefused(CmdButtons::newbtn)) {
+        b->add();
+        if (pcondflag() == 1) {
+            const QString no = args.at(2).toString().trimmed();
+            master()->setValue(L("salcno"), no);
+            QSqlQuery q(master()->database());
+            q.prepare(L("SELECT salesno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+            q.addBindValue(no);
+            if (q.exec() && q.next())
+                master()->setValue(L("salesno"), q.value(0));
+            showBooking(true);
+            refreshLookups();
+            if (runningNumbers()) {
+                if (QWidget *w = input(L("datadate")))
+                    w->setFocus();
+            } else {
+                keyInput()->Text1()->setFocus();
+            }
+        }
+    }
+}
+
+void RefundForm::clickOutcome(int n)
+{
+    if (n < 1 || n > 4 || master()->eof())
+        return;
+    const QString field = QStringLiteral("backmk%1").arg(n);
+    // The box's new state: a click on a ticked box unticks it.
+    const bool ticked = m_outcomes.value(n - 1) ? m_outcomes.at(n - 1)->isChecked()
+                                                : master()->value(field).toInt() == 0;
+    for (int i = 1; i <= 4; ++i)
+        master()->setValue(QStringLiteral("backmk%1").arg(i), i == n && ticked ? 1 : 0);
+    m_companionsOf = ticked ? n : 0;
+    applyCompanions();
+}
+
+void RefundForm::applyCompanions()
+{
+    for (int n = 1; n <= 4; ++n)
+        for (const QString &f : companions(n))
+            if (QWidget *w = input(f))
+                w->setEnabled(m_companionsOf == 0 || m_companionsOf == n);
+}
+
+void RefundForm::rateToAmount()
+{
+    if (!editing() || master()->eof())
+        return;
+    if (!master()->value(L("retamo")).value<Decimal>().isZero())
+        return;
+    QSqlQuery q(master()->database());
+    q.prepare(L("SELECT orpay FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+    q.addBindValue(text::trimRight(master()->value(L("salcno")).toString()));
+    const Decimal orpay = q.exec() && q.next() ? Decimal::fromScaled(q.value(0).toLongLong(), 4) : Decimal();
+    // The box's text: the row takes the rate after this check.
+    auto *box = input<stextbox>(L("retrate"));
+    const Decimal rate = box ? Decimal::fromString(box->text()) : master()->value(L("retrate")).value<Decimal>();
+    master()->setValue(L("retamo"), QVariant::fromValue(orpay * rate / Decimal(100)));
+}
+
+void RefundForm::showBooking(bool newRefund)
+{
+    if (m_booking.size() < 9)
+        return;
+    QString no = master()->eof() ? QString() : text::trimRight(master()->value(L("salcno")).toString());
+    // While typing, the booking input holds the number before the row does.
+    if (editing())
+        if (auto *k = input<fgetkey>(L("salcno")))
+            no = k->value().trimmed();
+    QSqlQuery q(master()->database());
+    q.prepare(L("SELECT ctmno, ctmname, datadate, tel1, mobtel, tamount, orpay, moneypay, discount, backpay "
+                "FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+    q.addBindValue(no);
+    const bool found = !no.isEmpty() && q.exec() && q.next();
+    const int places = settingNumber(L("price_decimals"), 0);
+    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    const auto money = [&](int c) { return found ? Decimal::fromScaled(q.value(c).toLongLong(), 4) : Decimal(); };
+    for (int i = 0; i <= 4; ++i)
+        m_booking.at(i)->setText(found ? q.value(i).toString() : QString());
+    m_booking.at(5)->setText(money(5).toString(amountPlaces));
+    m_booking.at(6)->setText(money(6).toString(places));
+    m_booking.at(7)->setText(newRefund ? Decimal().toString(places) : (money(7) + money(8)).toString(places));
+    m_booking.at(8)->setText(money(9).toString(places));
+}
+
+bool RefundForm::checkBeforeSave()
+{
+    if (!runningNumbers() || pcondflag() != 1) {
+        if (text::trimRight(master()->value(L("rvkno")).toString()).isEmpty()) {
+            msgbox(tr2("S 取消單號不可為空白", "S The refund number cannot be blank"));
+            return false;
+        }
+    }
+    // A pay-back posts a voucher line: its item must be set before anything is taken.
+    if (refundsPost() && master()->value(L("backmk4")).toInt() == 1
+        && ledger::postingItem(ledger::PostingKind::Refund).isEmpty()) {
+        msgbox(tr2("S 沖帳轉收支單的科目未設定 , 請至系統參數設定中設定",
+                   "S The ledger item of the posting is not set; set it in the system settings"));
+        return false;
+    }
+    return true;
+}
+
+QString RefundForm::writeEffects()
+{
+    QSqlDatabase db = master()->database();
+    const bool adding = pcondflag() == 1;
+    if (adding && runningNumbers()) {
+        const QString no = refundNumber(db, true);
+        if (no.isEmpty())
+            return DocSave::refusalShown();
+        master()->setValue(L("rvkno"), no);
+    }
+    const QString rvkno = master()->value(L("rvkno")).toString();
+    const QString salcno = text::trimRight(master()->value(L("salcno")).toString());
+    int outcome = 0;
+    for (int n = 1; n <= 4 && !outcome; ++n)
+        if (master()->value(QStringLiteral("backmk%1").arg(n)).toInt() == 1)
+            outcome = n;
+    // Only a pay-back (or no outcome) refunds the amount typed; the amount left in a disabled
+    // companion of a hold, forfeit or plain cancel is not money paid back.
+    const Decimal amount = outcome == 0 || outcome == 4 ? master()->value(L("retamo")).value<Decimal>() : Decimal();
+
+    QSqlQuery find(db);
+    find.prepare(L("SELECT _id, ctmno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+    find.addBindValue(salcno);
+    const bool found = !salcno.isEmpty() && find.exec() && find.next();
+    const qint64 bookingId = found ? find.value(0).toLongLong() : -1;
+    const QString ctmno = found ? find.value(1).toString() : QString();
+    find.finish();
+    if (found) {
+        QString sets = L("backpay = :backpay");
+        QSqlQuery u(db);
+        if (outcome == 1 || outcome == 3)
+            sets += L(", clsmark = 3");
+        else if (outcome == 2)
+            sets += L(", clsmark = 2, holddate = :hdate");
+        else if (outcome == 4)
+            sets += L(", clsmark = 3, btradeno = :btradeno");
+        u.prepare(L("UPDATE orsalc SET ") + sets + L(" WHERE _id = :id"));
+        u.bindValue(L(":backpay"), qlonglong(amount.toScaled(4)));
+        if (outcome == 2) {
+            const QDate hdate = master()->value(L("hdate")).toDate();
+            u.bindValue(L(":hdate"), hdate.isValid() ? hdate.toString(Qt::ISODate) : QString(QLatin1String("")));
+        }
+        if (outcome == 4)
+            u.bindValue(L(":btradeno"), rvkno.left(10));
+        u.bindValue(L(":id"), bookingId);
+        if (!u.exec())
+            return tr2("S 存檔不成功，請重存。", "SSave unsuccessful, please save again.");
+    }
+
+    const QString voucher = text::trimRight(master()->value(L("cashno")).toString());
+    if (refundsPost() && outcome == 4) {
+        ledger::Posting p;
+        p.kind = ledger::PostingKind::Refund;
+        p.date = master()->value(L("datadate")).toDate();
+        p.total = master()->value(L("retamo")).value<Decimal>();
+        p.customerCode = ctmno;
+        p.text = ctmno;
+        p.voucherNo = adding ? QString() : voucher;
+        const ledger::PostingResult r = ledger::postVoucher(db, p);
+        if (!r.ok) {
+            msgbox(QStringLiteral("S") + r.error);
+            return DocSave::refusalShown();
+        }
+        master()->setValue(L("cashno"), r.voucherNo);
+    } else if (!adding && !voucher.isEmpty() && outcome != 4) {
+        // The pay-back was taken away: its voucher goes too.
+        QString error;
+        if (!ledger::removeVoucher(db, voucher, &error)) {
+            msgbox(QStringLiteral("S") + error);
+            return DocSave::refusalShown();
+        }
+        master()->setValue(L("cashno"), QString());
+    }
+    return QString();
+}
+
+QString RefundForm::removeEffects()
+{
+    // The booking stays as the refund left it; only the refund's voucher goes with it.
+    const QString voucher = text::trimRight(master()->value(L("cashno")).toString());
+    QString error;
+    if (!voucher.isEmpty() && !ledger::removeVoucher(master()->database(), voucher, &error)) {
+        msgbox(QStringLiteral("S") + error);
+        return DocSave::refusalShown();
+    }
+    return QString();
+}
+
+bool RefundForm::lockCurrent()
+{
+    if (master()->eof())
+        return true;
+    const QString key = QString::number(master()->rowId(master()->currentRow()));
+    if (key == m_lockedKey)
+        return true;
+    unlock();
+    if (!RecordLock::take(m_lockDb, L("revoke"), key))
+        return false;
+    m_lockedKey = key;
+    return true;
+}
+
+void RefundForm::unlock()
+{
+    if (m_lockedKey.isEmpty())
+        return;
+    RecordLock::release(m_lockDb, L("revoke"), m_lockedKey);
+    m_lockedKey.clear();
+}
+
+} // namespace vm::payments
