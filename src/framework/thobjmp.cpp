@@ -169,7 +169,7 @@ void thobjmp::refresh()
     if (m_form && !m_form->pricePicture().isEmpty())
         m_points->setInputMask(m_form->pricePicture());
     m_label->setText(pgoodname);
-    m_points->setText(shown(ppoint, qtyDec));
+    m_points->setText(figureText(qtyDec));
     m_price->setText(shown(pprice, priDec));
     int size = setting(QStringLiteral("thobjmp_font_size")).trimmed().toInt();
     if (size <= 0)
@@ -211,7 +211,7 @@ bool thobjmp::click()
     line.price2 = goods->listPrice;
     line.cost = setting(QStringLiteral("thobjmp_cost_from_standard")) == QLatin1String("1") ? goods->standardCost
                                                                                              : goods->cost;
-    line.points = goods->pointtype == 2 ? goods->pointqty : goods->pointtype == 3 ? -goods->pointqty : Decimal();
+    setFigure(line, *goods);
     m_form->appendLine(line);
 
     total();
@@ -234,6 +234,21 @@ bool thobjmp::click()
     return true;
 }
 
+QString thobjmp::figureText(int qtyDecimals) const
+{
+    return shown(ppoint, qtyDecimals);
+}
+
+void thobjmp::setFigure(OrderLine &line, const TouchGoods &goods) const
+{
+    // 1 no points, 2 bonus points, 3 points redeemed; any other kind as stored.
+    switch (goods.pointtype) {
+    case 1: line.points = Decimal(); break;
+    case 3: line.points = -goods.pointqty; break;
+    default: line.points = goods.pointqty; break;
+    }
+}
+
 void thobjmp::total()
 {
     const int qtyDec = std::clamp(m_form->qtyDecimals(), 0, 4);
@@ -241,12 +256,13 @@ void thobjmp::total()
     const QList<OrderLine> lines = m_form->orderLines();
     Decimal points, amount;
     for (const OrderLine &l : lines) {
-        points += (l.qty * l.points).round(qtyDec);
+        points += (l.qty * figureOf(l)).round(qtyDec);
         amount += (l.qty * l.price).round(amoDec);
     }
     points = points.round(qtyDec);
     m_form->setBoxText(QStringLiteral("stextbox8"), QString::number(lines.size()));
     m_form->setBoxText(QStringLiteral("stextbox9"), points.toString(qtyDec));
+    figureTotalShown(points);
     m_form->setBoxText(QStringLiteral("getkey6"), amount.toString(amoDec));
     Decimal tax = Decimal::fromString(m_form->boxText(QStringLiteral("getkey7")));
     if (m_form->boxText(QStringLiteral("getkey11")).trimmed() == QStringLiteral("三聯"))

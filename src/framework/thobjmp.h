@@ -29,6 +29,7 @@ struct TouchGoods
     int stopmark = 0;             // 1 stopped
     int pointtype = 1;            // 1 no points, 2 bonus points, 3 points redeemed
     text::Decimal pointqty;
+    text::Decimal tunitqty;       // time units per unit sold
 };
 
 // One line of the open order.
@@ -38,6 +39,7 @@ struct OrderLine
     int lineNo = 0;
     QString goodno;
     text::Decimal qty, price, price2, cost, points;
+    text::Decimal units;          // tunitqty
 };
 
 class OrderingForm
@@ -107,6 +109,12 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // What the tile counts: the figure shown in Stextbox1, the figure of a new line, a line's
+    // figure in the totals and what the totals write beside stextbox9.
+    virtual QString figureText(int qtyDecimals) const;
+    virtual void setFigure(OrderLine &line, const TouchGoods &goods) const;
+    virtual text::Decimal figureOf(const OrderLine &line) const { return line.points; }
+    virtual void figureTotalShown(text::Decimal) {}
 
 private:
     void total();

@@ -163,7 +163,7 @@ int digit(const QString &t)
 std::optional<TouchGoods> TouchHost::goodsItem(const QString &goodno)
 {
     const ReadResult r = readRecords(*this,
-                                     QStringLiteral("SELECT goodname, listprice, cost, scost, stopmark, pointtype, pointqty "
+                                     QStringLiteral("SELECT goodname, listprice, cost, scost, stopmark, pointtype, pointqty, tunitqty "
                                                     "FROM {goods} WHERE goodno = ?"),
                                      {text::trimBlanksRight(goodno)});
     if (!r.ok || r.rows.isEmpty())
@@ -177,6 +177,7 @@ std::optional<TouchGoods> TouchHost::goodsItem(const QString &goodno)
     g.stopmark = decimalOf(row.value(QStringLiteral("stopmark"))).toString(0).toInt();
     g.pointtype = decimalOf(row.value(QStringLiteral("pointtype"))).toString(0).toInt();
     g.pointqty = decimalOf(row.value(QStringLiteral("pointqty")));
+    g.tunitqty = decimalOf(row.value(QStringLiteral("tunitqty")));
     return g;
 }
 
@@ -196,6 +197,7 @@ QList<OrderLine> TouchHost::orderLines() const
         l.price2 = decimalOf(v->value(r, QStringLiteral("saleprice2")));
         l.cost = decimalOf(v->value(r, QStringLiteral("cost")));
         l.points = decimalOf(v->value(r, QStringLiteral("pointqty")));
+        l.units = decimalOf(v->value(r, QStringLiteral("tunitqty")));
         out << l;
     }
     return out;
@@ -227,6 +229,7 @@ void TouchHost::appendLine(const OrderLine &l)
     v->setValue(QStringLiteral("saleprice2"), decimalValue(l.price2));
     v->setValue(QStringLiteral("cost"), decimalValue(l.cost));
     v->setValue(QStringLiteral("pointqty"), decimalValue(l.points));
+    v->setValue(QStringLiteral("tunitqty"), decimalValue(l.units));
 }
 
 Decimal TouchHost::taxRate() const

@@ -566,7 +566,7 @@ void tst_furthercontrols::pointsTileAddsLine()
     TestOrder order;
     order.goods["G01"] = goodsItem("美式咖啡", 80, 2, 3);
     order.goods["G02"] = goodsItem("紅茶", 45, 3, 2);
-    order.lines << OrderLine{7, 4, "G02", 2, 45, 45, 20, -2};
+    order.lines << OrderLine{7, 4, "G02", 2, 45, 45, 20, -2, 0};
     order.iMaxno = 7;
     order.boxes["getkey11"] = "三聯";
     order.boxes["getkey7"] = "0";
@@ -627,7 +627,7 @@ void tst_furthercontrols::pointsTileRefusesStoppedAndUnknown()
 {
     TestOrder order;
     order.goods["G09"] = goodsItem("停售品", 10, 1, 0, 1);
-    order.lines << OrderLine{1, 1, "G01", 1, 80, 80, 40, 0};
+    order.lines << OrderLine{1, 1, "G01", 1, 80, 80, 40, 0, 0};
     order.boxes["getkey6"] = "80";
     order.boxes["stextbox3"] = "84";
     const auto before = order.boxes;
