@@ -168,8 +168,8 @@ void openlist::onInit(const QVariantList &)
 QColor openlist::colourOf(int impmark) const
 {
     const QString props[] = {prgb0, prgb1, prgb2, prgb3, prgb4, prgb5, prgb6, prgb7, prgb8, prgb9};
-    const QString spec = impmark >= 1 && impmark <= 9 ? props[impmark] : prgb0;
-    const QStringList parts = spec.split(QLatin1Char(','));
+    const QString rgb = impmark >= 1 && impmark <= 9 ? props[impmark] : prgb0;
+    const QStringList parts = rgb.split(QLatin1Char(','));
     if (parts.size() != 3)
         return Qt::white;
     return QColor(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt());
@@ -221,17 +221,17 @@ void openlist::query()
         const QVariantHash &row = m_rows.at(r);
         const QColor colour = colourOf(wholeOf(row.value(QStringLiteral("impmark"))));
         for (int c = 0; c < m_decl.columns.size(); ++c) {
-            const QString spec = m_decl.columns.at(c).first;
+            const QString source = m_decl.columns.at(c).first;
             auto *item = new QTableWidgetItem;
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             if (c == 0) {
-                item->setCheckState(wholeOf(row.value(spec)) == 1 ? Qt::Checked : Qt::Unchecked);
-            } else if (spec.startsWith(QLatin1String("@name:"))) {
-                item->setText(staffNameOf(database(), row.value(spec.mid(6)).toString()));
-            } else if (spec.startsWith(QLatin1String("@memo:"))) {
-                item->setText(text::big5Left(row.value(spec.mid(6)).toString(), 100));
+                item->setCheckState(wholeOf(row.value(source)) == 1 ? Qt::Checked : Qt::Unchecked);
+            } else if (source.startsWith(QLatin1String("@name:"))) {
+                item->setText(staffNameOf(database(), row.value(source.mid(6)).toString()));
+            } else if (source.startsWith(QLatin1String("@memo:"))) {
+                item->setText(text::big5Left(row.value(source.mid(6)).toString(), 100));
             } else {
-                const QVariant v = row.value(spec);
+                const QVariant v = row.value(source);
                 item->setText(v.metaType() == QMetaType::fromType<QDate>()
                                   ? (v.toDate().isValid() ? text::formatDate(v.toDate(), code) : QString())
                                   : v.toString());
