@@ -63,6 +63,11 @@ bool is(const char *name, const char *value)
     return setting(QString::fromLatin1(name)) == QLatin1String(value);
 }
 
+bool is(const QString &name, const char *value)
+{
+    return setting(name) == QLatin1String(value);
+}
+
 Decimal hundredth()
 {
     return Decimal::fromString(QStringLiteral("0.01"));
@@ -75,16 +80,6 @@ Decimal factorOf(const QVariant &rate)
     return r.isZero() ? Decimal(1) : r * hundredth();
 }
 
-ReadResult local(TouchHost &host, const QString &statement, const QVariantList &values = {})
-{
-    return readRecords(host, statement, values, Source::Local);
-}
-
-QString goodsName(TouchHost &host, const QString &goodno)
-{
-    const ReadResult r = local(host, QStringLiteral("SELECT goodname FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)});
-    return r.rows.value(0).value(QStringLiteral("goodname")).toString();
-}
 
 // A value of a second-screen field in its stored form.
 QVariant stored(const db::TableDef &def, const QString &field, const QVariant &value)
@@ -199,7 +194,50 @@ struct TileClick::Goods
     bool weighed = false;
 };
 
-TileClick::TileClick(TouchHost &host, const QString &code) : m_host(host), m_code(code) {}
+TileClick::TileClick(TouchHost &host, const QString &code) : TileClick(host, code, TileSteps{}) {}
+
+TileClick::TileClick(TouchHost &host, const QString &code, const TileSteps &steps) : m_host(host), m_code(code), m_steps(steps)
+{
+}
+
+// A read of the click's source. A failed read of a source that can fail marks the click failed;
+// the local tables are read as they are (a failed local read reads nothing).
+ReadResult TileClick::read(const QString &statement, const QVariantList &values)
+{
+    ReadResult r = readRecords(m_host, statement, values, m_steps.source);
+    if (!r.ok && m_steps.source != Source::Local)
+        m_failed = true;
+    return r;
+}
+
+// A goods name by goods number; a read that fails gives a single blank and the click goes on.
+QString TileClick::nameOf(const QString &goodno)
+{
+    const ReadResult r = readRecords(m_host, QStringLiteral("SELECT goodname FROM {goods} WHERE goodno = ? LIMIT 1"),
+                                     {keyText(goodno)}, m_steps.source);
+    if (!r.ok)
+        return QStringLiteral(" ");
+    return r.rows.value(0).value(QStringLiteral("goodname")).toString();
+}
+
+// "ORDER BY" the fields before, then the table's own order: rowid in the host's file, the row
+// serial "_id" on the server.
+QString TileClick::tableOrder(const QString &before) const
+{
+    const QString own = m_steps.source == Source::Local ? QStringLiteral("rowid") : QStringLiteral("\"_id\"");
+    return QStringLiteral(" ORDER BY ") + (before.isEmpty() ? own : before + QStringLiteral(", ") + own);
+}
+
+// A failed read in steps 3 to 14: its message, and the order as it was before the touch.
+TileClick::End TileClick::failAll()
+{
+    if (m_run)
+        m_run->fail(m_steps.failureText);
+    else
+        msgbox(m_steps.failureText);
+    m_key = 0;
+    return m_end = End::Failed;
+}
 
 bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, bool *composite, Decimal *barcodePrice)
 {
@@ -207,9 +245,10 @@ bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, b
         if (key.trimmed().isEmpty())
             return false;
         for (const char *field : {"goodno", "gbarcode"}) {
-            const ReadResult r = local(m_host, QStringLiteral("SELECT goodno FROM {goods} WHERE %1 = ? LIMIT 1")
-                                                   .arg(QString::fromLatin1(field)),
-                                       {keyText(key)});
+            const ReadResult r = read(QStringLiteral("SELECT goodno FROM {goods} WHERE %1 = ? LIMIT 1").arg(QString::fromLatin1(field)),
+                                      {keyText(key)});
+            if (m_failed)
+                return false;
             if (!r.rows.isEmpty()) {
                 *found = keyText(r.rows.first().value(QStringLiteral("goodno")).toString());
                 return true;
@@ -218,7 +257,7 @@ bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, b
         return false;
     };
     // 6.1 The composite barcode's pieces.
-    if (is("thobj_split_barcode", "1")) {
+    if (m_steps.compositeBarcode && is("thobj_split_barcode", "1")) {
         const BarcodePieces p = splitBarcode(code);
         *remark = p.remark;
         if (seek(p.goods, goodno)) {
@@ -234,15 +273,18 @@ bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, b
 
 bool TileClick::stoppedNow(const QString &goodno)
 {
-    const ReadResult r = local(m_host, QStringLiteral("SELECT gmark, besdate, eesdate FROM {endsales} WHERE goodno = ? "
-                                                      "ORDER BY rowid LIMIT 1"),
-                               {keyText(goodno)});
+    const ReadResult r = read(QStringLiteral("SELECT gmark, besdate, eesdate FROM {endsales} WHERE goodno = ?") + tableOrder()
+                                  + QStringLiteral(" LIMIT 1"),
+                              {keyText(goodno)});
     if (r.rows.isEmpty())
         return false;
     const QVariantMap row = r.rows.first();
     const QDate from = row.value(QStringLiteral("besdate")).toDate(), to = row.value(QStringLiteral("eesdate")).toDate();
     const QDate today = app()._xtoday.isValid() ? app()._xtoday : m_host.now().date();
-    if (wholeOf(row.value(QStringLiteral("gmark"))) != 0 || !from.isValid() || !to.isValid() || today < from || today > to)
+    // An empty end date never stops; an empty begin date stops from the first day on where the
+    // variant says so (an empty date lies before every date).
+    const bool begun = from.isValid() ? today >= from : m_steps.openBeginDate;
+    if (wholeOf(row.value(QStringLiteral("gmark"))) != 0 || !begun || !to.isValid() || today > to)
         return false;
     msgbox(tileStoppedText(from, to));
     return true;
@@ -260,7 +302,7 @@ Decimal TileClick::weighOnce(const Goods &g, bool *ok)
 
 void TileClick::safetyWarning(const Goods &g, Decimal lineQty)
 {
-    if (!is("thobj_safety_stock_warning", "1"))
+    if (!m_steps.stockWarning || !is("thobj_safety_stock_warning", "1"))
         return;
     const Decimal left = g.quantity - lineQty;
     if (left < g.safeqty)
@@ -307,7 +349,7 @@ void TileClick::secondScreenRewrite(int row)
     writeScreen(m_host.localData(),
                 QStringLiteral("UPDATE %1 SET goodname2 = ?, okind = ?, tradeqty = ?, saleprice = ? WHERE pkno = ?")
                     .arg(db::quoteName(t.name)),
-                {stored(t, QStringLiteral("goodname2"), goodsName(m_host, goodno).trimmed()),
+                {stored(t, QStringLiteral("goodname2"), nameOf(goodno).trimmed()),
                  stored(t, QStringLiteral("okind"), lines->value(row, QStringLiteral("okind")).toString()),
                  stored(t, QStringLiteral("tradeqty"), lines->value(row, QStringLiteral("tradeqty"))),
                  stored(t, QStringLiteral("saleprice"), lines->value(row, QStringLiteral("saleprice"))),
@@ -319,15 +361,20 @@ TileClick::End TileClick::run()
     registerTouchSettings();
     db::BufferedView *lines = m_host.cursor(kOpitem);
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
-    const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals();
-    m_linesOn = is("thobj_second_screen", "1") && is("thobj_second_screen_lines", "1");
+    const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals(), ad = m_host.amountDecimals();
+    const bool secondScreenOn = m_steps.poleDisplaySwitch.isEmpty();
+    m_linesOn = secondScreenOn && is("thobj_second_screen", "1") && is("thobj_second_screen_lines", "1");
+    m_failed = false;
 
     // 1. Inputs.
     const QString code = m_code.trimmed();
-    m_customer = text::big5PadRight(m_host.boxText(QStringLiteral("fgetkey2")).trimmed(), 10);
+    const QString customer = m_host.boxText(QStringLiteral("fgetkey2")).trimmed();
+    m_customer = m_steps.padCustomer ? text::big5PadRight(customer, 10) : customer;
     m_key = 0;
     if (code.isEmpty() || !lines || !head)
         return m_end = End::Blank;
+    if (m_steps.source != Source::Local)
+        m_run.emplace(m_host);
 
     // 6. The goods number, resolved before the goods hook flag and the stop-sale test read it,
     // so a barcode pick meets its goods' stop.
@@ -335,13 +382,21 @@ TileClick::End TileClick::run()
     bool composite = false;
     Decimal barcodePrice;
     const bool known = resolve(code, &goodno, &remark, &composite, &barcodePrice);
+    if (m_failed)
+        return failAll();
 
     // 2. The goods hook flag.
-    const ReadResult flag = local(m_host, QStringLiteral("SELECT pgmark FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)});
-    const int pgmark = wholeOf(flag.rows.value(0).value(QStringLiteral("pgmark")));
+    int pgmark = 0;
+    if (m_steps.goodsHook) {
+        const ReadResult flag = read(QStringLiteral("SELECT pgmark FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)});
+        pgmark = wholeOf(flag.rows.value(0).value(QStringLiteral("pgmark")));
+    }
 
     // 3. Stop sale.
-    if (stoppedNow(goodno)) {
+    const bool stopped = stoppedNow(goodno);
+    if (m_failed)
+        return failAll();
+    if (stopped) {
         head->first();
         return m_end = End::Stopped;
     }
@@ -355,8 +410,9 @@ TileClick::End TileClick::run()
     int level = 0;
     Decimal customerFactor(1);
     {
-        const ReadResult c = local(m_host, QStringLiteral("SELECT outside, discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"),
-                                   {keyText(m_customer)});
+        const ReadResult c = read(QStringLiteral("SELECT outside, discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"), {keyText(m_customer)});
+        if (m_failed)
+            return failAll();
         if (!c.rows.isEmpty()) {
             level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
             customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
@@ -368,8 +424,10 @@ TileClick::End TileClick::run()
     // 7. Goods and price.
     Goods g;
     bool stop = false;
-    const ReadResult goods = known ? local(m_host, QStringLiteral("SELECT * FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)})
+    const ReadResult goods = known ? read(QStringLiteral("SELECT * FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)})
                                    : ReadResult{};
+    if (m_failed)
+        return failAll();
     if (goods.rows.isEmpty()) {
         msgbox(tileUnknownGoodsText());
         m_end = End::Unknown;
@@ -383,7 +441,7 @@ TileClick::End TileClick::run()
         g.cost = is("tile_cost_from_standard", "0") ? field("scost") : field("cost");
         g.limitprice = field("limitprice");
         g.listprice = field("listprice");
-        if (is("scale_enabled", "1")) {
+        if (m_steps.weighing && is("scale_enabled", "1")) {
             g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && is("scale_manual", "0");
             g.wgw = field("wgw");
         }
@@ -391,36 +449,44 @@ TileClick::End TileClick::run()
         in.compositePick = composite;
         in.barcodePrice = barcodePrice;
         in.listprice = g.listprice;
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < m_steps.levelPrices && i < 9; ++i)
             in.levelPrices[size_t(i)] = decimalOf(g.row.value(QStringLiteral("listprice%1").arg(i + 1)));
-        in.kindno = g.row.value(QStringLiteral("kindno")).toString();
-        in.rule = setting(QStringLiteral("thobj_price_rule"));
+        if (m_steps.discountGoods)
+            in.kindno = g.row.value(QStringLiteral("kindno")).toString();
+        in.rule = setting(m_steps.priceRule);
         in.dealerLevel = level;
+        // Fewer level prices: every other level but 0 has the level price 0 (the list price after
+        // the zero rule).
+        if (m_steps.levelPrices < 9 && level != 0 && (level < 1 || level > m_steps.levelPrices))
+            in.dealerLevel = m_steps.levelPrices + 1;
         in.goodsFactor = factorOf(g.row.value(QStringLiteral("discrate")));
         in.customerFactor = customerFactor;
         in.priceDecimals = pd;
         if (in.rule == QLatin1String("4")) {
-            const ReadResult p = local(m_host, QStringLiteral("SELECT saleprice, edate FROM {cgitem} WHERE goodno = ? AND ctmno = ? "
-                                                              "ORDER BY rowid LIMIT 1"),
-                                       {g.goodno, keyText(m_customer)});
+            const ReadResult p = read(QStringLiteral("SELECT saleprice, edate FROM {cgitem} WHERE goodno = ? AND ctmno = ?") + tableOrder()
+                                          + QStringLiteral(" LIMIT 1"),
+                                      {g.goodno, keyText(m_customer)});
+            if (m_failed)
+                return failAll();
             if (!p.rows.isEmpty()) {
+                // An empty end date (a null one reads empty) is no end.
                 const QDate until = p.rows.first().value(QStringLiteral("edate")).toDate();
                 if (!until.isValid() || until >= m_host.now().date()) {
                     in.hasPriceList = true;
                     in.priceListPrice = decimalOf(p.rows.first().value(QStringLiteral("saleprice")));
                 }
             }
-        } else if (in.rule == QLatin1String("5")) {
-            const ReadResult p = local(m_host, QStringLiteral("SELECT saleprice FROM {opitem} WHERE goodno = ? AND ctmno = ? "
-                                                              "ORDER BY tradedate DESC LIMIT 1"),
-                                       {g.goodno, keyText(m_customer)});
+        } else if (in.rule == QLatin1String("5") && m_steps.latestPrice) {
+            const ReadResult p = read(QStringLiteral("SELECT saleprice FROM {opitem} WHERE goodno = ? AND ctmno = ? "
+                                                     "ORDER BY tradedate DESC LIMIT 1"),
+                                      {g.goodno, keyText(m_customer)});
             if (!p.rows.isEmpty()) {
                 in.hasLatest = true;
                 in.latestPrice = decimalOf(p.rows.first().value(QStringLiteral("saleprice")));
             }
         }
         const TilePrice price = tilePrice(in);
-        m_preset = price.preset;
+        m_preset = m_steps.promotions && price.preset;
 
         // 8. The picture on the host.
         if (m_host.vars().nPshowipicx == 1)
@@ -436,7 +502,7 @@ TileClick::End TileClick::run()
         // 9. Accumulation.
         int row = -1;
         bool grown = false;
-        if (is("thobj_accumulate_quantity", "1"))
+        if (m_steps.accumulation && is("thobj_accumulate_quantity", "1"))
             for (int r = 0; r < lines->rowCount(); ++r)
                 if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno)
                     && lines->value(r, QStringLiteral("okind")).toString().trimmed() != kAttached) {
@@ -483,7 +549,7 @@ TileClick::End TileClick::run()
             } else {
                 m_key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
                 head->setValue(QStringLiteral("imaxno"), dec(Decimal(m_key)));
-                row = lines->appendValues({
+                QVariantHash values{
                     {QStringLiteral("tradeno"), head->value(QStringLiteral("tradeno"))},
                     {QStringLiteral("line_no"), dec(Decimal(lastLine + 1))},
                     {QStringLiteral("goodno"), g.goodno},
@@ -494,7 +560,10 @@ TileClick::End TileClick::run()
                     {QStringLiteral("rem"), remark},
                     {QStringLiteral("cost"), dec(g.cost)},
                     {QStringLiteral("stax"), g.row.value(QStringLiteral("stax"))},
-                });
+                };
+                if (m_steps.lineAmounts)
+                    values.insert(QStringLiteral("gamount"), dec((qty * price.price).round(ad)));
+                row = lines->appendValues(values);
                 if (m_linesOn)
                     secondScreenRow(g.name.trimmed(), QString(), qty, price.price, m_key);
                 safetyWarning(g, qty);
@@ -503,43 +572,68 @@ TileClick::End TileClick::run()
         }
 
         if (m_key > 0 && row >= 0) {
-            // 12. Quantity tiers.
+            // 12. Quantity tiers: the goods row's, or the row of the variant's tier table (none:
+            // the price stays).
             Decimal base = price.price;
-            if (is("thobj_quantity_price", "1")) {
-                std::array<Decimal, 10> bounds{}, prices{};
-                for (int k = 0; k < 10; ++k) {
-                    bounds[size_t(k)] = decimalOf(g.row.value(QStringLiteral("maxqty%1").arg(k + 1)));
-                    prices[size_t(k)] = decimalOf(g.row.value(QStringLiteral("mprice%1").arg(k + 1)));
+            if (is(m_steps.quantityPrice, "1")) {
+                QVariantMap tiers = g.row;
+                bool hasTiers = true;
+                if (!m_steps.tierTable.isEmpty()) {
+                    const ReadResult t = read(QStringLiteral("SELECT * FROM {%1} WHERE goodno = ? LIMIT 1").arg(m_steps.tierTable),
+                                              {g.goodno});
+                    if (m_failed)
+                        return failAll();
+                    hasTiers = !t.rows.isEmpty();
+                    tiers = t.rows.value(0);
                 }
-                base = tierPrice(decimalOf(lines->value(row, QStringLiteral("tradeqty"))), bounds, prices, g.listprice);
-                lines->setValue(row, QStringLiteral("saleprice"), dec(base));
-                lines->setValue(row, QStringLiteral("saleprice2"), dec(base));
-                lines->setValue(row, QStringLiteral("discrate"), dec(Decimal(100)));
+                if (hasTiers) {
+                    std::array<Decimal, 10> bounds{}, prices{};
+                    for (int k = 0; k < 10; ++k) {
+                        bounds[size_t(k)] = decimalOf(tiers.value(QStringLiteral("maxqty%1").arg(k + 1)));
+                        prices[size_t(k)] = decimalOf(tiers.value(QStringLiteral("mprice%1").arg(k + 1)));
+                    }
+                    const Decimal qty = decimalOf(lines->value(row, QStringLiteral("tradeqty")));
+                    base = tierPrice(qty, bounds, prices, g.listprice);
+                    lines->setValue(row, QStringLiteral("saleprice"), dec(base));
+                    lines->setValue(row, QStringLiteral("saleprice2"), dec(base));
+                    lines->setValue(row, QStringLiteral("discrate"), dec(Decimal(100)));
+                    if (m_steps.lineAmounts)
+                        lines->setValue(row, QStringLiteral("gamount"), dec((qty * base).round(ad)));
+                }
             }
 
             // 13. The goods hook.
-            if (pgmark == 1) {
+            if (m_steps.goodsHook && pgmark == 1) {
                 lines->goTo(row);
                 m_host.touchShape(QStringLiteral("shape48"));
             }
 
             // 14. Components of assembled goods, numbered after the pick's line.
-            if (!grown && m_host.publics()._xSoftverno == QLatin1String("001") && is("thobj_assembly_check", "1")
-                && wholeOf(g.row.value(QStringLiteral("cobmk"))) == 1
-                && !local(m_host, QStringLiteral("SELECT prodno FROM {bom} WHERE prodno = ? LIMIT 1"), {g.goodno}).rows.isEmpty()) {
-                const ReadResult parts = local(m_host, QStringLiteral("SELECT goodno, bomqty FROM {bitem} WHERE prodno = ? "
-                                                                      "ORDER BY line_no, rowid"),
-                                               {g.goodno});
+            const bool assemblyOn = !m_steps.assemblyCheck
+                                    || (m_host.publics()._xSoftverno == QLatin1String("001") && is("thobj_assembly_check", "1"));
+            if (!grown && assemblyOn && wholeOf(g.row.value(QStringLiteral("cobmk"))) == 1) {
+                const ReadResult bom = read(QStringLiteral("SELECT prodno FROM {bom} WHERE prodno = ? LIMIT 1"), {g.goodno});
+                if (m_failed)
+                    return failAll();
+                const ReadResult parts = bom.rows.isEmpty()
+                                             ? ReadResult{}
+                                             : read(QStringLiteral("SELECT goodno, bomqty FROM {bitem} WHERE prodno = ?")
+                                                        + tableOrder(QStringLiteral("line_no")),
+                                                    {g.goodno});
+                if (m_failed)
+                    return failAll();
                 int lineNo = lastLine + 1;
                 for (const QVariantMap &p : parts.rows) {
                     const QString part = keyText(p.value(QStringLiteral("goodno")).toString());
                     const Decimal bomqty = decimalOf(p.value(QStringLiteral("bomqty")));
-                    const ReadResult pc = local(m_host, QStringLiteral("SELECT cost, scost FROM {goods} WHERE goodno = ? LIMIT 1"), {part});
+                    const ReadResult pc = read(QStringLiteral("SELECT cost, scost FROM {goods} WHERE goodno = ? LIMIT 1"), {part});
+                    if (m_failed)
+                        return failAll();
                     const Decimal cost = decimalOf(pc.rows.value(0).value(
                         is("tile_cost_from_standard", "0") ? QStringLiteral("scost") : QStringLiteral("cost")));
                     const int key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
                     head->setValue(QStringLiteral("imaxno"), dec(Decimal(key)));
-                    lines->appendValues({
+                    QVariantHash values{
                         {QStringLiteral("tradeno"), head->value(QStringLiteral("tradeno"))},
                         {QStringLiteral("line_no"), dec(Decimal(++lineNo))},
                         {QStringLiteral("goodno"), part},
@@ -548,25 +642,35 @@ TileClick::End TileClick::run()
                         {QStringLiteral("pkno"), dec(Decimal(key))},
                         {QStringLiteral("cost"), dec(cost)},
                         {QStringLiteral("okind"), kAttached},
-                        {QStringLiteral("prodno"), g.goodno},
-                        {QStringLiteral("gnote15"), fixedNumber(bomqty, 13, qd)},
-                    });
+                    };
+                    if (m_steps.componentMarks) {
+                        values.insert(QStringLiteral("prodno"), g.goodno);
+                        values.insert(QStringLiteral("gnote15"), fixedNumber(bomqty, 13, qd));
+                    }
+                    if (m_steps.lineAmounts)
+                        values.insert(QStringLiteral("gamount"), dec(Decimal()));
+                    lines->appendValues(values);
                     if (m_linesOn)
                         secondScreenRow(g.name.trimmed(), kAttached, bomqty, Decimal(), key);
                 }
             }
 
             // 15 to 18. Promotions, from the line's price before any promotion.
-            promotions(g, base, &stop);
+            if (m_steps.promotions)
+                promotions(g, base, &stop);
         }
     }
 
     // 19 to 23 run whether or not the goods was found.
-    totals();
+    if (!totals()) {
+        msgbox(m_steps.taxFailureText);
+        m_key = 0;
+        return m_end = End::Failed;
+    }
     showCurrent();
     if (stop)
         m_end = End::TimedOut;
-    if (is("thobj_edit_after_pick", "1"))
+    if (is(m_steps.editAfterPick, "1"))
         m_host.touchShape(QStringLiteral("shape9"));
     return m_end;
 }
@@ -593,7 +697,7 @@ void TileClick::promotions(const Goods &g, Decimal base, bool *stop)
     if (!timedOn && !qtyOn && m_preset)
         lowest();
     if (timedOn) {
-        const ReadResult rows = local(m_host, QStringLiteral("SELECT * FROM {promotion1} WHERE goodno = ? ORDER BY rowid"), {g.goodno});
+        const ReadResult rows = read(QStringLiteral("SELECT * FROM {promotion1} WHERE goodno = ?") + tableOrder(), {g.goodno});
         std::optional<QVariantMap> hit;
         for (const QVariantMap &p : rows.rows)
             if (dateHolds(now.date(), p.value(QStringLiteral("begdate")).toDate(), p.value(QStringLiteral("enddate")).toDate())
@@ -671,7 +775,7 @@ void TileClick::quantityPromotion(const Goods &g)
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
     const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals();
     const QDateTime now = m_host.now();
-    const ReadResult rows = local(m_host, QStringLiteral("SELECT * FROM {promotion2} WHERE goodno = ? ORDER BY rowid"), {g.goodno});
+    const ReadResult rows = read(QStringLiteral("SELECT * FROM {promotion2} WHERE goodno = ?") + tableOrder(), {g.goodno});
     std::optional<QVariantMap> hit;
     for (const QVariantMap &p : rows.rows)
         if (dateHolds(now.date(), p.value(QStringLiteral("begdate")).toDate(), p.value(QStringLiteral("enddate")).toDate())
@@ -689,7 +793,7 @@ void TileClick::quantityPromotion(const Goods &g)
     if (anyDay && wholeOf(p.value(QStringLiteral("day%1").arg(now.date().dayOfWeek()))) != 1)
         return;
     const QString addOn = keyText(p.value(QStringLiteral("goodno2")).toString());
-    const ReadResult ag = local(m_host, QStringLiteral("SELECT goodname, cost, listprice FROM {goods} WHERE goodno = ? LIMIT 1"), {addOn});
+    const ReadResult ag = read(QStringLiteral("SELECT goodname, cost, listprice FROM {goods} WHERE goodno = ? LIMIT 1"), {addOn});
     const QVariantMap a = ag.rows.value(0);
     const Decimal required = decimalOf(p.value(QStringLiteral("tradeqty")));
     const Decimal perRequired = decimalOf(p.value(QStringLiteral("tradeqty2")));
@@ -744,20 +848,23 @@ void TileClick::quantityPromotion(const Goods &g)
         {QStringLiteral("pkno"), dec(Decimal(key))},
     });
     if (m_linesOn)
-        secondScreenRow(goodsName(m_host, goodno), kPromoted, qty, price, key);
+        secondScreenRow(nameOf(goodno), kPromoted, qty, price, key);
 }
 
-void TileClick::totals()
+bool TileClick::totals()
 {
     db::BufferedView *lines = m_host.cursor(kOpitem);
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
     const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
-    // 19. Line count, quantity and amount.
+    // 19. Line count, quantity and amount (the lines' amounts gamount, or quantity x price).
     Decimal qty, amount;
     for (int r = 0; r < lines->rowCount(); ++r) {
         const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
         qty += q;
-        amount += (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
+        if (m_steps.lineAmounts)
+            amount += decimalOf(lines->value(r, QStringLiteral("gamount"))).round(ad);
+        else
+            amount += (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
     }
     m_host.setBoxText(QStringLiteral("stextbox8"), QString::number(lines->rowCount()));
     m_host.setBoxText(QStringLiteral("stextbox9"), qty.round(qd).toString(qd));
@@ -765,11 +872,12 @@ void TileClick::totals()
     // 20. Tax at the fixed 5 %.
     m_amount = decimalOf(m_host.boxText(QStringLiteral("getkey6")));
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overTaxable = is("thobj_tax_on_taxable_lines", "!");
+    const bool overTaxable = is(m_steps.taxOnTaxableLines, "!");
     Decimal invoice = m_amount, zero;
     if (overTaxable) {
         invoice = Decimal();
-        // The tax marks of the order's goods, read in a few statements rather than one per line.
+        // The tax marks of the order's goods, read in a few statements rather than one per line
+        // (the first row of each goods number, as a read per line would give).
         QStringList goodsOfOrder;
         for (int r = 0; r < lines->rowCount(); ++r) {
             const QString g = keyText(lines->value(r, QStringLiteral("goodno")).toString());
@@ -783,10 +891,12 @@ void TileClick::totals()
             QVariantList keys;
             for (const QString &g : part)
                 keys << g;
-            const ReadResult gr = local(m_host, QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
-                                                               "WHERE goodno IN (%1)")
-                                                    .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                                        keys);
+            const ReadResult gr = read(QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
+                                                      "WHERE goodno IN (%1)")
+                                           .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                                       keys);
+            if (m_failed)
+                return false;
             for (const QVariantMap &x : gr.rows) {
                 const QString g = keyText(x.value(QStringLiteral("goodno")).toString());
                 if (!marks.contains(g))
@@ -810,6 +920,7 @@ void TileClick::totals()
         head->setValue(QStringLiteral("taxamount0"), dec(zero));
     }
     m_tax = tileTax(addsTax(m_host.boxText(QStringLiteral("getkey11")), false), m_amount, shown, overTaxable, invoice, zero, ad);
+    return true;
 }
 
 void TileClick::showCurrent()
@@ -832,7 +943,7 @@ void TileClick::showCurrent()
         }
     if (row < 0)
         return;
-    const QString name = goodsName(m_host, lines->value(row, QStringLiteral("goodno")).toString());
+    const QString name = nameOf(lines->value(row, QStringLiteral("goodno")).toString());
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
     m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
     m_host.setBoxText(QStringLiteral("stextbox10"), decimalOf(lines->value(row, QStringLiteral("tradeqty"))).toString(qd));
@@ -847,43 +958,22 @@ void TileClick::customerDisplay(int row)
     l.qtyDecimals = m_host.qtyDecimals();
     l.priceDecimals = m_host.priceDecimals();
     l.amountDecimals = m_host.amountDecimals();
-    l.name = goodsName(m_host, lines->value(row, QStringLiteral("goodno")).toString());
+    l.name = nameOf(lines->value(row, QStringLiteral("goodno")).toString());
     l.qty = decimalOf(lines->value(row, QStringLiteral("tradeqty")));
     l.price = decimalOf(lines->value(row, QStringLiteral("saleprice")));
     l.amount = (l.qty * l.price).round(l.amountDecimals);
     l.total = m_tax + m_amount;
-    const QString mode = setting(QStringLiteral("thobj_pole_display_mode"));
+    const QString mode = setting(m_steps.poleDisplayMode);
+    // A variant whose only display is the pole display, under its own switch.
+    if (!m_steps.poleDisplaySwitch.isEmpty()) {
+        if (is(m_steps.poleDisplaySwitch, "1"))
+            poleDisplay(l, mode);
+        return;
+    }
     if (is("thobj_second_screen", "0") || setting(QStringLiteral("thobj_second_screen")).trimmed().isEmpty()) {
         if (setting(QStringLiteral("pos_customer_display")) < QLatin1String("1"))
             return;
-        if (mode == QLatin1String("2")) {
-            QSerialPort &price = m_host.vmmscom2();
-            const QByteArray commands = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
-            if (price.isOpen() && price.write(commands) == commands.size())
-                price.waitForBytesWritten(2000);
-            return;
-        }
-        const int n = poleDisplayWidth(setting(QStringLiteral("thobj_pole_display_width")));
-        const QByteArray bytes = tilePoleBytes(mode, setting(QStringLiteral("thobj_pole_display_model")), n, l);
-        if (bytes.isEmpty())
-            return;
-        QSerialPort &pole = m_host.vmmscom();
-        const QString device = serialDevice(m_host.props().pdispport);
-        if (device.isEmpty())
-            return;
-        if (pole.isOpen())
-            pole.close();
-        pole.setPortName(device);
-        const QSerialPort::FlowControl flow = pole.flowControl();
-        pole.setFlowControl(QSerialPort::NoFlowControl);
-        // A port that cannot be opened takes nothing; the order stays as it is.
-        if (pole.open(QIODevice::WriteOnly)) {
-            const QByteArray out = QByteArray(1, '\x0c') + bytes;
-            if (pole.write(out) == out.size())
-                pole.waitForBytesWritten(2000);
-        }
-        pole.setFlowControl(flow);
-        pole.close();
+        poleDisplay(l, mode);
         return;
     }
     const db::TableDef &t = secondScreenHeaderDef();
@@ -900,6 +990,38 @@ void TileClick::customerDisplay(int row)
                  stored(t, QStringLiteral("ItemCount"), dec(decimalOf(m_host.boxText(QStringLiteral("stextbox9"))))),
                  stored(t, QStringLiteral("Tamount"), dec(l.total.round(l.amountDecimals))),
                  stored(t, QStringLiteral("Cashpay"), dec(Decimal())), stored(t, QStringLiteral("Retcash"), dec(Decimal()))});
+}
+
+void TileClick::poleDisplay(const DisplayedLine &l, const QString &mode)
+{
+    if (mode == QLatin1String("2")) {
+        QSerialPort &price = m_host.vmmscom2();
+        const QByteArray commands = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
+        if (price.isOpen() && price.write(commands) == commands.size())
+            price.waitForBytesWritten(2000);
+        return;
+    }
+    const int n = poleDisplayWidth(setting(m_steps.poleDisplayWidth));
+    const QByteArray bytes = tilePoleBytes(mode, setting(m_steps.poleDisplayModel), n, l);
+    if (bytes.isEmpty())
+        return;
+    QSerialPort &pole = m_host.vmmscom();
+    const QString device = serialDevice(m_host.props().pdispport);
+    if (device.isEmpty())
+        return;
+    if (pole.isOpen())
+        pole.close();
+    pole.setPortName(device);
+    const QSerialPort::FlowControl flow = pole.flowControl();
+    pole.setFlowControl(QSerialPort::NoFlowControl);
+    // A port that cannot be opened takes nothing; the order stays as it is.
+    if (pole.open(QIODevice::WriteOnly)) {
+        const QByteArray out = QByteArray(1, '\x0c') + bytes;
+        if (pole.write(out) == out.size())
+            pole.waitForBytesWritten(2000);
+    }
+    pole.setFlowControl(flow);
+    pole.close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -959,6 +1081,18 @@ void thobj::Refresh()
     pshowpri = m_host && m_host->props().pshowpri;
     pshowname = pshowpic;
     const bool filled = !pgoodno.trimmed().isEmpty();
+    showParts(filled);
+    // 6. An empty slot keeps only the touch surface.
+    if (!filled)
+        for (QWidget *w : {static_cast<QWidget *>(m_shape1), static_cast<QWidget *>(m_shape2), static_cast<QWidget *>(m_price),
+                           static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_image), static_cast<QWidget *>(m_label)})
+            w->hide();
+    m_shape3->show();
+    m_shape3->raise();
+}
+
+void thobj::showParts(bool filled)
+{
     // 3. The picture or the name.
     const QString path = ppath.trimmed();
     if (pshowpic && !path.isEmpty() && QFileInfo::exists(path)) {
@@ -975,13 +1109,6 @@ void thobj::Refresh()
     m_price->setVisible(pshowpri && (!pprice.isZero() || filled));
     m_shape2->setVisible(pshowname);
     m_name->setVisible(pshowname);
-    // 6. An empty slot keeps only the touch surface.
-    if (!filled)
-        for (QWidget *w : {static_cast<QWidget *>(m_shape1), static_cast<QWidget *>(m_shape2), static_cast<QWidget *>(m_price),
-                           static_cast<QWidget *>(m_name), static_cast<QWidget *>(m_image), static_cast<QWidget *>(m_label)})
-            w->hide();
-    m_shape3->show();
-    m_shape3->raise();
 }
 
 TileClick::End thobj::click()

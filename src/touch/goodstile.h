@@ -6,11 +6,14 @@
 // from TileClick's numbered steps (see docs/architecture.md, "Goods tile").
 
 #include "platform/text/decimal.h"
+#include "touch/conventions.h"
 #include "touch/customerdisplay.h"
 #include "touch/host.h"
 
 #include <QFrame>
 #include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +39,46 @@ QByteArray tilePoleBytes(const QString &mode, const QString &model, int width, c
 // The first `bytes` Big5 bytes of a name, never half a character.
 QString tileNameCut(const QString &name, int bytes = 12);
 
+// What a variant of the goods tile changes in the click, by the steps' numbers: where its reads
+// go, the settings it reads in the places of thobj's, and the steps it leaves out or does its own
+// way. The defaults are thobj's own click.
+struct TileSteps
+{
+    Source source = Source::Local;     // every read of the click
+    // The settings of the steps 7, 12, 20, 22 and 23.
+    QString priceRule = QStringLiteral("thobj_price_rule");
+    QString quantityPrice = QStringLiteral("thobj_quantity_price");
+    QString taxOnTaxableLines = QStringLiteral("thobj_tax_on_taxable_lines");
+    QString poleDisplayMode = QStringLiteral("thobj_pole_display_mode");
+    QString poleDisplayModel = QStringLiteral("thobj_pole_display_model");
+    QString poleDisplayWidth = QStringLiteral("thobj_pole_display_width");
+    QString editAfterPick = QStringLiteral("thobj_edit_after_pick");
+    // 22: empty for thobj's display (the pole display by pos_customer_display, or the second
+    // screen by thobj_second_screen); else the switch ("1") of a pole display that is the only
+    // display, with no second-screen rows anywhere in the click.
+    QString poleDisplaySwitch;
+    bool padCustomer = true;           // 1: the customer number cut or padded to 10
+    bool goodsHook = true;             // 2 and 13: pgmark and shape48
+    bool compositeBarcode = true;      // 6.1 (thobj_split_barcode)
+    bool discountGoods = true;         // 7: the price table's row of discount goods (kindno "折扣")
+    bool latestPrice = true;           // 7: rule "5", the customer's latest price
+    bool weighing = true;              // 9 to 11 (scale_enabled)
+    bool accumulation = true;          // 9 (thobj_accumulate_quantity)
+    bool stockWarning = true;          // 9 and 11 (thobj_safety_stock_warning)
+    bool assemblyCheck = true;         // 14: only with _xSoftverno "001" and thobj_assembly_check "1"
+    bool componentMarks = true;        // 14: prodno and gnote15 on component lines
+    bool promotions = true;            // 15 to 18, and the preset flag of step 7
+    bool lineAmounts = false;          // 11, 12, 14: gamount on each line written; 19: the amount sums gamount
+    int levelPrices = 9;               // 7: dealer levels 1 .. n have a level price; under 9, any other level but 0 has 0
+    bool openBeginDate = false;        // 3: an empty begin date stops from the first day on
+    QString tierTable;                 // 12: empty for the goods row's tiers; else a table with the goods' row of tiers
+    // Where reads can fail (any source but Local): the message of a failed read in steps 3 to 14,
+    // which puts the order back as it was before the touch, and that of step 20, which ends the
+    // click with the totals of step 19 written.
+    QString failureText = channelFailureText();
+    QString taxFailureText = channelFailureText();
+};
+
 // One touch of a goods tile, numbered as the steps of the tile's click.
 class TileClick
 {
@@ -48,9 +91,12 @@ public:
         Added,          // 11: a new line
         Grown,          // 9: the goods' line grew
         TimedOut,       // 18: a timed promotion limits the goods to its days; its line removed
+        Failed,         // a read failed (a variant whose reads can): its message shown
     };
 
     TileClick(TouchHost &host, const QString &code);
+    // The click of a variant.
+    TileClick(TouchHost &host, const QString &code, const TileSteps &steps);
     End run();
 
     // After run(): the pick's key (0 when no line was added or grown), the pick's row in
@@ -63,6 +109,11 @@ public:
 
 private:
     struct Goods;
+    ReadResult read(const QString &statement, const QVariantList &values = {});
+    QString nameOf(const QString &goodno);
+    QString tableOrder(const QString &before = {}) const;
+    End failAll();
+    void poleDisplay(const DisplayedLine &l, const QString &mode);
     bool resolve(const QString &code, QString *goodno, QString *remark, bool *composite, Decimal *barcodePrice);
     bool stoppedNow(const QString &goodno);
     Decimal weighOnce(const Goods &g, bool *ok);
@@ -72,12 +123,15 @@ private:
     void secondScreenRewrite(int row);
     void promotions(const Goods &g, Decimal base, bool *stop);
     void quantityPromotion(const Goods &g);
-    void totals();
+    bool totals();      // 19, 20: false when a read of step 20 failed
     void showCurrent();
     void customerDisplay(int row);
 
     TouchHost &m_host;
     QString m_code;
+    TileSteps m_steps;
+    std::optional<TouchRun> m_run;   // the order before the touch, for a variant whose reads can fail
+    bool m_failed = false;
     QString m_customer;
     int m_key = 0;
     bool m_preset = false;
@@ -106,11 +160,15 @@ public:
     QLineEdit *Stextbox2() const { return m_name; }
     QFrame *Shape3() const { return m_shape3; }
 
-    void Refresh();
+    virtual void Refresh();
     // The click of Shape3.
-    TileClick::End click();
+    virtual TileClick::End click();
 
 protected:
+    // Refresh's steps 3 to 5: the picture or the name label, the price band and box, the name
+    // band and box, by pshowpic, pshowpri and pshowname.
+    void showParts(bool filled);
+    TouchHost *host() const { return m_host; }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

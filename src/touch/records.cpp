@@ -128,7 +128,7 @@ QList<TouchTable> declare()
               {tag("goodn", {"goodno"}, "goodno"), tag("goodbc", {"gbarcode"}, "gbarcode")});
     t << make("st_", "goods2", Fields{C("goodno", 20)} + numbered("maxqty", 1, 10, qty) + numbered("mprice", 1, 10, money),
               {}, Keep::ServerOnly);
-    t << make("st_", "ctm", {C("ctmno", 10), N("outside", 1, 0), N("discrate", 10, 4)},
+    t << make("st_", "ctm", {C("ctmno", 10), N("outside", 2, 0), N("discrate", 10, 4)},
               {tag("ctmn", {"ctmno"}, "ctmno")});
     t << make("st_", "endsales", {C("goodno", 20), N("gmark", 1, 0), D("besdate"), D("eesdate")},
               {tag("goodno", {"goodno"}, "goodno")});

@@ -1,0 +1,31 @@
+#pragma once
+// The store-server goods tile thobjs: the goods tile for a shop whose goods, customers, prices,
+// stop-sale periods, quantity tiers and bills of materials stand on the database server (the st_
+// tables). Its click is the goods tile's click (TileClick) with the steps of serverTileSteps():
+// always the server, its own thobjs_* settings, every pick a new line of quantity 1 with its
+// amount gamount, and none of the composite barcodes, latest price, weighing, accumulation, stock
+// warning, goods hook, promotions or second screen.
+
+#include "touch/goodstile.h"
+
+namespace vm::touch {
+
+// The message of a failed read of the tax marks (step 20).
+QString serverTileTaxFailureText();          // "S 通道無法建立，請重新進入系統。"
+
+// The steps of the store-server tile's click.
+TileSteps serverTileSteps();
+
+// The widget: thobj's members and properties; its Refresh lets the switches decide last, also for
+// an empty slot (which then shows its empty label, name band and box, or price band).
+class thobjs : public thobj
+{
+    Q_OBJECT
+public:
+    explicit thobjs(TouchHost *host, QWidget *parent = nullptr);
+
+    void Refresh() override;
+    TileClick::End click() override;
+};
+
+} // namespace vm::touch
