@@ -2,8 +2,9 @@
 // barcodes, tax marks and, for every tenth, quantity tiers), 5,000 customers with their price
 // lists and an open order of 200 lines. One pick by barcode under the customer price list with
 // tiers and the tax over taxable lines, beside its floor: the one statement that reads the tax
-// marks of the order's goods numbers, made for each pick as the touch makes it. For scale, the
-// same marks read one statement per line. With VMERP_BENCH_SMOKE=1 the store is small.
+// marks of the order's goods numbers (201), prepared and run for each pick. For scale, that
+// statement kept prepared, and the same marks read one statement per line (as a read per line
+// would). With VMERP_BENCH_SMOKE=1 the store is small.
 
 #include "common/settings.h"
 #include "floorreporter.h"
@@ -140,27 +141,6 @@ QString marksStatement(int keys)
         .arg(QStringList(keys, QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
-void printPlans(const Fixture &f)
-{
-    const QList<std::pair<QString, QVariantList>> statements{
-        {QStringLiteral("SELECT goodno FROM st_goods WHERE gbarcode = ? LIMIT 1"), {barcode(kPicked)}},
-        {QStringLiteral("SELECT gmark, besdate, eesdate FROM st_endsales WHERE goodno = ? ORDER BY \"_id\" LIMIT 1"), {goodno(kPicked)}},
-        {QStringLiteral("SELECT saleprice, edate FROM st_cgitem WHERE goodno = ? AND ctmno = ? ORDER BY \"_id\" LIMIT 1"),
-         {goodno(kPicked), customer(kCustomer)}},
-        {QStringLiteral("SELECT * FROM st_goods2 WHERE goodno = ? LIMIT 1"), {goodno(kPicked)}},
-    };
-    for (const auto &[s, values] : statements) {
-        QSqlQuery q(f.server);
-        q.prepare(QStringLiteral("EXPLAIN ") + s);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        q.exec();
-        std::printf("%s\n", qPrintable(s));
-        while (q.next())
-            std::printf("    %s\n", qPrintable(q.value(0).toString()));
-    }
-}
-
 void dropPick(Fixture &f)
 {
     db::BufferedView *lines = f.host->cursor(QStringLiteral("opitem_v"));
@@ -199,19 +179,38 @@ void ServerTilePick_Floor(benchmark::State &state)
     }
 }
 
-// The marks read one statement per line, for scale.
+// The floor's statement kept prepared and run again, for scale (the tile keeps its statements so).
+void ServerTileMarksKept(benchmark::State &state)
+{
+    Fixture &f = *g_fixture;
+    QSqlQuery q(f.server);
+    q.prepare(marksStatement(int(f.orderGoods.size())));
+    for (auto _ : state) {
+        for (const QString &g : std::as_const(f.orderGoods))
+            q.addBindValue(g);
+        q.exec();
+        double sum = 0;
+        while (q.next())
+            sum += q.value(3).toDouble();
+        q.finish();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The marks read one statement per line (kept prepared), for scale.
 void ServerTileMarksPerLine(benchmark::State &state)
 {
     Fixture &f = *g_fixture;
+    QSqlQuery q(f.server);
+    q.prepare(QStringLiteral("SELECT notaxmk, staxmk, stax, shmark, zmark FROM st_goods WHERE goodno = ? LIMIT 1"));
     for (auto _ : state) {
         double sum = 0;
         for (const QString &g : std::as_const(f.orderGoods)) {
-            QSqlQuery q(f.server);
-            q.prepare(QStringLiteral("SELECT notaxmk, staxmk, stax, shmark, zmark FROM st_goods WHERE goodno = ? LIMIT 1"));
             q.addBindValue(g);
             q.exec();
             if (q.next())
                 sum += q.value(2).toDouble();
+            q.finish();
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -219,6 +218,7 @@ void ServerTileMarksPerLine(benchmark::State &state)
 
 BENCHMARK(ServerTilePick)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerTilePick_Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(ServerTileMarksKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(ServerTileMarksPerLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -235,7 +235,6 @@ int main(int argc, char **argv)
     g_fixture = std::make_unique<Fixture>();
     if (!g_fixture->start())
         return 1;
-    printPlans(*g_fixture);
     vm::bench::FloorReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -313,17 +313,43 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
     for (const QString &t : tables)
         sql.replace(QLatin1Char('{') + t + QLatin1Char('}'), db::quoteName(sourceName(t, server).toLower()));
     const QSqlDatabase db = server ? host.serverData() : host.localData();
-    QSqlQuery q(db);
-    bool ok = db.isOpen() && q.prepare(sql);
-    if (ok) {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values.at(i));
-        ok = q.exec();
+    QSqlQuery own(db);
+    QSqlQuery *query = &own;
+    QString why;
+    bool ok = db.isOpen();
+    if (ok && server) {
+        // The host keeps its server statements prepared; a kept one that fails (the server may
+        // have dropped it) is made again once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            query = host.keptStatement(db, sql, &why);
+            ok = query != nullptr;
+            if (!ok) {
+                query = &own;
+                break;
+            }
+            for (int i = 0; i < values.size(); ++i)
+                query->bindValue(i, values.at(i));
+            ok = query->exec();
+            if (ok)
+                break;
+            why = query->lastError().text();
+            host.forgetStatement(db, sql);
+            query = &own;
+        }
+    } else if (ok) {
+        ok = own.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < values.size(); ++i)
+                own.bindValue(i, values.at(i));
+            ok = own.exec();
+        }
+        why = own.lastError().text();
     }
+    QSqlQuery &q = *query;
     if (!ok) {
         r.error = tr2("W無法讀取資料表%1(%2)", "WThe table %1 cannot be read (%2)")
                       .arg(tables.isEmpty() ? QString() : sourceName(tables.first(), server),
-                           q.lastError().text().isEmpty() ? db.lastError().text() : q.lastError().text());
+                           why.isEmpty() ? db.lastError().text() : why);
         return r;
     }
     // Each column's name and field, found once for all rows.

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -228,6 +229,25 @@ QString TileClick::tableOrder(const QString &before) const
     return QStringLiteral(" ORDER BY ") + (before.isEmpty() ? own : before + QStringLiteral(", ") + own);
 }
 
+// The fields of the goods row that the steps read.
+QString TileClick::goodsFields() const
+{
+    QStringList f{QStringLiteral("goodno"), QStringLiteral("goodname"), QStringLiteral("listprice")};
+    for (int i = 1; i <= std::min(9, m_steps.levelPrices); ++i)
+        f << QStringLiteral("listprice%1").arg(i);
+    f << QStringLiteral("discrate") << QStringLiteral("cost") << QStringLiteral("scost") << QStringLiteral("quantity")
+      << QStringLiteral("safeqty") << QStringLiteral("limitprice") << QStringLiteral("photopath") << QStringLiteral("cobmk")
+      << QStringLiteral("stax");
+    if (m_steps.discountGoods)
+        f << QStringLiteral("kindno");
+    if (m_steps.weighing)
+        f << QStringLiteral("weightmk") << QStringLiteral("wgw");
+    if (m_steps.tierTable.isEmpty())
+        for (int k = 1; k <= 10; ++k)
+            f << QStringLiteral("maxqty%1").arg(k) << QStringLiteral("mprice%1").arg(k);
+    return f.join(QStringLiteral(", "));
+}
+
 // A failed read in steps 3 to 14: its message, and the order as it was before the touch.
 TileClick::End TileClick::failAll()
 {
@@ -424,7 +444,8 @@ TileClick::End TileClick::run()
     // 7. Goods and price.
     Goods g;
     bool stop = false;
-    const ReadResult goods = known ? read(QStringLiteral("SELECT * FROM {goods} WHERE goodno = ? LIMIT 1"), {keyText(goodno)})
+    const ReadResult goods = known ? read(QStringLiteral("SELECT %1 FROM {goods} WHERE goodno = ? LIMIT 1").arg(goodsFields()),
+                                          {keyText(goodno)})
                                    : ReadResult{};
     if (m_failed)
         return failAll();
@@ -435,6 +456,8 @@ TileClick::End TileClick::run()
         g.row = goods.rows.first();
         g.goodno = keyText(goodno);
         g.name = g.row.value(QStringLiteral("goodname")).toString();
+        m_pickGoods = g.goodno;
+        m_pickName = g.name;
         auto field = [&](const char *f) { return decimalOf(g.row.value(QString::fromLatin1(f))); };
         g.quantity = field("quantity");
         g.safeqty = field("safeqty");
@@ -879,22 +902,43 @@ bool TileClick::totals()
         // The tax marks of the order's goods, read in a few statements rather than one per line
         // (the first row of each goods number, as a read per line would give).
         QStringList goodsOfOrder;
+        QSet<QString> seen;
         for (int r = 0; r < lines->rowCount(); ++r) {
             const QString g = keyText(lines->value(r, QStringLiteral("goodno")).toString());
-            if (!goodsOfOrder.contains(g))
+            if (!seen.contains(g)) {
+                seen.insert(g);
                 goodsOfOrder << g;
+            }
         }
         QHash<QString, QVariantMap> marks;
-        constexpr int kChunk = 400;
-        for (qsizetype from = 0; from < goodsOfOrder.size(); from += kChunk) {
-            const QStringList part = goodsOfOrder.mid(from, kChunk);
+        const bool onServer = m_steps.source != Source::Local;
+        // Locally a few statements of at most 400 keys; on the server one statement whatever the
+        // order's size, the goods numbers in one array value.
+        const qsizetype chunk = onServer ? std::max<qsizetype>(1, goodsOfOrder.size()) : 400;
+        for (qsizetype from = 0; from < goodsOfOrder.size(); from += chunk) {
+            const QStringList part = goodsOfOrder.mid(from, chunk);
             QVariantList keys;
-            for (const QString &g : part)
-                keys << g;
-            const ReadResult gr = read(QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} "
-                                                      "WHERE goodno IN (%1)")
-                                           .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                                       keys);
+            if (onServer) {
+                QStringList quoted;
+                for (QString g : part)
+                    quoted << QLatin1Char('"') + g.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+                                  + QLatin1Char('"');
+                keys << QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+            } else {
+                for (const QString &g : part)
+                    keys << g;
+            }
+            // The server answers only the first row (in table order) of each goods number, and of
+            // those only the rows whose marks change the sums: any other reads as all 0, as a goods
+            // without a row does.
+            const QString statement =
+                onServer ? QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM (SELECT DISTINCT ON (goodno) goodno, "
+                                          "notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno = ANY(?) ORDER BY goodno, \"_id\") "
+                                          "AS m WHERE COALESCE(notaxmk, 0) <> 0 OR COALESCE(zmark, 0) = 1 "
+                                          "OR (COALESCE(staxmk, 0) = 1 AND COALESCE(shmark, 0) = 0)")
+                         : QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno IN (%1)")
+                               .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+            const ReadResult gr = read(statement, keys);
             if (m_failed)
                 return false;
             for (const QVariantMap &x : gr.rows) {
@@ -906,7 +950,13 @@ bool TileClick::totals()
         for (int r = 0; r < lines->rowCount(); ++r) {
             const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
             const Decimal lineAmount = (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
-            const QVariantMap x = marks.value(keyText(lines->value(r, QStringLiteral("goodno")).toString()));
+            const auto found = marks.constFind(keyText(lines->value(r, QStringLiteral("goodno")).toString()));
+            if (found == marks.cend()) {
+                // No marks: a taxable line without a special tax.
+                invoice += lineAmount;
+                continue;
+            }
+            const QVariantMap &x = *found;
             if (wholeOf(x.value(QStringLiteral("notaxmk"))) == 0)
                 invoice += lineAmount;
             if (wholeOf(x.value(QStringLiteral("staxmk"))) == 1 && wholeOf(x.value(QStringLiteral("shmark"))) == 0)
@@ -943,22 +993,24 @@ void TileClick::showCurrent()
         }
     if (row < 0)
         return;
-    const QString name = nameOf(lines->value(row, QStringLiteral("goodno")).toString());
+    // The pick's own line has the name this click read with its goods; any other is read.
+    const QString goodno = lines->value(row, QStringLiteral("goodno")).toString();
+    const QString name = row == pickRow() && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) ? m_pickName : nameOf(goodno);
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
     m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
     m_host.setBoxText(QStringLiteral("stextbox10"), decimalOf(lines->value(row, QStringLiteral("tradeqty"))).toString(qd));
     // 22. The customer display.
-    customerDisplay(row);
+    customerDisplay(row, name);
 }
 
-void TileClick::customerDisplay(int row)
+void TileClick::customerDisplay(int row, const QString &name)
 {
     const db::BufferedView *lines = m_host.cursor(kOpitem);
     DisplayedLine l;
     l.qtyDecimals = m_host.qtyDecimals();
     l.priceDecimals = m_host.priceDecimals();
     l.amountDecimals = m_host.amountDecimals();
-    l.name = nameOf(lines->value(row, QStringLiteral("goodno")).toString());
+    l.name = name;   // the current line's goods name, as step 21 read it
     l.qty = decimalOf(lines->value(row, QStringLiteral("tradeqty")));
     l.price = decimalOf(lines->value(row, QStringLiteral("saleprice")));
     l.amount = (l.qty * l.price).round(l.amountDecimals);

@@ -112,6 +112,7 @@ private:
     ReadResult read(const QString &statement, const QVariantList &values = {});
     QString nameOf(const QString &goodno);
     QString tableOrder(const QString &before = {}) const;
+    QString goodsFields() const;
     End failAll();
     void poleDisplay(const DisplayedLine &l, const QString &mode);
     bool resolve(const QString &code, QString *goodno, QString *remark, bool *composite, Decimal *barcodePrice);
@@ -125,11 +126,12 @@ private:
     void quantityPromotion(const Goods &g);
     bool totals();      // 19, 20: false when a read of step 20 failed
     void showCurrent();
-    void customerDisplay(int row);
+    void customerDisplay(int row, const QString &name);
 
     TouchHost &m_host;
     QString m_code;
     TileSteps m_steps;
+    QString m_pickGoods, m_pickName;   // the goods of step 7 and its name
     std::optional<TouchRun> m_run;   // the order before the touch, for a variant whose reads can fail
     bool m_failed = false;
     QString m_customer;

@@ -9,8 +9,12 @@
 #include <QTableView>
 
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSysInfo>
 
+#include <list>
 #include <variant>
 
 namespace vm::touch {
@@ -81,7 +85,91 @@ const ContainerDef *containerDef(const QString &name)
     return nullptr;
 }
 
+// The kept statements, the least recently used dropped first beyond kLimit. A statement lives in
+// the server session that prepared it: one whose session has ended (its connection closed or
+// opened again) is let go without asking the server to drop it, which would only fail.
+struct TouchHost::KeptStatements
+{
+    static constexpr int kLimit = 64;
+    struct Entry
+    {
+        QString key;
+        std::unique_ptr<QSqlQuery> query;
+        const void *session = nullptr;
+    };
+    std::list<Entry> entries;   // most recently used first
+
+    ~KeptStatements()
+    {
+        for (Entry &e : entries)
+            drop(e);
+    }
+    static QString keyOf(const QSqlDatabase &db, const QString &statement)
+    {
+        return db.connectionName() + QLatin1Char('\n') + statement;
+    }
+    // The server session of a connection (its client handle), nullptr when closed.
+    static const void *sessionOf(const QSqlDriver *driver)
+    {
+        if (!driver || !driver->isOpen())
+            return nullptr;
+        const QVariant h = driver->handle();
+        return h.isValid() && h.constData() ? *static_cast<void *const *>(h.constData()) : nullptr;
+    }
+    static void drop(Entry &e)
+    {
+        const QSqlDriver *driver = e.query ? e.query->driver() : nullptr;
+        if (driver && sessionOf(driver) != e.session)
+            (void)e.query.release();   // its session is gone: nothing to drop on the server
+        e.query.reset();
+    }
+};
+
 TouchHost::~TouchHost() = default;
+
+QSqlQuery *TouchHost::keptStatement(const QSqlDatabase &db, const QString &statement, QString *error)
+{
+    if (!m_kept)
+        m_kept = std::make_shared<KeptStatements>();
+    auto &entries = m_kept->entries;
+    const QString key = KeptStatements::keyOf(db, statement);
+    const void *session = KeptStatements::sessionOf(db.driver());
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (it->key == key) {
+            if (it->session != session) {
+                KeptStatements::drop(*it);
+                entries.erase(it);
+                break;
+            }
+            entries.splice(entries.begin(), entries, it);
+            return entries.front().query.get();
+        }
+    auto q = std::make_unique<QSqlQuery>(db);
+    if (!q->prepare(statement)) {
+        if (error)
+            *error = q->lastError().text();
+        return nullptr;
+    }
+    entries.push_front({key, std::move(q), session});
+    while (int(entries.size()) > KeptStatements::kLimit) {
+        KeptStatements::drop(entries.back());
+        entries.pop_back();
+    }
+    return entries.front().query.get();
+}
+
+void TouchHost::forgetStatement(const QSqlDatabase &db, const QString &statement)
+{
+    if (!m_kept)
+        return;
+    const QString key = KeptStatements::keyOf(db, statement);
+    m_kept->entries.remove_if([&](KeptStatements::Entry &e) {
+        if (e.key != key)
+            return false;
+        KeptStatements::drop(e);
+        return true;
+    });
+}
 
 QVariant TouchHost::hostProperty(const QString &name)
 {

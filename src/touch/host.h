@@ -12,7 +12,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 class QSerialPort;
+class QSqlQuery;
 class QWidget;
 
 namespace vm::db {
@@ -168,6 +171,17 @@ public:
     int amountDecimals() const override;
     QString pricePicture() const override;
     QString displayPort() const override;
+
+    // The server statements of this host's reads, kept prepared on their connection so that a
+    // statement read again is sent once rather than prepared, run and dropped each time
+    // (readRecords). nullptr when the statement cannot be prepared, with *error the server's
+    // answer. forgetStatement drops one (a kept statement that failed is made again once).
+    QSqlQuery *keptStatement(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
+    void forgetStatement(const QSqlDatabase &db, const QString &statement);
+
+private:
+    struct KeptStatements;
+    std::shared_ptr<KeptStatements> m_kept;   // made at the first kept statement
 };
 
 // A serial port's device from a port number (pole_display_ports, as the pole display tile maps it).

@@ -127,7 +127,7 @@ QList<TouchTable> declare()
                   + Fields{flag("peoplemk"), C("unitp", 10)},
               {tag("goodn", {"goodno"}, "goodno"), tag("goodbc", {"gbarcode"}, "gbarcode")});
     t << make("st_", "goods2", Fields{C("goodno", 20)} + numbered("maxqty", 1, 10, qty) + numbered("mprice", 1, 10, money),
-              {}, Keep::ServerOnly);
+              {tag("goodno", {"goodno"}, "goodno")}, Keep::ServerOnly);
     t << make("st_", "ctm", {C("ctmno", 10), N("outside", 2, 0), N("discrate", 10, 4)},
               {tag("ctmn", {"ctmno"}, "ctmno")});
     t << make("st_", "endsales", {C("goodno", 20), N("gmark", 1, 0), D("besdate"), D("eesdate")},

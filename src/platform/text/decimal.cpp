@@ -40,12 +40,39 @@ std::optional<Decimal> Decimal::parse(const QString &text)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
-    static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const auto m = re.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString ip = m.captured(2);
-    QString fp = m.captured(3);
+    QString sign, ip, fp;
+    bool ascii = true;
+    for (const QChar c : std::as_const(t))
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        // ASCII text (what a database answers) is scanned by hand, as the expression below would
+        // match it: a sign, digits, a point and digits.
+        auto digit = [&](qsizetype i) { return t.at(i) >= QLatin1Char('0') && t.at(i) <= QLatin1Char('9'); };
+        qsizetype i = 0;
+        const qsizetype n = t.size();
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+            sign = t.at(i++);
+        const qsizetype from = i;
+        while (i < n && digit(i))
+            ++i;
+        ip = t.mid(from, i - from);
+        if (i < n && t.at(i) == QLatin1Char('.')) {
+            const qsizetype point = ++i;
+            while (i < n && digit(i))
+                ++i;
+            fp = t.mid(point, i - point);
+        }
+        if (i != n)
+            return std::nullopt;
+    } else {
+        static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+        const auto m = re.match(t);
+        if (!m.hasMatch())
+            return std::nullopt;
+        sign = m.captured(1);
+        ip = m.captured(2);
+        fp = m.captured(3);
+    }
     if (ip.isEmpty() && fp.isEmpty())
         return std::nullopt;
     if (ip.size() > 14)
@@ -61,7 +88,7 @@ std::optional<Decimal> Decimal::parse(const QString &text)
         frac = divRound(frac, 10);
         v += frac;
     }
-    if (m.captured(1) == QLatin1String("-"))
+    if (sign == QLatin1String("-"))
         v = -v;
     return fromRaw(std::int64_t(v));
 }

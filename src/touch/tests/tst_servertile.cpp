@@ -115,6 +115,7 @@ private slots:
     void unknownGoods();
     void failedRead_data();
     void failedRead();
+    void connectionClosedAndOpened();
     void ownSettings();
     void poleDisplayOnPty_data();
     void poleDisplayOnPty();
@@ -580,6 +581,22 @@ void TstServerTile::failedRead()
     QCOMPARE(box("getkey7"), QString("2"));
     QCOMPARE(box("stextbox3"), QString("32"));
     QCOMPARE(decimalAt(head(), 0, "taxamount"), Decimal(30));
+}
+
+void TstServerTile::connectionClosedAndOpened()
+{
+    // The statements the host keeps belong to the session that prepared them.
+    m_host->setBoxText("fgetkey2", "C02");
+    QCOMPARE(touch("G01"), TileClick::End::Added);
+    m_server.close();
+    QCOMPARE(touch("G01"), TileClick::End::Failed);
+    QCOMPARE(messages(), QStringList{channelFailureText()});
+    QCOMPARE(lines()->rowCount(), 1);
+    QVERIFY(m_server.open());
+    QCOMPARE(touch("G01"), TileClick::End::Added);
+    QCOMPARE(touch("4710001"), TileClick::End::Added);
+    QCOMPARE(lines()->rowCount(), 3);
+    QCOMPARE(messages().size(), 1);
 }
 
 void TstServerTile::ownSettings()

@@ -169,6 +169,15 @@ void TestText::decimalParse_data()
     QTest::newRow("leading point") << ".5" << true << "0.5";
     QTest::newRow("empty") << "" << false << "0";
     QTest::newRow("junk") << "12a" << false << "0";
+    QTest::newRow("trailing point") << " 5. " << true << "5";
+    QTest::newRow("plus sign") << "+7.50" << true << "7.5";
+    QTest::newRow("sign alone") << "-" << false << "0";
+    QTest::newRow("point alone") << "." << false << "0";
+    QTest::newRow("exponent") << "1e5" << false << "0";
+    QTest::newRow("inner blank") << "1 000" << false << "0";
+    QTest::newRow("two points") << "1.2.3" << false << "0";
+    QTest::newRow("fifteen digits") << "123456789012345" << false << "0";
+    QTest::newRow("full-width point") << "1．5" << false << "0";
 }
 
 void TestText::decimalParse()
