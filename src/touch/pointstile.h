@@ -29,8 +29,9 @@ Decimal pointsOf(int pointtype, Decimal pointqty);
 
 // The pole display's bytes of the two small tiles (after the clear byte): with
 // thobjmp_pole_display_model "0" the 30-byte name text (the goods tile's mode "0", model "1":
-// two pieces of the name and quantity text, then the "小計：" row); any other model the 20-byte
-// PRICE and TOTAL rows (the goods tile's price rows, model "0").
+// two pieces of the full-width name, padded as stored to its field, and quantity text, then the
+// "小計：" row); any other model the 20-byte PRICE and TOTAL rows (the goods tile's price rows,
+// model "0").
 QByteArray smallTilePoleBytes(const QString &model, const DisplayedLine &line);
 
 class thobjmp : public QFrame

@@ -1,6 +1,6 @@
 #pragma once
-// A socat pty pair for the tests: the near end stands for a serial port (a pole or price display,
-// a scale), the far end is read by the test.
+// A socat pty pair for the display tests: the near end is the port a control writes to, the far
+// end is read by the test (what the display received).
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +26,7 @@ public:
         m_socat.terminate();
         m_socat.waitForFinished(5000);
     }
-    // Both ends are there (and, with `read`, the far end is open for reading).
+    // Both ends exist and the far end is open for reading (unless `read` is false).
     bool ready(bool read = true)
     {
         if (!m_socat.waitForStarted(5000))
@@ -40,11 +40,9 @@ public:
         m_reader.setPortName(QFileInfo(m_far).canonicalFilePath());
         return m_reader.open(QIODevice::ReadOnly);
     }
-    // The near end's device (/dev/pts/n), and the link to it in the folder.
     QString nearEnd() const { return QFileInfo(m_near).canonicalFilePath(); }
-    QString nearLink() const { return m_near; }
     QString farEnd() const { return QFileInfo(m_far).canonicalFilePath(); }
-    // What arrives on the far end within the time, until `size` bytes are there.
+    // What the far end received, until `size` bytes came or `ms` passed.
     QByteArray read(qsizetype size, int ms = 5000)
     {
         QByteArray got;

@@ -340,16 +340,17 @@ void TstUnitTile::poleDisplayOnPty_data()
     QTest::addColumn<int>("price");          // listprice, 4 decimals stored
     QTest::addColumn<QString>("amountDecimals");
     QTest::addColumn<QString>("want");       // after the clear byte 12
-    // Every pick is one unit on a three-part invoice at 5 %.
+    // Every pick is one unit on a three-part invoice at 5 %. The name text shows the name as
+    // stored, padded to its field, in full-width characters.
     QTest::newRow("name text, 30 bytes")
         << false << "0" << "拿鐵 L" << 1200000 << "0"
-        << "拿鐵　Ｌ" + QString(22, ' ') + "Ｘ　　　　１　　　　　　１２０" + "小計：　　　　　　　　　１２６";
+        << "拿鐵　Ｌ" + QString(11, QChar(0x3000)) + "Ｘ　　　　１　　　　　　１２０" + "小計：　　　　　　　　　１２６";
     QTest::newRow("long name cut at 30 bytes")
         << false << "0" << "一二三四五六七八九十一二三四五六" << 2000000 << "0"
         << "一二三四五六七八九十一二三四五" + QString("Ｘ　　　　１　　　　　　２００") + "小計：　　　　　　　　　２１０";
     QTest::newRow("decimals in the total")
         << false << "0" << "茶" << 1500000 << "1"
-        << "茶" + QString(28, ' ') + "Ｘ　　　　１　　　　１５０．０" + "小計：　　　　　　　１５７．５";
+        << "茶" + QString(14, QChar(0x3000)) + "Ｘ　　　　１　　　　１５０．０" + "小計：　　　　　　　１５７．５";
     QTest::newRow("price and total, 20 bytes")
         << false << "1" << "茶" << 1200000 << "0"
         << "PRICE:" + QString(11, ' ') + "120" + "TOTAL:" + QString(11, ' ') + "126";
@@ -358,7 +359,7 @@ void TstUnitTile::poleDisplayOnPty_data()
         << "PRICE:" + QString(11, ' ') + "200" + "TOTAL:" + QString(11, ' ') + "210";
     QTest::newRow("units tile, name text")
         << true << "0" << "包廂" << 2000000 << "0"
-        << "包廂" + QString(26, ' ') + "Ｘ　　　　１　　　　　　２００" + "小計：　　　　　　　　　２１０";
+        << "包廂" + QString(13, QChar(0x3000)) + "Ｘ　　　　１　　　　　　２００" + "小計：　　　　　　　　　２１０";
 }
 
 // The line on the pole display: the port pdispport on the host's vmmscom, the clear byte and the
