@@ -410,10 +410,12 @@ void TstProcessTile::recipeChoices_data()
     QTest::addColumn<QString>("how");          // "answer", "table" (the form marks the table), "none", "cancel", "closed"
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("want");         // goodname2:rem of the lines; pklist1 of the main line after "|"
-    QTest::newRow("no step chosen: the main line alone") << "0" << "none" << "prbom1" << ":|";
-    QTest::newRow("prbom1k, steps marked in the table") << "1" << "table" << "prbom1k" << ": -少糖:半糖|12,";
-    QTest::newRow("cancelled: nothing written") << "0" << "cancel" << "prbom1" << "";
-    QTest::newRow("form left: nothing written") << "2" << "closed" << "prbom1k" << "";
+    QTest::addColumn<QString>("english");
+    QTest::newRow("no step chosen: the main line alone") << "0" << "none" << "prbom1" << ":|" << "0";
+    QTest::newRow("prbom1k, steps marked in the table") << "1" << "table" << "prbom1k" << ": -少糖:半糖|12," << "0";
+    QTest::newRow("English: sub-lines still 附, out of the quantity") << "0" << "table" << "prbom1" << ": -少糖:半糖|12," << "!";
+    QTest::newRow("cancelled: nothing written") << "0" << "cancel" << "prbom1" << "" << "0";
+    QTest::newRow("form left: nothing written") << "2" << "closed" << "prbom1k" << "" << "0";
 }
 
 void TstProcessTile::recipeChoices()
@@ -422,7 +424,9 @@ void TstProcessTile::recipeChoices()
     QFETCH(QString, how);
     QFETCH(QString, asked);
     QFETCH(QString, want);
+    QFETCH(QString, english);
     setSetting("thobjpr_bom_form", form);
+    setSetting("english_ui", english);
     if (how == "table")
         m_host->formHandler = [](const QString &, const QVariantMap &args) -> std::optional<OutsideAnswer> {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "theform");
@@ -462,6 +466,8 @@ void TstProcessTile::recipeChoices()
         for (int r = 0; r < lines()->rowCount(); ++r)
             seen << text(r, "goodname2") + ":" + text(r, "rem");
         QCOMPARE(seen.join(' ') + "|" + text(0, "pklist1"), want);
+        for (int r = 1; r < lines()->rowCount(); ++r)
+            QCOMPARE(text(r, "okind"), QString("附"));
         QCOMPARE(box("stextbox8"), QString::number(lines()->rowCount()));
         QCOMPARE(box("stextbox9"), QString("1"));
     }

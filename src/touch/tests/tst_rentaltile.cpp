@@ -103,6 +103,8 @@ void TstRentalTile::twoTaps()
 {
     m_host->show();
     m_host->setBoxText("getkey11", "三聯");
+    // The rental tile reads the host's file whatever psqlquery says (this host has no server).
+    m_host->props().psqlquery = true;
     // An empty slot does nothing.
     QCOMPARE(touch(" "), thobjr::End::Blank);
     QCOMPARE(lines()->rowCount(), 0);
