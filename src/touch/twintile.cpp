@@ -251,7 +251,7 @@ QString TwinClick::attachedKind() const
 bool TwinClick::isAttached(const QVariant &okind)
 {
     const QString k = okind.toString().trimmed();
-    return k == QLatin1String("附") || k == QLatin1String("Attach");
+    return k == QStringLiteral("附") || k == QLatin1String("Attach");
 }
 
 int TwinClick::raise(const QString &counter)
