@@ -67,8 +67,10 @@ private slots:
     void peopleAnswer();
     void peopleOnServer();
     void noPeopleLocally();
+    void serverFailure();
     void weighing_data();
     void weighing();
+    void weighedRepeatedPick();
     void attachedLinesEitherLanguage_data();
     void attachedLinesEitherLanguage();
     void tax_data();
@@ -337,6 +339,26 @@ void TstTicketTile::noPeopleLocally()
     QCOMPARE(number(0, "peopleqty"), Decimal(0));
 }
 
+void TstTicketTile::serverFailure()
+{
+    if (!serverReady())
+        QSKIP("PostgreSQL 15 is not installed");
+    insertServer("st_goods", {{"goodno", "T01"}, {"goodname", "Day ticket"}, {"listprice", 250}});
+    m_host->props().psqlquery = true;
+    set({{"thobjp_edit_after_pick", "1"}});
+    QCOMPARE(touch("T01"), TicketClick::End::Added);
+    // The customers cannot be read: the message, and the click ends there with the order and
+    // its boxes as they were.
+    QVERIFY(QSqlQuery(m_server).exec("ALTER TABLE st_ctm RENAME TO st_ctm_gone"));
+    const TicketClick::End end = touch("T01");
+    QVERIFY(QSqlQuery(m_server).exec("ALTER TABLE st_ctm_gone RENAME TO st_ctm"));
+    QCOMPARE(end, TicketClick::End::Failed);
+    QCOMPARE(messages(), QStringList{channelFailureText()});
+    QCOMPARE(lines()->rowCount(), 1);
+    QCOMPARE(box("getkey6"), QString("250"));
+    QCOMPARE(m_host->touchedShapes, QStringList{"shape9"});
+}
+
 void TstTicketTile::weighing_data()
 {
     QTest::addColumn<QString>("retries");
@@ -383,6 +405,33 @@ void TstTicketTile::weighing()
     QVERIFY(messages().isEmpty());
     QCOMPARE(number(1, "tradeqty"), Decimal::fromString(qty));
     QCOMPARE(box("stextbox10"), Decimal::fromString(qty).toString(3));
+}
+
+void TstTicketTile::weighedRepeatedPick()
+{
+    PtyPair pair(m_dir.path(), QString("scale%1").arg(m_files));
+    QVERIFY(pair.ready(false));
+    FarScale scale(pair.farEnd(), {"1.250\r\n", "0.250\r\n", "0.750\r\n"});
+    QVERIFY(scale.isOpen());
+    m_host->vmmscomqty().setPortName(pair.nearEnd());
+    set({{"scale_enabled", "1"}, {"scale_manual", "0"}, {"scale_retries", "01"}, {"scale_reader_arg", "05"},
+         {"thobjp_accumulate_quantity", "1"}});
+    QCOMPARE(touch("W01"), TicketClick::End::Added);
+    QCOMPARE(number(0, "tradeqty"), Decimal(1));
+    // The tare alone: the line stays as it was, with the message.
+    QCOMPARE(touch("W01"), TicketClick::End::NoWeight);
+    QCOMPARE(messages(), QStringList{tileNoWeightText()});
+    QCOMPARE(number(0, "tradeqty"), Decimal(1));
+    QCOMPARE(touch("W01"), TicketClick::End::Grown);
+    QCOMPARE(lines()->rowCount(), 1);
+    QCOMPARE(number(0, "tradeqty"), Decimal::fromString("1.5"));
+    QCOMPARE(box("getkey6"), QString("300"));
+    QCOMPARE(scale.requests(), 3);
+    // Without the scale switch the same goods is one piece, and the scale is not asked.
+    setSetting("scale_enabled", "0");
+    QCOMPARE(touch("W01"), TicketClick::End::Grown);
+    QCOMPARE(number(0, "tradeqty"), Decimal::fromString("2.5"));
+    QCOMPARE(scale.requests(), 3);
 }
 
 void TstTicketTile::attachedLinesEitherLanguage_data()
@@ -512,9 +561,17 @@ void TstTicketTile::poleDisplay()
 
 void TstTicketTile::hookAfterEveryPick()
 {
-    // shape9 runs after a pick, after goods not found, and not with the setting off.
+    // shape9 runs after a pick, after goods not found, and not with the setting off; a touch on
+    // an empty slot does nothing at all.
     set({{"thobjp_edit_after_pick", "1"}});
-    QCOMPARE(touch("G01"), TicketClick::End::Added);
+    m_host->show();
+    QCOMPARE(touch("  "), TicketClick::End::Blank);
+    QVERIFY(m_host->touchedShapes.isEmpty());
+    QCOMPARE(box("stextbox8"), QString());
+    m_tile->pgoodno = "G01";
+    m_tile->Refresh();
+    QTest::mouseClick(m_tile->Shape3(), Qt::LeftButton);
+    QCOMPARE(lines()->rowCount(), 1);
     QCOMPARE(touch("NONE"), TicketClick::End::Unknown);
     QCOMPARE(messages(), QStringList{tileUnknownGoodsText()});
     QCOMPARE(m_host->touchedShapes, (QStringList{"shape9", "shape9"}));
