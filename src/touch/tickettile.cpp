@@ -82,7 +82,7 @@ bool TicketClick::askPeople(TwinClick &c, int row)
     const OutsideAnswer a = m_host.outsideForm(QStringLiteral("peopleadd"),
                                                {{QStringLiteral("arg1"), 0}, {QStringLiteral("arg2"), 0}, {QStringLiteral("arg3"), 0}});
     lines->setValue(row, QStringLiteral("peopleqty"), dec(Decimal(ticketPeopleOf(a))));
-    return m_askedPeople = true;
+    return true;
 }
 
 TicketClick::End TicketClick::run()

@@ -50,15 +50,11 @@ public:
     TicketClick(TouchHost &host, const QString &code);
     End run();
 
-    // After run(): whether peopleadd was opened.
-    bool askedPeople() const { return m_askedPeople; }
-
 private:
     bool askPeople(TwinClick &c, int row);
 
     TouchHost &m_host;
     QString m_code;
-    bool m_askedPeople = false;
 };
 
 // The tile widget: the twins' members and Refresh; a touch on Shape3 runs the click.
