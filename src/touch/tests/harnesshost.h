@@ -218,6 +218,31 @@ public:
     }
     QString lastError() const { return m_lastError; }
 
+    // A rental order on the host: rent_v on the rental `tradeno` with its lines rentitem_v, and the
+    // order grid xbrowse1 over those lines.
+    bool openRentalOrder(const QString &tradeno)
+    {
+        db::BufferedView *head = m_session.view(QStringLiteral("rent_v"));
+        if (!head)
+            head = m_session.openOwnView(*touchView(QStringLiteral("rent_v")), touchTableDef, false);
+        db::BufferedView *lines = m_session.view(QStringLiteral("rentitem_v"));
+        if (!lines)
+            lines = m_session.openOwnView(*touchView(QStringLiteral("rentitem_v")), touchTableDef, false);
+        if (!head || !lines)
+            return false;
+        head->setStartValue(tradeno);
+        if (!head->requery() || !lines->requery())
+            return false;
+        if (auto *grid = dynamic_cast<xbrowse *>(member(QStringLiteral("xbrowse1")))) {
+            grid->pbrowselect = QStringLiteral("rentitem_v");
+            grid->setView(lines);
+            grid->setColumns({{QStringLiteral("line_no"), QStringLiteral("No")}, {QStringLiteral("goodno"), QStringLiteral("Goods")},
+                              {QStringLiteral("rentqty"), QStringLiteral("Qty")}, {QStringLiteral("saleprice"), QStringLiteral("Price")},
+                              {QStringLiteral("unitp"), QStringLiteral("Unit")}});
+        }
+        return true;
+    }
+
     // Answers of the outside forms, in the order they are asked.
     void queueAnswer(const OutsideAnswer &a) { m_answers.enqueue(a); }
     QStringList askedForms;

@@ -1,0 +1,59 @@
+#include "touch/rentaltile.h"
+
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "platform/db/bufferedview.h"
+#include "touch/touchsettings.h"
+
+namespace vm::touch {
+
+thobjr::thobjr(TouchHost *host, QWidget *parent) : TwinTile(host, parent)
+{
+}
+
+thobjr::End thobjr::click()
+{
+    if (!host())
+        return End::Blank;
+    TouchHost &h = *host();
+    TwinClick c(h, Source::Local, TwinOrder::rental());
+    // 1. Start.
+    if (!c.begin(pgoodno))
+        return End::Blank;
+    // 2. Customer and goods, local only (a local read has no failure of its own).
+    c.readCustomer();
+    c.findGoods();
+    End end = End::Unknown;
+    if (!c.found()) {
+        // 5. No such goods, in either language.
+        msgbox(tileUnknownGoodsText());
+    } else {
+        // 3. The list price, or the dealer price of levels 1 to 5 (0 falls back to listprice).
+        const Decimal price = c.price(setting(QStringLiteral("thobjr_dealer_prices")) == QLatin1String("0") ? QStringLiteral("0")
+                                                                                                          : QStringLiteral("1"));
+        // 4. Always a new line.
+        const int key = c.raise(QStringLiteral("imaxno"));
+        c.setPick(c.appendLine({
+            {QStringLiteral("line_no"), QVariant::fromValue(Decimal(c.highestLine() + 1))},
+            {QStringLiteral("goodno"), c.goodno()},
+            {QStringLiteral("rentqty"), QVariant::fromValue(Decimal(1))},
+            {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(1))},
+            {QStringLiteral("saleprice"), QVariant::fromValue(price)},
+            {QStringLiteral("pkno"), QVariant::fromValue(Decimal(key))},
+            {QStringLiteral("unitp"), c.goods().value(QStringLiteral("unitp")).toString()},
+        }));
+        end = End::Added;
+    }
+    // 6 to 9. Totals of rentqty, tax on the whole amount at 5 %, boxes, pole display.
+    c.totals(true);
+    c.tax({QString(), false, false});
+    c.showCurrent();
+    if (settingOn(QStringLiteral("thobjr_pole_display")))
+        c.poleDisplay(twinPoleOfModel(setting(QStringLiteral("thobjr_pole_display_model"))));
+    // 10. The host's hook.
+    if (settingOn(QStringLiteral("thobjr_edit_after_pick")))
+        h.touchShape(QStringLiteral("shape9"));
+    return end;
+}
+
+} // namespace vm::touch
