@@ -164,7 +164,7 @@ public:
 
     virtual void Refresh();
     // The click of Shape3.
-    virtual TileClick::End click();
+    TileClick::End click();
 
 protected:
     // Refresh's steps 3 to 5: the picture or the name label, the price band and box, the name

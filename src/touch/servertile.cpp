@@ -1,5 +1,6 @@
 #include "touch/servertile.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -70,6 +71,15 @@ TileClick::End thobjs::click()
         return TileClick::End::Blank;
     TileClick c(*host(), pgoodno, serverTileSteps());
     return c.run();
+}
+
+bool thobjs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Shape3() && event->type() == QEvent::MouseButtonRelease) {
+        click();
+        return true;
+    }
+    return thobj::eventFilter(watched, event);
 }
 
 } // namespace vm::touch

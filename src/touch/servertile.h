@@ -25,7 +25,11 @@ public:
     explicit thobjs(TouchHost *host, QWidget *parent = nullptr);
 
     void Refresh() override;
-    TileClick::End click() override;
+    // The click of Shape3 (hold the tile by its own class: the click is its own, not thobj's).
+    TileClick::End click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace vm::touch

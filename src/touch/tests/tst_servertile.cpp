@@ -8,19 +8,16 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "promotionfixture.h"
+#include "ptypair.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "touch/servertile.h"
 #include "touch/touch.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QSerialPort>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,50 +40,6 @@ const char *const kSettings[] = {
     "thobj_safety_stock_warning", "thobj_timed_promotion", "thobj_quantity_promotion"};
 
 const char *const kServerTables[] = {"st_goods", "st_goods2", "st_ctm", "st_endsales", "st_cgitem", "st_bom", "st_bitem"};
-
-// A socat pty pair: the near end for a port, the far end read by the test.
-class PtyPair
-{
-public:
-    PtyPair(const QString &dir, const QString &name) : m_near(dir + "/" + name), m_far(dir + "/" + name + "-far")
-    {
-        m_socat.start(QStandardPaths::findExecutable("socat"),
-                      {"pty,raw,echo=0,link=" + m_near, "pty,raw,echo=0,link=" + m_far});
-    }
-    ~PtyPair()
-    {
-        m_reader.close();
-        m_socat.terminate();
-        m_socat.waitForFinished(5000);
-    }
-    bool ready()
-    {
-        if (!m_socat.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!(QFile::exists(m_near) && QFile::exists(m_far)) && t.elapsed() < 10000)
-            QTest::qWait(50);
-        m_reader.setPortName(QFileInfo(m_far).canonicalFilePath());
-        return m_reader.open(QIODevice::ReadOnly);
-    }
-    QString nearEnd() const { return QFileInfo(m_near).canonicalFilePath(); }
-    QByteArray read(qsizetype size, int ms)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < size && t.elapsed() < ms)
-            if (m_reader.waitForReadyRead(100) || m_reader.bytesAvailable())
-                got += m_reader.readAll();
-        return got;
-    }
-
-private:
-    QString m_near, m_far;
-    QProcess m_socat;
-    QSerialPort m_reader;
-};
 
 } // namespace
 
