@@ -72,6 +72,7 @@ private slots:
     void ownSettings();
     void poleDisplayOnPty_data();
     void poleDisplayOnPty();
+    void priceDisplayOnPty();
 
 private:
     // A row of a server table; an invalid value is a null.
@@ -625,6 +626,26 @@ void TstServerTile::poleDisplayOnPty()
     QCOMPARE(text::fromBig5(got), text::fromBig5(expected));
     QCOMPARE(got, expected);
     QVERIFY(!m_host->vmmscom().isOpen());
+    setSetting("pole_display_ports", "");
+}
+
+void TstServerTile::priceDisplayOnPty()
+{
+    // The command display under the tile's own switch, pos_customer_display "0" notwithstanding.
+    PtyPair pole(m_dir.path(), "pole"), price(m_dir.path(), "price");
+    QVERIFY(pole.ready());
+    QVERIFY(price.ready());
+    QVERIFY(setSetting("pole_display_ports", "1=" + pole.nearEnd()));
+    m_host->props().pdispport = 1;
+    set({{"thobjs_pole_display", "1"}, {"thobjs_pole_display_mode", "2"}, {"pole_display_show_total", "0"},
+         {"pos_customer_display", "0"}});
+    m_host->vmmscom2().setPortName(price.nearEnd());
+    QVERIFY(m_host->vmmscom2().open(QIODevice::WriteOnly));
+    touch("G01");
+    const QByteArray unitPrice("\x1bQA100\r\x1bs1");
+    QCOMPARE(price.read(unitPrice.size()), unitPrice);
+    QCOMPARE(pole.read(1, 300), QByteArray());
+    m_host->vmmscom2().close();
     setSetting("pole_display_ports", "");
 }
 
