@@ -1,7 +1,6 @@
 #include "touch/customerdisplay.h"
 
 #include "common/settings.h"
-#include "framework/thobjmp.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -116,7 +115,18 @@ QString trimmedNumber(Decimal value, int width, int decimals)
 
 QString fullWidth(const QString &text)
 {
-    return doubleWidth(text);
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u == ' ')
+            out += QChar(0x3000);
+        else if (u >= 0x21 && u <= 0x7e)
+            out += QChar(ushort(u + 0xfee0));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString big5Safe(const QString &text)
@@ -195,6 +205,27 @@ QByteArray priceDisplayCommands(bool showTotal, const DisplayedLine &l)
     return QByteArray("\x1bQA") + number + '\r' + (showTotal ? QByteArray("\x1bs2") : QByteArray("\x1bs1"));
 }
 
+bool writePoleDisplay(TouchHost &host, const QByteArray &rows)
+{
+    QSerialPort &pole = host.vmmscom();
+    if (pole.isOpen())
+        pole.close();
+    const QString device = serialDevice(host.props().pdispport);
+    if (device.isEmpty())
+        return false;
+    pole.setPortName(device);
+    const QSerialPort::FlowControl flow = pole.flowControl();
+    pole.setFlowControl(QSerialPort::NoFlowControl);
+    bool sent = false;
+    if (pole.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = QByteArray(1, '\x0c') + rows;
+        sent = pole.write(bytes) == bytes.size() && pole.waitForBytesWritten(kWriteWaitMs);
+    }
+    pole.setFlowControl(flow);
+    pole.close();
+    return sent;
+}
+
 bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line)
 {
     if (setting(QStringLiteral("pos_customer_display")) != QLatin1String("1"))
@@ -216,18 +247,7 @@ bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line)
     }
     if (mode == QLatin1String("0") || mode == QLatin1String("1")) {
         const QByteArray rows = poleDisplayRows(mode, model, n, line);
-        if (rows.isEmpty())
-            return false;
-        const QSerialPort::FlowControl flow = pole.flowControl();
-        pole.setFlowControl(QSerialPort::NoFlowControl);
-        bool sent = false;
-        if (pole.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = QByteArray(1, '\x0c') + rows;
-            sent = pole.write(bytes) == bytes.size() && pole.waitForBytesWritten(kWriteWaitMs);
-        }
-        pole.setFlowControl(flow);
-        pole.close();
-        return sent;
+        return !rows.isEmpty() && writePoleDisplay(host, rows);
     }
     QSerialPort &price = host.vmmscom2();
     if (!price.isOpen())

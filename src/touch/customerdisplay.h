@@ -54,6 +54,13 @@ QByteArray poleDisplayRows(const QString &mode, const QString &model, int width,
 // The price display's commands: the unit price and ESC s 1, or the order total and ESC s 2.
 QByteArray priceDisplayCommands(bool showTotal, const DisplayedLine &line);
 
+// The pole display's output of one touch on the host's vmmscom: the port number pdispport as the
+// port, its flow control noted and switched off, the port opened, the clear byte 12 and the rows
+// sent, the flow control restored and the port closed. A port that cannot be opened or written
+// takes nothing more and shows no message. True when every byte was written. Every control that
+// writes text rows to the pole display writes them through this.
+bool writePoleDisplay(TouchHost &host, const QByteArray &rows);
+
 // The pole display of one touch under pos_customer_display "1", by the gmenubtn_pole_display_*
 // settings: the port test on vmmscom (unless mode "2"), then the rows on vmmscom with flow
 // control off (restored afterwards), or the commands on the open vmmscom2. A port that cannot be

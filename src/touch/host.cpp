@@ -1,12 +1,10 @@
 #include "touch/host.h"
 
-#include "framework/xbrowse.h"
+#include "common/libsettings.h"
 #include "platform/db/bufferedview.h"
-#include "platform/text/trim.h"
 #include "touch/conventions.h"
 
 #include <QLineEdit>
-#include <QTableView>
 
 #include <QProcess>
 #include <QSysInfo>
@@ -160,49 +158,6 @@ int digit(const QString &t)
 
 } // namespace
 
-std::optional<TouchGoods> TouchHost::goodsItem(const QString &goodno)
-{
-    const ReadResult r = readRecords(*this,
-                                     QStringLiteral("SELECT goodname, listprice, cost, scost, stopmark, pointtype, pointqty, tunitqty "
-                                                    "FROM {goods} WHERE goodno = ?"),
-                                     {text::trimBlanksRight(goodno)});
-    if (!r.ok || r.rows.isEmpty())
-        return std::nullopt;
-    const QVariantMap &row = r.rows.first();
-    TouchGoods g;
-    g.goodname = row.value(QStringLiteral("goodname")).toString();
-    g.listPrice = decimalOf(row.value(QStringLiteral("listprice")));
-    g.cost = decimalOf(row.value(QStringLiteral("cost")));
-    g.standardCost = decimalOf(row.value(QStringLiteral("scost")));
-    g.stopmark = decimalOf(row.value(QStringLiteral("stopmark"))).toString(0).toInt();
-    g.pointtype = decimalOf(row.value(QStringLiteral("pointtype"))).toString(0).toInt();
-    g.pointqty = decimalOf(row.value(QStringLiteral("pointqty")));
-    g.tunitqty = decimalOf(row.value(QStringLiteral("tunitqty")));
-    return g;
-}
-
-QList<OrderLine> TouchHost::orderLines() const
-{
-    QList<OrderLine> out;
-    const db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
-    if (!v)
-        return out;
-    for (int r = 0; r < v->rowCount(); ++r) {
-        OrderLine l;
-        l.pkno = decimalOf(v->value(r, QStringLiteral("pkno"))).toString(0).toInt();
-        l.lineNo = decimalOf(v->value(r, QStringLiteral("line_no"))).toString(0).toInt();
-        l.goodno = v->value(r, QStringLiteral("goodno")).toString();
-        l.qty = decimalOf(v->value(r, QStringLiteral("tradeqty")));
-        l.price = decimalOf(v->value(r, QStringLiteral("saleprice")));
-        l.price2 = decimalOf(v->value(r, QStringLiteral("saleprice2")));
-        l.cost = decimalOf(v->value(r, QStringLiteral("cost")));
-        l.points = decimalOf(v->value(r, QStringLiteral("pointqty")));
-        l.units = decimalOf(v->value(r, QStringLiteral("tunitqty")));
-        out << l;
-    }
-    return out;
-}
-
 int TouchHost::raiseLineCounter()
 {
     db::BufferedView *h = cursor(QStringLiteral("outp_v"));
@@ -213,46 +168,10 @@ int TouchHost::raiseLineCounter()
     return next;
 }
 
-void TouchHost::appendLine(const OrderLine &l)
-{
-    db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
-    const db::BufferedView *h = cursor(QStringLiteral("outp_v"));
-    if (!v || v->append() < 0)
-        return;
-    if (h && !h->eof())
-        v->setValue(QStringLiteral("tradeno"), h->value(QStringLiteral("tradeno")));
-    v->setValue(QStringLiteral("pkno"), decimalValue(Decimal(l.pkno)));
-    v->setValue(QStringLiteral("line_no"), decimalValue(Decimal(l.lineNo)));
-    v->setValue(QStringLiteral("goodno"), l.goodno);
-    v->setValue(QStringLiteral("tradeqty"), decimalValue(l.qty));
-    v->setValue(QStringLiteral("saleprice"), decimalValue(l.price));
-    v->setValue(QStringLiteral("saleprice2"), decimalValue(l.price2));
-    v->setValue(QStringLiteral("cost"), decimalValue(l.cost));
-    v->setValue(QStringLiteral("pointqty"), decimalValue(l.points));
-    v->setValue(QStringLiteral("tunitqty"), decimalValue(l.units));
-}
-
 Decimal TouchHost::taxRate() const
 {
     const db::BufferedView *h = cursor(QStringLiteral("outp_v"));
     return h && !h->eof() ? decimalOf(h->value(QStringLiteral("taxrate"))) : Decimal();
-}
-
-void TouchHost::showLine(int pkno)
-{
-    db::BufferedView *v = cursor(QStringLiteral("opitem_v"));
-    if (!v)
-        return;
-    if (!v->locate(QStringLiteral("pkno"), decimalValue(Decimal(pkno))))
-        v->last();
-    if (auto *grid = qobject_cast<xbrowse *>(member(QStringLiteral("xbrowse1")))) {
-        if (QTableView *t = grid->Grid1()) {
-            if (t->model())
-                t->setCurrentIndex(t->model()->index(v->currentRow(), std::max(0, grid->pactivecol - 1)));
-            t->viewport()->update();
-        }
-        ++grid->pactiverow;
-    }
 }
 
 QString TouchHost::boxText(const QString &name) const
@@ -287,14 +206,15 @@ QString TouchHost::pricePicture() const
     return const_cast<TouchHost *>(this)->vars().cPripic;
 }
 
-QString TouchHost::displayPort() const
-{
-    return QString::number(const_cast<TouchHost *>(this)->props().pdispport);
-}
-
 QString serialDevice(int port)
 {
-    return poleDisplayDevice(QString::number(port));
+    if (port < 1)
+        return {};
+    const QString map = librarySetting(QStringLiteral("pole_display_ports"));
+    for (const QString &entry : map.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (entry.section(QLatin1Char('='), 0, 0).trimmed().toInt() == port)
+            return entry.section(QLatin1Char('='), 1).trimmed();
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
 }
 
 } // namespace vm::touch

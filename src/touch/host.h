@@ -3,7 +3,6 @@
 // screen implements TouchHost; the controls reach the host's properties, containers and slots,
 // boxes, order cursors, hooks, serial ports and outside forms only through it.
 
-#include "framework/thobjmp.h"
 #include "platform/text/decimal.h"
 
 #include <QDateTime>
@@ -103,10 +102,10 @@ struct OutsideAnswer
     QVariantMap values;
 };
 
-class TouchHost : public OrderingForm
+class TouchHost
 {
 public:
-    ~TouchHost() override;
+    virtual ~TouchHost();
 
     virtual HostProperties &props() = 0;
     virtual HostVariables &vars() = 0;
@@ -151,26 +150,22 @@ public:
     // prbom1k) called with its arguments; the answer is its result, never a shared variable.
     virtual OutsideAnswer outsideForm(const QString &name, const QVariantMap &arguments) = 0;
 
-    // The order as the tiles see it (OrderingForm), over the host's cursors and data: goods rows
-    // from `goods` of the data source psqlquery chooses, the lines of opitem_v, the counter
-    // imaxno and the tax rate of outp_v, the boxes by member name (a text box, or the text1 of a
-    // key input), the decimals and the price mask of the host variables, the port pdispport.
-    std::optional<TouchGoods> goodsItem(const QString &goodno) override;
-    QList<OrderLine> orderLines() const override;
-    int raiseLineCounter() override;
-    void appendLine(const OrderLine &line) override;
-    text::Decimal taxRate() const override;
-    void showLine(int pkno) override;
-    QString boxText(const QString &name) const override;
-    void setBoxText(const QString &name, const QString &text) override;
-    int qtyDecimals() const override;
-    int priceDecimals() const override;
-    int amountDecimals() const override;
-    QString pricePicture() const override;
-    QString displayPort() const override;
+    // The order as the controls share it: the counter imaxno and the tax rate (a percent) of
+    // outp_v, the boxes by member name (a text box, or the text1 of a key input), the decimals
+    // and the price mask of the host variables.
+    // Raises the header's imaxno by one and gives it (0 without a header).
+    int raiseLineCounter();
+    text::Decimal taxRate() const;
+    QString boxText(const QString &name) const;
+    void setBoxText(const QString &name, const QString &text);
+    int qtyDecimals() const;     // cQtydec
+    int priceDecimals() const;   // cPridec
+    int amountDecimals() const;  // cAmodec
+    QString pricePicture() const; // cPripic: a QLineEdit input mask, empty for none
 };
 
-// A serial port's device from a port number (pole_display_ports, as the pole display tile maps it).
+// A serial port's device from a port number: through the setting pole_display_ports
+// ("1=/dev/ttyUSB0;2=/dev/ttyS1"), else port n is /dev/ttyS(n-1); empty for a port below 1.
 QString serialDevice(int port);
 
 } // namespace vm::touch

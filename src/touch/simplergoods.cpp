@@ -167,15 +167,7 @@ void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
         }
         const QByteArray rows = simplerPoleRows(model, name, qty, amount, total, qd, ad);
         if (tested && !rows.isEmpty()) {
-            const QSerialPort::FlowControl flow = pole.flowControl();
-            pole.setFlowControl(QSerialPort::NoFlowControl);
-            if (pole.open(QIODevice::WriteOnly)) {
-                const QByteArray bytes = QByteArray(1, '\x0c') + rows;
-                if (pole.write(bytes) == bytes.size())
-                    pole.waitForBytesWritten(2000);
-            }
-            pole.setFlowControl(flow);
-            pole.close();
+            writePoleDisplay(host, rows);
         } else if (model == QLatin1String("2")) {
             QSerialPort &commands = host.vmmscom2();
             if (commands.isOpen()) {

@@ -1,33 +1,33 @@
 #include "touch/unittile.h"
 
-namespace vm::touch {
+#include "touch/customerdisplay.h"
 
-using text::Decimal;
+namespace vm::touch {
 
 QString unitHoursText(Decimal units)
 {
-    return QLatin1Char('(') + (units / Decimal(60)).round(2).toString(2) + QLatin1Char(')');
+    return QLatin1Char('(') + trimmedNumber((units / Decimal(60)).round(2), 10, 2) + QLatin1Char(')');
 }
 
-thobjmt::thobjmt(QWidget *parent)
-    : thobjmp(parent)
+thobjmt::thobjmt(TouchHost *host, QWidget *parent) : thobjmp(host, parent)
 {
 }
 
-QString thobjmt::figureText(int) const
+QString thobjmt::figureText() const
 {
-    return ptunitqty.isZero() ? QString() : ptunitqty.toString(0);
+    return ptunitqty.isZero() ? QString() : trimmedNumber(ptunitqty, 10, 0);
 }
 
-void thobjmt::setFigure(OrderLine &line, const TouchGoods &goods) const
+Decimal thobjmt::figureOf(const QVariantMap &goods) const
 {
-    line.units = goods.tunitqty;
+    const QVariant v = goods.value(QStringLiteral("tunitqty"));
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>()
+                                                           : Decimal::parse(v.toString().trimmed()).value_or(Decimal());
 }
 
 void thobjmt::figureTotalShown(Decimal total)
 {
-    if (OrderingForm *form = orderingForm())
-        form->setBoxText(QStringLiteral("stextbox11"), unitHoursText(total));
+    host()->setBoxText(QStringLiteral("stextbox11"), unitHoursText(total));
 }
 
 } // namespace vm::touch

@@ -1,28 +1,29 @@
 #pragma once
-// The unit-quantity tile: the points tile (thobjmp) counting time units instead of points. A new
-// line carries the goods' tunitqty; stextbox9 shows the order's units and stextbox11 the same
-// total in hours, "(" + units / 60 + ")".
+// The unit-quantity tile thobjmt: the points tile (touch/pointstile.h) counting time units instead
+// of points. A new line carries the goods' tunitqty; stextbox9 shows the order's units and
+// stextbox11 the same total in hours, "(" + units / 60 + ")".
 
-#include "framework/thobjmp.h"
+#include "touch/pointstile.h"
 
 namespace vm::touch {
 
-// The hours text of stextbox11 for a total of units (minutes).
-QString unitHoursText(text::Decimal units);
+// The hours text of stextbox11 for a total of units (minutes): units / 60 rounded to 2
+// decimals, 10 wide with 2 decimals, trimmed, in parentheses.
+QString unitHoursText(Decimal units);
 
 class thobjmt : public thobjmp
 {
     Q_OBJECT
 public:
-    explicit thobjmt(QWidget *parent = nullptr);
+    explicit thobjmt(TouchHost *host, QWidget *parent = nullptr);
 
-    text::Decimal ptunitqty;
+    Decimal ptunitqty;
 
 protected:
-    QString figureText(int qtyDecimals) const override;
-    void setFigure(OrderLine &line, const TouchGoods &goods) const override;
-    text::Decimal figureOf(const OrderLine &line) const override { return line.units; }
-    void figureTotalShown(text::Decimal total) override;
+    QString figureText() const override;
+    QString figureField() const override { return QStringLiteral("tunitqty"); }
+    Decimal figureOf(const QVariantMap &goods) const override;
+    void figureTotalShown(Decimal total) override;
 };
 
 } // namespace vm::touch

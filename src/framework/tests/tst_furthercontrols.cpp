@@ -1,6 +1,5 @@
 // The further controls driven offscreen: layout shells, slider, list box, output chooser, photo
-// holder, rental tiles (the remote one against a real PostgreSQL), the points tile with its pole
-// display on a socat pty pair, and the customer lookup set-up.
+// holder, rental tiles (the remote one against a real PostgreSQL) and the customer lookup set-up.
 
 #include "common/appcontext.h"
 #include "common/libsettings.h"
@@ -17,10 +16,8 @@
 #include "framework/pchoice_p.h"
 #include "framework/showinit.h"
 #include "framework/stextbox.h"
-#include "framework/thobjmp.h"
 #include "inputsfixture.h"
 #include "platform/desktop/opener.h"
-#include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "testsupport/pgserver.h"
 
@@ -31,16 +28,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
-#include <QSerialPort>
 #include <QSlider>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace vm;
-using text::Decimal;
 using vm::testing::TestForm;
 
 namespace {
@@ -71,55 +64,6 @@ private:
     QVariantList *m_seen;
 };
 
-// The ordering form as the points tile sees it: lines and boxes in memory.
-class TestOrder : public OrderingForm
-{
-public:
-    QMap<QString, TouchGoods> goods;
-    QList<OrderLine> lines;
-    QMap<QString, QString> boxes;
-    QStringList asked;
-    int iMaxno = 0;
-    int shown = -1;
-    QString port = QStringLiteral("1");
-
-    std::optional<TouchGoods> goodsItem(const QString &goodno) override
-    {
-        asked << goodno;
-        const auto it = goods.constFind(goodno.trimmed());
-        return it == goods.constEnd() ? std::nullopt : std::optional<TouchGoods>(*it);
-    }
-    QList<OrderLine> orderLines() const override { return lines; }
-    int raiseLineCounter() override { return ++iMaxno; }
-    void appendLine(const OrderLine &l) override { lines << l; }
-    Decimal taxRate() const override { return 5; }
-    void showLine(int pkno) override { shown = pkno; }
-    QString boxText(const QString &name) const override { return boxes.value(name); }
-    void setBoxText(const QString &name, const QString &text) override { boxes[name] = text; }
-    int qtyDecimals() const override { return 0; }
-    int priceDecimals() const override { return 1; }
-    int amountDecimals() const override { return 0; }
-    QString displayPort() const override { return port; }
-};
-
-TouchGoods goodsItem(const QString &name, int price, int pointtype = 1, int pointqty = 0, int stop = 0)
-{
-    TouchGoods g;
-    g.goodname = name;
-    g.listPrice = price;
-    g.cost = price / 2;
-    g.standardCost = price / 3;
-    g.pointtype = pointtype;
-    g.pointqty = pointqty;
-    g.stopmark = stop;
-    return g;
-}
-
-QByteArray big5(const QString &s)
-{
-    return text::toBig5(s);
-}
-
 } // namespace
 
 class tst_furthercontrols : public QObject
@@ -139,11 +83,6 @@ private Q_SLOTS:
     void rentalTileDisplay();
     void rentalTileClicks();
     void remoteRentalTile();
-    void poleDisplayBytes_data();
-    void poleDisplayBytes();
-    void pointsTileAddsLine();
-    void pointsTileRefusesStoppedAndUnknown();
-    void pointsTilePoleDisplayOnPty();
     void lookupSetUp();
 
 private:
@@ -161,7 +100,6 @@ void tst_furthercontrols::init()
 {
     setSetting("log_changes", "0");
     setSetting("english_ui", "0");
-    setSetting("thobjmp_pole_display", "0");
     m_site->site.messenger().clear();
 }
 
@@ -516,186 +454,6 @@ void tst_furthercontrols::remoteRentalTile()
     closeRemoteConnection(handle);
     app()._xconnectionid.reset();
     pg.stop();
-}
-
-void tst_furthercontrols::poleDisplayBytes_data()
-{
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("qty");
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("total");
-    QTest::addColumn<int>("amountDecimals");
-    QTest::addColumn<QByteArray>("bytes");
-    const QByteArray ff(1, '\x0c');
-    const QByteArray blanks30(30, ' ');
-    QTest::newRow("30: short name")
-        << "0" << "拿鐵 L" << "1" << "120" << "126" << 0
-        << ff + big5("拿鐵　ＬＸ    1      120") + QByteArray(6, ' ') + blanks30
-               + big5("小計：      １２６") + QByteArray(12, ' ');
-    QTest::newRow("30: long name cut, second line")
-        << "0" << "一二三四五六七八九十一二三四五六" << "2" << "240" << "240" << 0
-        << ff + big5("一二三四五六七八九十一二三四五") + big5("Ｘ    2      240") + QByteArray(14, ' ')
-               + big5("小計：      ２４０") + QByteArray(12, ' ');
-    QTest::newRow("30: decimals in the total")
-        << "0" << "茶" << "1" << "150" << "157.5" << 1
-        << ff + big5("茶Ｘ    1    150.0") + QByteArray(12, ' ') + blanks30
-               + big5("小計：  １５７．５") + QByteArray(12, ' ');
-    QTest::newRow("20 characters")
-        << "1" << "茶" << "1" << "120" << "1260" << 0
-        << ff + "PRICE:" + QByteArray(11, ' ') + "120" + "TOTAL:" + QByteArray(10, ' ') + "1260";
-}
-
-void tst_furthercontrols::poleDisplayBytes()
-{
-    QFETCH(QString, model);
-    QFETCH(QString, name);
-    QFETCH(QString, qty);
-    QFETCH(QString, amount);
-    QFETCH(QString, total);
-    QFETCH(int, amountDecimals);
-    QFETCH(QByteArray, bytes);
-    const QByteArray got = vm::poleDisplayBytes(model, name, Decimal::fromString(qty), Decimal::fromString(amount),
-                                                Decimal::fromString(total), 0, amountDecimals);
-    QCOMPARE(got, bytes);
-    QCOMPARE(got.size(), model == "0" ? 91 : 41);
-}
-
-void tst_furthercontrols::pointsTileAddsLine()
-{
-    TestOrder order;
-    order.goods["G01"] = goodsItem("美式咖啡", 80, 2, 3);
-    order.goods["G02"] = goodsItem("紅茶", 45, 3, 2);
-    order.lines << OrderLine{7, 4, "G02", 2, 45, 45, 20, -2, 0};
-    order.iMaxno = 7;
-    order.boxes["getkey11"] = "三聯";
-    order.boxes["getkey7"] = "0";
-
-    thobjmp tile;
-    tile.setOrderingForm(&order);
-    tile.pgoodno = "G01";
-    tile.pgoodname = "美式咖啡";
-    tile.pprice = 80;
-    tile.ppoint = 0;
-    tile.refresh();
-    tile.show();
-    QCOMPARE(tile.Slabel1()->text(), QString("美式咖啡"));
-    QCOMPARE(tile.Stextbox1()->text(), QString());   // 0 points: blank
-    QCOMPARE(tile.Stextbox2()->text(), QString("80.0"));
-    QCOMPARE(tile.Slabel1()->font().pointSize(), 12);
-
-    QTest::mouseClick(tile.Shape1(), Qt::LeftButton);
-    QCOMPARE(order.asked.last(), QString("G01").leftJustified(20));
-    QCOMPARE(order.lines.size(), 2);
-    const OrderLine l = order.lines.last();
-    QCOMPARE(l.pkno, 8);
-    QCOMPARE(l.lineNo, 5);
-    QCOMPARE(l.qty, Decimal(1));
-    QCOMPARE(l.price, Decimal(80));
-    QCOMPARE(l.price2, Decimal(80));
-    QCOMPARE(l.cost, Decimal(40));
-    QCOMPARE(l.points, Decimal(3));
-    QCOMPARE(order.boxes["stextbox8"], QString("2"));
-    QCOMPARE(order.boxes["stextbox9"], QString("-1"));   // 2 x -2 + 1 x 3
-    QCOMPARE(order.boxes["getkey6"], QString("170"));
-    QCOMPARE(order.boxes["getkey7"], QString("9"));      // 170 x 5 % = 8.5, rounded
-    QCOMPARE(order.boxes["stextbox3"], QString("179"));
-    QCOMPARE(order.shown, 8);
-    QCOMPARE(order.boxes["stextbox1"], QString("美式咖啡"));
-    QCOMPARE(order.boxes["stextbox2"], QString("5"));
-    QCOMPARE(order.boxes["stextbox10"], QString("1"));
-
-    // Another tax kind keeps the typed tax; the standard cost when the setting asks for it.
-    order.boxes["getkey11"] = "二聯";
-    order.boxes["getkey7"] = "3";
-    setSetting("thobjmp_cost_from_standard", "1");
-    QVERIFY(tile.click());
-    QCOMPARE(order.lines.last().cost, Decimal(26));   // scost, not cost 40
-    QCOMPARE(order.boxes["getkey7"], QString("3"));
-    QCOMPARE(order.boxes["stextbox3"], QString("253"));
-    setSetting("thobjmp_cost_from_standard", "0");
-
-    // A blank goods number hides the tile's parts and adds nothing.
-    tile.pgoodno = " ";
-    tile.refresh();
-    QVERIFY(!tile.Slabel1()->isVisible() && !tile.Shape1()->isVisible());
-    QVERIFY(!tile.click());
-    QCOMPARE(order.lines.size(), 3);
-}
-
-void tst_furthercontrols::pointsTileRefusesStoppedAndUnknown()
-{
-    TestOrder order;
-    order.goods["G09"] = goodsItem("停售品", 10, 1, 0, 1);
-    order.lines << OrderLine{1, 1, "G01", 1, 80, 80, 40, 0, 0};
-    order.boxes["getkey6"] = "80";
-    order.boxes["stextbox3"] = "84";
-    const auto before = order.boxes;
-    thobjmp tile;
-    tile.setOrderingForm(&order);
-    setSetting("thobjmp_pole_display", "1");
-    order.port = "/nonexistent/pole";
-
-    tile.pgoodno = "G09";
-    QVERIFY(!tile.click());
-    tile.pgoodno = "G77";
-    QVERIFY(!tile.click());
-    QCOMPARE(m_site->site.messenger().texts(),
-             (QStringList{"S 此品項目前停用狀態,請選擇其它品項", "S 無此貨品,請重新輸入"}));
-    QCOMPARE(order.lines.size(), 1);
-    QCOMPARE(order.boxes, before);
-    QCOMPARE(order.shown, -1);
-    QCOMPARE(order.iMaxno, 0);
-}
-
-void tst_furthercontrols::pointsTilePoleDisplayOnPty()
-{
-    const QString socat = QStandardPaths::findExecutable("socat");
-    QVERIFY2(!socat.isEmpty(), "socat comes from scripts/deps.sh");
-    QTemporaryDir dir;
-    const QString a = dir.filePath("pole"), b = dir.filePath("reader");
-    QProcess pair;
-    pair.start(socat, {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-    QVERIFY(pair.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(a) && QFile::exists(b), 10000);
-
-    QSerialPort reader(QFileInfo(b).canonicalFilePath());
-    QVERIFY(reader.open(QIODevice::ReadOnly));
-
-    TestOrder order;
-    order.goods["G01"] = goodsItem("拿鐵", 120);
-    order.boxes["getkey11"] = "三聯";
-    order.port = "1";
-    QVERIFY(setSetting("pole_display_ports", "2=/dev/null;1=" + a));
-    QCOMPARE(poleDisplayDevice("1"), a);
-    QCOMPARE(poleDisplayDevice("3"), QString("/dev/ttyS2"));
-    setSetting("thobjmp_pole_display", "1");
-    setSetting("thobjmp_pole_display_model", "1");
-    thobjmp tile;
-    tile.setOrderingForm(&order);
-    tile.pgoodno = "G01";
-    QVERIFY(tile.click());
-
-    QByteArray got;
-    const QByteArray want = QByteArray(1, '\x0c') + "PRICE:" + QByteArray(11, ' ') + "120" + "TOTAL:"
-                            + QByteArray(11, ' ') + "126";
-    QElapsedTimer t;
-    t.start();
-    while (got.size() < want.size() && t.elapsed() < 10000) {
-        if (reader.waitForReadyRead(200) || reader.bytesAvailable())
-            got += reader.readAll();
-    }
-    QCOMPARE(got, want);
-
-    // A port that cannot be opened: the line is added, nothing is sent, nothing breaks.
-    order.port = "/nonexistent/pole";
-    QVERIFY(!sendToPoleDisplay(poleDisplayDevice(order.port), want));
-    QVERIFY(tile.click());
-    QCOMPARE(order.lines.size(), 2);
-    setSetting("pole_display_ports", "");
-    reader.close();
-    pair.terminate();
-    pair.waitForFinished(5000);
 }
 
 void tst_furthercontrols::lookupSetUp()

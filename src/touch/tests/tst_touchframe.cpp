@@ -9,7 +9,6 @@
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "framework/controls.h"
-#include "framework/thobjmp.h"
 #include "touch/outsideforms.h"
 #include "touch/touch.h"
 #include "touch/touchsettings.h"
@@ -106,7 +105,6 @@ private slots:
     void englishNames();
     void temporaryTablesLeaveNothing();
     void outsideFormsAnswerByCall();
-    void pointTileOnHost();
     void picturesAndPagerTexts();
 
 private:
@@ -546,42 +544,6 @@ void TstTouchFrame::outsideFormsAnswerByCall()
     QCOMPARE(taken.size(), 1);
     QCOMPARE(taken.first().goodname2, QString("可樂"));
     QCOMPARE(taken.first().selqty, text::Decimal::fromString("2"));
-}
-
-// The point tile of the framework works on the host: its goods from the host's goods table, its
-// line into opitem_v with the header's counter, its totals in the host's boxes.
-void TstTouchFrame::pointTileOnHost()
-{
-    QTemporaryDir dir;
-    const QSqlDatabase local = hostFile(dir);
-    QSqlQuery q(local);
-    QVERIFY(q.exec("INSERT INTO goods (goodno, goodname, listprice, cost, pointtype, pointqty) "
-                   "VALUES ('G01', '拿鐵', 1200000, 400000, 2, 300)"));
-    QVERIFY(q.exec("INSERT INTO outp (tradeno, imaxno, taxrate) VALUES ('T1', 4, 500)"));
-    HarnessHost host(local, {}, 3, 3, 3);
-    host.cursor("outp_v")->setStartValue("T1");
-    QVERIFY(host.cursor("outp_v")->requery());
-    QVERIFY(host.cursor("opitem_v")->requery());
-    host.setBoxText("getkey11", "三聯");
-    thobjmp tile;
-    tile.setOrderingForm(&host);
-    tile.pgoodno = "G01";
-    QVERIFY(tile.click());
-    tile.pgoodno = "NONE";
-    QVERIFY(!tile.click());
-    QCOMPARE(m_site->messenger().texts().last(), QString("S 無此貨品,請重新輸入"));
-    const QList<OrderLine> lines = host.orderLines();
-    QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first().pkno, 5);
-    QCOMPARE(lines.first().lineNo, 1);
-    QCOMPARE(lines.first().price, text::Decimal(120));
-    QCOMPARE(host.cursor("opitem_v")->value("tradeno").toString(), QString("T1"));
-    QCOMPARE(count(host.cursor("outp_v"), "imaxno"), 5);
-    QCOMPARE(host.boxText("stextbox1"), QString("拿鐵"));
-    QCOMPARE(host.boxText("getkey6"), QString("120"));
-    QCOMPARE(host.boxText("getkey7"), QString("6"));
-    QCOMPARE(host.boxText("stextbox3"), QString("126"));
-    QCOMPARE(host.boxText("stextbox9"), QString("3"));
 }
 
 void TstTouchFrame::picturesAndPagerTexts()
