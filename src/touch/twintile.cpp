@@ -115,25 +115,7 @@ QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line)
 
 bool sendPoleRows(TouchHost &host, const QByteArray &rows)
 {
-    if (rows.isEmpty())
-        return false;
-    const QString device = serialDevice(host.props().pdispport);
-    if (device.isEmpty())
-        return false;
-    QSerialPort &pole = host.vmmscom();
-    if (pole.isOpen())
-        pole.close();
-    pole.setPortName(device);
-    const QSerialPort::FlowControl flow = pole.flowControl();
-    pole.setFlowControl(QSerialPort::NoFlowControl);
-    bool sent = false;
-    if (pole.open(QIODevice::WriteOnly)) {
-        const QByteArray out = QByteArray(1, '\x0c') + rows;
-        sent = pole.write(out) == out.size() && pole.waitForBytesWritten(kWriteWaitMs);
-    }
-    pole.setFlowControl(flow);
-    pole.close();
-    return sent;
+    return !rows.isEmpty() && writePoleDisplay(host, rows);
 }
 
 bool sendPriceCommands(TouchHost &host, const DisplayedLine &line)

@@ -83,9 +83,10 @@ TwinPole twinPoleOfModel(const QString &model);
 // pieces: mode "0" model "1" at width 30, and a mode other than "0" with model "0" at width 20);
 // empty for the others.
 QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line);
-// The rows on vmmscom: the port set to the host's pdispport, flow control noted and switched off,
-// the port opened, the byte 12 and the rows sent, the flow control restored and the port closed.
-// A port that cannot be opened takes nothing (no message). True when every byte went out.
+// The rows on vmmscom through the frame's writePoleDisplay: the port set to the host's pdispport,
+// flow control noted and switched off, the port opened, the byte 12 and the rows sent, the flow
+// control restored and the port closed. A port that cannot be opened takes nothing (no message).
+// True when every byte went out; nothing is sent for no rows.
 bool sendPoleRows(TouchHost &host, const QByteArray &rows);
 // The price display's commands on vmmscom2 as it stands (neither set nor opened here): the unit
 // price with ESC s 1 under pole_display_show_total "0", else the order total with ESC s 2.
