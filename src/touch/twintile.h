@@ -155,8 +155,9 @@ public:
     void totals(bool countAttached);
     Decimal amount() const { return m_amount; }
     // Step 11: the header's taxamount (and taxamount0 where the header has it) and the tax in
-    // getkey7, stextbox3 amount plus tax. False when a server statement failed (the tax fields
-    // and the tax box are not written).
+    // getkey7, stextbox3 amount plus tax. False when a server statement failed: the order is put
+    // back as it was before the touch and the totals' boxes with it; the tax fields and the tax
+    // box are not written.
     bool tax(const TwinTaxRule &rule);
     Decimal taxValue() const { return m_tax; }
     // Step 12: the current line is the pick's line, or the last one; the grid refreshed;
@@ -189,6 +190,7 @@ private:
     int m_pickKey = 0;
     int m_current = -1;
     Decimal m_amount, m_tax;
+    bool m_countAttached = false;
 };
 
 // The widget of the twin tiles: thobj's members (Image1, Slabel1, Shape1, Stextbox1 with the

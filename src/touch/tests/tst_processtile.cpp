@@ -677,6 +677,19 @@ void TstProcessTile::serverLookups()
         QCOMPARE(text(lines()->rowCount() - 1, "goodname2"), QString("-加冰"));
         QCOMPARE(text(lines()->rowCount() - 1, "rem"), QString("大杯"));
 
+        // A statement of the taxable base that fails puts the pick back, and the totals with it.
+        {
+            const int before = lines()->rowCount();
+            const QString amount = box("getkey6"), tax = box("getkey7");
+            QVERIFY(q.exec("ALTER TABLE st_goods DROP COLUMN zmark"));
+            QCOMPARE(touch("G01"), thobjpr::End::Failed);
+            QCOMPARE(messages().last(), QString("S 無法建立通道,請重新進入系統"));
+            QCOMPARE(lines()->rowCount(), before);
+            QCOMPARE(counter("imaxno"), QString::number(before));
+            QCOMPARE(box("stextbox8"), QString::number(before));
+            QCOMPARE(box("getkey6"), amount);
+            QCOMPARE(box("getkey7"), tax);
+        }
         // A failed statement: the channel message, the click ends and the order is as it was.
         const int before = lines()->rowCount();
         server.close();
