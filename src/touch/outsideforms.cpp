@@ -168,36 +168,26 @@ QList<TablePart> askTableSplit(TouchHost &host, const QString &table, const QStr
 
 int askPeople(TouchHost &host)
 {
-    const OutsideAnswer r = host.outsideForm(QStringLiteral("peopleadd"),
-                                             {{QStringLiteral("a"), 0}, {QStringLiteral("b"), 0}, {QStringLiteral("c"), 0}});
-    return r.values.value(QStringLiteral("people")).toInt();
+    return peopleOf(host.outsideForm(QStringLiteral("peopleadd"),
+                                     {{QStringLiteral("arg1"), 0}, {QStringLiteral("arg2"), 0}, {QStringLiteral("arg3"), 0}}));
 }
 
-RecipeAnswer askRecipe(TouchHost &host, bool secondForm, const QList<RecipeStep> &steps)
+int peopleOf(const OutsideAnswer &answer)
 {
-    QVariantList offered;
-    for (const RecipeStep &s : steps)
-        offered << QVariantMap{{QStringLiteral("pkno"), s.pkno}, {QStringLiteral("mkno"), s.mkno},
-                               {QStringLiteral("mkspec"), s.mkspec}};
-    const OutsideAnswer r = host.outsideForm(secondForm ? QStringLiteral("prbom1k") : QStringLiteral("prbom1"),
-                                             {{QStringLiteral("steps"), offered}, {QStringLiteral("qty"), 1},
-                                              {QStringLiteral("price"), 0}});
-    RecipeAnswer a;
-    a.confirmed = r.accepted && r.values.value(QStringLiteral("cancelmk")).toInt() != 0;
-    a.steps = steps;
-    const QVariantMap chosen = r.values.value(QStringLiteral("chosen")).toMap();   // pkno -> mkspec
-    for (RecipeStep &s : a.steps) {
-        const QString k = QString::number(s.pkno);
-        if (chosen.contains(k)) {
-            s.chosen = true;
-            s.mkspec = chosen.value(k).toString();
-        }
-    }
-    a.qty = dec(r.values.value(QStringLiteral("qty")));
-    a.amount = dec(r.values.value(QStringLiteral("amount")));
-    a.pklist2 = r.values.value(QStringLiteral("pklist2")).toString();
-    a.pklist3 = r.values.value(QStringLiteral("pklist3")).toString();
-    return a;
+    constexpr int most = 99999;   // what peopleqty (5 digits) holds
+    const QVariant v = answer.values.value(QStringLiteral("lnPeopkeqty"));
+    if (!answer.accepted || !v.isValid())
+        return 0;
+    std::optional<Decimal> n;
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        n = v.value<Decimal>();
+    else if (v.metaType() == QMetaType::fromType<int>() || v.metaType() == QMetaType::fromType<qlonglong>())
+        n = Decimal(v.toLongLong());
+    else
+        n = Decimal::parse(v.toString().trimmed());
+    if (!n || *n < Decimal() || *n > Decimal(most) || n->trunc() != *n)
+        return 0;
+    return n->toString(0).toInt();
 }
 
 } // namespace vm::touch

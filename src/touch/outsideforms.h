@@ -101,24 +101,10 @@ struct TablePart
 };
 QList<TablePart> askTableSplit(TouchHost &host, const QString &table, const QString &area, int pkno);
 
-// peopleadd (0, 0, 0): the number of people.
+// peopleadd (0, 0, 0): the number of people it gives back (lnPeopkeqty), a whole number of 0 or
+// more that peopleqty holds (5 digits); anything else, a form left or one that gives nothing back,
+// is 0.
 int askPeople(TouchHost &host);
-
-// prbom1 / prbom1k: the recipe of a process goods (its recipe rows offered).
-struct RecipeStep
-{
-    int pkno = 0;
-    QString mkno, mkspec;
-    bool chosen = false;                    // chomk 1 (answer)
-};
-struct RecipeAnswer
-{
-    bool confirmed = false;                 // lnCancelmk not 0
-    QList<RecipeStep> steps;
-    Decimal qty;                            // lnPrtradeqty
-    Decimal amount;                         // lnPramount
-    QString pklist2, pklist3;               // lcPklist2, lcPklist3
-};
-RecipeAnswer askRecipe(TouchHost &host, bool secondForm, const QList<RecipeStep> &steps);
+int peopleOf(const OutsideAnswer &answer);
 
 } // namespace vm::touch

@@ -12,6 +12,7 @@
 #include "touch/touchsettings.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -46,7 +47,7 @@ db::FieldDef field(const char *name, db::FieldType type, int width, int decimals
 class RecipeTable
 {
 public:
-    RecipeTable(const QString &path) : m_path(path + QStringLiteral(".db")), m_name(QFileInfo(path).fileName().toLower())
+    explicit RecipeTable(const QString &path) : m_path(path + QStringLiteral(".db")), m_name(QFileInfo(path).fileName().toLower())
     {
         m_def.name = m_name;
         if (const db::TableDef *p = touchTableDef(QStringLiteral("prbitem")))
@@ -73,36 +74,42 @@ public:
     QString path() const { return m_path; }
     QString name() const { return m_name; }
 
-    // Makes the table with the recipe rows (mkspec emptied); false when the file refuses.
-    bool create(const QList<QVariantMap> &rows)
+    // Makes the table with the recipe rows (mkspec emptied); false when the file refuses, with
+    // *why the driver's text.
+    bool create(const QList<QVariantMap> &rows, QString *why)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
-        if (!db.open() || !db::installBig5Collation(db))
+        if (!db.open() || !db::installBig5Collation(db)) {
+            *why = db.lastError().text();
             return false;
+        }
         QSqlQuery q(db);
-        if (!q.exec(db::createTableSql(m_def)))
-            return false;
-        QStringList names, marks;
-        for (const db::FieldDef &f : m_def.fields) {
-            names << db::quoteName(f.name);
-            marks << QStringLiteral("?");
-        }
-        if (!db.transaction())
-            return false;
-        if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(db::quoteName(m_name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-            return false;
-        for (QVariantMap row : rows) {
-            row.insert(QStringLiteral("mkspec"), QString());
-            for (int i = 0; i < m_def.fields.size(); ++i) {
-                const db::FieldDef &f = m_def.fields.at(i);
-                q.bindValue(i, db::toStorage(f, row.contains(f.name) ? row.value(f.name) : db::emptyValue(f)));
-            }
-            if (!q.exec())
+        const bool made = [&] {
+            if (!q.exec(db::createTableSql(m_def)) || !db.transaction())
                 return false;
-        }
-        return db.commit();
+            QStringList names, marks;
+            for (const db::FieldDef &f : m_def.fields) {
+                names << db::quoteName(f.name);
+                marks << QStringLiteral("?");
+            }
+            if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(db::quoteName(m_name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+                return false;
+            for (QVariantMap row : rows) {
+                row.insert(QStringLiteral("mkspec"), QString());
+                for (int i = 0; i < m_def.fields.size(); ++i) {
+                    const db::FieldDef &f = m_def.fields.at(i);
+                    q.bindValue(i, db::toStorage(f, row.contains(f.name) ? row.value(f.name) : db::emptyValue(f)));
+                }
+                if (!q.exec())
+                    return false;
+            }
+            return db.commit();
+        }();
+        if (!made)
+            *why = q.lastError().text().isEmpty() ? db.lastError().text() : q.lastError().text();
+        return made;
     }
 
     // The rows as they stand now (after the form), in their stored order, with recno from 1.
@@ -226,8 +233,13 @@ thobjpr::End thobjpr::recipe(TwinClick &c, Decimal cost)
                                                         "LIMIT 1) AS mkname FROM {prbitem} p WHERE p.goodno = ? ORDER BY p.rowid"),
                                          {c.goodno()}, Source::Local);
     RecipeTable table(c.run().temporaryTable());
-    if (!steps.ok || !table.create(steps.rows)) {
-        msgbox(channelFailureText());
+    if (!steps.ok) {
+        msgbox(steps.error);
+        return End::Cancelled;
+    }
+    if (QString why; !table.create(steps.rows, &why)) {
+        msgbox(tr2(QStringLiteral("W暫存檔無法建立(%1):%2").arg(table.name(), why),
+                   QStringLiteral("WTable cannot be created(%1): %2").arg(table.name(), why)));
         return End::Cancelled;
     }
     QVariantList offered;

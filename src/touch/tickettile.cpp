@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "platform/db/bufferedview.h"
 #include "touch/conventions.h"
+#include "touch/outsideforms.h"
 #include "touch/scale.h"
 #include "touch/touchsettings.h"
 
@@ -22,9 +23,6 @@ QVariant dec(Decimal d)
 {
     return QVariant::fromValue(d);
 }
-
-// The most people that peopleqty (5 digits) holds.
-constexpr int kMostPeople = 99999;
 
 } // namespace
 
@@ -50,23 +48,6 @@ bool ticketCommissionOn()
     return settingOn(QStringLiteral("thobjp_commission_enabled")) && settingOn(QStringLiteral("thobjp_commission_by_goods"));
 }
 
-int ticketPeopleOf(const OutsideAnswer &answer)
-{
-    const QVariant v = answer.values.value(QStringLiteral("lnPeopkeqty"));
-    if (!answer.accepted || !v.isValid())
-        return 0;
-    std::optional<Decimal> n;
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        n = v.value<Decimal>();
-    else if (v.metaType() == QMetaType::fromType<int>() || v.metaType() == QMetaType::fromType<qlonglong>())
-        n = Decimal(v.toLongLong());
-    else
-        n = Decimal::parse(v.toString().trimmed());
-    if (!n || *n < Decimal() || *n > Decimal(kMostPeople) || n->trunc() != *n)
-        return 0;
-    return n->toString(0).toInt();
-}
-
 TicketClick::TicketClick(TouchHost &host, const QString &code) : m_host(host), m_code(code) {}
 
 // The number of people of the pick's line: asked under thobjp_ticket_people "1" on the server for
@@ -77,11 +58,9 @@ bool TicketClick::askPeople(TwinClick &c, int row)
     if (!settingOn(QStringLiteral("thobjp_ticket_people")) || !m_host.props().psqlquery || !lines || row < 0
         || row >= lines->rowCount() || !c.found() || c.goodsWhole(QStringLiteral("peoplemk")) != 1)
         return false;
-    // The form's three arguments are each 0; it gives the number back, never through a shared
-    // variable, so a form that gives nothing back stores 0.
-    const OutsideAnswer a = m_host.outsideForm(QStringLiteral("peopleadd"),
-                                               {{QStringLiteral("arg1"), 0}, {QStringLiteral("arg2"), 0}, {QStringLiteral("arg3"), 0}});
-    lines->setValue(row, QStringLiteral("peopleqty"), dec(Decimal(ticketPeopleOf(a))));
+    // The form gives the number back, never through a shared variable, so a form that gives
+    // nothing back stores 0.
+    lines->setValue(row, QStringLiteral("peopleqty"), dec(Decimal(vm::touch::askPeople(m_host))));
     return true;
 }
 

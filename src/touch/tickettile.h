@@ -30,10 +30,6 @@ TicketQuantity ticketQuantity(TouchHost &host, const QVariantMap &goods);
 // Both thobjp_commission_enabled and thobjp_commission_by_goods are "1".
 bool ticketCommissionOn();
 
-// The number of people that peopleadd gave back (lnPeopkeqty): a whole number of 0 or more that
-// peopleqty holds (5 digits); anything else, a form left or one that gives nothing back, is 0.
-int ticketPeopleOf(const OutsideAnswer &answer);
-
 // One touch of the tile.
 class TicketClick
 {

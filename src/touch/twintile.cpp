@@ -115,25 +115,7 @@ QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line)
 
 bool sendPoleRows(TouchHost &host, const QByteArray &rows)
 {
-    if (rows.isEmpty())
-        return false;
-    const QString device = serialDevice(host.props().pdispport);
-    if (device.isEmpty())
-        return false;
-    QSerialPort &pole = host.vmmscom();
-    if (pole.isOpen())
-        pole.close();
-    pole.setPortName(device);
-    const QSerialPort::FlowControl flow = pole.flowControl();
-    pole.setFlowControl(QSerialPort::NoFlowControl);
-    bool sent = false;
-    if (pole.open(QIODevice::WriteOnly)) {
-        const QByteArray out = QByteArray(1, '\x0c') + rows;
-        sent = pole.write(out) == out.size() && pole.waitForBytesWritten(kWriteWaitMs);
-    }
-    pole.setFlowControl(flow);
-    pole.close();
-    return sent;
+    return !rows.isEmpty() && writePoleDisplay(host, rows);
 }
 
 bool sendPriceCommands(TouchHost &host, const DisplayedLine &line)
@@ -310,6 +292,7 @@ void TwinClick::totals(bool countAttached)
     const db::BufferedView *l = lines();
     const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
     const bool hasKind = l->columnIndex(QStringLiteral("okind")) >= 0;
+    m_countAttached = countAttached;
     Decimal qty, amount;
     for (int r = 0; r < l->rowCount(); ++r) {
         const Decimal q = decimalOf(l->value(r, m_order.qtyField));
@@ -348,8 +331,13 @@ bool TwinClick::tax(const TwinTaxRule &rule)
             const ReadResult gr = read(QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno IN (%1)")
                                            .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                                        keys);
-            if (!gr.ok)
-                return m_run.fail();
+            if (!gr.ok) {
+                // The order goes back to what it was before the touch, and the boxes of the
+                // totals with it; the tax fields and the tax box are not written.
+                m_run.fail();
+                totals(m_countAttached);
+                return false;
+            }
             for (const QVariantMap &x : gr.rows) {
                 const QString g = keyText(x.value(QStringLiteral("goodno")).toString());
                 if (!marks.contains(g))

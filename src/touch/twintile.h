@@ -83,9 +83,10 @@ TwinPole twinPoleOfModel(const QString &model);
 // pieces: mode "0" model "1" at width 30, and a mode other than "0" with model "0" at width 20);
 // empty for the others.
 QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line);
-// The rows on vmmscom: the port set to the host's pdispport, flow control noted and switched off,
-// the port opened, the byte 12 and the rows sent, the flow control restored and the port closed.
-// A port that cannot be opened takes nothing (no message). True when every byte went out.
+// The rows on vmmscom through the frame's writePoleDisplay: the port set to the host's pdispport,
+// flow control noted and switched off, the port opened, the byte 12 and the rows sent, the flow
+// control restored and the port closed. A port that cannot be opened takes nothing (no message).
+// True when every byte went out; nothing is sent for no rows.
 bool sendPoleRows(TouchHost &host, const QByteArray &rows);
 // The price display's commands on vmmscom2 as it stands (neither set nor opened here): the unit
 // price with ESC s 1 under pole_display_show_total "0", else the order total with ESC s 2.
@@ -154,8 +155,9 @@ public:
     void totals(bool countAttached);
     Decimal amount() const { return m_amount; }
     // Step 11: the header's taxamount (and taxamount0 where the header has it) and the tax in
-    // getkey7, stextbox3 amount plus tax. False when a server statement failed (the tax fields
-    // and the tax box are not written).
+    // getkey7, stextbox3 amount plus tax. False when a server statement failed: the order is put
+    // back as it was before the touch and the totals' boxes with it; the tax fields and the tax
+    // box are not written.
     bool tax(const TwinTaxRule &rule);
     Decimal taxValue() const { return m_tax; }
     // Step 12: the current line is the pick's line, or the last one; the grid refreshed;
@@ -188,6 +190,7 @@ private:
     int m_pickKey = 0;
     int m_current = -1;
     Decimal m_amount, m_tax;
+    bool m_countAttached = false;
 };
 
 // The widget of the twin tiles: thobj's members (Image1, Slabel1, Shape1, Stextbox1 with the

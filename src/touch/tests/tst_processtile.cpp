@@ -668,9 +668,28 @@ void TstProcessTile::serverLookups()
         QCOMPARE(decimalAt(head(), 0, "taxamount").toString(0), QString("220"));
         QCOMPARE(box("getkey7"), QString("11"));
         // A goods only in the host file is unknown on the server.
-        QCOMPARE(touch("P01"), thobjpr::End::Unknown);
+        QCOMPARE(touch("G05"), thobjpr::End::Unknown);
         QCOMPARE(messages(), QStringList{"S 無此貨品,請重新輸入"});
+        // Process goods on the server take their recipe from the host file.
+        QVERIFY(q.exec("INSERT INTO st_goods (goodno, goodname, listprice, prmark) VALUES ('P01', '拿鐵', 120, 1)"));
+        m_host->queueAnswer(recipeAnswer(1, 120, {{1, "大杯"}}));
+        QCOMPARE(touch("P01"), thobjpr::End::Process);
+        QCOMPARE(text(lines()->rowCount() - 1, "goodname2"), QString("-加冰"));
+        QCOMPARE(text(lines()->rowCount() - 1, "rem"), QString("大杯"));
 
+        // A statement of the taxable base that fails puts the pick back, and the totals with it.
+        {
+            const int before = lines()->rowCount();
+            const QString amount = box("getkey6"), tax = box("getkey7");
+            QVERIFY(q.exec("ALTER TABLE st_goods DROP COLUMN zmark"));
+            QCOMPARE(touch("G01"), thobjpr::End::Failed);
+            QCOMPARE(messages().last(), QString("S 無法建立通道,請重新進入系統"));
+            QCOMPARE(lines()->rowCount(), before);
+            QCOMPARE(counter("imaxno"), QString::number(before));
+            QCOMPARE(box("stextbox8"), QString::number(before));
+            QCOMPARE(box("getkey6"), amount);
+            QCOMPARE(box("getkey7"), tax);
+        }
         // A failed statement: the channel message, the click ends and the order is as it was.
         const int before = lines()->rowCount();
         server.close();

@@ -12,6 +12,7 @@
 #include "ptypair.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
+#include "touch/outsideforms.h"
 #include "touch/tickettile.h"
 #include "touch/touch.h"
 
@@ -293,7 +294,7 @@ void TstTicketTile::peopleAnswer()
 {
     QFETCH(OutsideAnswer, answer);
     QFETCH(int, stored);
-    QCOMPARE(ticketPeopleOf(answer), stored);
+    QCOMPARE(peopleOf(answer), stored);
 }
 
 void TstTicketTile::peopleOnServer()
