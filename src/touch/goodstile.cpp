@@ -1057,23 +1057,8 @@ void TileClick::poleDisplay(const DisplayedLine &l, const QString &mode)
     const QByteArray bytes = tilePoleBytes(mode, setting(m_steps.poleDisplayModel), n, l);
     if (bytes.isEmpty())
         return;
-    QSerialPort &pole = m_host.vmmscom();
-    const QString device = serialDevice(m_host.props().pdispport);
-    if (device.isEmpty())
-        return;
-    if (pole.isOpen())
-        pole.close();
-    pole.setPortName(device);
-    const QSerialPort::FlowControl flow = pole.flowControl();
-    pole.setFlowControl(QSerialPort::NoFlowControl);
     // A port that cannot be opened takes nothing; the order stays as it is.
-    if (pole.open(QIODevice::WriteOnly)) {
-        const QByteArray out = QByteArray(1, '\x0c') + bytes;
-        if (pole.write(out) == out.size())
-            pole.waitForBytesWritten(2000);
-    }
-    pole.setFlowControl(flow);
-    pole.close();
+    writePoleDisplay(m_host, bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
