@@ -1,9 +1,5 @@
 #include "touch/servertile.h"
 
-#include <QEvent>
-#include <QLabel>
-#include <QLineEdit>
-
 namespace vm::touch {
 
 QString serverTileTaxFailureText()
@@ -42,28 +38,7 @@ TileSteps serverTileSteps()
     return s;
 }
 
-thobjs::thobjs(TouchHost *host, QWidget *parent) : thobj(host, parent) {}
-
-void thobjs::Refresh()
-{
-    // 1. Values and switches.
-    Slabel1()->setText(pgoodname);
-    Stextbox2()->setText(pgoodname);
-    Stextbox1()->setText(host() ? pprice.toString(host()->priceDecimals()) : pprice.toString());
-    pshowpic = host() && host()->props().pshowpic;
-    pshowpri = host() && host()->props().pshowpri;
-    // 2. The six parts follow the slot.
-    const bool filled = !pgoodno.trimmed().isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(Shape1()), static_cast<QWidget *>(Shape2()), static_cast<QWidget *>(Stextbox1()),
-                       static_cast<QWidget *>(Stextbox2()), static_cast<QWidget *>(Image1()), static_cast<QWidget *>(Slabel1())})
-        w->setVisible(filled);
-    // 3. The name box shows exactly when pictures show.
-    pshowname = pshowpic;
-    // 4. The switches decide last.
-    showParts(filled);
-    Shape3()->show();
-    Shape3()->raise();
-}
+thobjs::thobjs(TouchHost *host, QWidget *parent) : TwinTile(host, parent) {}
 
 TileClick::End thobjs::click()
 {
@@ -71,15 +46,6 @@ TileClick::End thobjs::click()
         return TileClick::End::Blank;
     TileClick c(*host(), pgoodno, serverTileSteps());
     return c.run();
-}
-
-bool thobjs::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Shape3() && event->type() == QEvent::MouseButtonRelease) {
-        click();
-        return true;
-    }
-    return thobj::eventFilter(watched, event);
 }
 
 } // namespace vm::touch

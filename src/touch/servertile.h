@@ -7,6 +7,7 @@
 // warning, goods hook, promotions or second screen.
 
 #include "touch/goodstile.h"
+#include "touch/twintile.h"
 
 namespace vm::touch {
 
@@ -16,20 +17,19 @@ QString serverTileTaxFailureText();          // "S 通道無法建立，請重�
 // The steps of the store-server tile's click.
 TileSteps serverTileSteps();
 
-// The widget: thobj's members and properties; its Refresh lets the switches decide last, also for
-// an empty slot (which then shows its empty label, name band and box, or price band).
-class thobjs : public thobj
+// The widget: the twin tiles' widget (thobj's members and properties, the Refresh that lets the
+// switches decide last), whose touch runs the goods tile's click with the steps above.
+class thobjs : public TwinTile
 {
     Q_OBJECT
 public:
     explicit thobjs(TouchHost *host, QWidget *parent = nullptr);
 
-    void Refresh() override;
     // The click of Shape3 (hold the tile by its own class: the click is its own, not thobj's).
     TileClick::End click();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void runClick() override { click(); }
 };
 
 } // namespace vm::touch

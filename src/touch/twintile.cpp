@@ -433,24 +433,25 @@ void TwinClick::poleDisplay(TwinPole layout)
 // ---------------------------------------------------------------------------------------------
 // The widget.
 
-TwinTile::TwinTile(TouchHost *host, QWidget *parent) : thobj(host, parent), m_twinHost(host)
-{
-}
+TwinTile::TwinTile(TouchHost *host, QWidget *parent) : thobj(host, parent) {}
 
 void TwinTile::Refresh()
 {
-    // Values, switches and the picture as the goods tile sets them; then every member decided
-    // again by the switches, for an empty slot too.
-    thobj::Refresh();
+    // 1. Values and switches.
+    Slabel1()->setText(pgoodname);
+    Stextbox2()->setText(pgoodname);
+    Stextbox1()->setText(host() ? pprice.toString(host()->priceDecimals()) : pprice.toString());
+    pshowpic = host() && host()->props().pshowpic;
+    pshowpri = host() && host()->props().pshowpri;
+    // 2. The six parts follow the slot.
     const bool filled = !pgoodno.trimmed().isEmpty();
-    const QString path = ppath.trimmed();
-    const bool picture = pshowpic && !path.isEmpty() && QFileInfo::exists(path);
-    Slabel1()->setVisible(!pshowpic);
-    Image1()->setVisible(picture);
-    Shape1()->setVisible(pshowpri);
-    Stextbox1()->setVisible(pshowpri && (!pprice.isZero() || filled));
-    Shape2()->setVisible(pshowpic);
-    Stextbox2()->setVisible(pshowpic);
+    for (QWidget *w : {static_cast<QWidget *>(Shape1()), static_cast<QWidget *>(Shape2()), static_cast<QWidget *>(Stextbox1()),
+                       static_cast<QWidget *>(Stextbox2()), static_cast<QWidget *>(Image1()), static_cast<QWidget *>(Slabel1())})
+        w->setVisible(filled);
+    // 3. The name box shows exactly when pictures show.
+    pshowname = pshowpic;
+    // 4. The switches decide last.
+    showParts(filled);
     Shape3()->show();
     Shape3()->raise();
 }

@@ -195,7 +195,8 @@ private:
 
 // The widget of the twin tiles: thobj's members (Image1, Slabel1, Shape1, Stextbox1 with the
 // host's cPripic as mask, Shape2, Stextbox2, Shape3 on top) and properties, with the twins'
-// Refresh. A touch on Shape3 runs runClick(). Hold the twins by their own class: Refresh and the
+// Refresh; the store-server tile thobjs (servertile.h) shares it too. A touch on Shape3 runs
+// runClick(). Hold the twins by their own class: Refresh and the
 // click are theirs, not thobj's.
 class TwinTile : public thobj
 {
@@ -206,15 +207,11 @@ public:
     // thobj's steps in another order: values and switches, then the empty-slot step, then the
     // picture, price and name steps deciding every member again, so an empty slot shows its empty
     // name label (pictures off), its name band and box (pictures on) and its price band (prices on).
-    void Refresh();
+    void Refresh() override;
 
 protected:
     virtual void runClick() = 0;
-    TouchHost *host() const { return m_twinHost; }
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    TouchHost *m_twinHost;
 };
 
 } // namespace vm::touch
