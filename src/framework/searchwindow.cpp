@@ -2,7 +2,6 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
-#include "common/tablehelpers.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getkey.h"
@@ -13,7 +12,6 @@
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
@@ -58,40 +56,9 @@ void searchwindow::buildControls()
     auto *lay = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     int row = 0;
-    for (const KeyDecl &k : m_decl.keys) {
-        auto *key = new fgetkey(this);
-        key->setObjectName(k.name);
-        key->setCaption(k.caption.text());
-        key->pshowform = k.picker;
-        key->pshowselect = k.table;
-        key->pshowkey = k.column;
-        m_keys << key;
-        auto *line = new QHBoxLayout;
-        line->addWidget(key);
-        if (!k.nameField.isEmpty()) {
-            if (!k.nameCaption.zh.isEmpty())
-                line->addWidget(new QLabel(k.nameCaption.text(), this));
-            auto *name = new QLineEdit(this);
-            name->setObjectName(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-            name->setReadOnly(true);
-            name->setFocusPolicy(Qt::NoFocus);
-            line->addWidget(name, 1);
-            const QString keyName = k.name;
-            // A pick sets the text without typing; typing is followed by leaving the box.
-            auto typed = std::make_shared<bool>(false);
-            connect(key->Text1(), &QLineEdit::textEdited, this, [typed] { *typed = true; });
-            connect(key->Text1(), &QLineEdit::textChanged, this, [this, typed, keyName] {
-                if (!*typed)
-                    refreshName(keyName);
-            });
-            connect(key->Text1(), &QLineEdit::editingFinished, this, [this, typed, keyName] {
-                *typed = false;
-                refreshName(keyName);
-            });
-        }
-        line->addStretch();
-        grid->addLayout(line, row++, 0, 1, 2);
-    }
+    for (const KeyDecl &k : m_decl.keys)
+        grid->addLayout(keyLine(this, k, m_keys, [this](const QString &name) { refreshName(name); }), row++,
+                        0, 1, 2);
     for (const NumberDecl &n : m_decl.numbers) {
         auto *box = new stextbox(this);
         box->setObjectName(n.name);
@@ -138,13 +105,7 @@ void searchwindow::buildControls()
         grid->addLayout(line, row++, 0, 1, 2);
     }
     for (const ChoiceDecl &ch : m_decl.choices) {
-        auto *group = new opkey(this);
-        group->setObjectName(ch.name);
-        group->setButtonCount(int(ch.items.size()));
-        for (int i = 0; i < ch.items.size(); ++i)
-            group->button(i + 1)->setText(ch.items.at(i));
-        group->setValue(ch.value);
-        m_choices << group;
+        opkey *group = choiceGroup(this, ch, m_choices);
         if (!ch.caption.zh.isEmpty())
             grid->addWidget(new QLabel(ch.caption.text(), this), row, 0, Qt::AlignTop);
         grid->addWidget(group, row++, 1, Qt::AlignLeft);
@@ -253,10 +214,7 @@ fgetkey *searchwindow::key(const QString &name) const
 
 QLineEdit *searchwindow::nameBox(const QString &keyName) const
 {
-    for (const KeyDecl &k : m_decl.keys)
-        if (k.name == keyName && !k.nameField.isEmpty())
-            return findChild<QLineEdit *>(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-    return nullptr;
+    return keyNameBox(this, m_decl.keys, keyName);
 }
 
 stextbox *searchwindow::number(const QString &name) const
@@ -397,22 +355,7 @@ void searchwindow::dropUnticked()
 
 void searchwindow::refreshName(const QString &keyName)
 {
-    QLineEdit *box = nameBox(keyName);
-    fgetkey *k = key(keyName);
-    if (!box || !k)
-        return;
-    for (const KeyDecl &d : m_decl.keys) {
-        if (d.name != keyName)
-            continue;
-        const QString code = k->value().trimmed();
-        QString name;
-        if (!code.isEmpty() && (m_session || db::Store::current())) {
-            TableSet set(m_session ? m_session->database() : db::Store::current()->connection());
-            if (openfile(set, d.table))
-                name = getfldname(set, code, d.table, d.column, d.nameField).toString();
-        }
-        box->setText(name.trimmed());
-    }
+    refreshKeyName(this, m_decl.keys, keyName, key(keyName), m_session);
 }
 
 } // namespace vm
