@@ -39,6 +39,8 @@
 
 class QAbstractButton;
 class QAbstractItemModel;
+class QComboBox;
+class QSqlDatabase;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -49,11 +51,26 @@ namespace vm {
 namespace db {
 class BufferedView;
 class DataSession;
+struct TableDef;
 }
 
 // The session a window works in: the DataSession among the opening arguments when the
 // declaration takes the opener's, else a private one (Init mode 2) that the window owns.
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner);
+
+// The input of a declared field with its caption label (kept in `labels` by field), named by its
+// field and laid into `grid` at the cursor (row, col) of `columns` label/input pairs a row, which
+// it moves on: what the master-data forms and the detail windows build. `pickDate` is the step of
+// a date's calendar button; `beside` may wrap a text or code input with widgets of its own.
+QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
+                        int columns, QHash<QString, QLabel *> &labels,
+                        const std::function<void(const QString &field)> &pickDate,
+                        const std::function<QWidget *(QWidget *box)> &beside = {});
+// A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): a blank
+// item first, then listShow of each row in listOrder joined by a blank (each part trimmed with
+// trimShown); gives the stored listField of each item, the blank first.
+QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
+                         bool trimShown);
 
 class masterform : public stdforms
 {
