@@ -10,13 +10,10 @@
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
-#include "platform/db/values.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -193,23 +190,10 @@ void detailwindow::refreshLookups()
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
-        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
-        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
-        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
-        if (!box || !fd)
-            continue;
-        QVariant v = db::emptyValue(*fd);
         const QString code = m_view->eof() ? QString() : m_view->value(f.source).toString().trimmed();
-        if (!code.isEmpty()) {
-            QSqlQuery q(m_view->database());
-            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rtrim(%3) = ? ORDER BY \"_id\" LIMIT 1")
-                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
-                               db::quoteName(f.lookup.pshowkey.toLower())));
-            q.addBindValue(code);
-            if (q.exec() && q.next())
-                v = db::fromStorage(*fd, q.value(0));
-        }
-        box->setText(FieldBinding::toText(*fd, v));
+        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+            if (const auto text = sourceText(m_view->database(), f, code, true))
+                box->setText(*text);
     }
 }
 

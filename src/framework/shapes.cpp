@@ -720,27 +720,36 @@ void masterform::refreshLookups()
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
-        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
-        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
-        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
-        if (!box || !fd)
-            continue;
-        QVariant v = db::emptyValue(*fd);
-        const QString code = m_master->value(f.source).toString().trimmed();
-        if (!code.isEmpty()) {
-            QSqlQuery q(m_master->database());
-            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
-                               db::quoteName(f.lookup.pshowkey.toLower())));
-            q.addBindValue(code);
-            if (q.exec() && q.next())
-                v = db::fromStorage(*fd, q.value(0));
-        }
-        db::FieldDef shown = *fd;
-        if (f.decimals >= 0)
-            shown.decimals = f.decimals;
-        box->setText(FieldBinding::toText(shown, v));
+        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+            if (const auto text = sourceText(m_master->database(), f,
+                                             m_master->value(f.source).toString().trimmed(), false))
+                box->setText(*text);
     }
+}
+
+std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
+                                  bool trimmedKeys)
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
+    const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+    if (!fd)
+        return std::nullopt;
+    QVariant v = db::emptyValue(*fd);
+    if (!code.isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                      .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
+                           trimmedKeys
+                               ? QStringLiteral("rtrim(%1)").arg(db::quoteName(f.lookup.pshowkey.toLower()))
+                               : db::quoteName(f.lookup.pshowkey.toLower())));
+        q.addBindValue(code);
+        if (q.exec() && q.next())
+            v = db::fromStorage(*fd, q.value(0));
+    }
+    db::FieldDef shown = *fd;
+    if (f.decimals >= 0)
+        shown.decimals = f.decimals;
+    return FieldBinding::toText(shown, v);
 }
 
 std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()

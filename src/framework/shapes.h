@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -66,6 +67,13 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
                         int columns, QHash<QString, QLabel *> &labels,
                         const std::function<void(const QString &field)> &pickDate,
                         const std::function<QWidget *(QWidget *box)> &beside = {});
+// The text of a read-only input that shows another table's value (FieldDecl::source) for a code:
+// `f.field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
+// (right-trimmed with trimmedKeys) is the code, in the field's picture (f.decimals places when
+// set); the empty value's text for a blank code or no such row. None when the table or field
+// is unknown.
+std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
+                                  bool trimmedKeys);
 // A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): a blank
 // item first, then listShow of each row in listOrder joined by a blank (each part trimmed with
 // trimShown); gives the stored listField of each item, the blank first.
