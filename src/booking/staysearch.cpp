@@ -36,15 +36,6 @@ QString blanks(int n)
     return QString(n, QLatin1Char(' '));
 }
 
-QToolButton *pictureButton(QWidget *parent, const char *name, const char *zh, const char *en)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(L(name));
-    b->setText(englishUi() ? L(en) : QString::fromUtf8(zh));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
 // The stay fields the two stay hit lists show.
 QList<SeekColumn> stayColumns(const QList<QPair<const char *, const char *>> &cols)
 {
@@ -275,7 +266,7 @@ void CustomerStays::buildControls()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     lay->addWidget(m_grid, 1);
     auto *row = new QHBoxLayout;
-    auto *close = pictureButton(this, "command1", "離開", "Close");
+    auto *close = textToolButton(this, L("command1"), QStringLiteral("離開"), L("Close"));
     row->addStretch(1);
     row->addWidget(close);
     lay->addLayout(row);

@@ -2,7 +2,6 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
-#include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getkey.h"
@@ -433,15 +432,6 @@ void setChars(QWidget *w, int chars)
     w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * (qMin(chars, 40) + 2));
 }
 
-QToolButton *textButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(englishUi() ? en : zh);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
 } // namespace
 
 fgetkey *lookupwindow::codeInput(const QString &name, const QString &caption, const QString &picker,
@@ -510,8 +500,9 @@ void lookupwindow::addDateRange(QBoxLayout *into, const QString &caption, QDateE
 void lookupwindow::addButtons(QBoxLayout *into)
 {
     auto *row = new QHBoxLayout;
-    m_ok = textButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
-    m_cancel = textButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    m_ok = textToolButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel =
+        textToolButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
     row->addStretch(1);
     row->addWidget(m_ok);
     row->addWidget(m_cancel);

@@ -1617,9 +1617,7 @@ void browsewindow::quickFind(const QString &typed)
 
 // ---- query windows and hit lists -----------------------------------------------------------------
 
-namespace {
-
-QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
+QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -1627,6 +1625,8 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
+
+namespace {
 
 QString padded(const QString &text, int width)
 {
@@ -1764,8 +1764,9 @@ void querywindow::buildControls()
             updateEnabled();
         });
     auto *buttons = new QHBoxLayout;
-    m_ok = pictureButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
-    m_cancel = pictureButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    m_ok = textToolButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel =
+        textToolButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);

@@ -46,6 +46,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
+class QToolButton;
 
 namespace vm {
 
@@ -74,6 +75,9 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
 // is unknown.
 std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
                                   bool trimmedKeys);
+// A tool button named `name` with the text `zh`, or `en` under english_ui (the OK, cancel and
+// close buttons of the query and lookup windows).
+QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en);
 // A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): a blank
 // item first, then listShow of each row in listOrder joined by a blank (each part trimmed with
 // trimShown); gives the stored listField of each item, the blank first.
