@@ -361,9 +361,18 @@ void registerCases()
     const auto add = [](const std::string &name, auto fn) {
         benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond);
     };
+    // "/a/b": the case's arguments in its name.
+    const auto argsOf = [](std::initializer_list<int> values) {
+        std::string out;
+        for (int v : values) {
+            out += '/';
+            out += std::to_string(v);
+        }
+        return out;
+    };
     for (int mid : {0, 1})
         for (int nights : {1, 7, 60}) {
-            const std::string args = "/" + std::to_string(nights) + "/" + std::to_string(mid);
+            const std::string args = argsOf({nights, mid});
             add("BM_Search" + args, [=](benchmark::State &st) { search(st, nights, mid); });
             add("BM_Search" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
             add("BM_FreeRooms" + args, [=](benchmark::State &st) { freeRooms(st, full(), nights, mid); });
@@ -372,7 +381,7 @@ void registerCases()
     for (int n : {1000, 10000, 100000}) {
         if (smoke() && n > 10000)
             continue;
-        const std::string args = "/" + std::to_string(n);
+        const std::string args = argsOf({n});
         add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
         add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
     }

@@ -5,7 +5,6 @@
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "framework/fgetkey.h"
-#include "framework/leaveguard.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 #include "platform/db/bufferedview.h"
@@ -15,15 +14,12 @@
 
 #include <QBoxLayout>
 #include <QDateEdit>
-#include <QEvent>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
 namespace vm::booking {
@@ -40,25 +36,6 @@ QString blanks(int n)
     return QString(n, QLatin1Char(' '));
 }
 
-QString padded(const QString &text, int width)
-{
-    return text.leftJustified(width, QLatin1Char(' '), true);
-}
-
-void setChars(QWidget *w, int chars)
-{
-    w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * (qMin(chars, 40) + 2));
-}
-
-QToolButton *pictureButton(QWidget *parent, const char *name, const char *zh, const char *en)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(L(name));
-    b->setText(englishUi() ? L(en) : QString::fromUtf8(zh));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
 // The stay fields the two stay hit lists show.
 QList<SeekColumn> stayColumns(const QList<QPair<const char *, const char *>> &cols)
 {
@@ -70,95 +47,9 @@ QList<SeekColumn> stayColumns(const QList<QPair<const char *, const char *>> &co
 
 } // namespace
 
-// ---- common ---------------------------------------------------------------------------------------
-
-void StayLookupWindow::onInit(const QVariantList &args)
-{
-    m_preset = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
-    pkeyvalue = m_preset;
-    for (const QVariant &a : args)
-        if (auto *s = qobject_cast<db::DataSession *>(a.value<QObject *>()))
-            m_session = s;
-    if (m_session)
-        setFormSession(this, m_session);
-    setPcondflag(3); // the inputs take typing
-}
-
-QSqlDatabase StayLookupWindow::database() const
-{
-    if (m_session)
-        return m_session->database();
-    return db::Store::current() ? db::Store::current()->connection() : QSqlDatabase();
-}
-
-fgetkey *StayLookupWindow::codeInput(const QString &name, const QString &caption, const QString &picker,
-                                     const QString &table, const QString &key, int width)
-{
-    auto *k = new fgetkey(this);
-    k->setObjectName(name);
-    k->setCaption(caption);
-    k->pshowform = picker;
-    k->pshowselect = table;
-    k->pshowkey = key;
-    if (const db::TableDef *t = db::SchemaRegistry::instance().table(table))
-        for (const db::IndexDef &i : t->indexes)
-            if (!i.fields.isEmpty() && i.fields.first() == key) {
-                k->pshoworder = i.tag;
-                break;
-            }
-    k->Text1()->setMaxLength(width);
-    setChars(k->Text1(), width);
-    return k;
-}
-
-QLineEdit *StayLookupWindow::textInput(const QString &name, int width)
-{
-    auto *box = new QLineEdit(this);
-    box->setObjectName(name);
-    box->setMaxLength(width);
-    setChars(box, width);
-    return box;
-}
-
-void StayLookupWindow::addButtons(QBoxLayout *into)
-{
-    auto *row = new QHBoxLayout;
-    m_ok = pictureButton(this, "command1", "確定", "OK");
-    m_cancel = pictureButton(this, "command2", "取消", "Cancel");
-    row->addStretch(1);
-    row->addWidget(m_ok);
-    row->addWidget(m_cancel);
-    into->addLayout(row);
-    connect(m_ok, &QAbstractButton::clicked, this, [this] {
-        if (LeaveGuard::instance().checkFocused())
-            ok();
-    });
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
-    LeaveGuard::setFreeTarget(m_cancel);
-}
-
-void StayLookupWindow::cancel()
-{
-    pkeyvalue = m_preset;
-    release();
-}
-
-db::BufferedView *StayLookupWindow::rows(const QString &table, const QString &where, const QVariantHash &binds,
-                                         const QStringList &order)
-{
-    const db::ViewDef def = copyView(formName() + L("_rows"), table, {}, order, where);
-    auto *v = new db::BufferedView(def, database(), this);
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        v->setParam(it.key(), it.value());
-    if (!v->isValid() || !v->requery())
-        qWarning("%s: %s", qPrintable(formName()), qPrintable(v->lastError()));
-    m_rows << v;
-    return v;
-}
-
 // ---- staysfmt -------------------------------------------------------------------------------------
 
-StaySearchWindow::StaySearchWindow() : StayLookupWindow(L("stdforms"))
+StaySearchWindow::StaySearchWindow() : lookupwindow(L("stdforms"))
 {
     setWindowTitle(QStringLiteral("住宿單據查詢"));
 }
@@ -178,84 +69,44 @@ void StaySearchWindow::buildControls()
     lay->addWidget(m_stay);
     lay->addWidget(m_booking);
     lay->addLayout(ctmRow);
-    auto *dates = new QHBoxLayout;
-    m_from = new QDateEdit(this);
-    m_from->setObjectName(L("date1"));
-    m_to = new QDateEdit(this);
-    m_to->setObjectName(L("date2"));
-    for (QDateEdit *d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(L("yyyy/MM/dd"));
-    }
-    dates->addWidget(new QLabel(QStringLiteral("查詢住宿日期範圍"), this));
-    dates->addWidget(new QLabel(QStringLiteral("從:"), this));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("至:"), this));
-    dates->addWidget(m_to);
-    dates->addStretch(1);
-    lay->addLayout(dates);
+    addDateRange(lay, QStringLiteral("查詢住宿日期範圍"), m_from, m_to);
     addButtons(lay);
-    m_stay->Text1()->installEventFilter(this);
-    m_booking->Text1()->installEventFilter(this);
+    whenLeft(m_stay, [this] { leaveStay(); });
+    whenLeft(m_booking, [this] { leaveBooking(); });
     connect(m_customer->Text1(), &QLineEdit::textChanged, this, [this] { showCustomerName(); });
 }
 
 void StaySearchWindow::onInit(const QVariantList &args)
 {
-    StayLookupWindow::onInit(args);
+    lookupwindow::onInit(args);
     m_from->setDate(app()._xtoday);
     m_to->setDate(app()._xtoday);
     m_stay->Text1()->setFocus();
-}
-
-bool StaySearchWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_stay->Text1())
-            QTimer::singleShot(0, this, [this] { leaveStay(); });
-        else if (watched == m_booking->Text1())
-            QTimer::singleShot(0, this, [this] { leaveBooking(); });
-    }
-    return StayLookupWindow::eventFilter(watched, event);
 }
 
 void StaySearchWindow::leaveStay()
 {
     const QString no = m_stay->value().trimmed();
     const bool typed = !no.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(m_booking->Text1()), static_cast<QWidget *>(m_customer->Text1()),
-                       static_cast<QWidget *>(m_from), static_cast<QWidget *>(m_to)})
-        w->setEnabled(!typed);
+    enableAll({m_booking->Text1(), m_customer->Text1(), m_from, m_to}, !typed);
     if (!typed)
         return;
-    QSqlQuery q(database());
-    q.prepare(L("SELECT salcno, ctmno, ctmname, datadate FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(no);
-    if (!q.exec() || !q.next())
+    const QVariantList row = firstRowOf(database(), L("stay"), L("stayno"), no,
+                                        {L("salcno"), L("ctmno"), L("ctmname"), L("datadate")});
+    if (row.isEmpty())
         return;
-    m_booking->Text1()->setText(q.value(0).toString());
-    m_customer->Text1()->setText(q.value(1).toString());
-    m_name->setText(q.value(2).toString());
-    const QDate d = QDate::fromString(q.value(3).toString(), Qt::ISODate);
+    m_booking->Text1()->setText(row.at(0).toString());
+    m_customer->Text1()->setText(row.at(1).toString());
+    m_name->setText(row.at(2).toString());
+    const QDate d = QDate::fromString(row.at(3).toString(), Qt::ISODate);
     m_from->setDate(d);
     m_to->setDate(d);
 }
 
 void StaySearchWindow::leaveBooking()
 {
-    QString ctmno, name;
-    const QString no = m_booking->value().trimmed();
-    if (!no.isEmpty()) {
-        QSqlQuery q(database());
-        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        if (q.exec() && q.next()) {
-            ctmno = q.value(0).toString();
-            name = q.value(1).toString();
-        }
-    }
-    m_customer->Text1()->setText(ctmno);
-    m_name->setText(name);
+    showRow(L("orsalc"), L("salcno"), m_booking->value().trimmed(), {L("ctmno"), L("ctmname")},
+            {m_customer->Text1(), m_name});
 }
 
 void StaySearchWindow::showCustomerName()
@@ -263,11 +114,9 @@ void StaySearchWindow::showCustomerName()
     const QString code = m_customer->value().trimmed();
     if (code.isEmpty())
         return;
-    QSqlQuery q(database());
-    q.prepare(L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(code);
-    if (q.exec() && q.next())
-        m_name->setText(q.value(0).toString());
+    const QVariantList row = firstRowOf(database(), L("ctm"), L("ctmno"), code, {L("ctmname")});
+    if (!row.isEmpty())
+        m_name->setText(row.at(0).toString());
 }
 
 void StaySearchWindow::ok()
@@ -300,60 +149,23 @@ void StaySearchWindow::cancel()
 
 // ---- orcshstaysfmt --------------------------------------------------------------------------------
 
-SettlementStaySearch::SettlementStaySearch() : StayLookupWindow(L("orcashstaysfmt"))
+SettlementStaySearch::SettlementStaySearch()
+    : customersearch({L("orcashstaysfmt"), "住宿資料查詢視窗", L("stay"), L("stayno"),
+                      QStringLiteral("住宿單號"), L("seekstay"), L("lookstay2"), 15, true})
 {
-    setWindowTitle(QStringLiteral("住宿資料查詢視窗"));
-    setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
 }
 
 void SettlementStaySearch::buildControls()
 {
-    auto *lay = new QVBoxLayout(this);
-    m_stay = codeInput(L("stayno"), QStringLiteral("住宿單號"), L("seekstay"), L("stay"), L("stayno"), 15);
-    m_customer = codeInput(L("ctmno"), QStringLiteral("客戶編號"), L("seekctm"), L("ctm"), L("ctmno"), 10);
-    m_phone = textInput(L("tel1"), 20);
-    m_name = textInput(L("ctmname"), 100);
-    lay->addWidget(m_stay);
-    lay->addWidget(m_customer);
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("客戶電話"), this), 0, 0);
-    grid->addWidget(m_phone, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("客戶名稱"), this), 1, 0);
-    grid->addWidget(m_name, 1, 1);
-    lay->addLayout(grid);
-    addButtons(lay);
-    connect(m_stay->Text1(), &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_phone->setEnabled(t.trimmed().isEmpty()); });
-}
-
-void SettlementStaySearch::ok()
-{
-    const QString stay = m_stay->value().trimmed();
-    const QString ctm = m_customer->value().trimmed();
-    const QString name = m_name->text().trimmed();
-    const QString phone = m_phone->isEnabled() ? m_phone->text().trimmed() : QString();
-    db::BufferedView *hits = nullptr;
-    if (!stay.isEmpty()) {
-        pkeyvalue = padded(stay, 15);
-    } else if (!ctm.isEmpty()) {
-        hits = rows(L("stay"), L("rtrim(ctmno) = :c"), {{L("c"), ctm}}, {});
-    } else if (!name.isEmpty()) {
-        hits = rows(L("stay"), L("ctmname LIKE '%' || :n || '%'"), {{L("n"), name}}, {L("ctmname")});
-    } else if (!phone.isEmpty()) {
-        hits = rows(L("stay"), L("(tel1 LIKE :p || '%' OR mobtel LIKE :p || '%')"), {{L("p"), phone}},
-                    {L("tel1"), L("mobtel")});
-    }
-    if (hits) {
-        const QString picked = showForm(L("lookstay2"), {QVariant::fromValue<QObject *>(hits)});
-        if (!picked.trimmed().isEmpty() && picked != QLatin1String("NOSHOW"))
-            pkeyvalue = padded(picked, 15);
-    }
-    release();
+    customersearch::buildControls();
+    // A typed stay number leaves the phone out.
+    connect(stayInput()->Text1(), &QLineEdit::textChanged, this,
+            [this](const QString &t) { phoneInput()->setEnabled(t.trimmed().isEmpty()); });
 }
 
 // ---- staycsfmt ------------------------------------------------------------------------------------
 
-StayCustomerSearch::StayCustomerSearch() : StayLookupWindow(L("outpcsfmt"))
+StayCustomerSearch::StayCustomerSearch() : lookupwindow(L("outpcsfmt"))
 {
     setWindowTitle(QStringLiteral("客戶資料查詢視窗"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
@@ -406,16 +218,17 @@ void StayCustomerSearch::ok()
         q.addBindValue(padded(m_boxes.at(1)->text(), 8));
         if (q.exec() && q.next())
             pkeyvalue = padded(q.value(0).toString(), 10);
-    } else if (!text(2).isEmpty()) {
-        hits = rows(L("ctm"),
-                    L("(tel1 LIKE :p || '%' OR tel2 LIKE :p || '%' OR fax1 LIKE :p || '%' OR fax2 LIKE :p || '%' "
-                      "OR motel2 LIKE :p || '%')"),
-                    {{L("p"), text(2)}}, {L("tel1"), L("tel2"), L("fax1"), L("fax2"), L("motel2")});
-    } else if (!text(3).isEmpty()) {
-        hits = rows(L("ctm"), L("ctmname LIKE '%' || :n || '%'"), {{L("n"), text(3)}}, {L("ctmname")});
-    } else if (!text(4).isEmpty()) {
-        hits = rows(L("ctm"), L("(addressc LIKE '%' || :a || '%' OR addressr LIKE '%' || :a || '%')"),
-                    {{L("a"), text(4)}}, {L("addressc"), L("addressr")});
+    } else {
+        hits = rowsOfFirstFilled(
+            L("ctm"),
+            {{text(2),
+              L("(tel1 LIKE :v || '%' OR tel2 LIKE :v || '%' OR fax1 LIKE :v || '%' OR fax2 LIKE :v || '%' "
+                "OR motel2 LIKE :v || '%')"),
+              {L("tel1"), L("tel2"), L("fax1"), L("fax2"), L("motel2")}},
+             {text(3), L("ctmname LIKE '%' || :v || '%'"), {L("ctmname")}},
+             {text(4),
+              L("(addressc LIKE '%' || :v || '%' OR addressr LIKE '%' || :v || '%')"),
+              {L("addressc"), L("addressr")}}});
     }
     if (hits) {
         const QString picked = showForm(L("lookctm"), {QVariant::fromValue<QObject *>(hits)});
@@ -453,7 +266,7 @@ void CustomerStays::buildControls()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     lay->addWidget(m_grid, 1);
     auto *row = new QHBoxLayout;
-    auto *close = pictureButton(this, "command1", "離開", "Close");
+    auto *close = textToolButton(this, L("command1"), QStringLiteral("離開"), L("Close"));
     row->addStretch(1);
     row->addWidget(close);
     lay->addLayout(row);

@@ -11,6 +11,7 @@
 //                  hits in the customer hit list lookctm
 //   ctmstay        a customer's stays in stored order
 
+#include "framework/searchwindow.h"
 #include "framework/stdforms.h"
 
 #include <QDate>
@@ -35,39 +36,7 @@ namespace vm::booking {
 
 void registerStaySearch();
 
-// What the search windows share: the opener's data session, the OK and cancel buttons.
-class StayLookupWindow : public stdforms
-{
-    Q_OBJECT
-public:
-    using stdforms::stdforms;
-    bool isModalWindow() const override { return true; }
-    QAbstractButton *okButton() const { return m_ok; }
-    QAbstractButton *cancelButton() const { return m_cancel; }
-    virtual void ok() = 0;
-    virtual void cancel();
-
-protected:
-    // args: the opener's preset answer (a text), and optionally its DataSession.
-    void onInit(const QVariantList &args) override;
-    QSqlDatabase database() const;
-    fgetkey *codeInput(const QString &name, const QString &caption, const QString &picker,
-                       const QString &table, const QString &key, int width);
-    QLineEdit *textInput(const QString &name, int width);
-    void addButtons(QBoxLayout *into);
-    // The rows of `table` that meet `where` (values bound by name), in `order`; the window owns them
-    // until it closes.
-    db::BufferedView *rows(const QString &table, const QString &where, const QVariantHash &binds,
-                           const QStringList &order);
-
-    QPointer<db::DataSession> m_session;
-    QString m_preset;
-    QAbstractButton *m_ok = nullptr;
-    QAbstractButton *m_cancel = nullptr;
-    QList<db::BufferedView *> m_rows;
-};
-
-class StaySearchWindow : public StayLookupWindow
+class StaySearchWindow : public lookupwindow
 {
     Q_OBJECT
 public:
@@ -87,7 +56,6 @@ public:
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showCustomerName();
@@ -99,28 +67,18 @@ private:
     QDateEdit *m_to = nullptr;
 };
 
-class SettlementStaySearch : public StayLookupWindow
+class SettlementStaySearch : public customersearch
 {
     Q_OBJECT
 public:
     SettlementStaySearch();
-    fgetkey *stayInput() const { return m_stay; }
-    fgetkey *customerInput() const { return m_customer; }
-    QLineEdit *phoneInput() const { return m_phone; }
-    QLineEdit *nameInput() const { return m_name; }
-    void ok() override;
+    fgetkey *stayInput() const { return keyInput(); }
 
 protected:
     void buildControls() override;
-
-private:
-    fgetkey *m_stay = nullptr;
-    fgetkey *m_customer = nullptr;
-    QLineEdit *m_phone = nullptr;
-    QLineEdit *m_name = nullptr;
 };
 
-class StayCustomerSearch : public StayLookupWindow
+class StayCustomerSearch : public lookupwindow
 {
     Q_OBJECT
 public:

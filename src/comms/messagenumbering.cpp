@@ -1,8 +1,12 @@
 #include "comms/messagenumbering.h"
 
+#include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
+#include "framework/fgetkey.h"
+#include "framework/shapes.h"
+#include "platform/db/bufferedview.h"
 
 namespace vm::comms {
 
@@ -103,6 +107,50 @@ QString MessageNumbering::number(const QSqlDatabase &db, const QDate &date, bool
     }
     }
     return QString();
+}
+
+bool MessageNumbering::leaveDate(db::BufferedView &row, int mode, const QString &missingDate) const
+{
+    if (mode != 1 || !dateBased())
+        return true;
+    const QDate date = row.value(QStringLiteral("tradedate")).toDate();
+    if (!date.isValid())
+        return msgbox(missingDate) != BoxOk;
+    const QString number = propose(row.database(), date);
+    if (!number.isEmpty())
+        row.setValue(QStringLiteral("tradeno"), number);
+    return true;
+}
+
+MessageNumbering::SaveNumber MessageNumbering::takeInto(db::BufferedView &row, int mode) const
+{
+    if (mode != 1 || scheme() == NumberScheme::Typed)
+        return SaveNumber::None;
+    const QString number = take(row.database(), row.value(QStringLiteral("tradedate")).toDate());
+    if (number.isEmpty())
+        return SaveNumber::Refused;
+    row.setValue(QStringLiteral("tradeno"), number);
+    return SaveNumber::Taken;
+}
+
+bool MessageNumbering::checkSave(masterform &form, const QString &noDate, const QString &noNumber) const
+{
+    if (form.pcondflag() != 1)
+        return true;
+    if (dateBased() && !form.master()->value(QStringLiteral("tradedate")).toDate().isValid()) {
+        // No date, no number: the save is refused with the question's own text.
+        msgbox(noDate);
+        if (QWidget *w = form.input(QStringLiteral("tradedate")))
+            w->setFocus();
+        return false;
+    }
+    if (scheme() == NumberScheme::Typed
+        && form.master()->value(QStringLiteral("tradeno")).toString().trimmed().isEmpty()) {
+        msgbox(noNumber);
+        form.keyInput()->Text1()->setFocus();
+        return false;
+    }
+    return true;
 }
 
 } // namespace vm::comms

@@ -1,5 +1,6 @@
 #pragma once
-// Numbers of service messages (svevent) and to-dos (wkmsg), without widgets.
+// Numbers of service messages (svevent) and to-dos (wkmsg), without widgets, and the numbering
+// steps the two message forms share (over their master row: tradedate, tradeno).
 //
 //   running     prefix + 5 digits from one counter field (crseqno.sveventno / wkmsgno)
 //   typed       what the clerk types (no counter)
@@ -15,6 +16,13 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+
+namespace vm {
+class masterform;
+namespace db {
+class BufferedView;
+}
+} // namespace vm
 
 namespace vm::comms {
 
@@ -38,6 +46,20 @@ public:
 
     QString propose(const QSqlDatabase &db, const QDate &date) const;
     QString take(const QSqlDatabase &db, const QDate &date) const;
+
+    // The step of leaving the date (tradedate) of the form's current row: while adding (mode 1,
+    // pcondflag) under a date-based scheme, the number proposed for the date goes into tradeno
+    // (a refusal leaves it); an empty date asks `missingDate` (an X box) and may be left unless
+    // the clerk answers OK. True: the date may be left.
+    bool leaveDate(db::BufferedView &row, int mode, const QString &missingDate) const;
+    // The step of saving that row: while adding under any scheme but typed, the number taken for
+    // its date goes into tradeno. None: nothing to take; Refused: the numbering's message shown.
+    enum class SaveNumber { None, Taken, Refused };
+    SaveNumber takeInto(db::BufferedView &row, int mode) const;
+    // The refusals of saving the form's row while adding: under a date scheme an empty date
+    // (`noDate`, the focus into the date input), a blank typed number (`noNumber`, the focus into
+    // the key input). True: the save may go on.
+    bool checkSave(masterform &form, const QString &noDate, const QString &noNumber) const;
 
     // The code as read from its setting, mapped to a scheme (exposed for the tests of both maps).
     static NumberScheme messageScheme(const QString &code);

@@ -189,49 +189,23 @@ void SveventForm::afterNew()
 
 bool SveventForm::leaveDate()
 {
-    const MessageNumbering n = MessageNumbering::messages();
-    if (pcondflag() != 1 || !n.dateBased())
-        return true;
-    const QDate date = master()->value(L("tradedate")).toDate();
-    if (!date.isValid())
-        return msgbox(QStringLiteral("X服務日期未輸入")) != BoxOk;
-    const QString number = n.propose(master()->database(), date);
-    if (!number.isEmpty())
-        master()->setValue(L("tradeno"), number);
-    return true;
+    return MessageNumbering::messages().leaveDate(*master(), pcondflag(), QStringLiteral("X服務日期未輸入"));
 }
 
 bool SveventForm::prepareSave()
 {
-    const MessageNumbering n = MessageNumbering::messages();
-    if (pcondflag() == 1 && n.dateBased() && !master()->value(L("tradedate")).toDate().isValid()) {
-        // No date, no number: the save is refused with the question's own text.
-        msgbox(QStringLiteral("S服務日期未輸入"));
-        if (QWidget *w = input(L("tradedate")))
-            w->setFocus();
-        return false;
-    }
-    if (pcondflag() == 1 && n.scheme() == NumberScheme::Typed
-        && master()->value(L("tradeno")).toString().trimmed().isEmpty()) {
-        msgbox(tr2("S 留言單號無法為空白,故不可存檔", "S The message number cannot be blank; nothing is saved"));
-        keyInput()->Text1()->setFocus();
-        return false;
-    }
-    return true;
+    return MessageNumbering::messages().checkSave(
+        *this, QStringLiteral("S服務日期未輸入"),
+        tr2("S 留言單號無法為空白,故不可存檔", "S The message number cannot be blank; nothing is saved"));
 }
 
 QString SveventForm::takeNumber()
 {
-    if (pcondflag() != 1)
-        return QString();
-    const MessageNumbering n = MessageNumbering::messages();
-    if (n.scheme() == NumberScheme::Typed)
-        return QString();
-    const QString number = n.take(master()->database(), master()->value(L("tradedate")).toDate());
-    if (number.isEmpty())
+    const MessageNumbering::SaveNumber taken = MessageNumbering::messages().takeInto(*master(), pcondflag());
+    if (taken == MessageNumbering::SaveNumber::Refused)
         return DocSave::refusalShown();
-    master()->setValue(L("tradeno"), number);
-    setSearchEnabled(false);
+    if (taken == MessageNumbering::SaveNumber::Taken)
+        setSearchEnabled(false);
     return QString();
 }
 

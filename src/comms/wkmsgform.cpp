@@ -179,34 +179,15 @@ void WkmsgForm::afterNew()
 
 bool WkmsgForm::leaveDate()
 {
-    const MessageNumbering n = MessageNumbering::todos();
-    if (pcondflag() != 1 || !n.dateBased())
-        return true;
-    const QDate date = master()->value(L("tradedate")).toDate();
-    if (!date.isValid())
-        return msgbox(QStringLiteral("X　建檔日期未輸入")) != BoxOk;
-    const QString number = n.propose(master()->database(), date);
-    if (!number.isEmpty())
-        master()->setValue(L("tradeno"), number);
-    return true;
+    return MessageNumbering::todos().leaveDate(*master(), pcondflag(), QStringLiteral("X　建檔日期未輸入"));
 }
 
 bool WkmsgForm::prepareSave()
 {
-    const MessageNumbering n = MessageNumbering::todos();
-    if (pcondflag() == 1 && n.dateBased() && !master()->value(L("tradedate")).toDate().isValid()) {
-        // No entry date, no number: the save is refused with the question's own text.
-        msgbox(QStringLiteral("S　建檔日期未輸入"));
-        if (QWidget *w = input(L("tradedate")))
-            w->setFocus();
+    if (!MessageNumbering::todos().checkSave(
+            *this, QStringLiteral("S　建檔日期未輸入"),
+            tr2("S 待辦單號無法為空白,故不可存檔", "S The to-do number cannot be blank; nothing is saved")))
         return false;
-    }
-    if (pcondflag() == 1 && n.scheme() == NumberScheme::Typed
-        && master()->value(L("tradeno")).toString().trimmed().isEmpty()) {
-        msgbox(tr2("S 待辦單號無法為空白,故不可存檔", "S The to-do number cannot be blank; nothing is saved"));
-        keyInput()->Text1()->setFocus();
-        return false;
-    }
     const int urgency = master()->value(L("impmark")).toInt();
     if (urgency < 0 || urgency > 9) {
         msgbox(tr2("S 急迫度只可為 0 到 9", "S The urgency must be 0 to 9"));
@@ -217,16 +198,9 @@ bool WkmsgForm::prepareSave()
 
 QString WkmsgForm::takeNumber()
 {
-    if (pcondflag() != 1)
-        return QString();
-    const MessageNumbering n = MessageNumbering::todos();
-    if (n.scheme() == NumberScheme::Typed)
-        return QString();
-    const QString number = n.take(master()->database(), master()->value(L("tradedate")).toDate());
-    if (number.isEmpty())
-        return DocSave::refusalShown();
-    master()->setValue(L("tradeno"), number);
-    return QString();
+    return MessageNumbering::todos().takeInto(*master(), pcondflag()) == MessageNumbering::SaveNumber::Refused
+        ? DocSave::refusalShown()
+        : QString();
 }
 
 void WkmsgForm::browse()

@@ -290,7 +290,7 @@ QList<XColumn> productColumns()
     goods.pshowcol = 5;
     XColumn code(QStringLiteral("goodno"), QStringLiteral("品項代號"), true, goods);
     XColumn name(QString(), QStringLiteral("品項名稱"));
-    name.shown = [](const db::BufferedView &v, int row) {
+    name.value = [](const db::BufferedView &v, int row) {
         return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString());
     };
     const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);

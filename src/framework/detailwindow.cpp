@@ -6,32 +6,19 @@
 #include "framework/getkey.h"
 #include "framework/shapes.h"
 #include "framework/stextbox.h"
-#include "framework/textget.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
-#include "platform/db/values.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRadioButton>
-#include <QSqlQuery>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vm {
 
 namespace {
-
-void setCharWidth(QWidget *w, int chars)
-{
-    if (chars > 0)
-        w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * (chars + 2));
-}
 
 // A picture button of the window's own (its caption when the picture is not installed).
 QAbstractButton *pictureButton(QWidget *parent, const char *name, const char *picture, const QString &text)
@@ -63,106 +50,9 @@ bool detailwindow::takesInput() const
 QWidget *detailwindow::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
                                  bool below)
 {
-    const int pairs = qMax(1, m_decl.columns);
-    if (f.newLine && col > 0) {
-        ++row;
-        col = 0;
-    }
-    auto place = [&](QWidget *label, QWidget *box, bool whole) {
-        if (whole && col > 0) {
-            ++row;
-            col = 0;
-        }
-        const int span = whole ? pairs * 2 - 1 : 1;
-        if (label)
-            grid->addWidget(label, row, col * 2);
-        grid->addWidget(box, row, col * 2 + (label ? 1 : 0), 1, label ? span : span + 1);
-        col = whole ? pairs : col + 1;
-        if (col >= pairs) {
-            ++row;
-            col = 0;
-        }
-    };
-    auto label = [&] {
-        auto *l = new slabel(parent);
-        l->setText(f.caption.text());
-        m_labels.insert(f.field, l);
-        return l;
-    };
-    QWidget *w = nullptr;
-    switch (f.kind) {
-    case FieldKind::Memo: {
-        auto *box = new textget(parent);
-        box->input()->penablephrase = f.phrases;
-        place(label(), box, true);
-        w = box;
-        break;
-    }
-    case FieldKind::Combo: {
-        auto *box = new combo(parent);
-        box->addItems(f.items);
-        setCharWidth(box, f.width);
-        place(label(), box, f.wide);
-        w = box;
-        break;
-    }
-    case FieldKind::Options: {
-        auto *box = new opkey(parent);
-        box->setButtonCount(int(f.items.size()));
-        for (int i = 0; i < f.items.size(); ++i)
-            box->button(i + 1)->setText(f.items.at(i));
-        place(label(), box, f.wide);
-        w = box;
-        break;
-    }
-    case FieldKind::Check: {
-        auto *box = new chkbox(parent);
-        box->setText(f.caption.text());
-        place(nullptr, box, f.wide);
-        w = box;
-        break;
-    }
-    case FieldKind::Label: {
-        auto *l = label();
-        place(nullptr, l, true);
-        w = l;
-        break;
-    }
-    default: {
-        auto *box = new stextbox(parent);
-        if (f.kind == FieldKind::Date)
-            box->input()->penablecalendar = true;
-        if (f.phrases)
-            box->input()->penablephrase = true;
-        if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound) {
-            box->setReadOnly(true);
-            box->setFocusPolicy(Qt::NoFocus);
-        }
-        if (f.kind == FieldKind::Number)
-            box->setAlignment(Qt::AlignRight);
-        setCharWidth(box, f.width);
-        QWidget *shown = box;
-        if (f.calendarButton) {
-            auto *holder = new QWidget(parent);
-            auto *h = new QHBoxLayout(holder);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(box, 1);
-            auto *cal = new QToolButton(holder);
-            cal->setObjectName(f.field + QStringLiteral("_calendar"));
-            cal->setText(QStringLiteral("..."));
-            cal->setToolTip(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
-            cal->setFocusPolicy(Qt::NoFocus);
-            h->addWidget(cal);
-            connect(cal, &QToolButton::clicked, this,
-                    [this, field = f.field, below] { pickDate(below ? m_below : m_view, field); });
-            shown = holder;
-        }
-        place(label(), shown, f.wide);
-        w = box;
-        break;
-    }
-    }
-    w->setObjectName(f.field);
+    QWidget *w =
+        makeFieldInput(f, parent, grid, row, col, m_decl.columns, m_labels,
+                       [this, below](const QString &field) { pickDate(below ? m_below : m_view, field); });
     m_inputs.insert(f.field, w);
     return w;
 }
@@ -233,29 +123,7 @@ void detailwindow::fillList(const FieldDecl &f)
                  qPrintable(f.listField), qPrintable(f.field));
         return;
     }
-    const QStringList show = f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow;
-    QStringList cols{db::quoteName(f.listField)};
-    for (const QString &c : show)
-        cols << db::quoteName(c);
-    QStringList order;
-    for (const QString &o : f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder)
-        order << db::quoteName(o);
-    order << QStringLiteral("\"_id\"");
-    QSqlQuery q(m_session->database());
-    QStringList items{QString()}, values{QString()};
-    if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                   .arg(cols.join(QLatin1Char(',')), db::quoteName(t->name), order.join(QLatin1Char(','))))) {
-        while (q.next()) {
-            QStringList parts;
-            for (int i = 1; i < cols.size(); ++i)
-                parts << q.value(i).toString().trimmed();
-            values << q.value(0).toString();
-            items << parts.join(QLatin1Char(' '));
-        }
-    }
-    box->clear();
-    box->addItems(items);
-    m_listValues.insert(f.field, values);
+    m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, true));
 }
 
 void detailwindow::bindFields(const QList<FieldDecl> &fields, db::BufferedView *view)
@@ -322,23 +190,10 @@ void detailwindow::refreshLookups()
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
-        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
-        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
-        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
-        if (!box || !fd)
-            continue;
-        QVariant v = db::emptyValue(*fd);
         const QString code = m_view->eof() ? QString() : m_view->value(f.source).toString().trimmed();
-        if (!code.isEmpty()) {
-            QSqlQuery q(m_view->database());
-            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rtrim(%3) = ? ORDER BY \"_id\" LIMIT 1")
-                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
-                               db::quoteName(f.lookup.pshowkey.toLower())));
-            q.addBindValue(code);
-            if (q.exec() && q.next())
-                v = db::fromStorage(*fd, q.value(0));
-        }
-        box->setText(FieldBinding::toText(*fd, v));
+        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+            if (const auto text = sourceText(m_view->database(), f, code, true))
+                box->setText(*text);
     }
 }
 

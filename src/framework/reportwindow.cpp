@@ -116,6 +116,86 @@ QStringList checkReportDecl(const ReportDecl &decl)
     return errors;
 }
 
+QHBoxLayout *keyLine(QWidget *owner, const KeyDecl &k, QList<fgetkey *> &keys,
+                     const std::function<void(const QString &keyName)> &refresh)
+{
+    auto *key = new fgetkey(owner);
+    keys << key;
+    key->setObjectName(k.name);
+    key->setCaption(k.caption.text());
+    key->pshowform = k.picker;
+    key->pshowselect = k.table;
+    key->pshowkey = k.column;
+    if (k.anyCode)
+        key->pexitcond = [] { return true; };
+    auto *line = new QHBoxLayout;
+    line->addWidget(key);
+    if (!k.nameField.isEmpty()) {
+        if (!k.nameCaption.zh.isEmpty())
+            line->addWidget(new QLabel(k.nameCaption.text(), owner));
+        auto *name = new QLineEdit(owner);
+        name->setObjectName(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
+        name->setReadOnly(true);
+        name->setFocusPolicy(Qt::NoFocus);
+        line->addWidget(name, 1);
+        // A pick sets the text without typing; typing is followed by leaving the box.
+        auto typed = std::make_shared<bool>(false);
+        const QString keyName = k.name;
+        QObject::connect(key->Text1(), &QLineEdit::textEdited, owner, [typed] { *typed = true; });
+        QObject::connect(key->Text1(), &QLineEdit::textChanged, owner, [typed, refresh, keyName] {
+            if (!*typed)
+                refresh(keyName);
+        });
+        QObject::connect(key->Text1(), &QLineEdit::editingFinished, owner, [typed, refresh, keyName] {
+            *typed = false;
+            refresh(keyName);
+        });
+    }
+    line->addStretch();
+    return line;
+}
+
+opkey *choiceGroup(QWidget *owner, const ChoiceDecl &ch, QList<opkey *> &groups)
+{
+    auto *group = new opkey(owner);
+    group->setObjectName(ch.name);
+    group->setButtonCount(int(ch.items.size()));
+    for (int i = 0; i < ch.items.size(); ++i)
+        group->button(i + 1)->setText(ch.items.at(i));
+    group->setValue(ch.value);
+    groups << group;
+    return group;
+}
+
+QLineEdit *keyNameBox(const QWidget *owner, const QList<KeyDecl> &keys, const QString &keyName)
+{
+    for (const KeyDecl &k : keys)
+        if (k.name == keyName && !k.nameField.isEmpty())
+            return owner->findChild<QLineEdit *>(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name")
+                                                                     : k.nameBox);
+    return nullptr;
+}
+
+void refreshKeyName(const QWidget *owner, const QList<KeyDecl> &keys, const QString &keyName,
+                    const fgetkey *key, db::DataSession *session)
+{
+    QLineEdit *box = keyNameBox(owner, keys, keyName);
+    if (!box || !key)
+        return;
+    for (const KeyDecl &d : keys) {
+        if (d.name != keyName)
+            continue;
+        const QString code = key->value().trimmed();
+        QString name;
+        if (!code.isEmpty() && (session || db::Store::current())) {
+            TableSet set(session ? session->database() : db::Store::current()->connection());
+            if (openfile(set, d.table))
+                name = getfldname(set, code, d.table, d.column, d.nameField).toString();
+        }
+        box->setText(name.trimmed());
+    }
+}
+
 reportwindow::reportwindow(const ReportDecl &decl, QWidget *parent)
     : stdforms(decl.name, parent), m_decl(decl)
 {
@@ -170,40 +250,8 @@ void reportwindow::buildControls()
         for (const KeyDecl &k : m_decl.keys) {
             if (k.before != before)
                 continue;
-            auto *key = new fgetkey(this);
-            key->setObjectName(k.name);
-            key->setCaption(k.caption.text());
-            key->pshowform = k.picker;
-            key->pshowselect = k.table;
-            key->pshowkey = k.column;
-            if (k.anyCode)
-                key->pexitcond = [] { return true; };
-            m_keys << key;
-            auto *line = new QHBoxLayout;
-            line->addWidget(key);
-            if (!k.nameField.isEmpty()) {
-                if (!k.nameCaption.zh.isEmpty())
-                    line->addWidget(new QLabel(k.nameCaption.text(), this));
-                auto *name = new QLineEdit(this);
-                name->setObjectName(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-                name->setReadOnly(true);
-                name->setFocusPolicy(Qt::NoFocus);
-                line->addWidget(name, 1);
-                const QString keyName = k.name;
-                // A pick sets the text without typing; typing is followed by leaving the box.
-                auto typed = std::make_shared<bool>(false);
-                connect(key->Text1(), &QLineEdit::textEdited, this, [typed] { *typed = true; });
-                connect(key->Text1(), &QLineEdit::textChanged, this, [this, typed, keyName] {
-                    if (!*typed)
-                        refreshName(keyName);
-                });
-                connect(key->Text1(), &QLineEdit::editingFinished, this, [this, typed, keyName] {
-                    *typed = false;
-                    refreshName(keyName);
-                });
-            }
-            line->addStretch();
-            grid->addLayout(line, row++, 0, 1, 2);
+            grid->addLayout(keyLine(this, k, m_keys, [this](const QString &name) { refreshName(name); }),
+                            row++, 0, 1, 2);
         }
     };
     int n = 0;
@@ -241,13 +289,7 @@ void reportwindow::buildControls()
     placeBefore(0);
     for (const ChoiceDecl &ch : m_decl.choices) {
         auto *label = new QLabel(ch.caption.text(), this);
-        auto *group = new opkey(this);
-        group->setObjectName(ch.name);
-        group->setButtonCount(int(ch.items.size()));
-        for (int i = 0; i < ch.items.size(); ++i)
-            group->button(i + 1)->setText(ch.items.at(i));
-        group->setValue(ch.value);
-        m_choices << group;
+        opkey *group = choiceGroup(this, ch, m_choices);
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(group, row++, 1);
     }
@@ -358,10 +400,7 @@ fgetkey *reportwindow::key(const QString &name) const
 
 QLineEdit *reportwindow::nameBox(const QString &keyName) const
 {
-    for (const KeyDecl &k : m_decl.keys)
-        if (k.name == keyName && !k.nameField.isEmpty())
-            return findChild<QLineEdit *>(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-    return nullptr;
+    return keyNameBox(this, m_decl.keys, keyName);
 }
 
 stextbox *reportwindow::textInput(const QString &name) const
@@ -374,22 +413,7 @@ stextbox *reportwindow::textInput(const QString &name) const
 
 void reportwindow::refreshName(const QString &keyName)
 {
-    QLineEdit *box = nameBox(keyName);
-    fgetkey *k = key(keyName);
-    if (!box || !k)
-        return;
-    for (const KeyDecl &d : m_decl.keys) {
-        if (d.name != keyName)
-            continue;
-        const QString code = k->value().trimmed();
-        QString name;
-        if (!code.isEmpty() && (m_session || db::Store::current())) {
-            TableSet set(m_session ? m_session->database() : db::Store::current()->connection());
-            if (openfile(set, d.table))
-                name = getfldname(set, code, d.table, d.column, d.nameField).toString();
-        }
-        box->setText(name.trimmed());
-    }
+    refreshKeyName(this, m_decl.keys, keyName, key(keyName), m_session);
 }
 
 ReportInputs reportwindow::inputs() const

@@ -40,7 +40,9 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 
 namespace vm {
 
@@ -95,6 +97,19 @@ struct KeyDecl {
     bool anyCode = false;      // a code of no row is taken too (its name shows empty)
 };
 
+// The key inputs of KeyDecls, built the same way by the report and the search shapes.
+// The line of one key: its input (a child of `owner`, added to `keys`) and, with a nameField,
+// the caption and the name box; refresh(name) shows the name box again after a pick and when
+// the key input is left.
+QHBoxLayout *keyLine(QWidget *owner, const KeyDecl &k, QList<fgetkey *> &keys,
+                     const std::function<void(const QString &keyName)> &refresh);
+// The name box of the declared key `keyName` among `keys` (null when it has none).
+QLineEdit *keyNameBox(const QWidget *owner, const QList<KeyDecl> &keys, const QString &keyName);
+// The name box of `keyName` shown again from its input `key`: the key's nameField of its row in
+// the key's table, read in `session` (else the store of the run); empty for a blank code.
+void refreshKeyName(const QWidget *owner, const QList<KeyDecl> &keys, const QString &keyName,
+                    const fgetkey *key, db::DataSession *session);
+
 // A text input (stextbox, object name `name`); digits: only digits may be typed.
 struct TextDecl {
     QString name;
@@ -135,6 +150,10 @@ struct ChoiceDecl {
     QStringList items;
     int value = 1;             // the item chosen at first (1-based)
 };
+
+// The option group of a ChoiceDecl (a child of `owner`, added to `groups`), as the report and
+// the search shapes build it.
+opkey *choiceGroup(QWidget *owner, const ChoiceDecl &ch, QList<opkey *> &groups);
 
 struct ReportDecl {
     QString name;              // the form set's name: export script ex_<name>, adjust Scr_<name>

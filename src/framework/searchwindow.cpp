@@ -2,7 +2,6 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
-#include "common/tablehelpers.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getkey.h"
@@ -17,6 +16,9 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
+#include <QDateEdit>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +26,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -58,40 +63,9 @@ void searchwindow::buildControls()
     auto *lay = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     int row = 0;
-    for (const KeyDecl &k : m_decl.keys) {
-        auto *key = new fgetkey(this);
-        key->setObjectName(k.name);
-        key->setCaption(k.caption.text());
-        key->pshowform = k.picker;
-        key->pshowselect = k.table;
-        key->pshowkey = k.column;
-        m_keys << key;
-        auto *line = new QHBoxLayout;
-        line->addWidget(key);
-        if (!k.nameField.isEmpty()) {
-            if (!k.nameCaption.zh.isEmpty())
-                line->addWidget(new QLabel(k.nameCaption.text(), this));
-            auto *name = new QLineEdit(this);
-            name->setObjectName(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-            name->setReadOnly(true);
-            name->setFocusPolicy(Qt::NoFocus);
-            line->addWidget(name, 1);
-            const QString keyName = k.name;
-            // A pick sets the text without typing; typing is followed by leaving the box.
-            auto typed = std::make_shared<bool>(false);
-            connect(key->Text1(), &QLineEdit::textEdited, this, [typed] { *typed = true; });
-            connect(key->Text1(), &QLineEdit::textChanged, this, [this, typed, keyName] {
-                if (!*typed)
-                    refreshName(keyName);
-            });
-            connect(key->Text1(), &QLineEdit::editingFinished, this, [this, typed, keyName] {
-                *typed = false;
-                refreshName(keyName);
-            });
-        }
-        line->addStretch();
-        grid->addLayout(line, row++, 0, 1, 2);
-    }
+    for (const KeyDecl &k : m_decl.keys)
+        grid->addLayout(keyLine(this, k, m_keys, [this](const QString &name) { refreshName(name); }), row++,
+                        0, 1, 2);
     for (const NumberDecl &n : m_decl.numbers) {
         auto *box = new stextbox(this);
         box->setObjectName(n.name);
@@ -138,13 +112,7 @@ void searchwindow::buildControls()
         grid->addLayout(line, row++, 0, 1, 2);
     }
     for (const ChoiceDecl &ch : m_decl.choices) {
-        auto *group = new opkey(this);
-        group->setObjectName(ch.name);
-        group->setButtonCount(int(ch.items.size()));
-        for (int i = 0; i < ch.items.size(); ++i)
-            group->button(i + 1)->setText(ch.items.at(i));
-        group->setValue(ch.value);
-        m_choices << group;
+        opkey *group = choiceGroup(this, ch, m_choices);
         if (!ch.caption.zh.isEmpty())
             grid->addWidget(new QLabel(ch.caption.text(), this), row, 0, Qt::AlignTop);
         grid->addWidget(group, row++, 1, Qt::AlignLeft);
@@ -253,10 +221,7 @@ fgetkey *searchwindow::key(const QString &name) const
 
 QLineEdit *searchwindow::nameBox(const QString &keyName) const
 {
-    for (const KeyDecl &k : m_decl.keys)
-        if (k.name == keyName && !k.nameField.isEmpty())
-            return findChild<QLineEdit *>(k.nameBox.isEmpty() ? k.name + QStringLiteral("_name") : k.nameBox);
-    return nullptr;
+    return keyNameBox(this, m_decl.keys, keyName);
 }
 
 stextbox *searchwindow::number(const QString &name) const
@@ -397,22 +362,256 @@ void searchwindow::dropUnticked()
 
 void searchwindow::refreshName(const QString &keyName)
 {
-    QLineEdit *box = nameBox(keyName);
-    fgetkey *k = key(keyName);
-    if (!box || !k)
-        return;
-    for (const KeyDecl &d : m_decl.keys) {
-        if (d.name != keyName)
-            continue;
-        const QString code = k->value().trimmed();
-        QString name;
-        if (!code.isEmpty() && (m_session || db::Store::current())) {
-            TableSet set(m_session ? m_session->database() : db::Store::current()->connection());
-            if (openfile(set, d.table))
-                name = getfldname(set, code, d.table, d.column, d.nameField).toString();
-        }
-        box->setText(name.trimmed());
+    refreshKeyName(this, m_decl.keys, keyName, key(keyName), m_session);
+}
+
+// ---- lookup windows ---------------------------------------------------------------------------
+
+QVariantList firstRowOf(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                        const QStringList &fields)
+{
+    QStringList cols;
+    for (const QString &f : fields)
+        cols << db::quoteName(f);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rtrim(%3) = ? ORDER BY \"_id\" LIMIT 1")
+                  .arg(cols.join(QStringLiteral(", ")), db::quoteName(table), db::quoteName(key)));
+    // Bound as text, never as NULL: a blank code finds the rows of a blank key.
+    q.addBindValue(code.isNull() ? QString(QLatin1String("")) : code);
+    QVariantList out;
+    if (q.exec() && q.next())
+        for (int i = 0; i < fields.size(); ++i)
+            out << q.value(i);
+    return out;
+}
+
+QString lookupwindow::padded(const QString &text, int width)
+{
+    return text.leftJustified(width, QLatin1Char(' '), true);
+}
+
+void lookupwindow::enableAll(const QList<QWidget *> &widgets, bool on)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(on);
+}
+
+void lookupwindow::onInit(const QVariantList &args)
+{
+    m_preset = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
+    pkeyvalue = m_preset;
+    for (const QVariant &a : args)
+        if (auto *s = qobject_cast<db::DataSession *>(a.value<QObject *>()))
+            m_session = s;
+    if (m_session)
+        setFormSession(this, m_session);
+    setPcondflag(3); // the inputs take typing
+}
+
+bool lookupwindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto step = m_leaveSteps.constFind(watched);
+        if (step != m_leaveSteps.cend())
+            QTimer::singleShot(0, this, *step);
     }
+    return stdforms::eventFilter(watched, event);
+}
+
+QSqlDatabase lookupwindow::database() const
+{
+    if (m_session)
+        return m_session->database();
+    return db::Store::current() ? db::Store::current()->connection() : QSqlDatabase();
+}
+
+namespace {
+
+void setChars(QWidget *w, int chars)
+{
+    w->setFixedWidth(QFontMetrics(w->font()).averageCharWidth() * (qMin(chars, 40) + 2));
+}
+
+} // namespace
+
+fgetkey *lookupwindow::codeInput(const QString &name, const QString &caption, const QString &picker,
+                                 const QString &table, const QString &key, int width)
+{
+    auto *k = new fgetkey(this);
+    k->setObjectName(name);
+    k->setCaption(caption);
+    k->pshowform = picker;
+    k->pshowselect = table;
+    k->pshowkey = key;
+    if (const db::TableDef *t = db::SchemaRegistry::instance().table(table))
+        for (const db::IndexDef &i : t->indexes)
+            if (!i.fields.isEmpty() && i.fields.first() == key) {
+                k->pshoworder = i.tag;
+                break;
+            }
+    k->Text1()->setMaxLength(width);
+    setChars(k->Text1(), width);
+    return k;
+}
+
+QLineEdit *lookupwindow::textInput(const QString &name, int width)
+{
+    auto *box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setMaxLength(width);
+    setChars(box, width);
+    return box;
+}
+
+void lookupwindow::addCustomerLine(QBoxLayout *into, QLineEdit *&code, QLineEdit *&name)
+{
+    auto *line = new QHBoxLayout;
+    code = textInput(QStringLiteral("ctmno"), 10);
+    name = textInput(QStringLiteral("ctmname"), 100);
+    for (QLineEdit *b : {code, name})
+        b->setReadOnly(true);
+    line->addWidget(new QLabel(QStringLiteral("客戶代號"), this));
+    line->addWidget(code);
+    line->addWidget(new QLabel(QStringLiteral("客戶名稱"), this));
+    line->addWidget(name, 1);
+    into->addLayout(line);
+}
+
+void lookupwindow::addDateRange(QBoxLayout *into, const QString &caption, QDateEdit *&from, QDateEdit *&to)
+{
+    auto *dates = new QHBoxLayout;
+    from = new QDateEdit(this);
+    from->setObjectName(QStringLiteral("date1"));
+    to = new QDateEdit(this);
+    to->setObjectName(QStringLiteral("date2"));
+    for (QDateEdit *d : {from, to}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    }
+    dates->addWidget(new QLabel(caption, this));
+    dates->addWidget(new QLabel(QStringLiteral("從:"), this));
+    dates->addWidget(from);
+    dates->addWidget(new QLabel(QStringLiteral("至:"), this));
+    dates->addWidget(to);
+    dates->addStretch(1);
+    into->addLayout(dates);
+}
+
+void lookupwindow::addButtons(QBoxLayout *into)
+{
+    auto *row = new QHBoxLayout;
+    m_ok = textToolButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel =
+        textToolButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    row->addStretch(1);
+    row->addWidget(m_ok);
+    row->addWidget(m_cancel);
+    into->addLayout(row);
+    connect(m_ok, &QAbstractButton::clicked, this, [this] {
+        if (LeaveGuard::instance().checkFocused())
+            ok();
+    });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { cancel(); });
+    LeaveGuard::setFreeTarget(m_cancel);
+}
+
+void lookupwindow::whenLeft(fgetkey *input, const std::function<void()> &step)
+{
+    m_leaveSteps.insert(input->Text1(), step);
+    input->Text1()->installEventFilter(this);
+}
+
+void lookupwindow::showRow(const QString &table, const QString &key, const QString &code,
+                           const QStringList &fields, const QList<QLineEdit *> &boxes)
+{
+    const QVariantList row =
+        code.isEmpty() ? QVariantList() : firstRowOf(database(), table, key, code, fields);
+    for (int i = 0; i < boxes.size(); ++i)
+        boxes.at(i)->setText(row.value(i).toString());
+}
+
+void lookupwindow::cancel()
+{
+    pkeyvalue = m_preset;
+    release();
+}
+
+db::BufferedView *lookupwindow::rows(const QString &table, const QString &where, const QVariantHash &binds,
+                                     const QStringList &order)
+{
+    const db::ViewDef def = copyView(formName() + QStringLiteral("_rows"), table, {}, order, where);
+    auto *v = new db::BufferedView(def, database(), this);
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        v->setParam(it.key(), it.value());
+    if (!v->isValid() || !v->requery())
+        qWarning("%s: %s", qPrintable(formName()), qPrintable(v->lastError()));
+    m_rows << v;
+    return v;
+}
+
+db::BufferedView *lookupwindow::rowsOfFirstFilled(const QString &table, const QList<LookupFilter> &filters)
+{
+    for (const LookupFilter &f : filters) {
+        const QString value = f.value.trimmed();
+        if (!value.isEmpty())
+            return rows(table, f.where, {{QStringLiteral("v"), value}}, f.order);
+    }
+    return nullptr;
+}
+
+void lookupwindow::pickFrom(const QString &hitList, db::BufferedView *hits, int width)
+{
+    if (!hits)
+        return;
+    const QString picked = showForm(hitList, {QVariant::fromValue<QObject *>(hits)});
+    if (!picked.trimmed().isEmpty() && picked != QLatin1String("NOSHOW"))
+        pkeyvalue = padded(picked, width);
+}
+
+customersearch::customersearch(const CustomerSearchDecl &decl) : lookupwindow(decl.formSet), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+    if (decl.fixedSize)
+        setWindowFlags(windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
+}
+
+void customersearch::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    m_key =
+        codeInput(m_decl.key, m_decl.keyCaption, m_decl.picker, m_decl.table, m_decl.key, m_decl.keyWidth);
+    m_customer = codeInput(QStringLiteral("ctmno"), QStringLiteral("客戶編號"), QStringLiteral("seekctm"),
+                           QStringLiteral("ctm"), QStringLiteral("ctmno"), 10);
+    lay->addWidget(m_key);
+    lay->addWidget(m_customer);
+    m_phone = textInput(QStringLiteral("tel1"), 20);
+    m_name = textInput(QStringLiteral("ctmname"), 100);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("客戶電話"), this), 0, 0);
+    grid->addWidget(m_phone, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("客戶名稱"), this), 1, 0);
+    grid->addWidget(m_name, 1, 1);
+    lay->addLayout(grid);
+    addButtons(lay);
+}
+
+void customersearch::ok()
+{
+    const QString number = m_key->value().trimmed();
+    if (!number.isEmpty())
+        pkeyvalue = padded(number, m_decl.keyWidth);
+    else
+        pickFrom(m_decl.hitList,
+                 rowsOfFirstFilled(m_decl.table,
+                                   {{m_customer->value(), QStringLiteral("rtrim(ctmno) = :v")},
+                                    {m_name->text(),
+                                     QStringLiteral("ctmname LIKE '%' || :v || '%'"),
+                                     {QStringLiteral("ctmname")}},
+                                    {m_phone->isEnabled() ? m_phone->text() : QString(),
+                                     QStringLiteral("(tel1 LIKE :v || '%' OR mobtel LIKE :v || '%')"),
+                                     {QStringLiteral("tel1"), QStringLiteral("mobtel")}}}),
+                 m_decl.keyWidth);
+    release();
 }
 
 } // namespace vm

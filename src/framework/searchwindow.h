@@ -26,12 +26,16 @@
 
 #include <QDate>
 #include <QHash>
+#include <QPointer>
+#include <QSqlDatabase>
 #include <QVariantHash>
 
 #include <functional>
 #include <optional>
 
 class QAbstractButton;
+class QBoxLayout;
+class QDateEdit;
 class QLineEdit;
 
 namespace vm {
@@ -152,5 +156,119 @@ private:
 };
 
 // Registers a search window subclass under a name: registerShape<Subclass>(name) does the same.
+
+// The first row of `table` whose `key` (right-trimmed) equals `code`: the values of `fields` in
+// that order, as stored (empty when there is none).
+QVariantList firstRowOf(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                        const QStringList &fields);
+
+// One way a lookup window finds rows: the condition `where` over the typed `value` (bound as
+// :v) and the order of the rows.
+struct LookupFilter {
+    QString value;
+    QString where;
+    QStringList order = {};
+};
+
+// The shape of the small search windows that answer a key (the stay, booking, settlement,
+// deposit and refund searches): code inputs and text boxes laid by the window, OK and cancel.
+// Opened with the opener's preset answer (a text) and optionally its DataSession; modal, the
+// inputs take typing. A window builds its inputs with the helpers below in buildControls() and
+// declares the steps of leaving them (whenLeft): the shape runs them after the focus left.
+class lookupwindow : public stdforms
+{
+    Q_OBJECT
+public:
+    using stdforms::stdforms;
+    bool isModalWindow() const override { return true; }
+    QAbstractButton *okButton() const { return m_ok; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+    virtual void ok() = 0;
+    // The preset answer again, and the window released.
+    virtual void cancel();
+
+    // A text cut or filled with blanks to `width` characters.
+    static QString padded(const QString &text, int width);
+    // Every widget enabled, or every one disabled.
+    static void enableAll(const QList<QWidget *> &widgets, bool on);
+
+protected:
+    // args: the opener's preset answer (a text), and optionally its DataSession.
+    void onInit(const QVariantList &args) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    QSqlDatabase database() const;
+    // A code input with its lookup (the order: the table's first tag on the key), `width` wide.
+    fgetkey *codeInput(const QString &name, const QString &caption, const QString &picker,
+                       const QString &table, const QString &key, int width);
+    QLineEdit *textInput(const QString &name, int width);
+    // The read-only boxes of a customer's code and name on one line ("客戶代號", "客戶名稱").
+    void addCustomerLine(QBoxLayout *into, QLineEdit *&code, QLineEdit *&name);
+    // A date range on one line: the caption, "從:" date1, "至:" date2.
+    void addDateRange(QBoxLayout *into, const QString &caption, QDateEdit *&from, QDateEdit *&to);
+    void addButtons(QBoxLayout *into);
+    // After the focus left the code input (queued, so the next input has it): the step.
+    void whenLeft(fgetkey *input, const std::function<void()> &step);
+    // The boxes show `fields` of the first row of `table` whose `key` is `code` (each empty when
+    // the code is blank or no row has it).
+    void showRow(const QString &table, const QString &key, const QString &code, const QStringList &fields,
+                 const QList<QLineEdit *> &boxes);
+    // The rows of `table` that meet `where` (values bound by name), in `order`; the window owns them
+    // until it closes.
+    db::BufferedView *rows(const QString &table, const QString &where, const QVariantHash &binds,
+                           const QStringList &order);
+    // The rows of the first filter whose value is not blank (trimmed); null when all are blank.
+    db::BufferedView *rowsOfFirstFilled(const QString &table, const QList<LookupFilter> &filters);
+    // The hit list over the rows: its pick (not blank, not "NOSHOW") becomes the answer, padded to
+    // `width`; otherwise the answer stays.
+    void pickFrom(const QString &hitList, db::BufferedView *hits, int width);
+
+    QPointer<db::DataSession> m_session;
+    QString m_preset;
+    QAbstractButton *m_ok = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+    QList<db::BufferedView *> m_rows;
+
+private:
+    QHash<QObject *, std::function<void()>> m_leaveSteps;
+};
+
+// A lookup window over one document table (stays, bookings): a typed document number is the
+// answer at once, else the first filled of the customer code (rows in stored order), the name
+// (contained, by name) and the phone (tel1 or mobtel beginning with it, while its box is
+// enabled) finds the documents, picked in the hit list; the answer padded to keyWidth.
+struct CustomerSearchDecl {
+    QString formSet; // the form set's name
+    Caption title;
+    QString table; // the documents: stay, orsalc
+    QString key;   // their number: stayno, salcno
+    QString keyCaption;
+    QString picker;  // the number's pick list
+    QString hitList; // the hit list over the rows found
+    int keyWidth = 15;
+    bool fixedSize = false; // no maximise and minimise buttons
+};
+
+class customersearch : public lookupwindow
+{
+    Q_OBJECT
+public:
+    explicit customersearch(const CustomerSearchDecl &decl);
+    fgetkey *keyInput() const { return m_key; }
+    fgetkey *customerInput() const { return m_customer; }
+    QLineEdit *phoneInput() const { return m_phone; }
+    QLineEdit *nameInput() const { return m_name; }
+    void ok() override;
+
+protected:
+    // The inputs: number, customer code ("客戶編號"), then "客戶電話" and "客戶名稱".
+    void buildControls() override;
+
+private:
+    CustomerSearchDecl m_decl;
+    fgetkey *m_key = nullptr;
+    fgetkey *m_customer = nullptr;
+    QLineEdit *m_phone = nullptr;
+    QLineEdit *m_name = nullptr;
+};
 
 } // namespace vm

@@ -138,9 +138,12 @@ db::BufferedView *masterform::lineView(int n) const
     return m_lineViews.value(n - 1);
 }
 
-QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
+QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
+                        int columns, QHash<QString, QLabel *> &labels,
+                        const std::function<void(const QString &field)> &pickDate,
+                        const std::function<QWidget *(QWidget *box)> &beside)
 {
-    const int pairs = qMax(1, m_decl.columns);
+    const int pairs = qMax(1, columns);
     if (f.newLine && col > 0) {
         ++row;
         col = 0;
@@ -163,26 +166,10 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     auto label = [&] {
         auto *l = new slabel(parent);
         l->setText(f.caption.text());
-        m_labels.insert(f.field, l);
+        labels.insert(f.field, l);
         return l;
     };
-    // The buttons declared beside this field stand right of its box.
-    auto withButtons = [&](QWidget *box) -> QWidget * {
-        QList<const ButtonDecl *> beside;
-        for (const ButtonDecl &b : m_decl.buttons)
-            if (!b.besideField.isEmpty() && b.besideField == f.field)
-                beside << &b;
-        if (beside.isEmpty())
-            return box;
-        auto *holder = new QWidget(parent);
-        auto *h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 0, 0);
-        box->setParent(holder);
-        h->addWidget(box, 1);
-        for (const ButtonDecl *b : beside)
-            h->addWidget(makeButton(*b, holder));
-        return holder;
-    };
+    auto withButtons = [&](QWidget *box) { return beside ? beside(box) : box; };
 
     QWidget *w = nullptr;
     switch (f.kind) {
@@ -220,7 +207,10 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
             cal->setToolTip(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
             cal->setFocusPolicy(Qt::NoFocus);
             h->addWidget(cal);
-            connect(cal, &QToolButton::clicked, this, [this, field = f.field] { pickDate(field); });
+            QObject::connect(cal, &QToolButton::clicked, cal, [pickDate, field = f.field] {
+                if (pickDate)
+                    pickDate(field);
+            });
             shown = holder;
         }
         place(label(), withButtons(shown), f.wide);
@@ -289,6 +279,31 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
     }
     }
     w->setObjectName(f.field);
+    return w;
+}
+
+QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
+{
+    // The buttons declared beside this field stand right of its box.
+    auto withButtons = [&](QWidget *box) -> QWidget * {
+        QList<const ButtonDecl *> beside;
+        for (const ButtonDecl &b : m_decl.buttons)
+            if (!b.besideField.isEmpty() && b.besideField == f.field)
+                beside << &b;
+        if (beside.isEmpty())
+            return box;
+        auto *holder = new QWidget(parent);
+        auto *h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        box->setParent(holder);
+        h->addWidget(box, 1);
+        for (const ButtonDecl *b : beside)
+            h->addWidget(makeButton(*b, holder));
+        return holder;
+    };
+    QWidget *w = makeFieldInput(
+        f, parent, grid, row, col, m_decl.columns, m_labels,
+        [this](const QString &field) { pickDate(field); }, withButtons);
     m_inputs.insert(f.field, w);
     return w;
 }
@@ -428,30 +443,36 @@ void masterform::fillLists()
                      qPrintable(f.listField), qPrintable(f.field));
             continue;
         }
-        QStringList show = f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow;
-        QStringList cols{db::quoteName(f.listField)};
-        for (const QString &c : std::as_const(show))
-            cols << db::quoteName(c);
-        QStringList order;
-        for (const QString &o : f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder)
-            order << db::quoteName(o);
-        order << QStringLiteral("\"_id\"");
-        QSqlQuery q(m_session->database());
-        QStringList items{QString()}, values{QString()};
-        if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                       .arg(cols.join(QLatin1Char(',')), db::quoteName(t->name), order.join(QLatin1Char(','))))) {
-            while (q.next()) {
-                QStringList parts;
-                for (int i = 1; i < cols.size(); ++i)
-                    parts << q.value(i).toString();
-                values << q.value(0).toString();
-                items << parts.join(QLatin1Char(' '));
-            }
-        }
-        box->clear();
-        box->addItems(items);
-        m_listValues.insert(f.field, values);
+        m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, false));
     }
+}
+
+QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
+                         bool trimShown)
+{
+    const QStringList show = f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow;
+    QStringList cols{db::quoteName(f.listField)};
+    for (const QString &c : show)
+        cols << db::quoteName(c);
+    QStringList order;
+    for (const QString &o : f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder)
+        order << db::quoteName(o);
+    order << QStringLiteral("\"_id\"");
+    QSqlQuery q(db);
+    QStringList items{QString()}, values{QString()};
+    if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                   .arg(cols.join(QLatin1Char(',')), db::quoteName(t.name), order.join(QLatin1Char(','))))) {
+        while (q.next()) {
+            QStringList parts;
+            for (int i = 1; i < cols.size(); ++i)
+                parts << (trimShown ? q.value(i).toString().trimmed() : q.value(i).toString());
+            values << q.value(0).toString();
+            items << parts.join(QLatin1Char(' '));
+        }
+    }
+    box->clear();
+    box->addItems(items);
+    return values;
 }
 
 namespace {
@@ -699,27 +720,36 @@ void masterform::refreshLookups()
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
-        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
-        const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
-        const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
-        if (!box || !fd)
-            continue;
-        QVariant v = db::emptyValue(*fd);
-        const QString code = m_master->value(f.source).toString().trimmed();
-        if (!code.isEmpty()) {
-            QSqlQuery q(m_master->database());
-            q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                          .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
-                               db::quoteName(f.lookup.pshowkey.toLower())));
-            q.addBindValue(code);
-            if (q.exec() && q.next())
-                v = db::fromStorage(*fd, q.value(0));
-        }
-        db::FieldDef shown = *fd;
-        if (f.decimals >= 0)
-            shown.decimals = f.decimals;
-        box->setText(FieldBinding::toText(shown, v));
+        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+            if (const auto text = sourceText(m_master->database(), f,
+                                             m_master->value(f.source).toString().trimmed(), false))
+                box->setText(*text);
     }
+}
+
+std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
+                                  bool trimmedKeys)
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
+    const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+    if (!fd)
+        return std::nullopt;
+    QVariant v = db::emptyValue(*fd);
+    if (!code.isEmpty()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                      .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
+                           trimmedKeys
+                               ? QStringLiteral("rtrim(%1)").arg(db::quoteName(f.lookup.pshowkey.toLower()))
+                               : db::quoteName(f.lookup.pshowkey.toLower())));
+        q.addBindValue(code);
+        if (q.exec() && q.next())
+            v = db::fromStorage(*fd, q.value(0));
+    }
+    db::FieldDef shown = *fd;
+    if (f.decimals >= 0)
+        shown.decimals = f.decimals;
+    return FieldBinding::toText(shown, v);
 }
 
 std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
@@ -1587,9 +1617,7 @@ void browsewindow::quickFind(const QString &typed)
 
 // ---- query windows and hit lists -----------------------------------------------------------------
 
-namespace {
-
-QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
+QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -1597,6 +1625,8 @@ QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return b;
 }
+
+namespace {
 
 QString padded(const QString &text, int width)
 {
@@ -1734,8 +1764,9 @@ void querywindow::buildControls()
             updateEnabled();
         });
     auto *buttons = new QHBoxLayout;
-    m_ok = pictureButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
-    m_cancel = pictureButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
+    m_ok = textToolButton(this, QStringLiteral("command1"), QStringLiteral("確定"), QStringLiteral("OK"));
+    m_cancel =
+        textToolButton(this, QStringLiteral("command2"), QStringLiteral("取消"), QStringLiteral("Cancel"));
     buttons->addStretch(1);
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);

@@ -36,24 +36,53 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QAbstractItemModel;
+class QComboBox;
+class QSqlDatabase;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
+class QToolButton;
 
 namespace vm {
 
 namespace db {
 class BufferedView;
 class DataSession;
+struct TableDef;
 }
 
 // The session a window works in: the DataSession among the opening arguments when the
 // declaration takes the opener's, else a private one (Init mode 2) that the window owns.
 db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObject *owner);
+
+// The input of a declared field with its caption label (kept in `labels` by field), named by its
+// field and laid into `grid` at the cursor (row, col) of `columns` label/input pairs a row, which
+// it moves on: what the master-data forms and the detail windows build. `pickDate` is the step of
+// a date's calendar button; `beside` may wrap a text or code input with widgets of its own.
+QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
+                        int columns, QHash<QString, QLabel *> &labels,
+                        const std::function<void(const QString &field)> &pickDate,
+                        const std::function<QWidget *(QWidget *box)> &beside = {});
+// The text of a read-only input that shows another table's value (FieldDecl::source) for a code:
+// `f.field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
+// (right-trimmed with trimmedKeys) is the code, in the field's picture (f.decimals places when
+// set); the empty value's text for a blank code or no such row. None when the table or field
+// is unknown.
+std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
+                                  bool trimmedKeys);
+// A tool button named `name` with the text `zh`, or `en` under english_ui (the OK, cancel and
+// close buttons of the query and lookup windows).
+QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en);
+// A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): a blank
+// item first, then listShow of each row in listOrder joined by a blank (each part trimmed with
+// trimShown); gives the stored listField of each item, the blank first.
+QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
+                         bool trimShown);
 
 class masterform : public stdforms
 {

@@ -95,7 +95,6 @@ public:
         return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
-    bool isDerived(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).value; }
     const XColumn *col(int c) const { return c >= 0 && c < m_grid->columns().size() ? &m_grid->columns().at(c) : nullptr; }
     QVariant data(const QModelIndex &i, int role) const override
     {
@@ -124,8 +123,6 @@ public:
         }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
-        if (i.column() < m_grid->columns().size() && m_grid->columns().at(i.column()).shown && m_view)
-            return m_grid->columns().at(i.column()).shown(*m_view, i.row());
         if (vc < 0)
             return {};
         const QVariant v = m_view->value(i.row(), vc);
@@ -420,7 +417,7 @@ bool xbrowse::columnEditable(int n) const
     if (!open())
         return false;
     if (n >= 1 && n <= m_columns.size()
-        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value || m_columns.at(n - 1).shown
+        && (m_columns.at(n - 1).readOnly || m_columns.at(n - 1).value
             || !m_columns.at(n - 1).buttonText.isEmpty()))
         return false;
     return n > pbrowmark.size() || pbrowmark.at(n - 1) != QLatin1Char('0');

@@ -48,11 +48,9 @@ struct XColumn
     bool tick = false;          // a logical field shown and changed as a tick box
                                 // (a number field: 1 ticked, 0 not)
     bool readOnly = false;      // shown only, in every mode
-    // A shown-only column worked out from the line (a name looked up, a product); field unused.
+    // A shown-only column worked out from the line (a name looked up by the row's code, a
+    // product), never edited; field unused (may be empty). A Decimal value shows with `decimals`.
     std::function<QVariant(const db::BufferedView &, int row)> value = {};
-    // A read-only column the grid works out for each row (a name looked up by the row's code);
-    // field may then be empty. Shown, never edited.
-    std::function<QString(const db::BufferedView &view, int row)> shown = {};
     // Numbers shown and typed with this many decimals (-1: as the field holds them); a typed
     // number with more than wholeDigits whole digits (0: any) is refused on leaving.
     int decimals = -1;

@@ -58,7 +58,7 @@ XColumn nameColumn(const QString &caption, const char *codeField, const char *ta
                    const char *name)
 {
     XColumn c(QString(), caption);
-    c.shown = [codeField, table, key, name](const db::BufferedView &v, int row) {
+    c.value = [codeField, table, key, name](const db::BufferedView &v, int row) {
         return nameOf(v.database(), L(table), L(key), L(name), v.value(row, L(codeField)).toString());
     };
     return c;

@@ -10,11 +10,7 @@
 
 #include <QBoxLayout>
 #include <QDateEdit>
-#include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
-#include <QTimer>
 
 namespace vm::payments {
 
@@ -28,12 +24,9 @@ QString L(const char *s)
 // The customer name of a document's booking (empty when the booking is missing).
 QVariant bookingName(const db::BufferedView &v, int row)
 {
-    QSqlQuery q(v.database());
-    q.prepare(L("SELECT ctmname FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(QString(QLatin1String("")) + v.value(row, L("salcno")).toString().trimmed());
-    if (q.exec() && q.next())
-        return q.value(0);
-    return QString();
+    return firstRowOf(v.database(), L("orsalc"), L("salcno"), v.value(row, L("salcno")).toString().trimmed(),
+                      {L("ctmname")})
+        .value(0, QString());
 }
 
 } // namespace
@@ -76,7 +69,7 @@ DocumentSearchDecl refundSearchDecl()
             QStringLiteral("取消日期")};
 }
 
-DocumentSearch::DocumentSearch(const DocumentSearchDecl &decl) : StayLookupWindow(L("stdforms")), m_decl(decl)
+DocumentSearch::DocumentSearch(const DocumentSearchDecl &decl) : lookupwindow(L("stdforms")), m_decl(decl)
 {
     setWindowTitle(decl.searchTitle);
 }
@@ -86,75 +79,36 @@ void DocumentSearch::buildControls()
     auto *lay = new QVBoxLayout(this);
     m_number = codeInput(m_decl.key, m_decl.keyCaption, m_decl.picker, m_decl.table, m_decl.key, 15);
     m_booking = codeInput(L("salcno"), QStringLiteral("訂單單號"), L("seekorsalc"), L("orsalc"), L("salcno"), 15);
-    for (fgetkey *k : {m_number, m_booking}) {
+    for (fgetkey *k : {m_number, m_booking})
         lay->addWidget(k);
-        k->Text1()->installEventFilter(this);
-    }
-    auto *ctm = new QHBoxLayout;
-    m_ctmno = textInput(L("ctmno"), 10);
-    m_name = textInput(L("ctmname"), 100);
-    for (QLineEdit *b : {m_ctmno, m_name})
-        b->setReadOnly(true);
-    ctm->addWidget(new QLabel(QStringLiteral("客戶代號"), this));
-    ctm->addWidget(m_ctmno);
-    ctm->addWidget(new QLabel(QStringLiteral("客戶名稱"), this));
-    ctm->addWidget(m_name, 1);
-    lay->addLayout(ctm);
-    auto *dates = new QHBoxLayout;
-    m_from = new QDateEdit(this);
-    m_from->setObjectName(L("date1"));
-    m_to = new QDateEdit(this);
-    m_to->setObjectName(L("date2"));
-    for (QDateEdit *d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(L("yyyy/MM/dd"));
-    }
-    dates->addWidget(new QLabel(m_decl.rangeCaption, this));
-    dates->addWidget(new QLabel(QStringLiteral("從:"), this));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("至:"), this));
-    dates->addWidget(m_to);
-    dates->addStretch(1);
-    lay->addLayout(dates);
+    whenLeft(m_number, [this] { leaveNumber(); });
+    whenLeft(m_booking, [this] { leaveBooking(); });
+    addCustomerLine(lay, m_ctmno, m_name);
+    addDateRange(lay, m_decl.rangeCaption, m_from, m_to);
     addButtons(lay);
 }
 
 void DocumentSearch::onInit(const QVariantList &args)
 {
-    StayLookupWindow::onInit(args);
+    lookupwindow::onInit(args);
     m_from->setDate(app()._xtoday);
     m_to->setDate(app()._xtoday);
     m_number->Text1()->setFocus();
-}
-
-bool DocumentSearch::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_number->Text1())
-            QTimer::singleShot(0, this, [this] { leaveNumber(); });
-        else if (watched == m_booking->Text1())
-            QTimer::singleShot(0, this, [this] { leaveBooking(); });
-    }
-    return StayLookupWindow::eventFilter(watched, event);
 }
 
 void DocumentSearch::leaveNumber()
 {
     const QString no = m_number->value().trimmed();
     const bool typed = !no.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(m_booking->Text1()), static_cast<QWidget *>(m_from),
-                       static_cast<QWidget *>(m_to)})
-        w->setEnabled(!typed);
+    enableAll({m_booking->Text1(), m_from, m_to}, !typed);
     if (!typed)
         return;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT salcno, datadate FROM %1 WHERE rtrim(%2) = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(m_decl.table, m_decl.key));
-    q.addBindValue(no);
-    if (!q.exec() || !q.next())
+    const QVariantList row =
+        firstRowOf(database(), m_decl.table, m_decl.key, no, {L("salcno"), L("datadate")});
+    if (row.isEmpty())
         return;
-    m_booking->Text1()->setText(q.value(0).toString());
-    const QDate date = QDate::fromString(q.value(1).toString(), Qt::ISODate);
+    m_booking->Text1()->setText(row.at(0).toString());
+    const QDate date = QDate::fromString(row.at(1).toString(), Qt::ISODate);
     if (date.isValid()) {
         m_from->setDate(date);
         m_to->setDate(date);
@@ -164,26 +118,15 @@ void DocumentSearch::leaveNumber()
 
 void DocumentSearch::leaveBooking()
 {
-    const QString no = m_booking->value().trimmed();
-    QString ctmno, name;
-    if (!no.isEmpty()) {
-        QSqlQuery q(database());
-        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        if (q.exec() && q.next()) {
-            ctmno = q.value(0).toString();
-            name = q.value(1).toString();
-        }
-    }
-    m_ctmno->setText(ctmno);
-    m_name->setText(name);
+    showRow(L("orsalc"), L("salcno"), m_booking->value().trimmed(), {L("ctmno"), L("ctmname")},
+            {m_ctmno, m_name});
 }
 
 void DocumentSearch::ok()
 {
     const QString number = m_number->value();
     if (!number.trimmed().isEmpty()) {
-        pkeyvalue = number.leftJustified(15, QLatin1Char(' '), true);
+        pkeyvalue = padded(number, 15);
         release();
         return;
     }
@@ -197,8 +140,8 @@ void DocumentSearch::ok()
     db::BufferedView *hits = rows(m_decl.table, where, binds, {m_decl.key});
     const QString picked = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(hits)});
     pkeyvalue = picked == QLatin1String("NOSHOW") || picked.trimmed().isEmpty()
-                    ? QString(15, QLatin1Char(' '))
-                    : picked.leftJustified(15, QLatin1Char(' '), true);
+        ? QString(15, QLatin1Char(' '))
+        : padded(picked, 15);
     release();
 }
 

@@ -10,7 +10,7 @@
 //   lookorprepaybrs / lookrevokebrs   browse of every document with its booking and handler,
 //                                     seven sorts, the date sorted by its shown text
 
-#include "booking/staysearch.h"
+#include "framework/searchwindow.h"
 
 class QDateEdit;
 class QLineEdit;
@@ -39,7 +39,7 @@ DocumentSearchDecl depositSearchDecl();
 DocumentSearchDecl refundSearchDecl();
 void registerDocumentSearch(const DocumentSearchDecl &d);
 
-class DocumentSearch : public booking::StayLookupWindow
+class DocumentSearch : public lookupwindow
 {
     Q_OBJECT
 public:
@@ -58,7 +58,6 @@ public:
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     DocumentSearchDecl m_decl;

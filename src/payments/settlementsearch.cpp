@@ -17,9 +17,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 
 namespace vm::payments {
@@ -29,11 +27,6 @@ namespace {
 QString L(const char *s)
 {
     return QString::fromLatin1(s);
-}
-
-QString padded(const QString &text, int width)
-{
-    return text.leftJustified(width, QLatin1Char(' '), true);
 }
 
 // The earliest date of a date box stands for an empty date (shown blank).
@@ -53,17 +46,12 @@ int amountDecimals()
 QVariant customerOf(const db::BufferedView &v, int row, int column)
 {
     const QString stay = v.value(row, L("stayno")).toString().trimmed();
-    QSqlQuery q(v.database());
-    if (!stay.isEmpty()) {
-        q.prepare(L("SELECT ctmno, ctmname FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(stay);
-    } else {
-        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(QString(QLatin1String("")) + v.value(row, L("salcno")).toString().trimmed());
-    }
-    if (q.exec() && q.next())
-        return q.value(column);
-    return QString();
+    const QStringList fields{L("ctmno"), L("ctmname")};
+    const QVariantList found = !stay.isEmpty()
+        ? firstRowOf(v.database(), L("stay"), L("stayno"), stay, fields)
+        : firstRowOf(v.database(), L("orsalc"), L("salcno"), v.value(row, L("salcno")).toString().trimmed(),
+                     fields);
+    return found.value(column, QString());
 }
 
 QList<SeekColumn> columns(const QList<QPair<const char *, const char *>> &cols)
@@ -78,7 +66,7 @@ QList<SeekColumn> columns(const QList<QPair<const char *, const char *>> &cols)
 
 // ---- orcashinsfmt ---------------------------------------------------------------------------------
 
-SettlementSearch::SettlementSearch() : StayLookupWindow(L("stdforms"))
+SettlementSearch::SettlementSearch() : lookupwindow(L("stdforms"))
 {
     setWindowTitle(QStringLiteral("收款沖帳查詢處理"));
 }
@@ -89,44 +77,23 @@ void SettlementSearch::buildControls()
     m_number = codeInput(L("cashino"), QStringLiteral("沖帳單號"), L("seekorcashin"), L("orcashin"), L("cashino"), 10);
     m_booking = codeInput(L("salcno"), QStringLiteral("訂房單號"), L("seekorsalc"), L("orsalc"), L("salcno"), 15);
     m_stay = codeInput(L("stayno"), QStringLiteral("住宿單號"), L("seekstay"), L("stay"), L("stayno"), 15);
-    for (fgetkey *k : {m_number, m_booking, m_stay}) {
+    for (fgetkey *k : {m_number, m_booking, m_stay})
         lay->addWidget(k);
-        k->Text1()->installEventFilter(this);
-    }
-    auto *ctm = new QHBoxLayout;
-    m_ctmno = textInput(L("ctmno"), 10);
-    m_name = textInput(L("ctmname"), 100);
-    for (QLineEdit *b : {m_ctmno, m_name})
-        b->setReadOnly(true);
-    ctm->addWidget(new QLabel(QStringLiteral("客戶代號"), this));
-    ctm->addWidget(m_ctmno);
-    ctm->addWidget(new QLabel(QStringLiteral("客戶名稱"), this));
-    ctm->addWidget(m_name, 1);
-    lay->addLayout(ctm);
-    auto *dates = new QHBoxLayout;
-    m_from = new QDateEdit(this);
-    m_from->setObjectName(L("date1"));
-    m_to = new QDateEdit(this);
-    m_to->setObjectName(L("date2"));
+    whenLeft(m_number, [this] { leaveNumber(); });
+    whenLeft(m_booking, [this] { leaveBooking(); });
+    whenLeft(m_stay, [this] { leaveStay(); });
+    addCustomerLine(lay, m_ctmno, m_name);
+    addDateRange(lay, QStringLiteral("查詢沖帳日期範圍"), m_from, m_to);
     for (QDateEdit *d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(L("yyyy/MM/dd"));
         d->setMinimumDate(kEmptyDate);
         d->setSpecialValueText(L(" "));
     }
-    dates->addWidget(new QLabel(QStringLiteral("查詢沖帳日期範圍"), this));
-    dates->addWidget(new QLabel(QStringLiteral("從:"), this));
-    dates->addWidget(m_from);
-    dates->addWidget(new QLabel(QStringLiteral("至:"), this));
-    dates->addWidget(m_to);
-    dates->addStretch(1);
-    lay->addLayout(dates);
     addButtons(lay);
 }
 
 void SettlementSearch::onInit(const QVariantList &args)
 {
-    StayLookupWindow::onInit(args);
+    lookupwindow::onInit(args);
     setRange(QDate(), app()._xtoday);
     m_number->Text1()->setFocus();
 }
@@ -139,79 +106,31 @@ void SettlementSearch::setRange(const QDate &from, const QDate &to)
 
 bool SettlementSearch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_number->Text1() && event->type() == QEvent::FocusIn) {
-        const bool typed = !m_number->value().trimmed().isEmpty();
-        m_booking->Text1()->setEnabled(!typed);
-        m_stay->Text1()->setEnabled(!typed);
-    }
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == m_number->Text1())
-            QTimer::singleShot(0, this, [this] { leaveNumber(); });
-        else if (watched == m_booking->Text1())
-            QTimer::singleShot(0, this, [this] { leaveBooking(); });
-        else if (watched == m_stay->Text1())
-            QTimer::singleShot(0, this, [this] { leaveStay(); });
-    }
-    return StayLookupWindow::eventFilter(watched, event);
+    if (watched == m_number->Text1() && event->type() == QEvent::FocusIn)
+        enableAll({m_booking->Text1(), m_stay->Text1()}, m_number->value().trimmed().isEmpty());
+    return lookupwindow::eventFilter(watched, event);
 }
 
 void SettlementSearch::leaveNumber()
 {
     const QString no = m_number->value().trimmed();
-    const bool typed = !no.isEmpty();
-    for (QWidget *w : {static_cast<QWidget *>(m_booking->Text1()), static_cast<QWidget *>(m_stay->Text1()),
-                       static_cast<QWidget *>(m_from), static_cast<QWidget *>(m_to)})
-        w->setEnabled(!typed);
-    QString salcno, stayno;
-    if (typed) {
-        QSqlQuery q(database());
-        q.prepare(L("SELECT salcno, stayno FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        if (q.exec() && q.next()) {
-            salcno = q.value(0).toString();
-            stayno = q.value(1).toString();
-        }
-    }
-    m_booking->Text1()->setText(salcno);
-    m_stay->Text1()->setText(stayno);
+    enableAll({m_booking->Text1(), m_stay->Text1(), m_from, m_to}, no.isEmpty());
+    showRow(L("orcashin"), L("cashino"), no, {L("salcno"), L("stayno")},
+            {m_booking->Text1(), m_stay->Text1()});
 }
 
 void SettlementSearch::leaveBooking()
 {
     const QString no = m_booking->value().trimmed();
-    m_stay->Text1()->setEnabled(no.isEmpty());
-    m_number->Text1()->setEnabled(no.isEmpty());
-    QString ctmno, name;
-    if (!no.isEmpty()) {
-        QSqlQuery q(database());
-        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        if (q.exec() && q.next()) {
-            ctmno = q.value(0).toString();
-            name = q.value(1).toString();
-        }
-    }
-    m_ctmno->setText(ctmno);
-    m_name->setText(name);
+    enableAll({m_stay->Text1(), m_number->Text1()}, no.isEmpty());
+    showRow(L("orsalc"), L("salcno"), no, {L("ctmno"), L("ctmname")}, {m_ctmno, m_name});
 }
 
 void SettlementSearch::leaveStay()
 {
     const QString no = m_stay->value().trimmed();
-    m_booking->Text1()->setEnabled(no.isEmpty());
-    m_number->Text1()->setEnabled(no.isEmpty());
-    QString ctmno, name;
-    if (!no.isEmpty()) {
-        QSqlQuery q(database());
-        q.prepare(L("SELECT ctmno, ctmname FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        if (q.exec() && q.next()) {
-            ctmno = q.value(0).toString();
-            name = q.value(1).toString();
-        }
-    }
-    m_ctmno->setText(ctmno);
-    m_name->setText(name);
+    enableAll({m_booking->Text1(), m_number->Text1()}, no.isEmpty());
+    showRow(L("stay"), L("stayno"), no, {L("ctmno"), L("ctmname")}, {m_ctmno, m_name});
 }
 
 void SettlementSearch::ok()
@@ -255,63 +174,26 @@ void SettlementSearch::cancel()
 
 // ---- orcshsalcsfmt --------------------------------------------------------------------------------
 
-BookingSearch::BookingSearch() : StayLookupWindow(L("stdforms"))
+BookingSearch::BookingSearch()
+    : customersearch({L("stdforms"), "訂房資料查詢視窗", L("orsalc"), L("salcno"), QStringLiteral("訂房單號"),
+                      L("seekorsalc"), L("lookorsalc")})
 {
-    setWindowTitle(QStringLiteral("訂房資料查詢視窗"));
 }
 
 void BookingSearch::buildControls()
 {
-    auto *lay = new QVBoxLayout(this);
-    m_booking = codeInput(L("salcno"), QStringLiteral("訂房單號"), L("seekorsalc"), L("orsalc"), L("salcno"), 15);
-    m_customer = codeInput(L("ctmno"), QStringLiteral("客戶編號"), L("seekctm"), L("ctm"), L("ctmno"), 10);
-    lay->addWidget(m_booking);
-    lay->addWidget(m_customer);
-    m_phone = textInput(L("tel1"), 20);
-    m_name = textInput(L("ctmname"), 100);
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("客戶電話"), this), 0, 0);
-    grid->addWidget(m_phone, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("客戶名稱"), this), 1, 0);
-    grid->addWidget(m_name, 1, 1);
-    lay->addLayout(grid);
-    addButtons(lay);
-    for (QLineEdit *b : {m_booking->Text1(), m_customer->Text1()})
+    customersearch::buildControls();
+    for (QLineEdit *b : {bookingInput()->Text1(), customerInput()->Text1()})
         connect(b, &QLineEdit::textChanged, this, [this] { updateEnabled(); });
 }
 
+// A typed booking number leaves the customer out, a typed customer the booking number.
 void BookingSearch::updateEnabled()
 {
-    const bool booking = !m_booking->value().trimmed().isEmpty();
-    const bool customer = !m_customer->value().trimmed().isEmpty();
-    m_customer->Text1()->setEnabled(!booking);
-    m_phone->setEnabled(!booking);
-    m_name->setEnabled(!booking);
-    m_booking->Text1()->setEnabled(!customer);
-}
-
-void BookingSearch::ok()
-{
-    const QString booking = m_booking->value().trimmed();
-    const QString customer = m_customer->value().trimmed();
-    const QString name = m_name->text().trimmed();
-    const QString phone = m_phone->text().trimmed();
-    db::BufferedView *hits = nullptr;
-    if (!booking.isEmpty())
-        pkeyvalue = padded(booking, 15);
-    else if (!customer.isEmpty())
-        hits = rows(L("orsalc"), L("rtrim(ctmno) = :c"), {{L("c"), customer}}, {});
-    else if (!name.isEmpty())
-        hits = rows(L("orsalc"), L("ctmname LIKE '%' || :n || '%'"), {{L("n"), name}}, {L("ctmname")});
-    else if (!phone.isEmpty())
-        hits = rows(L("orsalc"), L("(tel1 LIKE :p || '%' OR mobtel LIKE :p || '%')"), {{L("p"), phone}},
-                    {L("tel1"), L("mobtel")});
-    if (hits) {
-        const QString picked = showForm(L("lookorsalc"), {QVariant::fromValue<QObject *>(hits)});
-        if (!picked.trimmed().isEmpty() && picked != QLatin1String("NOSHOW"))
-            pkeyvalue = padded(picked, 15);
-    }
-    release();
+    const bool booking = !bookingInput()->value().trimmed().isEmpty();
+    const bool customer = !customerInput()->value().trimmed().isEmpty();
+    enableAll({customerInput()->Text1(), phoneInput(), nameInput()}, !booking);
+    bookingInput()->Text1()->setEnabled(!customer);
 }
 
 // ---- orcashinb ------------------------------------------------------------------------------------

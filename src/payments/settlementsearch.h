@@ -9,8 +9,9 @@
 //                  in the booking pick list lookorsalc
 //   orcashinb      the allocation lines that paid the stays of one booking, read-only
 
-#include "booking/staysearch.h"
+#include "framework/searchwindow.h"
 
+class QDateEdit;
 class QLineEdit;
 class QTableView;
 
@@ -18,7 +19,7 @@ namespace vm::payments {
 
 void registerSettlementSearch();
 
-class SettlementSearch : public booking::StayLookupWindow
+class SettlementSearch : public lookupwindow
 {
     Q_OBJECT
 public:
@@ -54,26 +55,18 @@ private:
     QDate m_fromValue, m_toValue;
 };
 
-class BookingSearch : public booking::StayLookupWindow
+class BookingSearch : public customersearch
 {
     Q_OBJECT
 public:
     BookingSearch();
-    fgetkey *bookingInput() const { return m_booking; }
-    fgetkey *customerInput() const { return m_customer; }
-    QLineEdit *phoneInput() const { return m_phone; }
-    QLineEdit *nameInput() const { return m_name; }
-    void ok() override;
+    fgetkey *bookingInput() const { return keyInput(); }
 
 protected:
     void buildControls() override;
 
 private:
     void updateEnabled();
-    fgetkey *m_booking = nullptr;
-    fgetkey *m_customer = nullptr;
-    QLineEdit *m_phone = nullptr;
-    QLineEdit *m_name = nullptr;
 };
 
 class BookingPayments : public stdforms

@@ -7,6 +7,7 @@
 #include "touch/conventions.h"
 #include "touch/outsideforms.h"
 #include "touch/records.h"
+#include "touch/tablechange.h"
 #include "touch/tablerules.h"
 
 #include <QLabel>
@@ -97,13 +98,7 @@ bool vmtablebtn::checkedNumber(int n) const
 
 vmtablebtn *vmtablebtn::sibling(int pkno) const
 {
-    QWidget *c = m_host.container(QStringLiteral("tablectn"));
-    if (!c)
-        return nullptr;
-    for (vmtablebtn *b : c->findChildren<vmtablebtn *>())
-        if (b->objectName().compare(QStringLiteral("Tablebtn%1").arg(pkno), Qt::CaseInsensitive) == 0)
-            return b;
-    return nullptr;
+    return tableButtonOf<vmtablebtn>(m_host, pkno);
 }
 
 void vmtablebtn::click()
@@ -189,18 +184,12 @@ void vmtablebtn::clear()
 
 void vmtablebtn::endA()
 {
-    m_host.props().pcmdtype = 0;
-    m_host.setTimerEnabled(true);
+    endTableChange(m_host);
 }
 
 void vmtablebtn::endB()
 {
-    HostProperties &p = m_host.props();
-    p.poldpkno = 0;
-    p.poldtableno.clear();
-    p.poldtradeno.clear();
-    p.pcmdtype = 0;
-    m_host.setTimerEnabled(true);
+    endTableMove(m_host);
 }
 
 void vmtablebtn::change()
@@ -217,20 +206,9 @@ void vmtablebtn::change()
             msgbox(tr2("W本桌", "WThe table") + state + tr2(",無法執行換桌作業!", ",can not change table!"));
             return endA();
         }
-        const ReadResult r = readRecords(m_host, QStringLiteral("SELECT tradeno FROM {toutp} WHERE deskno = ?"), {table});
-        if (!r.ok) {
-            msgbox(channelFailureText());
-            return;
-        }
-        if (r.rows.isEmpty()) {
-            msgbox(tr2("W本桌無點餐資料,不須執行換桌作業!",
-                       "WThis table without order item,not required to perform change table!"));
-            return endA();
-        }
-        p.poldpkno = ppkno;
-        p.poldtradeno = r.rows.first().value(QStringLiteral("tradeno")).toString().trimmed();
-        p.poldtableno = table;
-        m_execbtn->setBorder(QColor(0, 0, 255), 3);
+        keepFirstTouch(m_host, m_execbtn, ppkno, table,
+                       tr2("W本桌無點餐資料,不須執行換桌作業!",
+                           "WThis table without order item,not required to perform change table!"));
         return;
     }
     if (!state.isEmpty()) {
@@ -285,8 +263,7 @@ void vmtablebtn::change()
     msgbox(tr2("S換桌完成!", "SIn other tables to complete!"));
     if (oldArea == newArea)
         if (vmtablebtn *b = sibling(o)) {
-            b->m_execbtn->setBorder(Qt::black, 0);
-            b->m_timebar->resize(0, b->m_timebar->height());
+            showMovedAway(b->m_execbtn, b->m_timebar);
             b->pnowcond.clear();
         }
     endB();

@@ -8,6 +8,7 @@
 #include "touch/conventions.h"
 #include "touch/customerdisplay.h"
 #include "touch/outsideforms.h"
+#include "touch/tablechange.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -195,13 +196,7 @@ bool tablebtn::readFailed(const QString &)
 
 tablebtn *tablebtn::sibling(int pkno) const
 {
-    QWidget *c = m_host.container(QStringLiteral("tablectn"));
-    if (!c)
-        return nullptr;
-    for (tablebtn *b : c->findChildren<tablebtn *>())
-        if (b->objectName().compare(QStringLiteral("Tablebtn%1").arg(pkno), Qt::CaseInsensitive) == 0)
-            return b;
-    return nullptr;
+    return tableButtonOf<tablebtn>(m_host, pkno);
 }
 
 void tablebtn::click()
@@ -434,19 +429,12 @@ void tablebtn::reserve()
 
 void tablebtn::endA()
 {
-    m_host.props().pcmdtype = 0;
-    m_host.setTimerEnabled(true);
+    endTableChange(m_host);
 }
 
 void tablebtn::endB()
 {
-    HostProperties &p = m_host.props();
-    p.poldpkno = 0;
-    p.poldtableno.clear();
-    p.poldtradeno.clear();
-    p.poldareano.clear();
-    p.pcmdtype = 0;
-    m_host.setTimerEnabled(true);
+    endTableMove(m_host);
 }
 
 void tablebtn::change()
@@ -476,21 +464,9 @@ void tablebtn::change()
             endA();
             return;
         }
-        const ReadResult r = readRecords(m_host, QStringLiteral("SELECT tradeno FROM {toutp} WHERE deskno = ?"), {table});
-        if (!r.ok) {
-            readFailed(r.error);
-            return;
-        }
-        if (r.rows.isEmpty()) {
-            msgbox(QStringLiteral("W本桌無點餐資料,不須執行換桌作業!"));
-            endA();
-            return;
-        }
-        p.poldpkno = ppkno;
-        p.poldtradeno = r.rows.first().value(QStringLiteral("tradeno")).toString().trimmed();
-        p.poldtableno = table;
-        p.poldareano = area;
-        m_execbtn->setBorder(QColor(0, 0, 255), 3);
+        if (keepFirstTouch(m_host, m_execbtn, ppkno, table,
+                           QStringLiteral("W本桌無點餐資料,不須執行換桌作業!")))
+            p.poldareano = area;
         return;
     }
     if (!state.isEmpty()) {
@@ -549,8 +525,7 @@ void tablebtn::change()
     msgbox(QStringLiteral("S換桌完成!"));
     if (!p.poldtableno.isEmpty() && !table.isEmpty() && p.poldtableno.at(0) == table.at(0))
         if (tablebtn *b = sibling(p.poldpkno)) {
-            b->m_execbtn->setBorder(Qt::black, 0);
-            b->m_timebar->resize(0, b->m_timebar->height());
+            showMovedAway(b->m_execbtn, b->m_timebar);
             b->m_notelight->hide();
             b->m_notelight2->hide();
             b->m_prnlight->hide();

@@ -1,0 +1,44 @@
+#pragma once
+// The steps of a table change (the host's command 3) that both table buttons take: the table
+// map's tablebtn and the simpler hosts' vmtablebtn.
+
+#include "touch/host.h"
+
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+
+namespace vm::touch {
+
+class TableShape;
+
+// The button of type B whose name is "Tablebtn" + pkno (any case) in the host's table map
+// tablectn (null: none).
+template <class B>
+B *tableButtonOf(TouchHost &host, int pkno)
+{
+    QWidget *c = host.container(QStringLiteral("tablectn"));
+    if (!c)
+        return nullptr;
+    for (B *b : c->findChildren<B *>())
+        if (b->objectName().compare(QStringLiteral("Tablebtn%1").arg(pkno), Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+// A change ended before a first touch was kept: the command back to ordering, the timer on.
+void endTableChange(TouchHost &host);
+// A change ended after its first touch: that touch's table forgotten too (poldpkno, poldtableno,
+// poldtradeno, poldareano), the command back to ordering, the timer on.
+void endTableMove(TouchHost &host);
+// The first touch of a change on table `table` (button pkno): the table's open order (toutp by
+// its desk number) is kept as the one to move (poldpkno, poldtradeno, poldtableno) and the button
+// framed in blue. A table without an order tells `noOrderText` and ends the change; a failed
+// read says so and leaves the change as it stood. True: the touch was kept.
+bool keepFirstTouch(TouchHost &host, TableShape *frame, int pkno, const QString &table,
+                    const QString &noOrderText);
+// The button of the first touch once its order moved: no frame, an empty time bar.
+void showMovedAway(TableShape *frame, QFrame *timebar);
+
+} // namespace vm::touch
