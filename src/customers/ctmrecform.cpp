@@ -55,10 +55,12 @@ FieldDecl customerField(const char *field, const char *caption)
     return f;
 }
 
+// A drop-down of a code list; `typed`: the clerk may also type a value that is not in the list.
 FieldDecl listOf(const char *field, const char *caption, const char *table, const char *value,
-                 const QStringList &show, const char *order, int page)
+                 const QStringList &show, const char *order, int page, bool typed = false)
 {
     FieldDecl f = fields::of(QString::fromUtf8(field), caption, FieldKind::Combo, page);
+    f.typed = typed;
     f.listTable = QString::fromUtf8(table);
     f.listField = QString::fromUtf8(value);
     f.listShow = show;
@@ -134,11 +136,11 @@ FormDecl talkRecordDecl()
         phrased("mtel", "電        話", 1),
         phrased("mmobile", "行動電話", 1),
         phrased("mfax", "傳        真", 1),
-        listOf("posin", "職        稱", "posin", "posiname", {}, "line_no", 1),
+        listOf("posin", "職        稱", "posin", "posiname", {}, "line_no", 1, true),
         phrased("memail", "E - MAIL", 1),
         blood,
         listOf("salesno", "主要業務", "sales", "salesno", {QStringLiteral("salesno"), QStringLiteral("salesname")},
-               "salesno", 1),
+               "salesno", 1, true),
         salesName,
         memo,
         phrased("ctmgrade", "客戶等級", 2),
@@ -154,7 +156,7 @@ FormDecl talkRecordDecl()
         status,
         partner,
         partnerName,
-        listOf("areaname", "地  區  別", "ctmarea", "areaname", {}, "areano", 2),
+        listOf("areaname", "地  區  別", "ctmarea", "areaname", {}, "areano", 2, true),
         listOf("ckcur", "票據額度:", "currency", "curtype", {}, "curtype", 2),
         pricePicture(fields::of(QStringLiteral("ckdebt"), "", FieldKind::Number, 2), places),
         listOf("dbtcur", "帳款額度:", "currency", "curtype", {}, "curtype", 2),

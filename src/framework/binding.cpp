@@ -159,8 +159,9 @@ QMetaProperty ValueBinding::userProperty() const
     if (!m_input)
         return {};
     const QMetaObject *mo = m_input->metaObject();
-    // A combo whose items stand for stored values is bound by its position.
-    if (!m_conversion.comboValues.isEmpty() && qobject_cast<QComboBox *>(m_input.data()))
+    // A combo whose items stand for stored values is bound by its position, unless the clerk may
+    // also type a value (typedCombo(): bound by its text).
+    if (!m_conversion.comboValues.isEmpty() && qobject_cast<QComboBox *>(m_input.data()) && !typedCombo())
         return mo->property(mo->indexOfProperty("currentIndex"));
     return mo->userProperty();
 }
@@ -173,6 +174,12 @@ const db::FieldDef *ValueBinding::fieldDef() const
     return c < 0 ? nullptr : &m_view->column(c);
 }
 
+QComboBox *ValueBinding::typedCombo() const
+{
+    auto *box = qobject_cast<QComboBox *>(m_input.data());
+    return box && box->isEditable() && !m_conversion.comboValues.isEmpty() ? box : nullptr;
+}
+
 void ValueBinding::refresh()
 {
     const db::FieldDef *f = fieldDef();
@@ -180,7 +187,13 @@ void ValueBinding::refresh()
     if (!f || !m_input || !p.isValid())
         return;
     m_showing = true;
-    p.write(m_input, toProperty(*f, m_view->value(m_field), p.metaType(), m_conversion));
+    if (QComboBox *box = typedCombo()) {
+        // A stored value of the list shows its item; any other value shows as it is stored.
+        const int i = integerOf(*f, m_view->value(m_field), m_conversion);
+        box->setCurrentText(i >= 0 ? box->itemText(i) : textOf(*f, m_view->value(m_field)));
+    } else {
+        p.write(m_input, toProperty(*f, m_view->value(m_field), p.metaType(), m_conversion));
+    }
     m_showing = false;
 }
 
@@ -190,7 +203,14 @@ void ValueBinding::commit()
     const QMetaProperty p = userProperty();
     if (!f || !m_input || !p.isValid() || m_view->eof())
         return;
-    const QVariant v = fromProperty(*f, p.read(m_input), m_conversion);
+    QVariant v;
+    if (QComboBox *box = typedCombo()) {
+        // An item's text stores the item's value; typed text is stored as typed.
+        const int i = box->findText(box->currentText(), Qt::MatchExactly);
+        v = fromProperty(*f, i >= 0 ? m_conversion.comboValues.value(i) : box->currentText(), {});
+    } else {
+        v = fromProperty(*f, p.read(m_input), m_conversion);
+    }
     if (!sameValue(*f, v, m_view->value(m_field)))
         m_view->setValue(m_field, v);
 }

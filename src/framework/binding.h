@@ -20,6 +20,8 @@
 
 class QWidget;
 
+class QComboBox;
+
 namespace vm {
 
 namespace db {
@@ -66,6 +68,8 @@ private Q_SLOTS:
 private:
     QMetaProperty userProperty() const;
     const db::FieldDef *fieldDef() const;
+    // The input when it is a combo of stored values that also takes typed text.
+    QComboBox *typedCombo() const;
 
     QPointer<QWidget> m_input;
     QPointer<db::BufferedView> m_view;

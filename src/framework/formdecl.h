@@ -80,6 +80,9 @@ struct FieldDecl {
     QString listField = {};
     QStringList listShow = {};
     QStringList listOrder = {};
+    // Combos: the clerk may also type a value that is not in the list; it is stored as typed (an
+    // item picked stores its value).
+    bool typed = false;
     // Number boxes: the places shown and typed (-1: the field's own), and the whole digits
     // the box takes (0: as the field allows). See pricePicture().
     int decimals = -1;

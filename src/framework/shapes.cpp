@@ -243,6 +243,10 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     }
     case FieldKind::Combo: {
         auto *box = new combo(parent);
+        if (f.typed) {
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+        }
         box->addItems(f.items);
         setCharWidth(box, f.width);
         place(label(), box, f.wide);

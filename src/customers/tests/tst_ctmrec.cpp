@@ -124,6 +124,7 @@ private Q_SLOTS:
     void newHeaderCopiesOnce();
     void codeCheckedAgainAtSave();
     void linesAndTitleCut();
+    void dropDownsTakeTypedValues();
     void lockOnMainSalesperson_data();
     void lockOnMainSalesperson();
     void queryWindow();
@@ -236,6 +237,43 @@ void TstCtmRec::linesAndTitleCut()
     QCOMPARE(value(f, "ctmno"), QStringLiteral("C2"));
     QCOMPARE(f->lineView(TalkRecordForm::Competing)->rowCount(), 1);
     QCOMPARE(f->lineView(TalkRecordForm::Talks)->rowCount(), 0);
+}
+
+// The job title, main salesperson and district drop-downs offer their lists and take typed text
+// too: a picked item stores its value, typed text is stored as typed and shown again as stored.
+void TstCtmRec::dropDownsTakeTypedValues()
+{
+    Site s;
+    QVERIFY(s.ok);
+    QVERIFY(s.add(QStringLiteral("ctmarea"), {{"areano", "01"}, {"areaname", "北區"}}) > 0);
+    s.header("C1", {{"salesno", "U1"}});
+    TalkRecordForm *f = s.open();
+    auto *sales = f->input<QComboBox>(QStringLiteral("salesno"));
+    auto *title = f->input<QComboBox>(QStringLiteral("posin"));
+    auto *area = f->input<QComboBox>(QStringLiteral("areaname"));
+    QVERIFY(sales && title && area);
+    QVERIFY(sales->isEditable() && title->isEditable() && area->isEditable());
+    QVERIFY(!f->input<QComboBox>(QStringLiteral("ckcur"))->isEditable());
+    QCOMPARE(sales->currentText(), QStringLiteral("U1 林"));   // a stored value of the list shows its item
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    area->setCurrentIndex(area->findText(QStringLiteral("北區")));
+    QCOMPARE(value(f, "areaname"), QStringLiteral("北區"));
+    for (QComboBox *box : {sales, title}) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        test::typeText(box->lineEdit(), box == sales ? QStringLiteral("X9") : QStringLiteral("顧問"));
+    }
+    QCOMPARE(value(f, "salesno"), QStringLiteral("X9"));
+    QCOMPARE(value(f, "posin"), QStringLiteral("顧問"));
+    sales->setCurrentIndex(sales->findText(QStringLiteral("U1 林")));
+    QCOMPARE(value(f, "salesno"), QStringLiteral("U1"));
+    sales->lineEdit()->selectAll();
+    test::typeText(sales->lineEdit(), QStringLiteral("X9"));
+    test::click(f->bar()->button(CmdButtons::savebtn));
+    QCOMPARE(f->pcondflag(), 2);
+    QCOMPARE(s.column(QStringLiteral("SELECT salesno || '/' || posin || '/' || areaname FROM ctmrec")),
+             QStringList{"X9/顧問/北區"});
+    QCOMPARE(sales->currentText(), QStringLiteral("X9"));   // a value outside the list shows as stored
 }
 
 void TstCtmRec::lockOnMainSalesperson_data()
