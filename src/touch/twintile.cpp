@@ -21,28 +21,6 @@ namespace vm::touch {
 
 namespace {
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-QString keyText(const QString &key)
-{
-    return text::trimBlanksRight(key);
-}
-
 // The goods name's stored width (a blank-padded field on the display's full-width text).
 int goodsNameWidth()
 {
@@ -70,12 +48,6 @@ TwinOrder TwinOrder::rental()
     return {QStringLiteral("rent_v"), QStringLiteral("rentitem_v"), QStringLiteral("rentqty")};
 }
 
-Decimal twinFactor(const QVariant &rate)
-{
-    const Decimal r = decimalOf(rate);
-    return r.isZero() ? Decimal(1) : r * Decimal::fromString(QStringLiteral("0.01"));
-}
-
 Decimal twinPrice(const QString &rule, int level, const QVariantMap &goods, Decimal customerFactor, int pd)
 {
     const Decimal list = decimalOf(goods.value(QStringLiteral("listprice")));
@@ -84,7 +56,7 @@ Decimal twinPrice(const QString &rule, int level, const QVariantMap &goods, Deci
     if (rule == QLatin1String("1"))
         price = levelPrice;
     else if (rule == QLatin1String("2"))
-        price = (levelPrice * twinFactor(goods.value(QStringLiteral("discrate")))).round(pd);
+        price = (levelPrice * factorOf(goods.value(QStringLiteral("discrate")))).round(pd);
     else if (rule == QLatin1String("3"))
         price = (levelPrice * customerFactor).round(pd);
     return price.isZero() ? list : price;
@@ -171,7 +143,7 @@ bool TwinClick::readCustomer()
         return m_run.fail();
     if (!c.rows.isEmpty()) {
         m_level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
-        m_customerFactor = twinFactor(c.rows.first().value(QStringLiteral("discrate")));
+        m_customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
     }
     return true;
 }
@@ -312,7 +284,7 @@ bool TwinClick::tax(const TwinTaxRule &rule)
     db::BufferedView *h = header();
     const int ad = m_host.amountDecimals();
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overLines = !rule.taxableSetting.isEmpty() && setting(rule.taxableSetting) == QLatin1String("1");
+    const bool overLines = !rule.taxableSetting.isEmpty() && settingIs(rule.taxableSetting, "1");
     Decimal base = m_amount, zero;
     if (overLines) {
         // The tax marks of the order's goods, a few statements for the whole order; a line whose

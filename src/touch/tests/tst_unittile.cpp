@@ -29,15 +29,6 @@ using vm::touch::test::PtyPair;
 using text::Decimal;
 using End = TileClick::End;
 
-namespace {
-
-Decimal decimalOf(const QVariant &v)
-{
-    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>() : Decimal::fromString(v.toString());
-}
-
-} // namespace
-
 class TstUnitTile : public QObject
 {
     Q_OBJECT
