@@ -8,17 +8,15 @@
 #include "farscale.h"
 #include "platform/text/big5.h"
 #include "promotionfixture.h"
+#include "ptypair.h"
 #include "testsupport/tempsite.h"
 #include "touch/goodstile.h"
 #include "touch/touch.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSerialPort>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,53 +37,6 @@ const char *const kSettings[] = {
     "thobj_second_screen_lines", "pos_customer_display", "thobj_pole_display_mode", "thobj_pole_display_model",
     "thobj_pole_display_width", "pole_display_show_total", "thobj_edit_after_pick", "thobj_timed_promotion",
     "thobj_quantity_promotion", "thobj_preset_price_priority"};
-
-// A socat pty pair: the near end for a port, the far end for the test.
-class PtyPair
-{
-public:
-    PtyPair(const QString &dir, const QString &name) : m_near(dir + "/" + name), m_far(dir + "/" + name + "-far")
-    {
-        m_socat.start(QStandardPaths::findExecutable("socat"),
-                      {"pty,raw,echo=0,link=" + m_near, "pty,raw,echo=0,link=" + m_far});
-    }
-    ~PtyPair()
-    {
-        m_reader.close();
-        m_socat.terminate();
-        m_socat.waitForFinished(5000);
-    }
-    bool ready(bool read = true)
-    {
-        if (!m_socat.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!(QFile::exists(m_near) && QFile::exists(m_far)) && t.elapsed() < 10000)
-            QTest::qWait(50);
-        if (!read)
-            return QFile::exists(m_far);
-        m_reader.setPortName(QFileInfo(m_far).canonicalFilePath());
-        return m_reader.open(QIODevice::ReadOnly);
-    }
-    QString nearEnd() const { return QFileInfo(m_near).canonicalFilePath(); }
-    QString farEnd() const { return QFileInfo(m_far).canonicalFilePath(); }
-    QByteArray read(qsizetype size, int ms = 5000)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < size && t.elapsed() < ms)
-            if (m_reader.waitForReadyRead(100) || m_reader.bytesAvailable())
-                got += m_reader.readAll();
-        return got;
-    }
-
-private:
-    QString m_near, m_far;
-    QProcess m_socat;
-    QSerialPort m_reader;
-};
 
 QVariantMap with(QVariantMap row, const QVariantMap &over)
 {
