@@ -3,15 +3,11 @@
 // the pole display and the scale over socat pty pairs, and the second screen's tables read back.
 
 #include "common/appcontext.h"
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "farscale.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
 #include "ptypair.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/goodstile.h"
-#include "touch/touch.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +22,6 @@ using namespace vm::touch::test;
 using text::Decimal;
 
 namespace {
-
-using Rows = QList<std::pair<QString, QVariantMap>>;
-using Settings = QMap<QString, QString>;
 
 const char *const kSettings[] = {
     "tile_dealer_prices", "tile_cost_from_standard", "thobj_split_barcode", "thobj_price_rule", "scale_enabled",
@@ -58,7 +51,7 @@ QVariantMap promo(const QVariantMap &over)
 Q_DECLARE_METATYPE(Rows)
 Q_DECLARE_METATYPE(Settings)
 
-class TstGoodsTile : public QObject
+class TstGoodsTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -95,11 +88,6 @@ private:
         m_tile->Refresh();
         return m_tile->click();
     }
-    void insert(const Rows &rows)
-    {
-        for (const auto &[table, values] : rows)
-            QVERIFY(insertRow(m_db, table, values));
-    }
     // Fields of one goods, in their stored form.
     void update(const QString &goodno, const QVariantMap &values)
     {
@@ -115,40 +103,23 @@ private:
     }
     // A second-screen number as stored.
     static Decimal stored(const QVariant &v, int places) { return Decimal::fromScaled(v.toLongLong(), places); }
-    void set(const Settings &s)
-    {
-        for (auto it = s.cbegin(); it != s.cend(); ++it)
-            setSetting(it.key(), it.value());
-    }
     db::BufferedView *lines() const { return m_host->cursor("opitem_v"); }
     QString text(int row, const char *field) const { return lines()->value(row, QString::fromLatin1(field)).toString().trimmed(); }
     Decimal number(int row, const char *field) const { return decimalAt(lines(), row, field); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
 
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobj *m_tile = nullptr;
 };
 
 void TstGoodsTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : kSettings)
-        setSetting(QString::fromLatin1(s), "0");
+    m_site = tileSite();
+    settingsOff(kSettings);
     setSetting("thobj_pole_display_width", "00");
     setSetting("tile_dealer_prices", "");
     setSetting("tile_cost_from_standard", "");
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("tile%1.db").arg(m_files)), QString("tile%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(openNextFile("tile", "tile", &error), qPrintable(error));
     QVERIFY(fillMenu(m_db));
     insert({{"goods", {{"goodno", "G01"}, {"goodname", "可樂"}, {"gbarcode", "4710001"}, {"listprice", 100}, {"cost", 30},
                        {"scost", 25}, {"listprice3", 0}, {"listprice2", 85}, {"discrate", 90}, {"limitprice", 70},
@@ -171,11 +142,7 @@ void TstGoodsTile::init()
 void TstGoodsTile::cleanup()
 {
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstGoodsTile::refresh()
