@@ -86,6 +86,17 @@ QString tileSafetyStockText(Decimal left, int qtyDecimals)
     return QStringLiteral("S注意!銷售後庫存量: ") + trimmedNumber(left, 13, qtyDecimals) + QStringLiteral(" 將小於安全庫存");
 }
 
+void showGridRow(TouchHost &host, int row)
+{
+    auto *grid = qobject_cast<xbrowse *>(host.member(QStringLiteral("xbrowse1")));
+    QTableView *t = grid ? grid->Grid1() : nullptr;
+    if (!t)
+        return;
+    if (t->model() && row >= 0)
+        t->setCurrentIndex(t->model()->index(row, 0));
+    t->viewport()->update();
+}
+
 QString tileNameCut(const QString &name, int bytes)
 {
     return text::big5Left(name, bytes);
@@ -945,12 +956,7 @@ void TileClick::showCurrent()
         lines->goTo(row);
     m_host.setBoxText(QStringLiteral("getkey7"), m_tax.toString(ad));
     m_host.setBoxText(QStringLiteral("stextbox3"), (m_tax + m_amount).toString(ad));
-    if (auto *grid = qobject_cast<xbrowse *>(m_host.member(QStringLiteral("xbrowse1"))))
-        if (QTableView *t = grid->Grid1()) {
-            if (t->model() && row >= 0)
-                t->setCurrentIndex(t->model()->index(row, 0));
-            t->viewport()->update();
-        }
+    showGridRow(m_host, row);
     if (row < 0)
         return;
     // The pick's own line has the name this click read with its goods; any other is read.

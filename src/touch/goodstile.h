@@ -39,6 +39,10 @@ QByteArray tilePoleBytes(const QString &mode, const QString &model, int width, c
 // The first `bytes` Big5 bytes of a name, never half a character.
 QString tileNameCut(const QString &name, int bytes = 12);
 
+// The host's order grid xbrowse1 with `row` (from 0) current and redrawn; a negative row only
+// redraws it.
+void showGridRow(TouchHost &host, int row);
+
 // What a variant of the goods tile changes in the click, by the steps' numbers: where its reads
 // go, the settings it reads in the places of thobj's, and the steps it leaves out or does its own
 // way. The defaults are thobj's own click.

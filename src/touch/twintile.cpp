@@ -2,7 +2,6 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
-#include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/big5.h"
 #include "platform/text/trim.h"
@@ -15,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
-#include <QTableView>
 
 namespace vm::touch {
 
@@ -360,12 +358,7 @@ int TwinClick::showCurrent()
     m_current = row;
     if (row >= 0)
         l->goTo(row);
-    if (auto *grid = qobject_cast<xbrowse *>(m_host.member(QStringLiteral("xbrowse1"))))
-        if (QTableView *t = grid->Grid1()) {
-            if (t->model() && row >= 0)
-                t->setCurrentIndex(t->model()->index(row, 0));
-            t->viewport()->update();
-        }
+    showGridRow(m_host, row);
     if (row < 0)
         return row;
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(goodsName(l->value(row, QStringLiteral("goodno")).toString()), 12));
