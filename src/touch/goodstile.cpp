@@ -13,6 +13,7 @@
 #include "platform/text/trim.h"
 #include "touch/conventions.h"
 #include "touch/promotions.h"
+#include "touch/records.h"
 #include "touch/scale.h"
 #include "touch/tilerules.h"
 #include "touch/touchsettings.h"
@@ -84,6 +85,15 @@ QString tileTimedPromotionText() { return QStringLiteral("S 此商品為限時�
 QString tileSafetyStockText(Decimal left, int qtyDecimals)
 {
     return QStringLiteral("S注意!銷售後庫存量: ") + trimmedNumber(left, 13, qtyDecimals) + QStringLiteral(" 將小於安全庫存");
+}
+
+QByteArray fullWidthPoleBytes(const DisplayedLine &line)
+{
+    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
+    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
+    DisplayedLine padded = line;
+    padded.name = text::big5PadRight(line.name, f ? f->width : 40);
+    return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
 }
 
 void showGridRow(TouchHost &host, int row)

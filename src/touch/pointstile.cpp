@@ -5,10 +5,8 @@
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
-#include "platform/text/big5.h"
 #include "touch/conventions.h"
 #include "touch/customerdisplay.h"
-#include "touch/records.h"
 #include "touch/touchsettings.h"
 
 #include <QEvent>
@@ -31,14 +29,6 @@ QString shownFigure(Decimal value, int width, int decimals)
     return value.isZero() ? QString() : trimmedNumber(value, width, decimals);
 }
 
-// The width of the goods name as stored (bytes).
-int goodsNameWidth()
-{
-    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
-    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
-    return f ? f->width : 40;
-}
-
 } // namespace
 
 QString tileItemStoppedText()
@@ -57,12 +47,8 @@ Decimal pointsOf(int pointtype, Decimal pointqty)
 
 QByteArray smallTilePoleBytes(const QString &model, const DisplayedLine &line)
 {
-    if (model == QLatin1String("0")) {
-        // The name as stored, padded with blanks to its field, so its full-width form fills the row.
-        DisplayedLine padded = line;
-        padded.name = text::big5PadRight(line.name, goodsNameWidth());
-        return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
-    }
+    if (model == QLatin1String("0"))
+        return fullWidthPoleBytes(line);
     return tilePoleBytes(QStringLiteral("1"), QStringLiteral("0"), 20, line);
 }
 

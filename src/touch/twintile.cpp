@@ -3,9 +3,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "platform/db/bufferedview.h"
-#include "platform/text/big5.h"
 #include "platform/text/trim.h"
-#include "touch/records.h"
 #include "touch/touchsettings.h"
 
 #include <QEvent>
@@ -18,14 +16,6 @@
 namespace vm::touch {
 
 namespace {
-
-// The goods name's stored width (a blank-padded field on the display's full-width text).
-int goodsNameWidth()
-{
-    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
-    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
-    return f ? f->width : 40;
-}
 
 constexpr int kWriteWaitMs = 2000;
 
@@ -73,11 +63,8 @@ TwinPole twinPoleOfModel(const QString &model)
 
 QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line)
 {
-    if (layout == TwinPole::FullWidth) {
-        DisplayedLine padded = line;
-        padded.name = text::big5PadRight(line.name, goodsNameWidth());
-        return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
-    }
+    if (layout == TwinPole::FullWidth)
+        return fullWidthPoleBytes(line);
     if (layout == TwinPole::PriceTotal)
         return tilePoleBytes(QStringLiteral("1"), QStringLiteral("0"), 20, line);
     return {};
