@@ -363,7 +363,9 @@ void registerCases()
     };
     for (int mid : {0, 1})
         for (int nights : {1, 7, 60}) {
-            const std::string args = "/" + std::to_string(nights) + "/" + std::to_string(mid);
+            // Appended, not "/" + std::string: GCC 12 gives a false -Wrestrict warning on that at -O3.
+            const std::string args =
+                std::string("/").append(std::to_string(nights)).append("/").append(std::to_string(mid));
             add("BM_Search" + args, [=](benchmark::State &st) { search(st, nights, mid); });
             add("BM_Search" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
             add("BM_FreeRooms" + args, [=](benchmark::State &st) { freeRooms(st, full(), nights, mid); });
@@ -372,7 +374,7 @@ void registerCases()
     for (int n : {1000, 10000, 100000}) {
         if (smoke() && n > 10000)
             continue;
-        const std::string args = "/" + std::to_string(n);
+        const std::string args = std::string("/").append(std::to_string(n));
         add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
         add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
     }
