@@ -1,20 +1,19 @@
 #pragma once
 // What the tile tests set up alike: a fresh site with the ordering settings registered and the
 // tile's switches off, the host's own file (a new one each test, in one temporary folder), rows
-// and settings put in by value, the test PostgreSQL server with the server tables, and all of it
-// let go after each test. Each test keeps its own rows, settings and checks.
+// and settings put in by value, the test PostgreSQL server with the server tables
+// (serverfixture.h), and all of it let go after each test. Each test keeps its own rows, settings and checks.
 
 #include "common/libsettings.h"
 #include "common/settings.h"
 #include "promotionfixture.h"
-#include "testsupport/pgserver.h"
+#include "serverfixture.h"
 #include "testsupport/tempsite.h"
 #include "touch/records.h"
 #include "touch/touch.h"
 
 #include <QObject>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,25 +46,6 @@ bool settingsOff(const Names &names)
 inline bool settingsOff(std::initializer_list<const char *> names)
 {
     return settingsOff<std::initializer_list<const char *>>(names);
-}
-
-// The test server's connection `name`, open and with the server tables built; closed, with
-// *error, when it cannot be.
-inline QSqlDatabase connectServer(const vm::test::PgServer &pg, const QString &name, QString *error)
-{
-    QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-    server.setHostName(pg.host());
-    server.setPort(pg.port());
-    server.setUserName(pg.user());
-    server.setPassword(pg.password());
-    server.setDatabaseName(pg.database());
-    if (!server.open()) {
-        *error = server.lastError().text();
-        return server;
-    }
-    if (!buildServerTables(server, error))
-        server.close();
-    return server;
 }
 
 // The ground of a tile test class: the site, the host's file and the ordering host on it.
