@@ -60,6 +60,44 @@ qint64 toWhole(const QVariant &value)
     return value.toString().trimmed().section(QLatin1Char('.'), 0, 0).toLongLong();
 }
 
+int wholeOf(const QVariant &value)
+{
+    return int(toWhole(value));
+}
+
+text::Decimal decimalOf(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<text::Decimal>())
+        return value.value<text::Decimal>();
+    return text::Decimal::fromString(value.toString());
+}
+
+text::Decimal factorOf(const QVariant &rate)
+{
+    const text::Decimal r = decimalOf(rate);
+    return r.isZero() ? text::Decimal(1) : r * text::Decimal::fromString(QStringLiteral("0.01"));
+}
+
+QString keyText(const QString &key)
+{
+    return text::trimBlanksRight(key);
+}
+
+bool settingIs(const QString &name, const char *value)
+{
+    return vm::settingIs(name, QLatin1StringView(value));
+}
+
+bool settingIs(const char *name, const char *value)
+{
+    return settingIs(QString::fromLatin1(name), value);
+}
+
+bool settingSameText(const char *name, const char *value)
+{
+    return sameText(setting(QString::fromLatin1(name)), QString::fromLatin1(value));
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     return text::trimBlanksRight(a) == text::trimBlanksRight(b);

@@ -3,6 +3,7 @@
 // comparison, padded keys, the slot looks at reset and fill, the host's set-up check and the run
 // of one touch (its failure channel and the order put back after a failure).
 
+#include "platform/text/decimal.h"
 #include "touch/host.h"
 
 #include <QColor>
@@ -28,6 +29,24 @@ QFont applyFontString(const QFont &font, const QString &fontString);
 // A read value (a Decimal, a number or a text of digits) as a whole number: kind, row and table
 // numbers, colours, flags.
 qint64 toWhole(const QVariant &value);
+// toWhole() as an int (counts, line and slot numbers).
+int wholeOf(const QVariant &value);
+// A read value as a Decimal: a Decimal as it is, anything else by its text (blanks around and
+// thousands commas allowed); a text that is no number reads 0.
+text::Decimal decimalOf(const QVariant &value);
+// A Decimal as a value for a cursor field or a bound parameter.
+inline QVariant dec(text::Decimal d) { return QVariant::fromValue(d); }
+// A rate in percent as a factor: rate x 0.01, and 1 (no change) when the rate is 0.
+text::Decimal factorOf(const QVariant &rate);
+// A key as it is compared and bound: its trailing blanks cut.
+QString keyText(const QString &key);
+
+// A setting's text is exactly `value` (trailing blanks count): vm::settingIs() for the literal
+// names and values the controls test.
+bool settingIs(const QString &name, const char *value);
+bool settingIs(const char *name, const char *value);
+// A setting's text is `value`, trailing blanks aside (sameText()).
+bool settingSameText(const char *name, const char *value);
 
 // Texts compare exactly, trailing blanks aside.
 bool sameText(const QString &a, const QString &b);

@@ -6,6 +6,7 @@
 #include "platform/db/values.h"
 #include "platform/text/big5.h"
 #include "schema/tabledsl.h"
+#include "touch/conventions.h"
 
 #include <QSerialPort>
 #include <QSqlError>
@@ -54,13 +55,6 @@ QString textRow(const QString &text, int bytes)
 QByteArray bytesOf(const QString &text)
 {
     return text::toBig5(big5Safe(text));
-}
-
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
 }
 
 const db::TableDef &headerDef()

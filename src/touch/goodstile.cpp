@@ -13,6 +13,7 @@
 #include "platform/text/trim.h"
 #include "touch/conventions.h"
 #include "touch/promotions.h"
+#include "touch/records.h"
 #include "touch/scale.h"
 #include "touch/tilerules.h"
 #include "touch/touchsettings.h"
@@ -37,50 +38,10 @@ const QString kAttached = QStringLiteral("附");
 const QString kPromoted = QStringLiteral("促");
 const QString kDiscount = QStringLiteral("折");
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-QString keyText(const QString &key)
-{
-    return text::trimBlanksRight(key);
-}
-
-bool is(const char *name, const char *value)
-{
-    return setting(QString::fromLatin1(name)) == QLatin1String(value);
-}
-
-bool is(const QString &name, const char *value)
-{
-    return setting(name) == QLatin1String(value);
-}
-
 Decimal hundredth()
 {
     return Decimal::fromString(QStringLiteral("0.01"));
 }
-
-// 1 when the rate is 0, else rate x 0.01.
-Decimal factorOf(const QVariant &rate)
-{
-    const Decimal r = decimalOf(rate);
-    return r.isZero() ? Decimal(1) : r * hundredth();
-}
-
 
 // A value of a second-screen field in its stored form.
 QVariant stored(const db::TableDef &def, const QString &field, const QVariant &value)
@@ -124,6 +85,26 @@ QString tileTimedPromotionText() { return QStringLiteral("S 此商品為限時�
 QString tileSafetyStockText(Decimal left, int qtyDecimals)
 {
     return QStringLiteral("S注意!銷售後庫存量: ") + trimmedNumber(left, 13, qtyDecimals) + QStringLiteral(" 將小於安全庫存");
+}
+
+QByteArray fullWidthPoleBytes(const DisplayedLine &line)
+{
+    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
+    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
+    DisplayedLine padded = line;
+    padded.name = text::big5PadRight(line.name, f ? f->width : 40);
+    return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
+}
+
+void showGridRow(TouchHost &host, int row)
+{
+    auto *grid = qobject_cast<xbrowse *>(host.member(QStringLiteral("xbrowse1")));
+    QTableView *t = grid ? grid->Grid1() : nullptr;
+    if (!t)
+        return;
+    if (t->model() && row >= 0)
+        t->setCurrentIndex(t->model()->index(row, 0));
+    t->viewport()->update();
 }
 
 QString tileNameCut(const QString &name, int bytes)
@@ -277,7 +258,7 @@ bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, b
         return false;
     };
     // 6.1 The composite barcode's pieces.
-    if (m_steps.compositeBarcode && is("thobj_split_barcode", "1")) {
+    if (m_steps.compositeBarcode && settingIs("thobj_split_barcode", "1")) {
         const BarcodePieces p = splitBarcode(code);
         *remark = p.remark;
         if (seek(p.goods, goodno)) {
@@ -322,7 +303,7 @@ Decimal TileClick::weighOnce(const Goods &g, bool *ok)
 
 void TileClick::safetyWarning(const Goods &g, Decimal lineQty)
 {
-    if (!m_steps.stockWarning || !is("thobj_safety_stock_warning", "1"))
+    if (!m_steps.stockWarning || !settingIs("thobj_safety_stock_warning", "1"))
         return;
     const Decimal left = g.quantity - lineQty;
     if (left < g.safeqty)
@@ -383,7 +364,7 @@ TileClick::End TileClick::run()
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
     const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals(), ad = m_host.amountDecimals();
     const bool secondScreenOn = m_steps.poleDisplaySwitch.isEmpty();
-    m_linesOn = secondScreenOn && is("thobj_second_screen", "1") && is("thobj_second_screen_lines", "1");
+    m_linesOn = secondScreenOn && settingIs("thobj_second_screen", "1") && settingIs("thobj_second_screen_lines", "1");
     m_failed = false;
 
     // 1. Inputs.
@@ -437,7 +418,7 @@ TileClick::End TileClick::run()
             level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
             customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
         }
-        if (is("tile_dealer_prices", "0"))
+        if (settingIs("tile_dealer_prices", "0"))
             level = 0;
     }
 
@@ -461,11 +442,11 @@ TileClick::End TileClick::run()
         auto field = [&](const char *f) { return decimalOf(g.row.value(QString::fromLatin1(f))); };
         g.quantity = field("quantity");
         g.safeqty = field("safeqty");
-        g.cost = is("tile_cost_from_standard", "0") ? field("scost") : field("cost");
+        g.cost = settingIs("tile_cost_from_standard", "0") ? field("scost") : field("cost");
         g.limitprice = field("limitprice");
         g.listprice = field("listprice");
-        if (m_steps.weighing && is("scale_enabled", "1")) {
-            g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && is("scale_manual", "0");
+        if (m_steps.weighing && settingIs("scale_enabled", "1")) {
+            g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && settingIs("scale_manual", "0");
             g.wgw = field("wgw");
         }
         PriceInputs in;
@@ -525,7 +506,7 @@ TileClick::End TileClick::run()
         // 9. Accumulation.
         int row = -1;
         bool grown = false;
-        if (m_steps.accumulation && is("thobj_accumulate_quantity", "1"))
+        if (m_steps.accumulation && settingIs("thobj_accumulate_quantity", "1"))
             for (int r = 0; r < lines->rowCount(); ++r)
                 if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno)
                     && lines->value(r, QStringLiteral("okind")).toString().trimmed() != kAttached) {
@@ -598,7 +579,7 @@ TileClick::End TileClick::run()
             // 12. Quantity tiers: the goods row's, or the row of the variant's tier table (none:
             // the price stays).
             Decimal base = price.price;
-            if (is(m_steps.quantityPrice, "1")) {
+            if (settingIs(m_steps.quantityPrice, "1")) {
                 QVariantMap tiers = g.row;
                 bool hasTiers = true;
                 if (!m_steps.tierTable.isEmpty()) {
@@ -633,7 +614,7 @@ TileClick::End TileClick::run()
 
             // 14. Components of assembled goods, numbered after the pick's line.
             const bool assemblyOn = !m_steps.assemblyCheck
-                                    || (m_host.publics()._xSoftverno == QLatin1String("001") && is("thobj_assembly_check", "1"));
+                                    || (m_host.publics()._xSoftverno == QLatin1String("001") && settingIs("thobj_assembly_check", "1"));
             if (!grown && assemblyOn && wholeOf(g.row.value(QStringLiteral("cobmk"))) == 1) {
                 const ReadResult bom = read(QStringLiteral("SELECT prodno FROM {bom} WHERE prodno = ? LIMIT 1"), {g.goodno});
                 if (m_failed)
@@ -653,7 +634,7 @@ TileClick::End TileClick::run()
                     if (m_failed)
                         return failAll();
                     const Decimal cost = decimalOf(pc.rows.value(0).value(
-                        is("tile_cost_from_standard", "0") ? QStringLiteral("scost") : QStringLiteral("cost")));
+                        settingIs("tile_cost_from_standard", "0") ? QStringLiteral("scost") : QStringLiteral("cost")));
                     const int key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
                     head->setValue(QStringLiteral("imaxno"), dec(Decimal(key)));
                     QVariantHash values{
@@ -693,7 +674,7 @@ TileClick::End TileClick::run()
     showCurrent();
     if (stop)
         m_end = End::TimedOut;
-    if (is(m_steps.editAfterPick, "1"))
+    if (settingIs(m_steps.editAfterPick, "1"))
         m_host.touchShape(QStringLiteral("shape9"));
     return m_end;
 }
@@ -702,11 +683,11 @@ void TileClick::promotions(const Goods &g, Decimal base, bool *stop)
 {
     db::BufferedView *lines = m_host.cursor(kOpitem);
     const int pd = m_host.priceDecimals();
-    const bool timedOn = is("thobj_timed_promotion", "1");
-    const bool qtyOn = is("thobj_quantity_promotion", "1");
+    const bool timedOn = settingIs("thobj_timed_promotion", "1");
+    const bool qtyOn = settingIs("thobj_quantity_promotion", "1");
     const QDateTime now = m_host.now();
     // 15. Lowest price and timed promotion.
-    if (is("thobj_preset_price_priority", "0"))
+    if (settingIs("thobj_preset_price_priority", "0"))
         m_preset = false;
     int row = pickRow();
     auto setBoth = [&](Decimal p) {
@@ -895,7 +876,7 @@ bool TileClick::totals()
     // 20. Tax at the fixed 5 %.
     m_amount = decimalOf(m_host.boxText(QStringLiteral("getkey6")));
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overTaxable = is(m_steps.taxOnTaxableLines, "!");
+    const bool overTaxable = settingIs(m_steps.taxOnTaxableLines, "!");
     Decimal invoice = m_amount, zero;
     if (overTaxable) {
         invoice = Decimal();
@@ -985,12 +966,7 @@ void TileClick::showCurrent()
         lines->goTo(row);
     m_host.setBoxText(QStringLiteral("getkey7"), m_tax.toString(ad));
     m_host.setBoxText(QStringLiteral("stextbox3"), (m_tax + m_amount).toString(ad));
-    if (auto *grid = qobject_cast<xbrowse *>(m_host.member(QStringLiteral("xbrowse1"))))
-        if (QTableView *t = grid->Grid1()) {
-            if (t->model() && row >= 0)
-                t->setCurrentIndex(t->model()->index(row, 0));
-            t->viewport()->update();
-        }
+    showGridRow(m_host, row);
     if (row < 0)
         return;
     // The pick's own line has the name this click read with its goods; any other is read.
@@ -1018,11 +994,11 @@ void TileClick::customerDisplay(int row, const QString &name)
     const QString mode = setting(m_steps.poleDisplayMode);
     // A variant whose only display is the pole display, under its own switch.
     if (!m_steps.poleDisplaySwitch.isEmpty()) {
-        if (is(m_steps.poleDisplaySwitch, "1"))
+        if (settingIs(m_steps.poleDisplaySwitch, "1"))
             poleDisplay(l, mode);
         return;
     }
-    if (is("thobj_second_screen", "0") || setting(QStringLiteral("thobj_second_screen")).trimmed().isEmpty()) {
+    if (settingIs("thobj_second_screen", "0") || setting(QStringLiteral("thobj_second_screen")).trimmed().isEmpty()) {
         if (setting(QStringLiteral("pos_customer_display")) < QLatin1String("1"))
             return;
         poleDisplay(l, mode);
@@ -1048,7 +1024,7 @@ void TileClick::poleDisplay(const DisplayedLine &l, const QString &mode)
 {
     if (mode == QLatin1String("2")) {
         QSerialPort &price = m_host.vmmscom2();
-        const QByteArray commands = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
+        const QByteArray commands = priceDisplayCommands(!settingIs("pole_display_show_total", "0"), l);
         if (price.isOpen() && price.write(commands) == commands.size())
             price.waitForBytesWritten(2000);
         return;

@@ -35,9 +35,16 @@ QStringList tilePoleTexts(const QString &mode, const QString &model, int width, 
 // The bytes sent after the clear byte 12: the texts trimmed and cut into pieces of fixed length
 // (Big5 bytes, a cut never splitting a character); empty for a model the tile does not know.
 QByteArray tilePoleBytes(const QString &mode, const QString &model, int width, const DisplayedLine &line);
+// The small tiles' full-width rows: mode 0, model 1 at 30 bytes, the name padded with blanks to
+// its stored width first, so its full-width form fills the row.
+QByteArray fullWidthPoleBytes(const DisplayedLine &line);
 
 // The first `bytes` Big5 bytes of a name, never half a character.
 QString tileNameCut(const QString &name, int bytes = 12);
+
+// The host's order grid xbrowse1 with `row` (from 0) current and redrawn; a negative row only
+// redraws it.
+void showGridRow(TouchHost &host, int row);
 
 // What a variant of the goods tile changes in the click, by the steps' numbers: where its reads
 // go, the settings it reads in the places of thobj's, and the steps it leaves out or does its own

@@ -21,28 +21,6 @@ std::shared_ptr<GoodsTouchExtension> &extensionSlot()
     return e;
 }
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-QString keyText(const QString &key)
-{
-    return text::trimBlanksRight(key);
-}
-
 // A component line of a chosen set-meal item, kept until the goods' line is in.
 struct Component
 {

@@ -214,18 +214,6 @@ namespace {
 
 using text::Decimal;
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
-QVariant decimalValue(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
 QLineEdit *boxOf(QWidget *w)
 {
     if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -252,7 +240,7 @@ int TouchHost::raiseLineCounter()
     if (!h || h->eof())
         return 0;
     const int next = decimalOf(h->value(QStringLiteral("imaxno"))).toString(0).toInt() + 1;
-    h->setValue(QStringLiteral("imaxno"), decimalValue(Decimal(next)));
+    h->setValue(QStringLiteral("imaxno"), dec(Decimal(next)));
     return next;
 }
 

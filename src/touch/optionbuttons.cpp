@@ -32,18 +32,6 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-QString bare(const QString &key)
-{
-    return text::trimBlanksRight(key);
-}
-
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
 OptionSelection *selectionOf(TouchHost *host)
 {
     auto *s = dynamic_cast<OptionSession *>(host);
@@ -58,7 +46,7 @@ int slotCount(TouchHost &host, const char *property)
 // The goods row of the option form: menu, kind, goods.
 QVariantList goodsKeys(TouchHost &host)
 {
-    return {bare(menuKey(host.props().ptsmenuno)), host.props().ptskno, host.props().ptsgno};
+    return {keyText(menuKey(host.props().ptsmenuno)), host.props().ptskno, host.props().ptsgno};
 }
 
 QString nameWithAdd(const QString &name, Decimal add)
@@ -199,7 +187,7 @@ bool fillItemPage(TouchHost &host, OptionFamily family, int page, int *first = n
                                   QStringLiteral("SELECT t.pkno, t.%1 AS caption, t.addprice, t.bbackcolor, t.gfontcolor, t.gfontname ")
                                           .arg(L(f.caption))
                                       + itemFrom(f) + QStringLiteral(" ORDER BY t.line_no, t.pkno"),
-                                  {bare(groupKey(group))}, n, page);
+                                  {keyText(groupKey(group))}, n, page);
     if (!r.ok)
         return false;
     if (first && !r.rows.isEmpty())
@@ -325,7 +313,7 @@ bool gmenubtns::clickSize(TouchHost &host, OptionSelection &sel)
     const ReadResult sizes = readRecords(host,
                                          QStringLiteral("SELECT pkno, sizename, listprice FROM {tsmmgs} WHERE kpkno = ? AND tsmno = ? "
                                                         "AND gpkno = ? ORDER BY line_no, pkno"),
-                                         {host.props().ptskno, bare(menuKey(host.props().ptsmenuno)), host.props().ptsgno});
+                                         {host.props().ptskno, keyText(menuKey(host.props().ptsmenuno)), host.props().ptsgno});
     if (!sizes.ok) {
         sel = before;
         markItems(host, 0, sel);
@@ -355,7 +343,7 @@ bool gmenubtns::clickSeasoning(TouchHost &host, OptionSelection &sel)
     const QString group = host.props().ptsgsno;
     const QString key = itemKey(group, ppkno);
     const ReadResult item = readRecords(host, QStringLiteral("SELECT oneflag, maxflag FROM {tststm} WHERE gtstno = ? AND pkno = ? LIMIT 1"),
-                                        {bare(groupKey(group)), ppkno});
+                                        {keyText(groupKey(group)), ppkno});
     if (!item.ok)
         return run.fail();
     const int one = int(toWhole(item.rows.value(0).value(QStringLiteral("oneflag"))));
@@ -394,7 +382,7 @@ bool gmenubtns::clickSeasoning(TouchHost &host, OptionSelection &sel)
         const QString gtstno = g.rows.at(i).value(QStringLiteral("gtstno")).toString();
         const ReadResult items = readRecords(host, QStringLiteral("SELECT pkno, tstname, addprice FROM {tststm} WHERE gtstno = ? "
                                                                   "ORDER BY line_no, pkno"),
-                                             {bare(groupKey(gtstno))});
+                                             {keyText(groupKey(gtstno))});
         ok = items.ok;
         for (const QVariantMap &it : items.rows) {
             if (!sel.holdsSeasoning(itemKey(gtstno, int(toWhole(it.value(QStringLiteral("pkno")))))))
@@ -424,7 +412,7 @@ bool gmenubtns::clickSetMeal(TouchHost &host, OptionSelection &sel)
     const QString key = itemKey(group, ppkno);
     const ReadResult item = readRecords(host, QStringLiteral("SELECT oneflag, maxflag, qtyflag FROM {tststgi} WHERE gtstno = ? "
                                                              "AND pkno = ? LIMIT 1"),
-                                        {bare(groupKey(group)), ppkno});
+                                        {keyText(groupKey(group)), ppkno});
     if (!item.ok)
         return run.fail();
     const int one = int(toWhole(item.rows.value(0).value(QStringLiteral("oneflag"))));
@@ -473,7 +461,7 @@ bool gmenubtns::clickSetMeal(TouchHost &host, OptionSelection &sel)
         const Decimal fixed = decimalOf(grp.value(QStringLiteral("taddpri")));
         const ReadResult items = readRecords(host, QStringLiteral("SELECT pkno, pkgoodname, addprice FROM {tststgi} WHERE gtstno = ? "
                                                                   "ORDER BY line_no, pkno"),
-                                             {bare(groupKey(gtstno))});
+                                             {keyText(groupKey(gtstno))});
         ok = items.ok;
         Decimal groupTotal;
         bool any = false;
@@ -527,7 +515,7 @@ bool OptionGroupButton::click()
     const Family &f = familyOf(m_family);
     host->props().ptsgsno = ptsgsno;
     resetItemSlots(*host, f);
-    const ReadResult c = readRecords(*host, QStringLiteral("SELECT count(*) AS n ") + itemFrom(f), {bare(groupKey(ptsgsno))});
+    const ReadResult c = readRecords(*host, QStringLiteral("SELECT count(*) AS n ") + itemFrom(f), {keyText(groupKey(ptsgsno))});
     if (!c.ok)
         return run.fail();
     const int n = slotCount(*host, f.itemCount);

@@ -11,13 +11,6 @@ bool handheld(TouchHost &host)
     return host.publics()._xMobilemark == 1;
 }
 
-Decimal dec(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
 QVariant decVar(Decimal d)
 {
     return d.toString();
@@ -43,8 +36,8 @@ SizeSeasoningChoice askSizesAndSeasonings(TouchHost &host, int kind, int goodsRo
     const OutsideAnswer r = host.outsideForm(handheld(host) ? QStringLiteral("mtsbomadd1") : QStringLiteral("tsbomadd1"), a);
     const QVariantMap &v = r.values;
     return {r.accepted, v.value(QStringLiteral("smemo")).toString(), v.value(QStringLiteral("smemon")).toString(),
-            dec(v.value(QStringLiteral("sizeprice"))), v.value(QStringLiteral("omemo")).toString(),
-            v.value(QStringLiteral("omemon")).toString(), dec(v.value(QStringLiteral("oaddprice")))};
+            decimalOf(v.value(QStringLiteral("sizeprice"))), v.value(QStringLiteral("omemo")).toString(),
+            v.value(QStringLiteral("omemon")).toString(), decimalOf(v.value(QStringLiteral("oaddprice")))};
 }
 
 SetMealChoice askSetMeal(TouchHost &host, int kind, int goodsRow, const QString &menu)
@@ -56,7 +49,7 @@ SetMealChoice askSetMeal(TouchHost &host, int kind, int goodsRow, const QString 
     a.insert(QStringLiteral("one"), 1);
     const OutsideAnswer r = host.outsideForm(handheld(host) ? QStringLiteral("mtsbomadd2") : QStringLiteral("tsbomadd2"), a);
     return {r.accepted, r.values.value(QStringLiteral("pmemo")).toString(),
-            r.values.value(QStringLiteral("pmemon")).toString(), dec(r.values.value(QStringLiteral("paddprice")))};
+            r.values.value(QStringLiteral("pmemon")).toString(), decimalOf(r.values.value(QStringLiteral("paddprice")))};
 }
 
 Decimal askItemQuantity(TouchHost &host, Decimal start)
@@ -64,7 +57,7 @@ Decimal askItemQuantity(TouchHost &host, Decimal start)
     QVariantMap a = placed(host, 113, 447);
     a.insert(QStringLiteral("qty"), decVar(start));
     const OutsideAnswer r = host.outsideForm(handheld(host) ? QStringLiteral("mtqtyadd") : QStringLiteral("tqtyadd"), a);
-    return r.values.contains(QStringLiteral("qty")) ? dec(r.values.value(QStringLiteral("qty"))) : start;
+    return r.values.contains(QStringLiteral("qty")) ? decimalOf(r.values.value(QStringLiteral("qty"))) : start;
 }
 
 Decimal askQuantity(TouchHost &host)
@@ -72,7 +65,7 @@ Decimal askQuantity(TouchHost &host)
     const OutsideAnswer r = host.outsideForm(QStringLiteral("qtyadd"),
                                              {{QStringLiteral("top"), 113}, {QStringLiteral("left"), 447},
                                               {QStringLiteral("qty"), 1}});
-    return r.values.contains(QStringLiteral("qty")) ? dec(r.values.value(QStringLiteral("qty")))
+    return r.values.contains(QStringLiteral("qty")) ? decimalOf(r.values.value(QStringLiteral("qty")))
                                                     : Decimal::fromString(QStringLiteral("1"));
 }
 
@@ -85,7 +78,7 @@ TasteChoice askTastes(TouchHost &host, const QString &menu, int goodsSerial, con
          {QStringLiteral("serial"), goodsSerial}, {QStringLiteral("pmemo"), codes},
          {QStringLiteral("linename"), lineName}, {QStringLiteral("prem"), names}});
     return {r.accepted, r.values.value(QStringLiteral("pmemo"), codes).toString(),
-            r.values.value(QStringLiteral("prem"), names).toString(), dec(r.values.value(QStringLiteral("paddprice")))};
+            r.values.value(QStringLiteral("prem"), names).toString(), decimalOf(r.values.value(QStringLiteral("paddprice")))};
 }
 
 AddOnAnswer offerAddOn(TouchHost &host, const AddOnOffer &o)
@@ -99,7 +92,7 @@ AddOnAnswer offerAddOn(TouchHost &host, const AddOnOffer &o)
     AddOnAnswer a;
     a.taken = r.accepted && r.values.value(QStringLiteral("ok")).toInt() == 1;
     if (r.values.contains(QStringLiteral("qty")))
-        a.qty = dec(r.values.value(QStringLiteral("qty")));
+        a.qty = decimalOf(r.values.value(QStringLiteral("qty")));
     a.goodno = r.values.value(QStringLiteral("goodno"), o.goodno).toString();
     a.name = r.values.value(QStringLiteral("name"), o.name).toString();
     return a;
@@ -127,7 +120,7 @@ QList<BundleRow> offerBundle(TouchHost &host, const QString &goodname, const QLi
             continue;
         BundleRow b = rows.at(i);
         if (m.contains(QStringLiteral("selqty")))
-            b.selqty = dec(m.value(QStringLiteral("selqty")));
+            b.selqty = decimalOf(m.value(QStringLiteral("selqty")));
         taken << b;
     }
     return taken;
@@ -158,9 +151,9 @@ QList<TablePart> askTableSplit(TouchHost &host, const QString &table, const QStr
     QList<TablePart> parts;
     for (const QVariant &p : r.values.value(QStringLiteral("parts")).toList()) {
         const QVariantMap m = p.toMap();
-        parts << TablePart{m.value(QStringLiteral("tableno")).toString(), dec(m.value(QStringLiteral("tbtop"))),
-                           dec(m.value(QStringLiteral("tbleft"))), dec(m.value(QStringLiteral("tbwidth"))),
-                           dec(m.value(QStringLiteral("tbheight"))), dec(m.value(QStringLiteral("tbpamt"))),
+        parts << TablePart{m.value(QStringLiteral("tableno")).toString(), decimalOf(m.value(QStringLiteral("tbtop"))),
+                           decimalOf(m.value(QStringLiteral("tbleft"))), decimalOf(m.value(QStringLiteral("tbwidth"))),
+                           decimalOf(m.value(QStringLiteral("tbheight"))), decimalOf(m.value(QStringLiteral("tbpamt"))),
                            m.value(QStringLiteral("usetime")).toInt(), m.value(QStringLiteral("prncond")).toInt()};
     }
     return parts;

@@ -5,10 +5,8 @@
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
-#include "platform/text/big5.h"
 #include "touch/conventions.h"
 #include "touch/customerdisplay.h"
-#include "touch/records.h"
 #include "touch/touchsettings.h"
 
 #include <QEvent>
@@ -25,40 +23,10 @@ namespace {
 const QString kOpitem = QStringLiteral("opitem_v");
 const QString kHeader = QStringLiteral("outp_v");
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-bool is(const char *name, const char *value)
-{
-    return setting(QString::fromLatin1(name)) == QLatin1String(value);
-}
-
 // A number in `width` characters, trimmed; empty for 0.
 QString shownFigure(Decimal value, int width, int decimals)
 {
     return value.isZero() ? QString() : trimmedNumber(value, width, decimals);
-}
-
-// The width of the goods name as stored (bytes).
-int goodsNameWidth()
-{
-    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
-    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
-    return f ? f->width : 40;
 }
 
 } // namespace
@@ -79,12 +47,8 @@ Decimal pointsOf(int pointtype, Decimal pointqty)
 
 QByteArray smallTilePoleBytes(const QString &model, const DisplayedLine &line)
 {
-    if (model == QLatin1String("0")) {
-        // The name as stored, padded with blanks to its field, so its full-width form fills the row.
-        DisplayedLine padded = line;
-        padded.name = text::big5PadRight(line.name, goodsNameWidth());
-        return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
-    }
+    if (model == QLatin1String("0"))
+        return fullWidthPoleBytes(line);
     return tilePoleBytes(QStringLiteral("1"), QStringLiteral("0"), 20, line);
 }
 
@@ -184,7 +148,7 @@ TileClick::End thobjmp::click()
     }
     auto field = [&](const char *f) { return decimalOf(goods.value(QString::fromLatin1(f))); };
     const Decimal price = field("listprice");
-    const Decimal cost = is("thobjmp_cost_from_standard", "1") ? field("scost") : field("cost");
+    const Decimal cost = settingIs("thobjmp_cost_from_standard", "1") ? field("scost") : field("cost");
     const QString name = goods.value(QStringLiteral("goodname")).toString();
 
     // 11. The new line.
@@ -258,7 +222,7 @@ void thobjmp::showCurrent(int row, const QString &goodsName, Decimal amount, Dec
     m_host->setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
     m_host->setBoxText(QStringLiteral("stextbox10"), l.qty.toString(qd));
     // 22. The pole display; a port that cannot be opened takes nothing and the order stays.
-    if (is("thobjmp_pole_display", "1"))
+    if (settingIs("thobjmp_pole_display", "1"))
         writePoleDisplay(*m_host, smallTilePoleBytes(setting(QStringLiteral("thobjmp_pole_display_model")), l));
 }
 

@@ -20,23 +20,6 @@ namespace vm::touch {
 
 namespace {
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
 db::FieldDef field(const char *name, db::FieldType type, int width, int decimals = 0)
 {
     return {QString::fromLatin1(name), type, width, decimals};
@@ -177,7 +160,7 @@ thobjpr::End thobjpr::click()
     } else {
         // 6. Price and cost.
         const Decimal price = c.price(setting(QStringLiteral("thobjpr_price_rule")));
-        const Decimal cost = c.lineCost(setting(QStringLiteral("tile_cost_from_standard")) == QLatin1String("1"));
+        const Decimal cost = c.lineCost(settingIs("tile_cost_from_standard", "1"));
         if (c.goodsWhole(QStringLiteral("prmark")) == 0) {
             // 7. Goods that are not process goods.
             const int repeat = settingOn(QStringLiteral("thobjpr_accumulate_quantity")) ? c.repeatLine() : -1;
@@ -216,10 +199,10 @@ thobjpr::End thobjpr::click()
         return End::Failed;
     c.showCurrent();
     if (settingOn(QStringLiteral("thobjpr_pole_display")))
-        c.poleDisplay(setting(QStringLiteral("thobjpr_pole_display_model")) == QLatin1String("0") ? TwinPole::FullWidth
-                                                                                                : TwinPole::PriceTotal);
+        c.poleDisplay(settingIs("thobjpr_pole_display_model", "0") ? TwinPole::FullWidth
+                                                                   : TwinPole::PriceTotal);
     // 14. The host's hook after goods that are not process goods.
-    if (!process && setting(QStringLiteral("thobjs_pole_display_mode")) == QLatin1String("1"))
+    if (!process && settingIs("thobjs_pole_display_mode", "1"))
         h.touchShape(QStringLiteral("shape9"));
     return end;
 }
@@ -246,8 +229,8 @@ thobjpr::End thobjpr::recipe(TwinClick &c, Decimal cost)
     for (const QVariantMap &row : table.rows())
         offered << row;
     // 8.2 The recipe form.
-    const QString form = setting(QStringLiteral("thobjpr_bom_form")) == QLatin1String("0") ? QStringLiteral("prbom1")
-                                                                                          : QStringLiteral("prbom1k");
+    const QString form =
+        settingIs("thobjpr_bom_form", "0") ? QStringLiteral("prbom1") : QStringLiteral("prbom1k");
     const OutsideAnswer a = h.outsideForm(form, {{QStringLiteral("cTaliasprbitem"), table.name()},
                                                  {QStringLiteral("table"), table.path()},
                                                  {QStringLiteral("rows"), offered},

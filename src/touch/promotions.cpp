@@ -15,18 +15,6 @@ namespace {
 
 const QString kPromoted = QStringLiteral("促");
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
 Decimal field(const QVariantMap &row, const char *name)
 {
     return decimalOf(row.value(QString::fromLatin1(name)));

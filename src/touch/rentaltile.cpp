@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "platform/db/bufferedview.h"
+#include "touch/conventions.h"
 #include "touch/touchsettings.h"
 
 namespace vm::touch {
@@ -29,17 +30,16 @@ thobjr::End thobjr::click()
         msgbox(tileUnknownGoodsText());
     } else {
         // 3. The list price, or the dealer price of levels 1 to 5 (0 falls back to listprice).
-        const Decimal price = c.price(setting(QStringLiteral("thobjr_dealer_prices")) == QLatin1String("0") ? QStringLiteral("0")
-                                                                                                          : QStringLiteral("1"));
+        const Decimal price = c.price(settingIs("thobjr_dealer_prices", "0") ? QStringLiteral("0") : QStringLiteral("1"));
         // 4. Always a new line.
         const int key = c.raise(QStringLiteral("imaxno"));
         c.setPick(c.appendLine({
-            {QStringLiteral("line_no"), QVariant::fromValue(Decimal(c.highestLine() + 1))},
+            {QStringLiteral("line_no"), dec(Decimal(c.highestLine() + 1))},
             {QStringLiteral("goodno"), c.goodno()},
-            {QStringLiteral("rentqty"), QVariant::fromValue(Decimal(1))},
-            {QStringLiteral("tradeqty"), QVariant::fromValue(Decimal(1))},
-            {QStringLiteral("saleprice"), QVariant::fromValue(price)},
-            {QStringLiteral("pkno"), QVariant::fromValue(Decimal(key))},
+            {QStringLiteral("rentqty"), dec(Decimal(1))},
+            {QStringLiteral("tradeqty"), dec(Decimal(1))},
+            {QStringLiteral("saleprice"), dec(price)},
+            {QStringLiteral("pkno"), dec(Decimal(key))},
             {QStringLiteral("unitp"), c.goods().value(QStringLiteral("unitp")).toString()},
         }));
         end = End::Added;

@@ -15,23 +15,6 @@ namespace vm::touch {
 
 namespace {
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-bool isZeroSetting(const char *name)
-{
-    return sameText(setting(QString::fromLatin1(name)), QStringLiteral("0"));
-}
-
 QString L(const char *s)
 {
     return QString::fromLatin1(s);
@@ -151,11 +134,11 @@ SlotLook simplerLook(SlotKind kind, const HostVariables &vars, const RowLook &ro
     SlotLook look = resetLook(kind, vars);
     qint64 fore = row.fore, back = row.back;
     QString font = row.font;
-    if (isZeroSetting("menu_colors") || isZeroSetting("menu_fore_colors")) {
+    if (settingSameText("menu_colors", "0") || settingSameText("menu_fore_colors", "0")) {
         fore = 0;
         font.clear();
     }
-    if (isZeroSetting("menu_colors") || isZeroSetting("menu_back_colors"))
+    if (settingSameText("menu_colors", "0") || settingSameText("menu_back_colors", "0"))
         back = 0;
     if (fore > 0)
         look.fore = colourOf(fore);

@@ -21,28 +21,6 @@ namespace vm::touch {
 
 namespace {
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-bool is(const char *name, const char *value)
-{
-    return sameText(setting(QString::fromLatin1(name)), QString::fromLatin1(value));
-}
-
 // The quantity form: a number above 0; 0, a negative answer, no number or a cancel is none.
 std::optional<Decimal> askSimplerQuantity(TouchHost &host)
 {
@@ -86,7 +64,7 @@ struct Component
 bool simplerSecondScreenOn()
 {
     registerTouchSettings();
-    return is("tgmenubtn_second_screen", "1") && is("tgmenubtn_second_screen_lines", "0");
+    return settingSameText("tgmenubtn_second_screen", "1") && settingSameText("tgmenubtn_second_screen_lines", "0");
 }
 
 bool appendSimplerSecondScreenLine(TouchHost &host, int row)
@@ -151,7 +129,7 @@ void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
     const int qd = host.qtyDecimals(), pd = host.priceDecimals(), ad = host.amountDecimals();
     const Decimal amount = (qty * price).round(ad);
     const Decimal total = totals.tax + totals.amount;
-    if (is("tile_pole_display", "1")) {
+    if (settingSameText("tile_pole_display", "1")) {
         const QString model = setting(QStringLiteral("tile_pole_display_model"));
         QSerialPort &pole = host.vmmscom();
         bool tested = true;
@@ -172,7 +150,7 @@ void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
             QSerialPort &commands = host.vmmscom2();
             if (commands.isOpen()) {
                 DisplayedLine l{name, rem, qty, price, amount, total, qd, pd, ad};
-                const QByteArray bytes = priceDisplayCommands(!is("pole_display_show_total", "0"), l);
+                const QByteArray bytes = priceDisplayCommands(!settingSameText("pole_display_show_total", "0"), l);
                 if (commands.write(bytes) == bytes.size())
                     commands.waitForBytesWritten(2000);
             }
@@ -240,7 +218,7 @@ bool SimplerGoodsTouch::run()
 
     // Quantity.
     Decimal qty(1);
-    if (is("tgmenubtn_ask_quantity", "1") && m_keys.picture) {
+    if (settingSameText("tgmenubtn_ask_quantity", "1") && m_keys.picture) {
         const std::optional<Decimal> q = askSimplerQuantity(m_host);
         if (!q) {
             m_end = End::Cancelled;
@@ -264,12 +242,12 @@ bool SimplerGoodsTouch::run()
     const QVariantMap row = goodsRow.rows.value(0);
     const int goodtype = wholeOf(row.value(QStringLiteral("goodtype")));
     Decimal price = decimalOf(row.value(QStringLiteral("saleprice")));
-    const bool weighed = !server && wholeOf(row.value(QStringLiteral("weightmk"))) == 1 && is("scale_enabled", "1")
-                         && is("scale_manual", "0");
+    const bool weighed = !server && wholeOf(row.value(QStringLiteral("weightmk"))) == 1 && settingSameText("scale_enabled", "1")
+                         && settingSameText("scale_manual", "0");
 
     // Seasoning combinations (local tables only).
     TasteChoice tastes;
-    if (!server && is("tgmenubtn_seasoning_sets", "1") && goodtype == 1 && is("tgmenubtn_seasoning_sets_off", "0")) {
+    if (!server && settingSameText("tgmenubtn_seasoning_sets", "1") && goodtype == 1 && settingSameText("tgmenubtn_seasoning_sets_off", "0")) {
         const ReadResult sets = readRecords(m_host, QStringLiteral("SELECT count(*) AS n FROM {tsfset} WHERE tsmno = ? AND pkno = ?"),
                                             {bareMenu, m_keys.row}, Source::Local);
         if (!sets.ok)
@@ -291,16 +269,16 @@ bool SimplerGoodsTouch::run()
     }
 
     // Member price (server only).
-    if (server && !is("tgmenubtn_member_price", "0")) {
+    if (server && !settingSameText("tgmenubtn_member_price", "0")) {
         const QString customer = text::trimBlanksRight(head->value(QStringLiteral("ctmno")).toString());
         const ReadResult c = readRecords(m_host, QStringLiteral("SELECT discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"), {customer});
         if (!c.ok)
             return failed();
         const Decimal rate = decimalOf(c.rows.value(0).value(QStringLiteral("discrate")));
         const Decimal member = decimalOf(row.value(QStringLiteral("mebprice")));
-        if (is("tgmenubtn_member_price", "1") && !rate.isZero())
+        if (settingSameText("tgmenubtn_member_price", "1") && !rate.isZero())
             price = (price * rate * Decimal::fromString(QStringLiteral("0.01"))).round(m_host.priceDecimals());
-        else if (is("tgmenubtn_member_price", "2") && !member.isZero())
+        else if (settingSameText("tgmenubtn_member_price", "2") && !member.isZero())
             price = member;
     }
 

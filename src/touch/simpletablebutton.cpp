@@ -17,13 +17,6 @@ namespace vm::touch {
 
 namespace {
 
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
 stextbox *box(const QString &text, QWidget *parent, const char *name)
 {
     auto *b = new stextbox(parent);

@@ -20,18 +20,6 @@ namespace vm::touch {
 
 namespace {
 
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::fromString(v.toString());
-}
-
 TableRecord recordOf(const QVariantMap &r)
 {
     TableRecord t;

@@ -10,27 +10,11 @@
 
 namespace vm::touch {
 
-namespace {
-
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-} // namespace
-
 TicketQuantity ticketQuantity(TouchHost &host, const QVariantMap &goods)
 {
     registerTouchSettings();
     TicketQuantity q;
-    q.weighed = settingOn(QStringLiteral("scale_enabled")) && setting(QStringLiteral("scale_manual")) == QLatin1String("0")
+    q.weighed = settingOn(QStringLiteral("scale_enabled")) && settingIs("scale_manual", "0")
                 && toWhole(goods.value(QStringLiteral("weightmk"))) == 1;
     if (!q.weighed)
         return q;

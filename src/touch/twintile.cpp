@@ -2,11 +2,8 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
-#include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
-#include "platform/text/big5.h"
 #include "platform/text/trim.h"
-#include "touch/records.h"
 #include "touch/touchsettings.h"
 
 #include <QEvent>
@@ -15,41 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSerialPort>
-#include <QTableView>
 
 namespace vm::touch {
 
 namespace {
-
-Decimal decimalOf(const QVariant &v)
-{
-    if (v.metaType() == QMetaType::fromType<Decimal>())
-        return v.value<Decimal>();
-    return Decimal::parse(v.toString().trimmed()).value_or(Decimal());
-}
-
-QVariant dec(Decimal d)
-{
-    return QVariant::fromValue(d);
-}
-
-int wholeOf(const QVariant &v)
-{
-    return int(toWhole(v));
-}
-
-QString keyText(const QString &key)
-{
-    return text::trimBlanksRight(key);
-}
-
-// The goods name's stored width (a blank-padded field on the display's full-width text).
-int goodsNameWidth()
-{
-    const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
-    const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
-    return f ? f->width : 40;
-}
 
 constexpr int kWriteWaitMs = 2000;
 
@@ -70,12 +36,6 @@ TwinOrder TwinOrder::rental()
     return {QStringLiteral("rent_v"), QStringLiteral("rentitem_v"), QStringLiteral("rentqty")};
 }
 
-Decimal twinFactor(const QVariant &rate)
-{
-    const Decimal r = decimalOf(rate);
-    return r.isZero() ? Decimal(1) : r * Decimal::fromString(QStringLiteral("0.01"));
-}
-
 Decimal twinPrice(const QString &rule, int level, const QVariantMap &goods, Decimal customerFactor, int pd)
 {
     const Decimal list = decimalOf(goods.value(QStringLiteral("listprice")));
@@ -84,7 +44,7 @@ Decimal twinPrice(const QString &rule, int level, const QVariantMap &goods, Deci
     if (rule == QLatin1String("1"))
         price = levelPrice;
     else if (rule == QLatin1String("2"))
-        price = (levelPrice * twinFactor(goods.value(QStringLiteral("discrate")))).round(pd);
+        price = (levelPrice * factorOf(goods.value(QStringLiteral("discrate")))).round(pd);
     else if (rule == QLatin1String("3"))
         price = (levelPrice * customerFactor).round(pd);
     return price.isZero() ? list : price;
@@ -103,11 +63,8 @@ TwinPole twinPoleOfModel(const QString &model)
 
 QByteArray twinPoleBytes(TwinPole layout, const DisplayedLine &line)
 {
-    if (layout == TwinPole::FullWidth) {
-        DisplayedLine padded = line;
-        padded.name = text::big5PadRight(line.name, goodsNameWidth());
-        return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
-    }
+    if (layout == TwinPole::FullWidth)
+        return fullWidthPoleBytes(line);
     if (layout == TwinPole::PriceTotal)
         return tilePoleBytes(QStringLiteral("1"), QStringLiteral("0"), 20, line);
     return {};
@@ -171,7 +128,7 @@ bool TwinClick::readCustomer()
         return m_run.fail();
     if (!c.rows.isEmpty()) {
         m_level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
-        m_customerFactor = twinFactor(c.rows.first().value(QStringLiteral("discrate")));
+        m_customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
     }
     return true;
 }
@@ -312,7 +269,7 @@ bool TwinClick::tax(const TwinTaxRule &rule)
     db::BufferedView *h = header();
     const int ad = m_host.amountDecimals();
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overLines = !rule.taxableSetting.isEmpty() && setting(rule.taxableSetting) == QLatin1String("1");
+    const bool overLines = !rule.taxableSetting.isEmpty() && settingIs(rule.taxableSetting, "1");
     Decimal base = m_amount, zero;
     if (overLines) {
         // The tax marks of the order's goods, a few statements for the whole order; a line whose
@@ -388,12 +345,7 @@ int TwinClick::showCurrent()
     m_current = row;
     if (row >= 0)
         l->goTo(row);
-    if (auto *grid = qobject_cast<xbrowse *>(m_host.member(QStringLiteral("xbrowse1"))))
-        if (QTableView *t = grid->Grid1()) {
-            if (t->model() && row >= 0)
-                t->setCurrentIndex(t->model()->index(row, 0));
-            t->viewport()->update();
-        }
+    showGridRow(m_host, row);
     if (row < 0)
         return row;
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(goodsName(l->value(row, QStringLiteral("goodno")).toString()), 12));

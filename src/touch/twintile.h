@@ -62,8 +62,6 @@ struct TwinOrder
 // discrate).
 Decimal twinPrice(const QString &rule, int dealerLevel, const QVariantMap &goods, Decimal customerFactor,
                   int priceDecimals);
-// 1 when a discount rate in percent is 0, else rate x 0.01.
-Decimal twinFactor(const QVariant &rate);
 
 // How a twin taxes the order (step 11).
 struct TwinTaxRule

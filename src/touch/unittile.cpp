@@ -1,5 +1,6 @@
 #include "touch/unittile.h"
 
+#include "touch/conventions.h"
 #include "touch/customerdisplay.h"
 
 namespace vm::touch {
@@ -20,9 +21,7 @@ QString thobjmt::figureText() const
 
 Decimal thobjmt::figureOf(const QVariantMap &goods) const
 {
-    const QVariant v = goods.value(QStringLiteral("tunitqty"));
-    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>()
-                                                           : Decimal::parse(v.toString().trimmed()).value_or(Decimal());
+    return decimalOf(goods.value(QStringLiteral("tunitqty")));
 }
 
 void thobjmt::figureTotalShown(Decimal total)

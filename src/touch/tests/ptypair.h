@@ -42,6 +42,8 @@ public:
     }
     QString nearEnd() const { return QFileInfo(m_near).canonicalFilePath(); }
     QString farEnd() const { return QFileInfo(m_far).canonicalFilePath(); }
+    // The near end's link as made: a path outside /dev, which a port keeps as its name.
+    QString nearLink() const { return m_near; }
     // What the far end received, until `size` bytes came or `ms` passed.
     QByteArray read(qsizetype size, int ms = 5000)
     {

@@ -6,15 +6,13 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "promotionfixture.h"
+#include "ptypair.h"
 #include "testsupport/tempsite.h"
 #include "touch/customerdisplay.h"
 #include "touch/promotions.h"
 #include "touch/touch.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QSerialPort>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,53 +44,6 @@ QString wide(int n)
 {
     return QString(n, QChar(0x3000));
 }
-
-// A socat pty pair: the near end for a port, the far end read by the test.
-class PtyPair
-{
-public:
-    explicit PtyPair(const QString &dir, const QString &name)
-        : m_near(dir + "/" + name), m_far(dir + "/" + name + "-far")
-    {
-        m_socat.start(QStandardPaths::findExecutable("socat"),
-                      {"pty,raw,echo=0,link=" + m_near, "pty,raw,echo=0,link=" + m_far});
-    }
-    ~PtyPair()
-    {
-        m_reader.close();
-        m_socat.terminate();
-        m_socat.waitForFinished(5000);
-    }
-    bool ready()
-    {
-        if (!m_socat.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!(QFile::exists(m_near) && QFile::exists(m_far)) && t.elapsed() < 10000)
-            QTest::qWait(50);
-        m_reader.setPortName(QFileInfo(m_far).canonicalFilePath());
-        return m_reader.open(QIODevice::ReadOnly);
-    }
-    QString nearEnd() const { return m_near; }
-    // What arrives within the time, until `size` bytes are there.
-    QByteArray read(qsizetype size, int ms = 5000)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < size && t.elapsed() < ms) {
-            if (m_reader.waitForReadyRead(100) || m_reader.bytesAvailable())
-                got += m_reader.readAll();
-        }
-        return got;
-    }
-
-private:
-    QString m_near, m_far;
-    QProcess m_socat;
-    QSerialPort m_reader;
-};
 
 } // namespace
 
@@ -244,7 +195,7 @@ void TstCustomerDisplay::poleDisplayOnPty()
     {
         ClockHost host(db, QSqlDatabase(), 3, 3, 3);
         host.props().pdispport = 1;
-        QVERIFY(setSetting("pole_display_ports", "2=/nonexistent/pole;1=" + pole.nearEnd()));
+        QVERIFY(setSetting("pole_display_ports", "2=/nonexistent/pole;1=" + pole.nearLink()));
         setSetting("pos_customer_display", "1");
         setSetting("gmenubtn_pole_display_mode", mode);
         setSetting("gmenubtn_pole_display_model", model);
@@ -282,14 +233,14 @@ void TstCustomerDisplay::priceDisplayOnPty()
     {
         ClockHost host(db, QSqlDatabase(), 3, 3, 3);
         host.props().pdispport = 1;
-        QVERIFY(setSetting("pole_display_ports", "1=" + pole.nearEnd()));
+        QVERIFY(setSetting("pole_display_ports", "1=" + pole.nearLink()));
         setSetting("pos_customer_display", "1");
         setSetting("gmenubtn_pole_display_mode", "2");
         const QByteArray unitPrice("\x1bQA45\r\x1bs1"), orderTotal("\x1bQA95\r\x1bs2");
         // The host keeps the price display open; a closed one takes nothing.
         setSetting("pole_display_show_total", "0");
         QVERIFY(!showOnPoleDisplay(host, sample()));
-        host.vmmscom2().setPortName(QFileInfo(price.nearEnd()).canonicalFilePath());
+        host.vmmscom2().setPortName(price.nearEnd());
         QVERIFY(host.vmmscom2().open(QIODevice::WriteOnly));
         QVERIFY(showOnPoleDisplay(host, sample()));
         QCOMPARE(price.read(unitPrice.size()), unitPrice);
@@ -304,7 +255,7 @@ void TstCustomerDisplay::priceDisplayOnPty()
         setSetting("gmenubtn_pole_display_mode", "5");
         QVERIFY(showOnPoleDisplay(host, sample()));
         QCOMPARE(price.read(orderTotal.size()), orderTotal);
-        QCOMPARE(host.vmmscom().portName(), pole.nearEnd());
+        QCOMPARE(host.vmmscom().portName(), pole.nearLink());
         host.props().pdispport = 0;
         QVERIFY(!showOnPoleDisplay(host, sample()));
         QCOMPARE(price.read(1, 300), QByteArray());

@@ -3,22 +3,16 @@
 // the pole display and the scale over socat pty pairs, and the second screen's tables read back.
 
 #include "common/appcontext.h"
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "farscale.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
-#include "testsupport/tempsite.h"
+#include "ptypair.h"
+#include "tilefixture.h"
 #include "touch/goodstile.h"
-#include "touch/touch.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSerialPort>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,9 +23,6 @@ using text::Decimal;
 
 namespace {
 
-using Rows = QList<std::pair<QString, QVariantMap>>;
-using Settings = QMap<QString, QString>;
-
 const char *const kSettings[] = {
     "tile_dealer_prices", "tile_cost_from_standard", "thobj_split_barcode", "thobj_price_rule", "scale_enabled",
     "scale_manual", "scale_reader_arg", "scale_retries", "thobj_accumulate_quantity", "thobj_safety_stock_warning",
@@ -39,53 +30,6 @@ const char *const kSettings[] = {
     "thobj_second_screen_lines", "pos_customer_display", "thobj_pole_display_mode", "thobj_pole_display_model",
     "thobj_pole_display_width", "pole_display_show_total", "thobj_edit_after_pick", "thobj_timed_promotion",
     "thobj_quantity_promotion", "thobj_preset_price_priority"};
-
-// A socat pty pair: the near end for a port, the far end for the test.
-class PtyPair
-{
-public:
-    PtyPair(const QString &dir, const QString &name) : m_near(dir + "/" + name), m_far(dir + "/" + name + "-far")
-    {
-        m_socat.start(QStandardPaths::findExecutable("socat"),
-                      {"pty,raw,echo=0,link=" + m_near, "pty,raw,echo=0,link=" + m_far});
-    }
-    ~PtyPair()
-    {
-        m_reader.close();
-        m_socat.terminate();
-        m_socat.waitForFinished(5000);
-    }
-    bool ready(bool read = true)
-    {
-        if (!m_socat.waitForStarted(5000))
-            return false;
-        QElapsedTimer t;
-        t.start();
-        while (!(QFile::exists(m_near) && QFile::exists(m_far)) && t.elapsed() < 10000)
-            QTest::qWait(50);
-        if (!read)
-            return QFile::exists(m_far);
-        m_reader.setPortName(QFileInfo(m_far).canonicalFilePath());
-        return m_reader.open(QIODevice::ReadOnly);
-    }
-    QString nearEnd() const { return QFileInfo(m_near).canonicalFilePath(); }
-    QString farEnd() const { return QFileInfo(m_far).canonicalFilePath(); }
-    QByteArray read(qsizetype size, int ms = 5000)
-    {
-        QByteArray got;
-        QElapsedTimer t;
-        t.start();
-        while (got.size() < size && t.elapsed() < ms)
-            if (m_reader.waitForReadyRead(100) || m_reader.bytesAvailable())
-                got += m_reader.readAll();
-        return got;
-    }
-
-private:
-    QString m_near, m_far;
-    QProcess m_socat;
-    QSerialPort m_reader;
-};
 
 QVariantMap with(QVariantMap row, const QVariantMap &over)
 {
@@ -107,7 +51,7 @@ QVariantMap promo(const QVariantMap &over)
 Q_DECLARE_METATYPE(Rows)
 Q_DECLARE_METATYPE(Settings)
 
-class TstGoodsTile : public QObject
+class TstGoodsTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -144,11 +88,6 @@ private:
         m_tile->Refresh();
         return m_tile->click();
     }
-    void insert(const Rows &rows)
-    {
-        for (const auto &[table, values] : rows)
-            QVERIFY(insertRow(m_db, table, values));
-    }
     // Fields of one goods, in their stored form.
     void update(const QString &goodno, const QVariantMap &values)
     {
@@ -164,40 +103,23 @@ private:
     }
     // A second-screen number as stored.
     static Decimal stored(const QVariant &v, int places) { return Decimal::fromScaled(v.toLongLong(), places); }
-    void set(const Settings &s)
-    {
-        for (auto it = s.cbegin(); it != s.cend(); ++it)
-            setSetting(it.key(), it.value());
-    }
     db::BufferedView *lines() const { return m_host->cursor("opitem_v"); }
     QString text(int row, const char *field) const { return lines()->value(row, QString::fromLatin1(field)).toString().trimmed(); }
     Decimal number(int row, const char *field) const { return decimalAt(lines(), row, field); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
 
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobj *m_tile = nullptr;
 };
 
 void TstGoodsTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : kSettings)
-        setSetting(QString::fromLatin1(s), "0");
+    m_site = tileSite();
+    settingsOff(kSettings);
     setSetting("thobj_pole_display_width", "00");
     setSetting("tile_dealer_prices", "");
     setSetting("tile_cost_from_standard", "");
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("tile%1.db").arg(m_files)), QString("tile%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(openNextFile("tile", "tile", &error), qPrintable(error));
     QVERIFY(fillMenu(m_db));
     insert({{"goods", {{"goodno", "G01"}, {"goodname", "可樂"}, {"gbarcode", "4710001"}, {"listprice", 100}, {"cost", 30},
                        {"scost", 25}, {"listprice3", 0}, {"listprice2", 85}, {"discrate", 90}, {"limitprice", 70},
@@ -220,11 +142,7 @@ void TstGoodsTile::init()
 void TstGoodsTile::cleanup()
 {
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstGoodsTile::refresh()

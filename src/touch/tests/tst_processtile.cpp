@@ -3,17 +3,12 @@
 // groups, renumbering), refused recipe answers, the tax of the header's rate, the English names,
 // the pole display over a socat pty, and the lookups on the test PostgreSQL server.
 
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/collation.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
 #include "ptypair.h"
-#include "testsupport/pgserver.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/processtile.h"
-#include "touch/touch.h"
 
 #include <QDir>
 #include <QLabel>
@@ -29,9 +24,6 @@ using namespace vm::touch::test;
 using text::Decimal;
 
 namespace {
-
-using Settings = QMap<QString, QString>;
-using Rows = QList<std::pair<QString, QVariantMap>>;
 
 const char *const kSettings[] = {"thobjpr_price_rule", "thobjpr_accumulate_quantity", "thobjpr_bom_form",
                                  "thobjpr_tax_on_taxable_lines", "thobjpr_pole_display", "thobjpr_pole_display_model",
@@ -56,7 +48,7 @@ Q_DECLARE_METATYPE(Settings)
 Q_DECLARE_METATYPE(Rows)
 Q_DECLARE_METATYPE(vm::touch::OutsideAnswer)
 
-class TstProcessTile : public QObject
+class TstProcessTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -89,11 +81,6 @@ private:
         m_tile->Refresh();
         return m_tile->click();
     }
-    void insert(const Rows &rows)
-    {
-        for (const auto &[table, values] : rows)
-            QVERIFY(insertRow(m_db, table, values));
-    }
     // Lines already on the order T1 (its header counters imaxno and bmaxno given), read again.
     void order(const Rows &items, int imaxno, int bmaxno, int taxrate = 5)
     {
@@ -107,40 +94,23 @@ private:
         QVERIFY(m_host->cursor("outp_v")->requery());
         QVERIFY(m_host->cursor("opitem_v")->requery());
     }
-    void set(const Settings &s)
-    {
-        for (auto it = s.cbegin(); it != s.cend(); ++it)
-            setSetting(it.key(), it.value());
-    }
     db::BufferedView *lines() const { return m_host->cursor("opitem_v"); }
     db::BufferedView *head() const { return m_host->cursor("outp_v"); }
     QString text(int row, const char *field) const { return lines()->value(row, QString::fromLatin1(field)).toString().trimmed(); }
     QString number(int row, const char *field) const { return decimalAt(lines(), row, field).toString(0); }
     QString counter(const char *field) const { return decimalAt(head(), 0, field).toString(0); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
 
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobjpr *m_tile = nullptr;
 };
 
 void TstProcessTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : kSettings)
-        setSetting(QString::fromLatin1(s), "0");
+    m_site = tileSite();
+    settingsOff(kSettings);
     setSetting("tile_cost_from_standard", "");
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("process%1.db").arg(m_files)), QString("process%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(openNextFile("process", "process", &error), qPrintable(error));
     insert({{"goods", {{"goodno", "G01"}, {"goodname", "可樂"}, {"gbarcode", "4710001"}, {"listprice", 100}, {"listprice1", 90},
                        {"listprice3", 0}, {"listprice5", 70}, {"listprice6", 60}, {"discrate", 90}, {"cost", 30}, {"scost", 25},
                        {"stax", 3}}},
@@ -168,11 +138,7 @@ void TstProcessTile::init()
 void TstProcessTile::cleanup()
 {
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstProcessTile::refresh_data()
@@ -626,14 +592,8 @@ void TstProcessTile::serverLookups()
     QString error;
     QVERIFY2(pg.start(&error), qPrintable(error));
     {
-        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "processserver");
-        server.setHostName(pg.host());
-        server.setPort(pg.port());
-        server.setUserName(pg.user());
-        server.setPassword(pg.password());
-        server.setDatabaseName(pg.database());
-        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
-        QVERIFY2(buildServerTables(server, &error), qPrintable(error));
+        QSqlDatabase server = connectServer(pg, "processserver", &error);
+        QVERIFY2(server.isOpen(), qPrintable(error));
         QSqlQuery q(server);
         // The server's goods differ from the host file's: the prices show which side was read.
         QVERIFY(q.exec("INSERT INTO st_goods (goodno, goodname, gbarcode, listprice, listprice2, cost, notaxmk) VALUES "

@@ -2,15 +2,11 @@
 // tap, the list or dealer price (a dealer price of 0 rents at the list price), the tax on the
 // whole amount, a goods not found, and the pole and price displays over socat ptys.
 
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
 #include "ptypair.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/rentaltile.h"
-#include "touch/touch.h"
 
 #include <QTableView>
 #include <QTemporaryDir>
@@ -21,7 +17,7 @@ using namespace vm::touch;
 using namespace vm::touch::test;
 using text::Decimal;
 
-class TstRentalTile : public QObject
+class TstRentalTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -49,40 +45,26 @@ private:
     db::BufferedView *head() const { return m_host->cursor("rent_v"); }
     QString text(int row, const char *field) const { return lines()->value(row, QString::fromLatin1(field)).toString().trimmed(); }
     QString number(int row, const char *field) const { return decimalAt(lines(), row, field).toString(0); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
 
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobjr *m_tile = nullptr;
 };
 
 void TstRentalTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : {"thobjr_pole_display", "thobjr_pole_display_model", "thobjr_edit_after_pick", "english_ui",
-                          "pole_display_show_total"})
-        setSetting(QString::fromLatin1(s), "0");
+    m_site = tileSite();
+    settingsOff({"thobjr_pole_display", "thobjr_pole_display_model", "thobjr_edit_after_pick", "english_ui",
+                 "pole_display_show_total"});
     setSetting("thobjr_dealer_prices", "1");
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("rental%1.db").arg(m_files)), QString("rental%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
-    for (const auto &[table, values] : QList<std::pair<QString, QVariantMap>>{
-             {"goods", {{"goodno", "R01"}, {"goodname", "投影機"}, {"gbarcode", "880001"}, {"listprice", 500}, {"listprice2", 400},
-                        {"listprice3", 0}, {"listprice6", 100}, {"unitp", "台"}, {"notaxmk", 1}}},
-             {"goods", {{"goodno", "R02"}, {"goodname", "帳篷"}, {"listprice", 350}, {"listprice3", 300}, {"unitp", "頂"}}},
-             {"ctm", {{"ctmno", "C02"}, {"outside", 2}, {"discrate", 80}}},
-             {"ctm", {{"ctmno", "C03"}, {"outside", 3}}},
-             {"ctm", {{"ctmno", "C06"}, {"outside", 6}}},
-             {"rent", {{"tradeno", "R1"}, {"imaxno", 0}}}})
-        QVERIFY(insertRow(m_db, table, values));
+    QVERIFY2(openNextFile("rental", "rental", &error), qPrintable(error));
+    insert({{"goods", {{"goodno", "R01"}, {"goodname", "投影機"}, {"gbarcode", "880001"}, {"listprice", 500}, {"listprice2", 400},
+                       {"listprice3", 0}, {"listprice6", 100}, {"unitp", "台"}, {"notaxmk", 1}}},
+            {"goods", {{"goodno", "R02"}, {"goodname", "帳篷"}, {"listprice", 350}, {"listprice3", 300}, {"unitp", "頂"}}},
+            {"ctm", {{"ctmno", "C02"}, {"outside", 2}, {"discrate", 80}}},
+            {"ctm", {{"ctmno", "C03"}, {"outside", 3}}},
+            {"ctm", {{"ctmno", "C06"}, {"outside", 6}}},
+            {"rent", {{"tradeno", "R1"}, {"imaxno", 0}}}});
     m_host = std::make_unique<ClockHost>(m_db, QSqlDatabase(), 3, 3, 3);
     QVERIFY(m_host->openRentalOrder("R1"));
     m_tile = new thobjr(m_host.get(), m_host.get());
@@ -92,11 +74,7 @@ void TstRentalTile::init()
 void TstRentalTile::cleanup()
 {
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstRentalTile::twoTaps()

@@ -4,15 +4,10 @@
 // kept), its own settings, and the pole display over a socat pty pair.
 
 #include "common/appcontext.h"
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
 #include "ptypair.h"
-#include "testsupport/pgserver.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/servertile.h"
-#include "touch/touch.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,9 +22,6 @@ using namespace vm::touch::test;
 using text::Decimal;
 
 namespace {
-
-using Rows = QList<std::pair<QString, QVariantMap>>;
-using Settings = QMap<QString, QString>;
 
 const char *const kSettings[] = {
     "tile_dealer_prices", "tile_cost_from_standard", "thobjs_price_rule", "thobjs_quantity_price",
@@ -46,7 +38,7 @@ const char *const kServerTables[] = {"st_goods", "st_goods2", "st_ctm", "st_ends
 Q_DECLARE_METATYPE(Rows)
 Q_DECLARE_METATYPE(Settings)
 
-class TstServerTile : public QObject
+class TstServerTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -114,26 +106,14 @@ private:
         m_tile->Refresh();
         return m_tile->click();
     }
-    void set(const Settings &s)
-    {
-        for (auto it = s.cbegin(); it != s.cend(); ++it)
-            setSetting(it.key(), it.value());
-    }
     db::BufferedView *lines() const { return m_host->cursor("opitem_v"); }
     db::BufferedView *head() const { return m_host->cursor("outp_v"); }
     QString text(int row, const char *field) const { return lines()->value(row, QString::fromLatin1(field)).toString().trimmed(); }
     Decimal number(int row, const char *field) const { return decimalAt(lines(), row, field); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
 
     vm::test::PgServer m_pg;
     QSqlDatabase m_server;
     QStringList m_restore;        // statements that mend what a test broke on the server
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobjs *m_tile = nullptr;
 };
 
@@ -143,14 +123,8 @@ void TstServerTile::initTestCase()
         QSKIP("PostgreSQL 15 is not installed");
     QString error;
     QVERIFY2(m_pg.start(&error), qPrintable(error));
-    m_server = QSqlDatabase::addDatabase("QPSQL", "servertile");
-    m_server.setHostName(m_pg.host());
-    m_server.setPort(m_pg.port());
-    m_server.setUserName(m_pg.user());
-    m_server.setPassword(m_pg.password());
-    m_server.setDatabaseName(m_pg.database());
-    QVERIFY2(m_server.open(), qPrintable(m_server.lastError().text()));
-    QVERIFY2(buildServerTables(m_server, &error), qPrintable(error));
+    m_server = connectServer(m_pg, "servertile", &error);
+    QVERIFY2(m_server.isOpen(), qPrintable(error));
 }
 
 void TstServerTile::cleanupTestCase()
@@ -162,11 +136,8 @@ void TstServerTile::cleanupTestCase()
 
 void TstServerTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : kSettings)
-        setSetting(QString::fromLatin1(s), "0");
+    m_site = tileSite();
+    settingsOff(kSettings);
     setSetting("thobjs_pole_display_width", "00");
     setSetting("tile_dealer_prices", "");
     setSetting("tile_cost_from_standard", "");
@@ -184,9 +155,7 @@ void TstServerTile::init()
             {"st_ctm", {{"ctmno", "C10"}, {"outside", 10}, {"discrate", 80}}}});
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("host%1.db").arg(m_files)), QString("servertilehost%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(openNextFile("host", "servertilehost", &error), qPrintable(error));
     QVERIFY(insertRow(m_db, "outp", {{"tradeno", "T1"}, {"imaxno", 0}, {"bmaxno", 0}}));
     m_host = std::make_unique<ClockHost>(m_db, m_server, 3, 3, 3);
     QVERIFY(!m_host->props().psqlquery);   // the tile reads the server whatever psqlquery says
@@ -205,11 +174,7 @@ void TstServerTile::cleanup()
         QVERIFY(exec(s));
     m_restore.clear();
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstServerTile::refresh()

@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "harnesshost.h"
 #include "platform/db/values.h"
+#include "serverfixture.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "framework/xbrowse.h"
@@ -692,14 +693,8 @@ void TstSimpler::serverOrder()
     QString error;
     QVERIFY2(pg.start(&error), qPrintable(error));
     {
-        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "touchserver");
-        server.setHostName(pg.host());
-        server.setPort(pg.port());
-        server.setUserName(pg.user());
-        server.setPassword(pg.password());
-        server.setDatabaseName(pg.database());
-        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
-        QVERIFY2(buildServerTables(server, &error), qPrintable(error));
+        QSqlDatabase server = connectServer(pg, "touchserver", &error);
+        QVERIFY2(server.isOpen(), qPrintable(error));
         // Equal tiindex: names decide locally; on the server names alone, whatever tiindex says.
         for (bool remote : {false, true}) {
             const QSqlDatabase db = remote ? server : m_db;

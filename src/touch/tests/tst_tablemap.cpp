@@ -6,6 +6,7 @@
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "promotionfixture.h"
+#include "serverfixture.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "touch/customerdisplay.h"
@@ -331,14 +332,8 @@ void TstTableMap::checkoutLockOnServer()
     QString error;
     QVERIFY2(pg.start(&error), qPrintable(error));
     {
-        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "mapserver");
-        server.setHostName(pg.host());
-        server.setPort(pg.port());
-        server.setUserName(pg.user());
-        server.setPassword(pg.password());
-        server.setDatabaseName(pg.database());
-        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
-        QVERIFY2(buildServerTables(server, &error), qPrintable(error));
+        QSqlDatabase server = connectServer(pg, "mapserver", &error);
+        QVERIFY2(server.isOpen(), qPrintable(error));
         QSqlQuery q(server);
         QVERIFY(q.exec("INSERT INTO st_tstable (areano, pkno, tableno, nowcond, opmark, opuser, paylock) "
                        "VALUES ('A', 1, 'A1', '用餐中', 0, '', 0)"));

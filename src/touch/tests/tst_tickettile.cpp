@@ -4,17 +4,12 @@
 // and price displays read on the ptys' far ends and the host's hook.
 
 #include "common/appcontext.h"
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "farscale.h"
 #include "platform/text/big5.h"
-#include "promotionfixture.h"
 #include "ptypair.h"
-#include "testsupport/pgserver.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/outsideforms.h"
 #include "touch/tickettile.h"
-#include "touch/touch.h"
 
 #include <QSerialPort>
 #include <QSqlError>
@@ -28,8 +23,6 @@ using namespace vm::touch::test;
 using text::Decimal;
 
 namespace {
-
-using Settings = QMap<QString, QString>;
 
 const char *const kOff[] = {"thobjp_price_rule", "thobjp_cost_from_standard", "scale_enabled", "scale_manual",
                             "scale_reader_arg", "scale_retries", "thobjp_commission_enabled",
@@ -51,7 +44,7 @@ OutsideAnswer people(const QVariant &n)
 Q_DECLARE_METATYPE(Settings)
 Q_DECLARE_METATYPE(OutsideAnswer)
 
-class TstTicketTile : public QObject
+class TstTicketTile : public TileTest
 {
     Q_OBJECT
 private slots:
@@ -109,8 +102,6 @@ private:
     }
     db::BufferedView *lines() const { return m_host->cursor("opitem_v"); }
     Decimal number(int row, const char *field) const { return decimalAt(lines(), row, field); }
-    QString box(const char *name) const { return m_host->boxText(QString::fromLatin1(name)); }
-    QStringList messages() const { return m_site->messenger().texts(); }
     // An order line written as another tile writes it.
     void line(const QVariantHash &values)
     {
@@ -124,11 +115,6 @@ private:
 
     std::unique_ptr<vm::test::PgServer> m_pg;
     QSqlDatabase m_server;
-    std::unique_ptr<vm::test::TempSite> m_site;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QSqlDatabase m_db;
-    std::unique_ptr<ClockHost> m_host;
     thobjp *m_tile = nullptr;
 };
 
@@ -139,14 +125,8 @@ void TstTicketTile::initTestCase()
     m_pg = std::make_unique<vm::test::PgServer>();
     QString error;
     QVERIFY2(m_pg->start(&error), qPrintable(error));
-    m_server = QSqlDatabase::addDatabase("QPSQL", "ticketserver");
-    m_server.setHostName(m_pg->host());
-    m_server.setPort(m_pg->port());
-    m_server.setUserName(m_pg->user());
-    m_server.setPassword(m_pg->password());
-    m_server.setDatabaseName(m_pg->database());
-    QVERIFY2(m_server.open(), qPrintable(m_server.lastError().text()));
-    QVERIFY2(buildServerTables(m_server, &error), qPrintable(error));
+    m_server = connectServer(*m_pg, "ticketserver", &error);
+    QVERIFY2(m_server.isOpen(), qPrintable(error));
 }
 
 void TstTicketTile::cleanupTestCase()
@@ -159,18 +139,13 @@ void TstTicketTile::cleanupTestCase()
 
 void TstTicketTile::init()
 {
-    m_site = std::make_unique<vm::test::TempSite>();
-    registerTouch();
-    registerLibrarySettings();
-    for (const char *s : kOff)
-        QVERIFY(setSetting(QString::fromLatin1(s), "0"));
+    m_site = tileSite();
+    QVERIFY(settingsOff(kOff));
     set({{"tile_pole_display", ""}, {"tile_pole_display_model", ""}, {"thobjpr_price_rule", "0"},
          {"tile_cost_from_standard", ""}});
     QVERIFY(m_dir.isValid());
     QString error;
-    ++m_files;
-    m_db = openHostFile(m_dir.filePath(QString("ticket%1.db").arg(m_files)), QString("ticket%1").arg(m_files), &error);
-    QVERIFY2(m_db.isOpen(), qPrintable(error));
+    QVERIFY2(openNextFile("ticket", "ticket", &error), qPrintable(error));
     QVERIFY(fillMenu(m_db));
     insert("goods", {{"goodno", "G01"}, {"goodname", "門票"}, {"listprice", 100}, {"cost", 30}, {"scost", 25}, {"listprice2", 85},
                      {"discrate", 90}, {"gdrate1", "1.5"},
@@ -197,11 +172,7 @@ void TstTicketTile::init()
 void TstTicketTile::cleanup()
 {
     m_tile = nullptr;
-    m_host.reset();
-    const QString name = m_db.connectionName();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-    m_site.reset();
+    closeTest();
 }
 
 void TstTicketTile::ownPriceAndCost_data()

@@ -6,6 +6,7 @@
 #include "common/remotedb.h"
 #include "common/settings.h"
 #include "harnesshost.h"
+#include "serverfixture.h"
 #include "testsupport/pgserver.h"
 #include "testsupport/tempsite.h"
 #include "framework/controls.h"
@@ -320,14 +321,8 @@ void TstTouchFrame::fillOnBothSides()
     vm::test::PgServer pg;
     QString error;
     QVERIFY2(pg.start(&error), qPrintable(error));
-    QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", "touchserver");
-    server.setHostName(pg.host());
-    server.setPort(pg.port());
-    server.setUserName(pg.user());
-    server.setPassword(pg.password());
-    server.setDatabaseName(pg.database());
-    QVERIFY2(server.open(), qPrintable(server.lastError().text()));
-    QVERIFY2(buildServerTables(server, &error), qPrintable(error));
+    QSqlDatabase server = connectServer(pg, "touchserver", &error);
+    QVERIFY2(server.isOpen(), qPrintable(error));
     QVERIFY(server.tables().contains("ts_tsmenu"));
     QVERIFY(server.tables().contains("st_goods2"));
     QVERIFY(server.tables().contains("ts_usermark"));

@@ -2,14 +2,11 @@
 // carries, the order's totals in stextbox9 (and the hours of stextbox11), the tile's own texts,
 // the refused picks, the tax of a three-part invoice, and the pole display read on the far end
 // of a socat pty pair.
-#include "common/libsettings.h"
-#include "common/settings.h"
 #include "harnesshost.h"
 #include "platform/text/big5.h"
 #include "ptypair.h"
-#include "testsupport/tempsite.h"
+#include "tilefixture.h"
 #include "touch/records.h"
-#include "touch/touch.h"
 #include "touch/unittile.h"
 
 #include <QLabel>
@@ -26,17 +23,10 @@ using namespace vm;
 using namespace vm::touch;
 using vm::touch::test::HarnessHost;
 using vm::touch::test::PtyPair;
+using vm::touch::test::settingsOff;
+using vm::touch::test::tileSite;
 using text::Decimal;
 using End = TileClick::End;
-
-namespace {
-
-Decimal decimalOf(const QVariant &v)
-{
-    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>() : Decimal::fromString(v.toString());
-}
-
-} // namespace
 
 class TstUnitTile : public QObject
 {
@@ -44,12 +34,9 @@ class TstUnitTile : public QObject
 private slots:
     void init()
     {
-        m_site = std::make_unique<vm::test::TempSite>();
-        registerTouch();
-        registerLibrarySettings();
-        for (const char *s : {"thobjmp_cost_from_standard", "thobjmp_font_size", "thobjmp_pole_display",
-                              "thobjmp_pole_display_model"})
-            setSetting(QString::fromLatin1(s), "0");
+        m_site = tileSite();
+        settingsOff({"thobjmp_cost_from_standard", "thobjmp_font_size", "thobjmp_pole_display",
+                     "thobjmp_pole_display_model"});
     }
     void cleanup() { m_site.reset(); }
 
