@@ -96,6 +96,9 @@ struct FieldDecl {
     QString source = {};
     // A read-only box that the window fills itself (a name from the settings): bound to nothing.
     bool unbound = false;
+    // Words standing right of the box, before the next field (a unit: "天，"); a label named
+    // after the field with "_after".
+    Caption after = {};
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that

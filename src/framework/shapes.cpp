@@ -169,7 +169,21 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
         labels.insert(f.field, l);
         return l;
     };
-    auto withButtons = [&](QWidget *box) { return beside ? beside(box) : box; };
+    auto withButtons = [&](QWidget *box) {
+        QWidget *shown = beside ? beside(box) : box;
+        if (f.after.zh.isEmpty())
+            return shown;
+        auto *holder = new QWidget(parent);
+        auto *h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        shown->setParent(holder);
+        h->addWidget(shown, 1);
+        auto *words = new slabel(holder);
+        words->setObjectName(f.field + QStringLiteral("_after"));
+        words->setText(f.after.text());
+        h->addWidget(words);
+        return holder;
+    };
 
     QWidget *w = nullptr;
     switch (f.kind) {

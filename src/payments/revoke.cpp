@@ -82,6 +82,8 @@ FormDecl refundDecl()
         f.newLine = true;
         return f;
     };
+    FieldDecl hday = fields::of(L("hday"), "保留", FieldKind::Number);
+    hday.after = "天，";
     FieldDecl hdate = fields::of(L("hdate"), "到", FieldKind::Date);
     FieldDecl unrem = fields::text(L("unrem"), "原因");
     unrem.phrases = true;
@@ -97,7 +99,7 @@ FormDecl refundDecl()
         fields::of(L("label1"), "取 消 退 款", FieldKind::Label),
         check("backmk1", "未付款，取消訂房"),
         check("backmk2", "保留訂金"),
-        fields::of(L("hday"), "保留", FieldKind::Number),
+        hday,
         hdate,
         check("backmk3", "沒收訂金"),
         unrem,

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTableView>
+#include <QLabel>
 #include <QtTest>
 
 using namespace vm;
@@ -205,6 +206,16 @@ void TestRefunds::companionsAndRate()
     retype(f, "salcno", L("A1"));
     click(outcome(f, 2));
     QVERIFY(f->input(L("hday"))->isEnabled() && f->input(L("hdate"))->isEnabled());
+    // "保留" [days] "天，" "到" [date]: the words right of the days, before the date.
+    {
+        auto *words = f->findChild<QLabel *>(L("hday_after"));
+        QVERIFY(words && words->isVisible());
+        QCOMPARE(words->text(), QStringLiteral("天，"));
+        const auto at = [f](QWidget *w) { return w->mapTo(f, QPoint(0, w->height() / 2)); };
+        const QPoint days = at(f->input(L("hday"))), said = at(words), date = at(f->input(L("hdate")));
+        QVERIFY(qAbs(said.y() - days.y()) < words->height() && said.x() > days.x());
+        QVERIFY(date.y() > said.y() + words->height() / 2 || (qAbs(date.y() - said.y()) < words->height() && date.x() > said.x()));
+    }
     QVERIFY(!f->input(L("unrem"))->isEnabled() && !f->input(L("retamo"))->isEnabled());
     click(outcome(f, 4));   // ticking another clears the first
     QVERIFY(!outcome(f, 2)->isChecked());
