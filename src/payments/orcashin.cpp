@@ -337,13 +337,18 @@ void SettlementForm::showCustomer()
             q.prepare(L("SELECT ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
             q.addBindValue(salcno);
         } else {
-            q.prepare(L("SELECT ctmname, tel1, mobtel FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
+            q.prepare(L("SELECT ctmname, tel1, mobtel, salcno FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
             q.addBindValue(master()->value(L("stayno")).toString().trimmed());
         }
         if (q.exec() && q.next()) {
             name = q.value(0).toString();
             tel = q.value(1).toString();
             mobile = q.value(2).toString();
+            // A settlement of a stay alone: its booking box shows the stay's booking (shown only,
+            // the settlement keeps what it stores).
+            if (salcno.isEmpty() && !editing())
+                if (auto *booking = input<fgetkey>(L("salcno")))
+                    booking->Text1()->setText(q.value(3).toString());
         }
     }
     if (m_name)

@@ -142,6 +142,8 @@ private slots:
     void voucher();
     void refusals();
     void openedForAStay();
+    void customerShown_data();
+    void customerShown();
     void remarkWindows_data();
     void remarkWindows();
     void cardNumberMasked();
@@ -437,6 +439,52 @@ void TestSettlement::openedForAStay()
     QCOMPARE(site.column(QStringLiteral("SELECT cashino FROM orcashin")), QStringList{QStringLiteral("A00043")});
     QCOMPARE(site.column(QStringLiteral("SELECT cashino FROM orcashtra")), QStringList{QStringLiteral("A00043")});
     QCOMPARE(site.balances(), QStringLiteral("S1:0/0 S2:300/0"));
+}
+
+void TestSettlement::customerShown_data()
+{
+    QTest::addColumn<QString>("salcno");
+    QTest::addColumn<QString>("stayno");
+    QTest::addColumn<QString>("bookingBox");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("by booking") << "B1" << "" << "B1" << "訂客";
+    QTest::newRow("booking and stay") << "B1" << "S2" << "B1" << "訂客";
+    QTest::newRow("by stay only") << "" << "S2" << "B2" << "客S2";
+    QTest::newRow("walk-in stay") << "" << "S3" << "" << "客S3";
+    QTest::newRow("stay not on file") << "" << "S9" << "" << "";
+}
+
+void TestSettlement::customerShown()
+{
+    QFETCH(QString, salcno);
+    QFETCH(QString, stayno);
+    QFETCH(QString, bookingBox);
+    QFETCH(QString, name);
+    PaySite site;
+    site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B1")},
+                                        {QStringLiteral("ctmname"), QStringLiteral("訂客")}});
+    site.stay(QStringLiteral("S2"), QStringLiteral("B2"), 1000, 0);
+    site.stay(QStringLiteral("S3"), QString(), 1000, 0);
+    site.add(QStringLiteral("orcashin"), {{QStringLiteral("cashino"), QStringLiteral("K0")}});
+    site.add(QStringLiteral("orcashin"), {{QStringLiteral("cashino"), QStringLiteral("K1")},
+                                          {QStringLiteral("salcno"), salcno},
+                                          {QStringLiteral("stayno"), stayno}});
+    SettlementForm *f = site.openForm();
+    QVERIFY(f);
+    auto *box = f->input<fgetkey>(QStringLiteral("salcno"))->Text1();
+    auto *shownName = f->input<QLineEdit>(QStringLiteral("showname"));
+    QVERIFY(shownName);
+    // Reached by moving, then again after an undo of an edit.
+    f->master()->goTo(0);
+    f->master()->goTo(1);
+    QCOMPARE(box->text().trimmed(), bookingBox);
+    QCOMPARE(shownName->text().trimmed(), name);
+    press(f, CmdButtons::editbtn);
+    press(f, CmdButtons::abortbtn);
+    QCOMPARE(f->pcondflag(), 2);
+    QCOMPARE(box->text().trimmed(), bookingBox);
+    // Shown only: the settlement keeps its own booking number.
+    QCOMPARE(site.column(QStringLiteral("SELECT rtrim(salcno) FROM orcashin WHERE cashino = 'K1'")), QStringList{salcno});
 }
 
 void TestSettlement::remarkWindows_data()
