@@ -367,6 +367,9 @@ void registerStaySearch()
     b.cancelValue = blanks(15);
     b.findCaption = "速        查";
     b.highlightColor = QColor(128, 255, 128);
+    b.sortHeaderColor = QColor(236, 236, 255);
+    b.headerColor = QColor(236, 233, 216);
+    b.highlightCurrentRow = false;
     b.size = {780, 460};
     registerShape(b);
 

@@ -326,6 +326,12 @@ struct BrowseDecl {
     QString script = {};        // the per-form script (pscrprg) when not Scr_ and the window's name
     // The cells of the highlighted sort column (invalid: the shape's light green).
     QColor highlightColor = {};
+    // The header of the highlighted sort column, tinted only (invalid: the shape's light green,
+    // bold in dark blue), and the headers of the other columns (invalid: the style's).
+    QColor sortHeaderColor = {};
+    QColor headerColor = {};
+    // false: the current row is not highlighted (the cells keep their colours).
+    bool highlightCurrentRow = true;
     // The answer so far follows the clerk: the start key, then a clicked row's key or the row a
     // quick find reached; after a new sort the rows are positioned on it again.
     bool followAnswer = false;

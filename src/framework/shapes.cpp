@@ -940,6 +940,8 @@ struct SortMark {
     int column = -1;            // the grid column of the sort field (-1: none)
     bool on = false;
     QColor color;               // the cells' colour (invalid: light green)
+    QColor headerColor;         // the marked header's tint (invalid: light green, bold dark blue)
+    QColor otherHeaders;        // the other columns' headers (invalid: the style's)
 
     QVariant cell(int col, int role) const
     {
@@ -949,8 +951,12 @@ struct SortMark {
     }
     QVariant header(int section, Qt::Orientation o, int role) const
     {
-        if (!on || o != Qt::Horizontal || section != column)
+        if (!on || o != Qt::Horizontal)
             return {};
+        if (section != column)
+            return role == Qt::BackgroundRole && otherHeaders.isValid() ? QVariant(otherHeaders) : QVariant();
+        if (headerColor.isValid())
+            return role == Qt::BackgroundRole ? QVariant(headerColor) : QVariant();
         if (role == Qt::BackgroundRole)
             return QColor(0xc8, 0xf0, 0xc8);
         if (role == Qt::ForegroundRole)
@@ -1337,6 +1343,9 @@ void browsewindow::buildControls()
     lay->addLayout(top);
     m_grid = new showgrid(this);
     m_grid->pickInAnyColumn = m_decl.pickInAnyColumn;
+    // Nothing selected: the current row keeps its cells' colours (picks go by the current cell).
+    if (!m_decl.highlightCurrentRow)
+        m_grid->Grid1()->setSelectionMode(QAbstractItemView::NoSelection);
     lay->addWidget(m_grid, 1);
     sortLabel->setVisible(!m_decl.sorts.isEmpty());
     m_sort->setVisible(!m_decl.sorts.isEmpty());
@@ -1418,6 +1427,8 @@ void browsewindow::onInit(const QVariantList &args)
     auto *sorted = new SortedRows(m_rows, this);
     sorted->mark.on = m_decl.highlightSort;
     sorted->mark.color = m_decl.highlightColor;
+    sorted->mark.headerColor = m_decl.sortHeaderColor;
+    sorted->mark.otherHeaders = m_decl.headerColor;
     m_sorted = sorted;
     m_sorted->setSourceModel(columns);
     for (const BrowseSort &s : m_decl.sorts + m_decl.typedSorts)
@@ -1466,6 +1477,8 @@ void browsewindow::openPaged()
     auto *paged = new PagedRows(db, *t, m_decl.columns, m_decl.rowFields, this);
     paged->mark.on = m_decl.highlightSort;
     paged->mark.color = m_decl.highlightColor;
+    paged->mark.headerColor = m_decl.sortHeaderColor;
+    paged->mark.otherHeaders = m_decl.headerColor;
     m_paged = paged;
     m_grid->setModel(m_paged);
     sortBy(0);

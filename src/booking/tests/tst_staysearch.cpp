@@ -9,6 +9,8 @@
 #include "framework/showgrid.h"
 
 #include <QDateEdit>
+#include <QImage>
+#include <QPixmap>
 #include <QTableView>
 
 using namespace vm;
@@ -308,6 +310,25 @@ void TestStaySearch::browseSortsAndSeek()
     w->sortBy(4); // phone
     QCOMPARE(keys(w->grid()->Grid1()->model()), (QStringList{"S03", "S02", "S01", "S04"}));
     QCOMPARE(w->highlightedColumn(), 4);
+    // The marked header is tinted, the others keep the plain tint; the current row keeps the
+    // cells' own colours (white, the sort column light green).
+    QTableView *grid = w->grid()->Grid1();
+    const auto header = [grid](int c) {
+        return grid->model()->headerData(c, Qt::Horizontal, Qt::BackgroundRole).value<QColor>();
+    };
+    QCOMPARE(header(4), QColor(236, 236, 255));
+    QCOMPARE(header(0), QColor(236, 233, 216));
+    QCOMPARE(header(6), QColor(236, 233, 216));
+    QCOMPARE(grid->model()->headerData(4, Qt::Horizontal, Qt::FontRole), QVariant());
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    const QImage shot = grid->viewport()->grab().toImage();
+    const auto cellColour = [&](int c) {
+        const QRect r = grid->visualRect(grid->model()->index(0, c));
+        return QColor(shot.pixel(r.right() - 4, r.top() + 4));
+    };
+    QCOMPARE(cellColour(2), QColor(Qt::white));
+    QCOMPARE(cellColour(4), QColor(128, 255, 128));
     click(w->grid()->Command2());
     QCOMPARE(w->pkeyvalue, QString(15, QLatin1Char(' '))); // cancel leaves the blanks
     delete w;
