@@ -259,6 +259,11 @@ struct FormDecl {
     QString browseWindow = {};
     // Print button: the print window (nothing while no such window is registered).
     QString printWindow = {};
+    // Delete: where the form then stands. Next: the row that followed the deleted one (the last
+    // when none did; the last after a failed delete). Last: the last row after every delete,
+    // done or failed. LastAlsoDeclined: also when the delete question is declined.
+    enum class AfterDelete { Next, Last, LastAlsoDeclined };
+    AfterDelete afterDelete = AfterDelete::Next;
 
     // The alias the master is opened under: the view's name, else the table's.
     QString masterAlias() const { return view.isEmpty() ? table : view; }

@@ -689,6 +689,34 @@ void masterform::wireDeclaredSteps()
             return !own || own();
         };
     }
+    if (m_decl.afterDelete != FormDecl::AfterDelete::Next) {
+        // The last document, its lines re-read; the navigator's first and previous only.
+        auto toLast = [this] {
+            if (!m_master)
+                return;
+            m_master->last();
+            for (db::BufferedView *v : std::as_const(m_lineViews))
+                if (v)
+                    v->requery();
+            if (m_master->rowCount() > 0)
+                commands()->onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"),
+                                      QStringLiteral("E0")});
+        };
+        auto ownBefore = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, ownBefore, toLast] {
+            if (!ownBefore || ownBefore())
+                return true;
+            if (m_decl.afterDelete == FormDecl::AfterDelete::LastAlsoDeclined)
+                toLast();
+            return false;
+        };
+        auto ownAfter = b->steps(CommandBar::Delete).after;
+        b->steps(CommandBar::Delete).after = [ownAfter, toLast] {
+            toLast();
+            if (ownAfter)
+                ownAfter();
+        };
+    }
     if (!m_decl.onNew.isEmpty()) {
         auto own = b->steps(CommandBar::Add).after;
         b->steps(CommandBar::Add).after = [this, own] {

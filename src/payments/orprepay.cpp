@@ -94,6 +94,7 @@ FormDecl depositDecl()
     d.onNew = {newValues::today(L("datadate"))};
     d.buttons = {ButtonDecl{L("printinvoice"), "印發票", L("spaytax")}};
     d.queryWindow = L("orprepaysfmt");
+    d.afterDelete = FormDecl::AfterDelete::LastAlsoDeclined;
     d.browseWindow = L("lookorprepaybrs");
     d.size = {760, 620};
     return d;

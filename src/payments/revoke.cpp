@@ -110,6 +110,7 @@ FormDecl refundDecl()
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.queryWindow = L("revokesfmt");
+    d.afterDelete = FormDecl::AfterDelete::Last;
     d.browseWindow = L("lookrevokebrs");
     d.size = {760, 640};
     return d;

@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
+#include "framework/fpointer.h"
 #include "framework/stextbox.h"
 #include "payments/depositrules.h"
 #include "payments/orprepay.h"
@@ -121,6 +122,8 @@ private slots:
     void spread_data();
     void spread();
     void depositsMoveTheBooking();
+    void deleteShowsTheLast_data();
+    void deleteShowsTheLast();
     void posting();
     void openedForABooking();
 };
@@ -190,6 +193,40 @@ void TestDeposits::depositsMoveTheBooking()
     QCOMPARE(site.state(L("B1")), (QStringList{L("0"), L("0")}));
     QCOMPARE(site.column(L("SELECT orpno FROM orprepay ORDER BY _id")), QStringList{L("D00001")});
     QCOMPARE(site.state(L("A1")).first(), L("1500"));
+}
+
+void TestDeposits::deleteShowsTheLast_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QStringList>("left");
+    const QStringList all{L("D1"), L("D2"), L("D3")};
+    QTest::newRow("deleted") << int(BoxYes) << false << QStringList{L("D2"), L("D3")};
+    QTest::newRow("declined") << int(BoxNo) << false << all;
+    QTest::newRow("delete failed") << int(BoxYes) << true << all;
+}
+
+// Whatever the delete's outcome, the form then stands on the last deposit in stored order.
+void TestDeposits::deleteShowsTheLast()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, left);
+    DepositSite site;
+    site.booking(L("A1"), {L("1000")}, 5000);
+    for (const char *no : {"D1", "D2", "D3"})
+        site.add(L("orprepay"), {{L("orpno"), L(no)}, {L("salcno"), L("A1")}});
+    if (fails)
+        QVERIFY(site.exec(L("CREATE TRIGGER keep_deposit BEFORE DELETE ON orprepay BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    DepositForm *f = site.open();
+    QVERIFY(f);
+    QCOMPARE(f->keyInput()->Text1()->text().trimmed(), L("D1"));
+    site.messenger().answer(answer);
+    click(f->bar()->button(CmdButtons::delbtn));
+    QCOMPARE(site.column(L("SELECT rtrim(orpno) FROM orprepay ORDER BY _id")), left);
+    QCOMPARE(f->keyInput()->Text1()->text().trimmed(), L("D3"));
+    QCOMPARE(f->master()->currentRow(), f->master()->rowCount() - 1);
+    QVERIFY(!f->navigator()->button(NavButtons::nextbtn)->isEnabled());
 }
 
 void TestDeposits::posting()

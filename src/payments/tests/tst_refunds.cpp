@@ -146,6 +146,8 @@ private slots:
     void payBackVoucher();
     void recordLock();
     void failedDelete();
+    void deleteShowsTheLast_data();
+    void deleteShowsTheLast();
     void openedForABooking_data();
     void openedForABooking();
     void search_data();
@@ -318,6 +320,39 @@ void TestRefunds::failedDelete()
     click(f->bar()->button(CmdButtons::delbtn));
     QCOMPARE(site.messenger().texts().last(), QStringLiteral("S 刪除不成功，請重新刪除"));
     QCOMPARE(site.count(L("revoke")), 1);
+}
+
+void TestRefunds::deleteShowsTheLast_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("shown");
+    const QStringList all{L("R1"), L("R2"), L("R3")};
+    QTest::newRow("deleted: the last") << int(BoxYes) << false << QStringList{L("R2"), L("R3")} << L("R3");
+    QTest::newRow("failed: the last") << int(BoxYes) << true << all << L("R3");
+    QTest::newRow("declined: where it stood") << int(BoxNo) << false << all << L("R1");
+}
+
+void TestRefunds::deleteShowsTheLast()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, fails);
+    QFETCH(QStringList, left);
+    QFETCH(QString, shown);
+    RefundSite site;
+    // Stored out of number order: the last is the highest number.
+    for (const char *no : {"R3", "R1", "R2"})
+        site.add(L("revoke"), {{L("rvkno"), L(no)}, {L("salcno"), L("A1")}});
+    if (fails)
+        QVERIFY(site.exec(L("CREATE TRIGGER keep_revoke BEFORE DELETE ON revoke BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    RefundForm *f = site.form();
+    QCOMPARE(f->master()->value(L("rvkno")).toString().trimmed(), L("R1"));
+    site.messenger().answer(answer);
+    click(f->bar()->button(CmdButtons::delbtn));
+    QCOMPARE(site.column(L("SELECT rtrim(rvkno) FROM revoke ORDER BY rvkno")), left);
+    QCOMPARE(f->master()->value(L("rvkno")).toString().trimmed(), shown);
+    QCOMPARE(f->keyInput()->Text1()->text().trimmed(), shown);
 }
 
 void TestRefunds::recordLock()
