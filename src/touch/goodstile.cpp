@@ -87,12 +87,19 @@ QString tileSafetyStockText(Decimal left, int qtyDecimals)
     return QStringLiteral("S注意!銷售後庫存量: ") + trimmedNumber(left, 13, qtyDecimals) + QStringLiteral(" 將小於安全庫存");
 }
 
-QByteArray fullWidthPoleBytes(const DisplayedLine &line)
+// A goods name as the goods file holds it: blank-padded to the field's width, so that the
+// full-width layouts turn those blanks into full-width ones too.
+static QString storedGoodsName(const QString &name)
 {
     const db::TableDef *goods = touchTableDef(QStringLiteral("goods"));
     const db::FieldDef *f = goods ? goods->field(QStringLiteral("goodname")) : nullptr;
+    return text::big5PadRight(name, f ? f->width : 40);
+}
+
+QByteArray fullWidthPoleBytes(const DisplayedLine &line)
+{
     DisplayedLine padded = line;
-    padded.name = text::big5PadRight(line.name, f ? f->width : 40);
+    padded.name = storedGoodsName(line.name);
     return tilePoleBytes(QStringLiteral("0"), QStringLiteral("1"), 30, padded);
 }
 
@@ -986,7 +993,7 @@ void TileClick::customerDisplay(int row, const QString &name)
     l.qtyDecimals = m_host.qtyDecimals();
     l.priceDecimals = m_host.priceDecimals();
     l.amountDecimals = m_host.amountDecimals();
-    l.name = name;   // the current line's goods name, as step 21 read it
+    l.name = storedGoodsName(name);   // the current line's goods name, as step 21 read it
     l.qty = decimalOf(lines->value(row, QStringLiteral("tradeqty")));
     l.price = decimalOf(lines->value(row, QStringLiteral("saleprice")));
     l.amount = (l.qty * l.price).round(l.amountDecimals);

@@ -563,6 +563,14 @@ void TstGoodsTile::poleDisplayOnPty_data()
     QTest::newRow("mode 1, model 1: the total to h") << "1" << "1" << "20" << "PRICE:" + QString(12, ' ') + "90" + "TOTAL:  95";
     QTest::newRow("name text, model 0")
         << "0" << "0" << "30" << "可樂" + QString(12, ' ') + "X    2      90" + "小計:" + QString(23, ' ') + "95";
+    // The name as stored (blank-padded) turned full-width, then the quantity and amount text in
+    // full width; the first text goes out in two pieces.
+    const QString wideCount = QString("Ｘ") + QString(4, u'　') + "２" + QString(7, u'　') + "９０";
+    const QString wideTotal = QString("小計：") + QString(10, u'　') + "９５";
+    QTest::newRow("name text, model 1: 90 bytes")
+        << "0" << "1" << "30" << "可樂" + QString(13, u'　') + wideCount + wideTotal;
+    QTest::newRow("name text, model 2: 120 bytes")
+        << "0" << "2" << "30" << "可樂" + QString(28, u'　') + wideCount + wideTotal;
     QTest::newRow("unknown model: nothing") << "0" << "5" << "30" << "";
 }
 
