@@ -495,8 +495,10 @@ void registerVoucherWindows()
     registerShape(hits);
     registerSeekWindow({L("seekcash"), QStringLiteral("收支帳款單號瀏覽視窗"), L("cash_sv"),
                         {{L("tradeno"), QStringLiteral("收支單號")}, {L("datadate"), QStringLiteral("傳票日期")}}});
-    registerSeekWindow({L("seekcosti"), QStringLiteral("費用科目資料選擇視窗"), L("costi_sv"),
-                        {{L("itemno"), QStringLiteral("科目代號")}, {L("itemname"), QStringLiteral("科目名稱")}}});
+    SeekDef items{L("seekcosti"), QStringLiteral("費用科目資料選擇視窗"), L("costi_sv"),
+                  {{L("itemno"), QStringLiteral("科目代號")}, {L("itemname"), QStringLiteral("科目名稱")}}};
+    items.centred = true;
+    registerSeekWindow(items);
     registerPhrasePicker();
 }
 

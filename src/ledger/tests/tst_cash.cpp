@@ -287,6 +287,30 @@ void tst_cash::itemList()
             sw->grid()->pick();
     });
     QCOMPARE(showSeek("seekcosti", QString(), 5, 20), QStringLiteral("A01"));
+
+    // The item picker stands in the middle of the main window whatever position it is given;
+    // the voucher picker keeps its position.
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    FormFactory::instance().setMainArea(&area);
+    const QPoint middle = area.viewport()->mapToGlobal(area.viewport()->rect().center());
+    for (const char *picker : {"seekcosti", "seekcash"})
+        for (const QPoint &at : {QPoint(5, 20), QPoint(0, 0)}) {
+            QPoint centre, topLeft;
+            onNextModal([&](QWidget *w) {
+                centre = w->frameGeometry().center();
+                topLeft = w->pos();
+                qobject_cast<seekwindow *>(w)->grid()->cancel();
+            });
+            QCOMPARE(showSeek(QLatin1String(picker), QString(), at.x(), at.y()), QStringLiteral("NOSHOW"));
+            if (QLatin1String(picker) == QLatin1String("seekcosti"))
+                QVERIFY2((centre - middle).manhattanLength() <= 2, picker);
+            else
+                QCOMPARE(topLeft, stdforms::unitsToPixels(at.x(), at.y()).transposed());
+        }
+    FormFactory::instance().setMainArea(nullptr);
 }
 
 void tst_cash::search()
