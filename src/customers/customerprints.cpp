@@ -664,8 +664,10 @@ ReportDecl plabelcDecl()
     d.choices = {ChoiceDecl{QStringLiteral("oppaper"), "紙張格式", {QStringLiteral("連續標籤紙"), QStringLiteral("A4 標籤紙")}}};
     d.layouts = {QStringLiteral("lplabelt"), QStringLiteral("lplabelc")};
     d.combos = {ComboDecl{QStringLiteral("ckindno"), "客戶類別", QStringLiteral("ckind"), QStringLiteral("ckindno")},
-                ComboDecl{QStringLiteral("placeno"), "區        別", QStringLiteral("ctmarea"), QStringLiteral("areaname")},
-                ComboDecl{QStringLiteral("areano"), "郵遞區號", QStringLiteral("ctmarea"), QStringLiteral("areano")}};
+                ComboDecl{QStringLiteral("placeno"), "區        別", QStringLiteral("ctmarea"), QStringLiteral("areaname"), 0,
+                          {QStringLiteral("areaname"), QStringLiteral("areano")}},
+                ComboDecl{QStringLiteral("areano"), "郵遞區號", QStringLiteral("ctmarea"), QStringLiteral("areano"), 0,
+                          {QStringLiteral("areano"), QStringLiteral("areaname")}}};
     d.panel = makeUdfPanel;
     return d;
 }

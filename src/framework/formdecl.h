@@ -87,6 +87,9 @@ struct FieldDecl {
     // the box takes (0: as the field allows). See pricePicture().
     int decimals = -1;
     int wholeDigits = 0;
+    // Number boxes: the shown value carries thousands separators; typed separators are read
+    // past. See numberPicture().
+    bool thousands = false;
     // Date boxes: a calendar button beside the box; in modes 1 and 3 it opens the calendar
     // window "萬年曆" and a picked date goes into the field.
     bool calendarButton = false;
@@ -120,6 +123,19 @@ inline FieldDecl pricePicture(FieldDecl f, int d)
     d = qBound(0, d, 4);
     f.decimals = d;
     f.wholeDigits = d == 0 ? 14 : 13 - d;
+    return f;
+}
+
+// A display pattern of nines with thousands separators and a point ("999,999,999.99", as
+// getpiccomma builds it) applied to a number input: the places after the point, the whole
+// digits before it and, when the pattern has any, thousands separators in the shown value.
+inline FieldDecl numberPicture(FieldDecl f, const QString &picture)
+{
+    const qsizetype point = picture.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? picture : picture.left(point);
+    f.decimals = point < 0 ? 0 : int(picture.size() - point - 1);
+    f.wholeDigits = int(whole.count(QLatin1Char('9')));
+    f.thousands = whole.contains(QLatin1Char(','));
     return f;
 }
 

@@ -122,13 +122,34 @@ QVariant FieldBinding::value() const
     return m_view ? m_view->value(m_field) : QVariant();
 }
 
+namespace {
+
+// A number's text with a separator before every third digit of its whole part, from the point.
+QString withThousands(const QString &number)
+{
+    qsizetype end = number.indexOf(QLatin1Char('.'));
+    if (end < 0)
+        end = number.size();
+    qsizetype begin = 0;
+    while (begin < end && !number.at(begin).isDigit())
+        ++begin;
+    QString out = number;
+    for (qsizetype i = end - 3; i > begin; i -= 3)
+        out.insert(i, QLatin1Char(','));
+    return out;
+}
+
+} // namespace
+
 QString FieldBinding::displayText() const
 {
     const db::FieldDef *f = fieldDef();
-    if (f && f->type == db::FieldType::Numeric && m_places >= 0) {
+    if (f && f->type == db::FieldType::Numeric && (m_places >= 0 || m_thousands)) {
         db::FieldDef shown = *f;
-        shown.decimals = m_places;
-        return toText(shown, value());
+        if (m_places >= 0)
+            shown.decimals = m_places;
+        const QString t = toText(shown, value());
+        return m_thousands ? withThousands(t) : t;
     }
     return f ? toText(*f, value()) : QString();
 }
@@ -240,11 +261,19 @@ bool FieldBinding::commit(QString *why)
         }
         return false;
     }
-    if (m_view->value(m_field) == v)
+    // A number shown with separators shows them again once it is taken.
+    const auto regroup = [this] {
+        if (m_thousands && inputText() != displayText())
+            setInputText(displayText());
+    };
+    if (m_view->value(m_field) == v) {
+        regroup();
         return true;
+    }
     m_writing = true;
     m_view->setValue(m_field, v);
     m_writing = false;
+    regroup();
     // A text longer than the field was cut: the box shows what the field holds.
     if (f->type == db::FieldType::Char && v.toString() != inputText())
         setInputText(v.toString());

@@ -57,6 +57,10 @@ public:
     // Number fields: the places the box shows (-1: the field's own).
     void setPlaces(int places) { m_places = places; refresh(); }
     int places() const { return m_places; }
+    // Number fields: thousands separators in the shown value (what is typed is read without
+    // them).
+    void setThousands(bool on) { m_thousands = on; refresh(); }
+    bool thousands() const { return m_thousands; }
 
     // Writes the box's text into the buffer. Text is cut to the field's width in Big5 bytes.
     // False (nothing written) when the text is no number or date of the field's type; why says
@@ -80,6 +84,7 @@ private:
     QString m_field;
     bool m_writing = false;
     int m_places = -1;
+    bool m_thousands = false;
 };
 
 // Calls refresh whenever the field of the view's current row may show another value: the

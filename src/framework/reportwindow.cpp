@@ -337,14 +337,32 @@ void reportwindow::onInit(const QVariantList &args)
         const db::FieldDef *f = t ? t->field(cd.column) : nullptr;
         db::Store *store = db::Store::current();
         QStringList items{QString()};
+        QStringList values{QString()};
+        QStringList shown;
+        for (const QString &c : cd.show)
+            if (t && t->field(c))
+                shown << QStringLiteral("trim(\"%1\")").arg(t->field(c)->name);
         if (f && (m_session || store)) {
             QSqlQuery q(m_session ? m_session->database() : store->connection());
-            if (q.exec(QStringLiteral("SELECT DISTINCT trim(\"%1\") FROM \"%2\" WHERE trim(\"%1\") <> '' ORDER BY 1")
-                           .arg(f->name, t->name)))
-                while (q.next())
-                    items << q.value(0).toString();
+            if (shown.isEmpty()) {
+                if (q.exec(QStringLiteral("SELECT DISTINCT trim(\"%1\") FROM \"%2\" WHERE trim(\"%1\") <> '' ORDER BY 1")
+                               .arg(f->name, t->name)))
+                    while (q.next())
+                        items << q.value(0).toString();
+                values = items;
+            } else if (q.exec(QStringLiteral("SELECT trim(\"%1\"), %3 FROM \"%2\" WHERE trim(\"%1\") <> '' ORDER BY %4, \"_id\"")
+                                  .arg(f->name, t->name, shown.join(QLatin1Char(',')), shown.join(QLatin1Char(','))))) {
+                while (q.next()) {
+                    QStringList parts;
+                    for (int c = 1; c <= shown.size(); ++c)
+                        parts << q.value(c).toString();
+                    values << q.value(0).toString();
+                    items << parts.join(QLatin1Char(' '));
+                }
+            }
         }
-        m_combos.at(i)->addItems(items);
+        for (int n = 0; n < items.size(); ++n)
+            m_combos.at(i)->addItem(items.at(n), values.value(n));
     }
     onOpened(args);
 }
@@ -437,7 +455,7 @@ ReportInputs reportwindow::inputs() const
     for (opkey *c : m_choices)
         in.set(c->objectName(), c->value());
     for (combo *c : m_combos)
-        in.set(c->objectName(), c->currentText().trimmed());
+        in.set(c->objectName(), c->currentData().isValid() ? c->currentData().toString() : c->currentText().trimmed());
     return in;
 }
 

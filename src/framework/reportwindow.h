@@ -135,6 +135,10 @@ struct ComboDecl {
     QString table;
     QString column;
     int before = 0;
+    // One item per row of the table whose `column` is not blank, showing these columns trimmed
+    // and joined by a blank, in the order of these columns (the district name and its code);
+    // its value is the row's `column`, trimmed. Empty: the column's distinct values as above.
+    QStringList show = {};
 };
 
 // What a run does when the selection gives no row.

@@ -203,9 +203,12 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
         if (f.kind == FieldKind::Number || (!f.source.isEmpty() && f.decimals >= 0))
             box->setAlignment(Qt::AlignRight);
         if (f.kind == FieldKind::Number && f.wholeDigits > 0) {
-            // The picture: whole digits, and a point with the places when there are any.
-            const QString re = f.decimals > 0 ? QStringLiteral("-?\\d{0,%1}(\\.\\d{0,%2})?").arg(f.wholeDigits).arg(f.decimals)
-                                              : QStringLiteral("-?\\d{0,%1}").arg(f.wholeDigits);
+            // The picture: whole digits (each may be followed by a separator when the box shows
+            // them), and a point with the places when there are any.
+            const QString digits = f.thousands ? QStringLiteral("(?:\\d,?){0,%1}").arg(f.wholeDigits)
+                                               : QStringLiteral("\\d{0,%1}").arg(f.wholeDigits);
+            const QString re = f.decimals > 0 ? QStringLiteral("-?%1(\\.\\d{0,%2})?").arg(digits).arg(f.decimals)
+                                              : QStringLiteral("-?%1").arg(digits);
             box->setValidator(new QRegularExpressionValidator(QRegularExpression(re), box));
         }
         setCharWidth(box, f.width);
@@ -667,9 +670,11 @@ void masterform::bindInputs()
         QString why;
         if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
             m_bindErrors << why;
-        else if (f.decimals >= 0)
-            if (auto *box = qobject_cast<stextbox *>(m_inputs.value(f.field)); box && box->input()->binding())
+        else if (f.decimals >= 0 || f.thousands)
+            if (auto *box = qobject_cast<stextbox *>(m_inputs.value(f.field)); box && box->input()->binding()) {
                 box->input()->binding()->setPlaces(f.decimals);
+                box->input()->binding()->setThousands(f.thousands);
+            }
     }
     for (const QString &e : std::as_const(m_bindErrors))
         qWarning("form %s: %s", qPrintable(m_decl.name), qPrintable(e));

@@ -270,6 +270,8 @@ seekwindow::seekwindow(const SeekDef &def, QWidget *parent)
 {
     setWindowTitle(def.caption);
     resize(def.width, def.height);
+    if (def.centred)
+        pxytype = 5;
 }
 
 seekwindow::~seekwindow()
@@ -291,7 +293,7 @@ void seekwindow::buildControls()
 void seekwindow::onInit(const QVariantList &args)
 {
     pkeyvalue = args.value(0).toString();
-    if (args.size() >= 3)
+    if (args.size() >= 3 && !m_def.centred)
         move(unitsToPixels(args.at(1).toDouble(), args.at(2).toDouble()).transposed());
 
     auto *session = args.size() >= 4 ? qobject_cast<db::DataSession *>(args.at(3).value<QObject *>()) : nullptr;

@@ -134,6 +134,7 @@ struct SeekDef {
     bool pickInAnyColumn = false;   // a double click in any column picks (else the first two)
     QString formSet = {};        // the form set's name (scripts, rights) when not `name`
     int answerBytes = 0;         // a picked key blank-padded to this many Big5 bytes (0: as shown)
+    bool centred = false;        // centred in the main window whatever top and left it is given
 };
 
 class seekwindow : public stdforms

@@ -4,6 +4,7 @@
 #include "ledger/cashform.h"
 
 #include "common/appcontext.h"
+#include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/settings.h"
@@ -109,8 +110,10 @@ FormDecl cashDecl()
     FieldDecl date = fields::of(L("datadate"), "傳票日期", FieldKind::Date);
     date.calendarButton = true;
     const int dec = amountDecimals();
-    d.fields = {date, pricePicture(fields::of(L("tpricea"), "總    計", FieldKind::Number), dec),
-                pricePicture(fields::of(L("tpriceb"), "", FieldKind::Number), dec)};
+    // The totals show the comma picture of 14 characters: 999,999,999.99 for two places.
+    const QString totals = getpiccomma(14, dec);
+    d.fields = {date, numberPicture(fields::of(L("tpricea"), "總    計", FieldKind::Number), totals),
+                numberPicture(fields::of(L("tpriceb"), "", FieldKind::Number), totals)};
     d.lines = {LineGridDecl{L("cashi_v"),
                             {XColumn(L("line_no"), QStringLiteral("項次")),
                              XColumn(L("itemno"), QStringLiteral("科目代號"), true,
@@ -492,8 +495,10 @@ void registerVoucherWindows()
     registerShape(hits);
     registerSeekWindow({L("seekcash"), QStringLiteral("收支帳款單號瀏覽視窗"), L("cash_sv"),
                         {{L("tradeno"), QStringLiteral("收支單號")}, {L("datadate"), QStringLiteral("傳票日期")}}});
-    registerSeekWindow({L("seekcosti"), QStringLiteral("費用科目資料選擇視窗"), L("costi_sv"),
-                        {{L("itemno"), QStringLiteral("科目代號")}, {L("itemname"), QStringLiteral("科目名稱")}}});
+    SeekDef items{L("seekcosti"), QStringLiteral("費用科目資料選擇視窗"), L("costi_sv"),
+                  {{L("itemno"), QStringLiteral("科目代號")}, {L("itemname"), QStringLiteral("科目名稱")}}};
+    items.centred = true;
+    registerSeekWindow(items);
     registerPhrasePicker();
 }
 

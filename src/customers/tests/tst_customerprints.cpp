@@ -68,6 +68,7 @@ public:
         add(QStringLiteral("ckind"), {{"ckindno", "A"}});
         add(QStringLiteral("ckind"), {{"ckindno", "A1"}});
         add(QStringLiteral("ctmarea"), {{"areano", "100"}, {"areaname", "中正區"}});
+        add(QStringLiteral("ctmarea"), {{"areano", "106"}, {"areaname", "大安區"}});
         // C4's district name is no longer in the list.
         exec(QStringLiteral("UPDATE ctm SET placeno = ?, areano = ? WHERE ctmno = ?"), {QStringLiteral("中正區"), QStringLiteral("100"), QStringLiteral("C3")});
         exec(QStringLiteral("UPDATE ctm SET placeno = ?, areano = ? WHERE ctmno = ?"), {QStringLiteral("舊區名"), QStringLiteral("106"), QStringLiteral("C4")});
@@ -420,14 +421,27 @@ void TstCustomerPrints::labels_data()
         setUdf(w, 1, QStringLiteral("坪數"), QStringLiteral("="), QStringLiteral("30"), QStringLiteral("or"));
         setUdf(w, 2, QStringLiteral("坪數"), QStringLiteral("="), QStringLiteral("45"));
     }) << Answer(confirm) << "C3";
-    QTest::newRow("district by name") << "0" << Fill([](reportwindow *w) {
-        QComboBox *place = w->dropDown(QStringLiteral("placeno"));
-        QCOMPARE(place->findText(QStringLiteral("舊區名")), -1);
-        place->setCurrentText(QStringLiteral("中正區"));
-    }) << Answer(confirm) << "C3";
-    QTest::newRow("postal code") << "0" << Fill([](reportwindow *w) {
-        w->dropDown(QStringLiteral("areano"))->setCurrentText(QStringLiteral("100"));
-    }) << Answer(confirm) << "C3";
+    // The district list shows name and code, the postal code list code and name; each keeps its
+    // own value: C4's code 106 is on the list while its district name is not.
+    auto pick = [](const char *name, QStringList shown, const char *item) {
+        return Fill([=](reportwindow *w) {
+            QComboBox *box = w->dropDown(QLatin1String(name));
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            QCOMPARE(items, shown);
+            box->setCurrentIndex(box->findText(QString::fromUtf8(item)));
+        });
+    };
+    QTest::newRow("district by name") << "0"
+        << pick("placeno", {QString(), QStringLiteral("中正區 100"), QStringLiteral("大安區 106")}, "中正區 100")
+        << Answer(confirm) << "C3";
+    QTest::newRow("district name not on file") << "0"
+        << pick("placeno", {QString(), QStringLiteral("中正區 100"), QStringLiteral("大安區 106")}, "大安區 106")
+        << Answer(confirm) << "";
+    QTest::newRow("postal code") << "0"
+        << pick("areano", {QString(), QStringLiteral("100 中正區"), QStringLiteral("106 大安區")}, "106 大安區")
+        << Answer(confirm) << "C4";
 }
 
 void TstCustomerPrints::labels()

@@ -17,6 +17,8 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPointer>
 #include <QTableView>
 #include <QtTest>
@@ -112,6 +114,8 @@ private slots:
     void runningNumbers();
     void typedNumbers();
     void totalsFollowTheLines();
+    void totalsPicture_data();
+    void totalsPicture();
     void linesAtSave();
     void phraseKeepsFiftyBytes();
     void itemList();
@@ -184,6 +188,47 @@ void tst_cash::totalsFollowTheLines()
     QCOMPARE(s.column("SELECT tpricea FROM cash"), QStringList{"50000"});
 }
 
+void tst_cash::totalsPicture_data()
+{
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("summed");   // the totals box after lines of 1234567 and 1000
+    QTest::addColumn<QString>("typed");    // then typed into it key by key
+    QTest::addColumn<QString>("shown");    // what it shows once left
+    QTest::addColumn<Decimal>("total");
+    // The picture takes 11 whole digits without places, 9 with two: a further digit is refused.
+    QTest::newRow("no places") << "0" << "1,235,567" << "123456789012" << "12,345,678,901"
+                               << Decimal::parse("12345678901").value();
+    QTest::newRow("one place, separators typed") << "1" << "1,235,567.0" << "2,500.25" << "2,500.2"
+                                                 << Decimal::parse("2500.2").value();
+    QTest::newRow("two places") << "2" << "1,235,567.00" << "1234567890.5" << "123,456,789.50"
+                                << Decimal::parse("123456789.5").value();
+}
+
+void tst_cash::totalsPicture()
+{
+    QFETCH(QString, decimals);
+    QFETCH(QString, summed);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(Decimal, total);
+    LedgerSite s;
+    setSetting(QStringLiteral("ledger_amount_decimals"), decimals);
+    CashForm *f = s.open<CashForm>("cash");
+    QVERIFY(f);
+    press(f, CmdButtons::newbtn);
+    typeLine(f, 0, "A01", "1234567");
+    typeLine(f, 1, "B01", "1000");
+    auto *box = qobject_cast<QLineEdit *>(f->input(QStringLiteral("tpricea")));
+    QVERIFY(box);
+    QCOMPARE(box->text(), summed);
+    box->setFocus();
+    box->selectAll();
+    typeText(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(header(f, "tpricea"), total);
+}
+
 void tst_cash::linesAtSave()
 {
     LedgerSite s;
@@ -242,6 +287,30 @@ void tst_cash::itemList()
             sw->grid()->pick();
     });
     QCOMPARE(showSeek("seekcosti", QString(), 5, 20), QStringLiteral("A01"));
+
+    // The item picker stands in the middle of the main window whatever position it is given;
+    // the voucher picker keeps its position.
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    FormFactory::instance().setMainArea(&area);
+    const QPoint middle = area.viewport()->mapToGlobal(area.viewport()->rect().center());
+    for (const char *picker : {"seekcosti", "seekcash"})
+        for (const QPoint &at : {QPoint(5, 20), QPoint(0, 0)}) {
+            QPoint centre, topLeft;
+            onNextModal([&](QWidget *w) {
+                centre = w->frameGeometry().center();
+                topLeft = w->pos();
+                qobject_cast<seekwindow *>(w)->grid()->cancel();
+            });
+            QCOMPARE(showSeek(QLatin1String(picker), QString(), at.x(), at.y()), QStringLiteral("NOSHOW"));
+            if (QLatin1String(picker) == QLatin1String("seekcosti"))
+                QVERIFY2((centre - middle).manhattanLength() <= 2, picker);
+            else
+                QCOMPARE(topLeft, stdforms::unitsToPixels(at.x(), at.y()).transposed());
+        }
+    FormFactory::instance().setMainArea(nullptr);
 }
 
 void tst_cash::search()
