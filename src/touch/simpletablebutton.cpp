@@ -17,16 +17,6 @@ namespace vm::touch {
 
 namespace {
 
-stextbox *box(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = new stextbox(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setEnabled(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 QString column(const char *stem, int n)
 {
     return QString::fromLatin1(stem) + QString::number(n);
@@ -48,19 +38,12 @@ vmtablebtn::vmtablebtn(TouchHost &host, QWidget *parent) : QFrame(parent), m_hos
     m_image1 = new QLabel(this);
     m_image1->setObjectName(QStringLiteral("Image1"));
     m_image1->hide();
-    m_tableform = new TableShape(this);
-    m_tableform->setObjectName(QStringLiteral("tableform"));
-    m_tableform->setGeometry(0, 0, 120, 90);
-    m_tbname = new QLabel(this);
-    m_tbname->setObjectName(QStringLiteral("tbname"));
-    m_tbname->setWordWrap(true);
-    m_tbname->setGeometry(5, 3, 110, 24);
-    m_tbintime = box(QStringLiteral("NOSHOW"), this, "tbintime");
-    m_tbintime->setGeometry(5, 28, 60, 20);
-    m_tbinpno = box(QStringLiteral("NT$10000"), this, "tbinpno");
-    m_tbinpno->setGeometry(5, 50, 110, 20);
-    m_tbnowcond = box(QStringLiteral("  "), this, "tbnowcond");
-    m_tbnowcond->setGeometry(65, 28, 50, 20);
+    const TableFace face = makeTableFace(this);
+    m_tableform = face.tableform;
+    m_tbname = face.tbname;
+    m_tbintime = face.tbintime;
+    m_tbinpno = face.tbinpno;
+    m_tbnowcond = face.tbnowcond;
     m_timebar = new QFrame(this);
     m_timebar->setObjectName(QStringLiteral("timebar"));
     m_timebar->setFrameShape(QFrame::Box);

@@ -53,16 +53,6 @@ QLabel *picture(const char *file, QWidget *parent, const char *name)
     return l;
 }
 
-stextbox *box(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = new stextbox(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setEnabled(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 } // namespace
 
 bool inSelection(const QString &list, int pkno)
@@ -118,19 +108,12 @@ tablebtn::tablebtn(TouchHost &host, QWidget *parent) : QFrame(parent), m_host(ho
 {
     setFrameShape(QFrame::NoFrame);
     resize(120, 90);
-    m_tableform = new TableShape(this);
-    m_tableform->setObjectName(QStringLiteral("tableform"));
-    m_tableform->setGeometry(0, 0, 120, 90);
-    m_tbname = new QLabel(this);
-    m_tbname->setObjectName(QStringLiteral("tbname"));
-    m_tbname->setWordWrap(true);
-    m_tbname->setGeometry(5, 3, 110, 24);
-    m_tbintime = box(QStringLiteral("NOSHOW"), this, "tbintime");
-    m_tbintime->setGeometry(5, 28, 60, 20);
-    m_tbinpno = box(QStringLiteral("NT$10000"), this, "tbinpno");
-    m_tbinpno->setGeometry(5, 50, 110, 20);
-    m_tbnowcond = box(QStringLiteral("  "), this, "tbnowcond");
-    m_tbnowcond->setGeometry(65, 28, 50, 20);
+    const TableFace face = makeTableFace(this);
+    m_tableform = face.tableform;
+    m_tbname = face.tbname;
+    m_tbintime = face.tbintime;
+    m_tbinpno = face.tbinpno;
+    m_tbnowcond = face.tbnowcond;
     m_execbtn = new TableShape(this);
     m_execbtn->setObjectName(QStringLiteral("execbtn"));
     m_execbtn->setGeometry(0, 0, 120, 90);
@@ -146,7 +129,7 @@ tablebtn::tablebtn(TouchHost &host, QWidget *parent) : QFrame(parent), m_host(ho
     m_prnlight->setGeometry(84, 72, 14, 14);
     m_notelight2 = picture("vmpoint.gif", this, "notelight2");
     m_notelight2->setGeometry(68, 72, 14, 14);
-    m_tbnowlock = box(QStringLiteral("  "), this, "tbnowlock");
+    m_tbnowlock = tableBox(QStringLiteral("  "), this, "tbnowlock");
     m_tbnowlock->setGeometry(5, 70, 50, 18);
     m_execbtn->raise();
 }

@@ -1,11 +1,43 @@
 #include "touch/tablechange.h"
 
 #include "common/msgbox.h"
+#include "framework/stextbox.h"
 #include "touch/conventions.h"
 #include "touch/host.h"
 #include "touch/tablebutton.h"
 
+#include <QLabel>
+
 namespace vm::touch {
+
+stextbox *tableBox(const QString &text, QWidget *parent, const char *name)
+{
+    auto *b = new stextbox(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setEnabled(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+TableFace makeTableFace(QWidget *button)
+{
+    TableFace f;
+    f.tableform = new TableShape(button);
+    f.tableform->setObjectName(QStringLiteral("tableform"));
+    f.tableform->setGeometry(0, 0, 120, 90);
+    f.tbname = new QLabel(button);
+    f.tbname->setObjectName(QStringLiteral("tbname"));
+    f.tbname->setWordWrap(true);
+    f.tbname->setGeometry(5, 3, 110, 24);
+    f.tbintime = tableBox(QStringLiteral("NOSHOW"), button, "tbintime");
+    f.tbintime->setGeometry(5, 28, 60, 20);
+    f.tbinpno = tableBox(QStringLiteral("NT$10000"), button, "tbinpno");
+    f.tbinpno->setGeometry(5, 50, 110, 20);
+    f.tbnowcond = tableBox(QStringLiteral("  "), button, "tbnowcond");
+    f.tbnowcond->setGeometry(65, 28, 50, 20);
+    return f;
+}
 
 void endTableChange(TouchHost &host)
 {

@@ -8,10 +8,28 @@
 #include <QWidget>
 
 class QFrame;
+class QLabel;
+
+namespace vm {
+class stextbox;
+}
 
 namespace vm::touch {
 
 class TableShape;
+
+// The parts both table buttons show, made on the button in this order: the frame tableform
+// (120 x 90), the name tbname, the time box tbintime ("NOSHOW"), the amount box tbinpno
+// ("NT$10000") and the state box tbnowcond.
+struct TableFace
+{
+    TableShape *tableform;
+    QLabel *tbname;
+    stextbox *tbintime, *tbinpno, *tbnowcond;
+};
+TableFace makeTableFace(QWidget *button);
+// A box of a table button: shows its text, takes no input and no focus.
+stextbox *tableBox(const QString &text, QWidget *parent, const char *name);
 
 // The button of type B whose name is "Tablebtn" + pkno (any case) in the host's table map
 // tablectn (null: none).
