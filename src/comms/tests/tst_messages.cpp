@@ -466,9 +466,9 @@ private slots:
         setSetting(QStringLiteral("auto_answer"), QStringLiteral("1"));
         app()._xtelidno = QStringLiteral("101");
         app()._xtelstatus = 0;
-        test::DbfSpec spec = test::fstatusSpec();
-        spec.rows = {{"0977000111", "101", "1", QDateTime::currentDateTime()}};
-        QVERIFY(test::writeDbf(dir.filePath(QStringLiteral("fstatus.dbf")), spec));
+        test::DbfSpec file = test::fstatusSpec();
+        file.rows = {{"0977000111", "101", "1", QDateTime::currentDateTime()}};
+        QVERIFY(test::writeDbf(dir.filePath(QStringLiteral("fstatus.dbf")), file));
         CallerIdPoll poll;
         QString shown;
         test::onNextModal<tunknow>([&](tunknow *w) {

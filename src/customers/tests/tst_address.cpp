@@ -351,14 +351,14 @@ void TstAddress::conversionAndImport()
     const QString folder = AppContext::instance().programFolder();
     const QString source = folder + QStringLiteral("/rall1.dbf");
     const QString road17 = QStringLiteral("一二三四五六七八9");   // 17 bytes
-    test::DbfSpec spec{kSourceColumns};
-    spec.rows = {src("新竹市", "東區", "光復路", "30001", "300", "全"),
+    test::DbfSpec file{kSourceColumns};
+    file.rows = {src("新竹市", "東區", "光復路", "30001", "300", "全"),
                  src("台北市", "中正區", "重慶南路一段", "10041", "100", "　１號至　５號 單"),
                  src("台北市", "中正區", "重慶南路一段", "10042", "100", "６號至９號"),
                  src("台北市", "中正區", "重慶南路一段", "10043", "100", "１０號以上"),
                  src("台北市", "大安區", road17.toUtf8().constData(), "10641", "106", ""),
                  src("新北都會", "板橋區", "文化路", "22001", "220", "")};
-    QVERIFY(test::writeDbf(source, spec));
+    QVERIFY(test::writeDbf(source, file));
 
     auto *w = opened(true);
     QVERIFY(w);
