@@ -80,15 +80,7 @@ void addmsg::buildControls()
     connect(m_staff->Text1(), &QLineEdit::editingFinished, this, [this] { showStaffName(); });
 
     m_reply = line("預計回覆日期", "svokdate", false);
-    LeaveGuard::instance().guard(m_reply, [this] {
-        if (m_reply->text().trimmed().isEmpty())
-            return true;
-        bool ok = false;
-        text::parseDate(m_reply->text(), app().dateFormatCode, &ok);
-        if (!ok)
-            msgbox(tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please enter it again"));
-        return ok;
-    });
+    guardDateBox(m_reply);
     grid->addWidget(new QLabel(QStringLiteral("留        言"), this), row, 0, Qt::AlignTop);
     m_text = new textget(this);
     m_text->setObjectName(QStringLiteral("askmemo"));

@@ -407,20 +407,7 @@ void roweditor::buildControls()
             if (f.kind == EditorField::Minutes)
                 e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), e));
             if (f.kind == EditorField::Date) {
-                LeaveGuard::instance().guard(e, [this, e, field = f.field] {
-                    if (e->text().trimmed().isEmpty()) {
-                        set(field, QDate(), false);
-                        return true;
-                    }
-                    bool ok = false;
-                    const QDate d = text::parseDate(e->text(), app().dateFormatCode, &ok);
-                    if (!ok) {
-                        msgbox(tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please enter it again"));
-                        return false;
-                    }
-                    set(field, d, false);
-                    return true;
-                });
+                guardDateBox(e, [this, field = f.field](const QDate &d) { set(field, d, false); });
             } else if (!readOnly) {
                 const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
                 const db::FieldDef *fd = t ? t->field(f.field) : nullptr;

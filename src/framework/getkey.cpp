@@ -230,8 +230,31 @@ QVariant FieldBinding::fromText(const db::FieldDef &f, const QString &text, bool
 
 QString FieldBinding::badValueText(const db::FieldDef &f)
 {
-    return f.type == db::FieldType::Date ? tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter")
+    return f.type == db::FieldType::Date ? badDateText()
                                          : tr2("W數值格式不正確,請重新輸入", "WThe number is not valid, please re-enter");
+}
+
+QString FieldBinding::badDateText()
+{
+    return tr2("W日期格式不正確,請重新輸入", "WThe date is not valid, please re-enter");
+}
+
+void guardDateBox(QLineEdit *box, const std::function<void(const QDate &)> &taken)
+{
+    LeaveGuard::instance().guard(box, [box, taken] {
+        QDate d;
+        if (!box->text().trimmed().isEmpty()) {
+            bool ok = false;
+            d = text::parseDate(box->text(), app().dateFormatCode, &ok);
+            if (!ok) {
+                msgbox(FieldBinding::badDateText());
+                return false;
+            }
+        }
+        if (taken)
+            taken(d);
+        return true;
+    });
 }
 
 void FieldBinding::refresh()

@@ -14,6 +14,7 @@
 #include "framework/formmode.h"
 #include "platform/db/bufferedview.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPointer>
@@ -74,6 +75,8 @@ public:
     static QVariant fromText(const db::FieldDef &f, const QString &text, bool *ok);
     // The message for a text that is no value of the field's type ("W..." box text).
     static QString badValueText(const db::FieldDef &f);
+    // The message for a text that is no date ("W日期格式不正確,請重新輸入").
+    static QString badDateText();
 
 private:
     QString inputText() const;
@@ -86,6 +89,11 @@ private:
     int m_places = -1;
     bool m_thousands = false;
 };
+
+// Guards a plain date box: an empty text or a date in the site's date format may be left (then
+// `taken`, when given, gets the date, null for an empty box); any other text tells badDateText()
+// and keeps the focus.
+void guardDateBox(QLineEdit *box, const std::function<void(const QDate &)> &taken = {});
 
 // Calls refresh whenever the field of the view's current row may show another value: the
 // pointer moved, the rows were read again, inserted or removed, or a cell of that field changed.
