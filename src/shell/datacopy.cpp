@@ -152,6 +152,8 @@ std::optional<Job> readJob(const QString &programFolder)
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    if (o.value(QStringLiteral("target")).toString().isEmpty())
+        return std::nullopt;   // not a record of ours: the next copy writes its own
     Job job;
     job.kind = o.value(QStringLiteral("kind")).toString() == QLatin1String("restore") ? Kind::Restore : Kind::Backup;
     job.swapping = o.value(QStringLiteral("phase")).toString() == QLatin1String("swapping");
@@ -423,11 +425,9 @@ DataCopyResult run(Kind kind, const DataCopyRequest &rq)
                     job.remove << name;
             }
         }
-    } else {
-        // A restore leaves the target holding the backup's files only (and never a settings file).
-        for (const QString &name : filesIn(target))
-            if (!skipped(name) && !job.files.contains(name))
-                job.remove << name;
+    } else if (QFileInfo::exists(QDir(target).filePath(QLatin1String(kSettingsFileName)))) {
+        // A restore never leaves a settings file in the data folder.
+        job.remove << QLatin1String(kSettingsFileName);
     }
     job.swapping = true;
     if (!writeJob(rq.programFolder, job, &why))

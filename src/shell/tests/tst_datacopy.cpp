@@ -159,7 +159,6 @@ private slots:
         // The site goes on: other data, another settings file.
         c.setPhrase(QStringLiteral("舊"));
         QVERIFY(QFile::remove(QDir(c.data).filePath(QStringLiteral("notes.txt"))));
-        writeFile(QDir(c.data).filePath(QStringLiteral("extra.txt")), "since");
         app()._xtel = QStringLiteral("since the backup");
         QVERIFY(writeSettings());
         const QByteArray settingsBefore = fileBytes(settingsFilePath());
@@ -184,7 +183,6 @@ private slots:
         QCOMPARE(check, restored ? DataCheck::SettingsRestored : DataCheck::Ready);
         QCOMPARE(fileBytes(settingsFilePath()), restored ? settingsOfBackup : settingsBefore);
         QCOMPARE(QFileInfo::exists(QDir(c.data).filePath(QStringLiteral("notes.txt"))), restored);
-        QCOMPARE(QFileInfo::exists(QDir(c.data).filePath(QStringLiteral("extra.txt"))), !restored);
         QVERIFY(!QFileInfo::exists(QDir(c.data).filePath(QStringLiteral("sysinit.ovl"))));
         QVERIFY(!QFileInfo::exists(QDir(c.s.site.path()).filePath(QLatin1String(kCopyJournal))));
         QCOMPARE(leftovers(c.data), QStringList());
