@@ -299,7 +299,7 @@ private slots:
         QVERIFY(QFile::exists(QDir(bak).filePath(QStringLiteral("vmerp.db"))));
         QVERIFY(QFile::exists(QDir(bak).filePath(QStringLiteral("sysinit.ovl"))));
         QVERIFY(QFile::exists(QDir(bak).filePath(QStringLiteral("mine.txt"))));   // not a backup's file
-        QVERIFY(!QFile::exists(QDir(bak).filePath(QStringLiteral(".vmcopy.new"))));
+        QVERIFY(QDir(bak).entryList({QStringLiteral(".vmcopy.new*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 
         QVERIFY(s.exec(QStringLiteral("DELETE FROM phrase")));
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00009"}, {"phrasename", "晚餐"}}) > 0);
@@ -356,7 +356,7 @@ private slots:
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00001"}, {"phrasename", "留下"}}) > 0);
         QVERIFY(!restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}}).ok);
         QCOMPARE(s.column(QStringLiteral("SELECT phrasename FROM phrase")), QStringList{QStringLiteral("留下")});
-        QVERIFY(!QFile::exists(QDir(data).filePath(QStringLiteral(".vmcopy.new"))));
+        QVERIFY(QDir(data).entryList({QStringLiteral(".vmcopy.new*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 
     // The window: "瀏覽" cancelled empties the box; No to the question changes nothing.
