@@ -3,14 +3,13 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "platform/db/fileswap.h"
 #include "platform/db/store.h"
 #include "platform/db/storecopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace vm {
 
@@ -49,16 +48,22 @@ QString stageText(int done, bool english)
     return s;
 }
 
+// One file copied and on the disk before the copy counts.
+bool copyOne(const QString &from, const QString &to)
+{
+    return QFile::copy(from, to) && db::syncFile(to);
+}
+
 bool copyFilesOf(const QString &from, const QString &to)
 {
     const QDir src(from);
     if (!src.exists())
         return false;
     for (const QString &f : src.entryList(QDir::Files | QDir::Hidden)) {
-        if (!QFile::copy(src.filePath(f), QDir(to).filePath(f)))
+        if (!copyOne(src.filePath(f), QDir(to).filePath(f)))
             return false;
     }
-    return true;
+    return db::syncFolder(to);
 }
 
 // The data folder: the store through the online backup, the other files as they are.
@@ -71,15 +76,65 @@ bool copyDataFolder(const QString &from, const QString &to)
     for (const QString &f : src.entryList(QDir::Files | QDir::Hidden)) {
         if (f.startsWith(QLatin1String("vmerp.db")) || f == QLatin1String("vmerp.lck"))
             continue;
-        if (!QFile::copy(src.filePath(f), QDir(to).filePath(f)))
+        if (!copyOne(src.filePath(f), QDir(to).filePath(f)))
             return false;
     }
     if (!QFileInfo::exists(storeFile))
-        return true;
+        return db::syncFolder(to);
     QSqlDatabase db = db::openOwnConnection(storeFile, true);
-    const bool ok = db.isOpen() && db::backupStoreTo(db, db::Store::fileIn(to));
+    bool ok = db.isOpen() && db::backupStoreTo(db, db::Store::fileIn(to));
     db::closeOwnConnection(db);
-    return ok;
+    // Only a copy that reads whole counts as the day's copy.
+    return ok && db::verifyStoreCopy(db::Store::fileIn(to), {}) && db::syncFolder(to);
+}
+
+// What a run cut off earlier left beside the day's folder: its staging folders go, links among
+// them are removed themselves. A previous copy that was moved aside and not replaced (the day's
+// folder is missing) goes back in its place.
+void clearLeftovers(const QString &parent, const QString &day, const QString &target)
+{
+    const QString fresh = QLatin1Char('.') + day + QStringLiteral(".new");
+    const QString aside = QLatin1Char('.') + day + QStringLiteral(".old");
+    const QStringList entries = QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &e : entries) {
+        const bool isFresh = e == fresh || e.startsWith(fresh + QLatin1Char('.'));
+        const bool isAside = e == aside || e.startsWith(aside + QLatin1Char('.'));
+        if (!isFresh && !isAside)
+            continue;
+        const QString path = QDir(parent).filePath(e);
+        if (isAside && db::isRealFolder(path) && !db::entryExists(target) && db::renameOver(path, target))
+            continue;
+        db::removeTree(path);
+    }
+}
+
+// The complete copy takes the place of the day's folder in one step where the disk can swap two
+// folders; elsewhere the previous copy is first renamed aside (and put back if the new one
+// cannot follow). The previous copy is removed only once the new one is in place.
+bool swapIn(const QString &staging, const QString &target, const QString &parent, const QString &day)
+{
+    bool ok = false;
+    QString gone = staging;   // what is left to remove afterwards
+    if (!db::isRealFolder(target)) {
+        // No copy yet, or a link or file planted in its place: that goes, never followed.
+        ok = db::removeTree(target) && db::renameOver(staging, target);
+    } else if (db::exchangeEntries(staging, target)) {
+        ok = true;
+    } else {
+        gone = db::makeFreshFolder(parent, QLatin1Char('.') + day + QStringLiteral(".old."));
+        if (!gone.isEmpty() && db::renameOver(target, gone)) {
+            ok = db::renameOver(staging, target);
+            if (!ok)
+                db::renameOver(gone, target);
+        }
+        if (!ok)
+            db::removeTree(gone);
+    }
+    if (!ok)
+        return false;
+    db::syncFolder(parent);
+    db::removeTree(gone);
+    return true;
 }
 
 bool run(const QDate &today, bool bracketed)
@@ -114,18 +169,21 @@ bool run(const QDate &today, bool bracketed)
         }
     }
 
-    // The new copy grows beside the day's folder and replaces it when complete.
+    // The new copy grows beside the day's folder, in a folder made new for this run, and replaces
+    // it when complete. Leftovers of an earlier run are cleared first, links among them removed
+    // and never followed.
     const QFileInfo targetInfo(target);
     const QString parent = targetInfo.absolutePath();
-    const QString staging = QDir(parent).filePath(QLatin1Char('.') + targetInfo.fileName() + QStringLiteral(".new"));
-    const QString previous = QDir(parent).filePath(QLatin1Char('.') + targetInfo.fileName() + QStringLiteral(".old"));
-    QDir(staging).removeRecursively();
-    for (const char *f : kFolders) {
-        if (!QDir().mkpath(QDir(staging).filePath(QLatin1String(f)))) {
-            QDir(staging).removeRecursively();
-            msgbox(cannotMake);
-            return false;
-        }
+    const QString day = targetInfo.fileName();
+    clearLeftovers(parent, day, target);
+    const QString staging = db::makeFreshFolder(parent, QLatin1Char('.') + day + QStringLiteral(".new."));
+    bool made = !staging.isEmpty();
+    for (const char *f : kFolders)
+        made = made && QDir().mkdir(QDir(staging).filePath(QLatin1String(f)));
+    if (!made) {
+        db::removeTree(staging);
+        msgbox(cannotMake);
+        return false;
     }
 
     const QString program = app().programFolder();
@@ -144,26 +202,13 @@ bool run(const QDate &today, bool bracketed)
         msgbox(stageText(7, english));
         const QString settings = QDir(program).filePath(QStringLiteral("sysinit.ovl"));
         if (QFileInfo::exists(settings))
-            ok = QFile::copy(settings, QDir(staging).filePath(QStringLiteral("sysinit.ovl")));
+            ok = copyOne(settings, QDir(staging).filePath(QStringLiteral("sysinit.ovl")));
     }
-    if (ok) {
-        QDir(previous).removeRecursively();
-        const bool hadCopy = QFileInfo::exists(target);
-        ok = !hadCopy || std::rename(QFile::encodeName(target).constData(), QFile::encodeName(previous).constData()) == 0;
-        if (ok && std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0) {
-            ok = false;
-            if (hadCopy)
-                std::rename(QFile::encodeName(previous).constData(), QFile::encodeName(target).constData());
-        }
-        if (ok) {
-            QDir(previous).removeRecursively();
-            db::syncFolder(parent);
-        }
-    }
+    ok = ok && db::syncFolder(staging) && swapIn(staging, target, parent, day);
     if (ok) {
         msgbox(T("S備份完成,請離開系統,重新進入!", "SBackup is complete,please leave the system,re-enter!"));
     } else {
-        QDir(staging).removeRecursively();
+        db::removeTree(staging);
         msgbox(QStringLiteral("S ") + shown(root)
                + T("資料被暫用或是檔案不存在，請確定其他人都退出系統或檢查目錄",
                    "Data temporary file not exist, make sure that other people have to exit the system or check the directory"));

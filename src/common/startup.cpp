@@ -302,6 +302,17 @@ StartupEnd runStartup(const StartupWindows &w)
         return StartupEnd::InitFailed;
     if (init.endRun)
         return StartupEnd::EndedByInit;
+    if (w.checkData) {
+        const DataCheck data = w.checkData();
+        if (data == DataCheck::Refused)
+            return StartupEnd::DataUnavailable;
+        if (data == DataCheck::SettingsRestored) {
+            // The restored settings file is the one this run works with.
+            Init(0);
+            if (!Init(1).ok)
+                return StartupEnd::InitFailed;
+        }
+    }
     // The operating-system gate of the desktop platform has no meaning here.
     declareRunVariables();
     if (init.firstStart && app()._xoldverno.isEmpty()) {

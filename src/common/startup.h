@@ -22,8 +22,18 @@ inline constexpr auto kAdjustMarker = "sysinit.set";
 // Above this many rows the change log is archived at start.
 inline constexpr int kChangeLogArchiveRows = 10000;
 
+// What the check of the site's data before the store is opened found.
+enum class DataCheck {
+    Ready,             // go on
+    SettingsRestored,  // an unfinished restore was finished with its settings file: read it
+    Refused,           // the data must not be opened (the clerk was told why)
+};
+
 struct StartupWindows
 {
+    // Settles, before anything opens the store, what an earlier run left unfinished and a store
+    // that is missing where the site has held one.
+    std::function<DataCheck()> checkData;
     // The index and structure maintenance window; returns when it is closed.
     std::function<void()> structureUpdate;
     // Opens the site's data (the store); false (message shown) ends the run.

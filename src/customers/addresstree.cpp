@@ -406,6 +406,46 @@ AddressFileResult convertPostalTable(const QString &source, const QString &targe
 
 // ---- import ------------------------------------------------------------------------------------
 
+namespace {
+
+// The first chain of parent links that comes back to where it started ("a → b → a"), with the
+// record of its first node in the file; empty when every chain ends (at a blank parent or one
+// the file does not hold). Such a tree would have nodes that no level above reaches.
+QString parentLoop(const QList<QVariantHash> &values, const QList<int> &records, int *record)
+{
+    QHash<QString, QString> parentOf;
+    QHash<QString, int> recordOf;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString serno = values[i].value(QStringLiteral("serno")).toString().trimmed();
+        parentOf.insert(serno, values[i].value(QStringLiteral("fatherno")).toString().trimmed());
+        recordOf.insert(serno, records[i]);
+    }
+    QSet<QString> ends;   // nodes whose chain is known to end
+    for (int i = 0; i < values.size(); ++i) {
+        QStringList chain;
+        QString node = values[i].value(QStringLiteral("serno")).toString().trimmed();
+        while (!node.isEmpty() && parentOf.contains(node) && !ends.contains(node)) {
+            if (const qsizetype at = chain.indexOf(node); at >= 0) {
+                QStringList loop = chain.mid(at);
+                *record = recordOf.value(loop.first());
+                for (const QString &n : loop)
+                    *record = std::min(*record, recordOf.value(n));
+                while (recordOf.value(loop.first()) != *record)
+                    loop.append(loop.takeFirst());
+                loop << loop.first();
+                return loop.join(QStringLiteral(" → "));
+            }
+            chain << node;
+            node = parentOf.value(node);
+        }
+        for (const QString &n : chain)
+            ends.insert(n);
+    }
+    return {};
+}
+
+} // namespace
+
 AddressFileResult importAddressTree(const QSqlDatabase &db, const QString &path)
 {
     AddressFileResult res;
@@ -426,6 +466,7 @@ AddressFileResult importAddressTree(const QSqlDatabase &db, const QString &path)
     // Every record is checked before the tree is touched: Big5 text, each value within its
     // field of the tree, no serial twice.
     QList<QVariantHash> values;
+    QList<int> records;   // the record number of each value
     QSet<QString> serials;
     int record = 0;
     for (int r = 0; r < t.recordCount(); ++r) {
@@ -457,6 +498,11 @@ AddressFileResult importAddressTree(const QSqlDatabase &db, const QString &path)
         }
         serials.insert(serno);
         values << v;
+        records << record;
+    }
+    if (const QString loop = parentLoop(values, records, &record); !loop.isEmpty()) {
+        res.message = recordFault(path, record, QStringLiteral("fatherno"), QStringLiteral("上層序號形成循環(%1)").arg(loop));
+        return res;
     }
 
     db::WriteTransaction tx(db);

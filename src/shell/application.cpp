@@ -13,6 +13,7 @@
 #include "shell/menuitems.h"
 #include "shell/mmenu.h"
 #include "shell/shellforms.h"
+#include "shell/siterecovery.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,7 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
     std::unique_ptr<MainWindow> window;
 
     StartupWindows w;
+    w.checkData = [&store] { return checkSiteData(app().programFolder(), store.filePath()); };
     // A changed version opens the maintenance window for the structure update.
     w.structureUpdate = [] { showForm(QStringLiteral("autondx")); };
     w.openData = [&store] {
@@ -73,6 +75,7 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
             // Told now, not at the first save.
             if (store.isReadOnly()) {
                 msgbox(QStringLiteral("S") + store.readOnlyNotice());
+                markStoreHeld(app().programFolder(), store.filePath());
                 return true;
             }
             // An existing store gets the indexes the tables have been given since it was built.
@@ -86,8 +89,10 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
                            "update the structure again: ")
                        + skipped.join(QLatin1String(", ")));
             // A new store gets the function list (a structure update renews it).
-            if (ensureMenuItems(store.connection(), &error))
+            if (ensureMenuItems(store.connection(), &error)) {
+                markStoreHeld(app().programFolder(), store.filePath());
                 return true;
+            }
         }
         // What is wrong and what to do; the driver's own text as the detail.
         if (error.startsWith(QLatin1Char('W')))

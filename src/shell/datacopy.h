@@ -3,12 +3,23 @@
 //
 // Both refuse while any other holder (another station, another store of this program) has the
 // data folder, or another window of this program has data open: the work runs under the store's
-// exclusive use. The copy is made whole in a staging folder inside the target and only then
-// renamed in, so a failure leaves the target as it was. A backup removes from its target only the
-// files an earlier backup wrote there (listed in its manifest); the live store is copied through
-// SQLite's online backup. A restore first keeps the data it replaces in a dated folder under the
-// program folder's bak, closes this run's connections, puts the copy in place and reopens the
-// store; the backup's settings file goes to the program folder, never into the data folder.
+// exclusive use. The copy is made whole in a staging folder made new inside the target (its
+// name completed by the system when it makes it), checked (a store must read whole) and put on
+// the disk; only then each file is renamed over its old one, so the store is never missing, and
+// the old files the new set does not hold are removed last. A backup removes from its target
+// only the files an earlier backup wrote there (listed in its manifest); the live store is
+// copied through SQLite's online backup. A restore first keeps the data it replaces in a dated
+// folder under the program folder's bak (made under another name, checked, then renamed),
+// closes this run's connections, puts the copy in place and reopens the store; the backup's
+// settings file goes to the program folder, never into the data folder.
+//
+// What a copy is doing is recorded in the program folder before the target changes, so a run
+// cut off anywhere is dealt with at the next start (recoverInterruptedCopy): a copy cut off
+// before its swap is thrown away, a swap is finished once its staged store reads whole again,
+// and a restore that can be neither finished nor given up goes back to the kept copy.
+//
+// Leftover staging folders, and links planted in their place, are removed without following a
+// link.
 
 #include <QString>
 
@@ -22,6 +33,8 @@ namespace vm {
 
 // The manifest of a backup folder: the names of the files that backup wrote, one a line.
 inline constexpr auto kBackupManifest = "vmbackup.lst";
+// The record of a copy under way, in the program folder.
+inline constexpr auto kCopyJournal = "vmcopy.run";
 
 struct DataCopyRequest
 {
@@ -33,6 +46,9 @@ struct DataCopyRequest
     // Called before each file is copied into the staging folder; false makes the copy fail there
     // (the tests' injected failure).
     std::function<bool(const QString &file)> beforeCopy;
+    // Called as the copy passes its stages: "staged", "keeping", "kept", "swapping",
+    // "renamed <file>", "settings", "removed" (a test's helper process stops there).
+    std::function<void(const QString &step)> atStep;
 };
 
 struct DataCopyResult
@@ -44,6 +60,19 @@ struct DataCopyResult
 
 DataCopyResult backupData(const DataCopyRequest &request);
 DataCopyResult restoreData(const DataCopyRequest &request);
+
+// What the start found of a copy that an earlier run left unfinished.
+struct CopyRecovery
+{
+    bool pending = false;           // there was one
+    bool ok = true;                 // the data may be opened (old or restored, whole)
+    bool settingsReplaced = false;  // a finished restore put its settings file in place
+    QString message;                // what the clerk is told (the whole box text)
+};
+
+// Finishes or undoes a backup or restore that an earlier run left unfinished (see above). Run
+// at the start, before anything opens the store.
+CopyRecovery recoverInterruptedCopy(const QString &programFolder);
 
 // A folder as typed: trimmed, backslashes as slashes, a closing slash added (empty stays empty).
 QString folderWithSeparator(const QString &typed);

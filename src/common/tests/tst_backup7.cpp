@@ -158,6 +158,55 @@ private slots:
         QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 7);
     }
 
+    // Links planted in place of the staging folder, the old copy's folder or the day's folder,
+    // pointing at a folder of someone else's: removed, never followed; the backup complete.
+    void plantedLinks_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("staging") << ".7.new";
+        QTest::newRow("old copy") << ".7.old";
+        QTest::newRow("day folder") << "7";
+    }
+
+    void plantedLinks()
+    {
+        QFETCH(QString, planted);
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kSunday));
+        const QDir root(QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60")));
+        QTemporaryDir victim;
+        writeFile(QDir(victim.path()).filePath(QStringLiteral("keep.txt")), "mine");
+        const QString link = root.filePath(planted);
+        if (planted == QLatin1String("7"))
+            QVERIFY(QDir(link).removeRecursively());
+        QVERIFY(QFile::link(victim.path(), link));
+        QVERIFY(backup7(kSunday));
+        QCOMPARE(site->messenger().texts().last(), QStringLiteral("S備份完成,請離開系統,重新進入!"));
+        QCOMPARE(QDir(victim.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep.txt")});
+        QCOMPARE(readFile(QDir(victim.path()).filePath(QStringLiteral("keep.txt"))), QByteArray("mine"));
+        const QFileInfo day(root.filePath(QStringLiteral("7")));
+        QVERIFY(day.isDir() && !day.isSymLink());
+        QCOMPARE(readFile(root.filePath(QStringLiteral("7/rpt/list.json"))), QByteArray("{}"));
+        QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("7/data/vmerp.db"))));
+        QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 7);
+    }
+
+    // A run cut off between setting the previous copy aside and renaming the new one in: the
+    // next run puts the previous copy back, so a copy that then fails still leaves it.
+    void previousCopySetAside()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kMonday));
+        const QDir root(QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60")));
+        QVERIFY(QDir().rename(root.filePath(QStringLiteral("1")), root.filePath(QStringLiteral(".1.old.a1b2c3"))));
+        QDir(site->filePath(QStringLiteral("scr"))).removeRecursively();   // this run's copy fails
+        QVERIFY(backup7(kMonday));
+        QVERIFY(site->messenger().texts().last().contains(QStringLiteral("資料被暫用或是檔案不存在")));
+        QCOMPARE(readFile(root.filePath(QStringLiteral("1/scr/Scr_ctm.js"))), QByteArray("1;"));
+        QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 7);
+    }
+
     void stopsBeforeTheCopy_data()
     {
         QTest::addColumn<bool>("english");

@@ -197,6 +197,33 @@ private Q_SLOTS:
         QCOMPARE(app()._xoldverno, stored);
     }
 
+    // The data check comes before anything opens the store: refused, nothing opens it; a restore
+    // finished with its settings file makes the run read that file.
+    void dataCheck()
+    {
+        auto s = site();
+        Windows w;
+        StartupWindows refused = w.make();
+        refused.checkData = [] { return DataCheck::Refused; };
+        QCOMPARE(runStartup(refused), StartupEnd::DataUnavailable);
+        QCOMPARE(w.opens + w.updates + w.mainWindows, 0);
+
+        StartupWindows restored = w.make();
+        restored.checkData = [] {
+            AppContext other = app();
+            other._xtel = QStringLiteral("restored");
+            saveSettingsFile(settingsFilePath(), other);
+            return DataCheck::SettingsRestored;
+        };
+        QString telWhenOpened;
+        restored.openData = [&telWhenOpened] {
+            telWhenOpened = app()._xtel.trimmed();
+            return true;
+        };
+        QCOMPARE(runStartup(restored), StartupEnd::Shutdown);
+        QCOMPARE(telWhenOpened, QStringLiteral("restored"));
+    }
+
     // A new site records the running version with its first settings file: nothing to update.
     void newSite()
     {

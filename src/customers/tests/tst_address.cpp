@@ -442,6 +442,15 @@ void TstAddress::badFiles_data()
     test::DbfSpec twice{kTreeColumns};
     twice.rows = {node("100001", "", "台北市"), node("100002", "", "新竹市"), node("100001", "", "台中市")};
     QTest::newRow("a serial repeated in the last record") << false << test::dbfBytes(twice) << "序號 100001 重複";
+    // Parents that lead back to themselves, the loop named from its first record.
+    test::DbfSpec loop{kTreeColumns};
+    loop.rows = {node("100001", "", "台北市"), node("300001", "200002", "重慶南路"), node("200002", "200001", "中正區"),
+                 node("200001", "200002", "大同區")};
+    QTest::newRow("parent links in a loop")
+        << false << test::dbfBytes(loop) << "第 3 筆的欄位 fatherno 上層序號形成循環(200002 → 200001 → 200002)";
+    test::DbfSpec own{kTreeColumns};
+    own.rows = {node("100001", "100001", "台北市")};
+    QTest::newRow("its own parent") << false << test::dbfBytes(own) << "第 1 筆的欄位 fatherno 上層序號形成循環(100001 → 100001)";
     test::DbfSpec lacking{{{"serno", 'C', 6}, {"name", 'C', 16}}};
     lacking.rows = {{QStringLiteral("100001"), QStringLiteral("台北市")}};
     QTest::newRow("import file lacking a field") << false << test::dbfBytes(lacking)

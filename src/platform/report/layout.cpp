@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace vm::report {
 
 QString defaultFontFamily()
@@ -18,6 +20,10 @@ QString defaultFontFamily()
 }
 
 namespace {
+
+// The largest size anything on a page can have, in millimetres (and font sizes in points): 200
+// inches, the largest page a PDF holds.
+constexpr double kLargest = 5080;
 
 struct Reader {
     QString error;
@@ -39,8 +45,58 @@ struct Reader {
             return fail(where, QStringLiteral("\"%1\" 應為數字").arg(QLatin1String(key)));
         if (nonNegative && v.toDouble() < 0)
             return fail(where, QStringLiteral("\"%1\" 不可為負數").arg(QLatin1String(key)));
+        if (!std::isfinite(v.toDouble()) || std::abs(v.toDouble()) > kLargest)
+            return fail(where, QStringLiteral("\"%1\" 超過紙張可有的大小(%2)").arg(QLatin1String(key)).arg(kLargest));
         out = v.toDouble();
         return true;
+    }
+
+    // The members of other kinds: absent gives the default, a value of another type is refused.
+    QJsonObject object(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isObject())
+            fail(where, QStringLiteral("\"%1\" 應為物件").arg(QLatin1String(key)));
+        return v.toObject();
+    }
+
+    QJsonArray array(const QJsonObject &o, const char *key, const QString &where)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isArray())
+            fail(where, QStringLiteral("\"%1\" 應為陣列").arg(QLatin1String(key)));
+        return v.toArray();
+    }
+
+    QString text(const QJsonObject &o, const char *key, const QString &where, const QString &fallback = QString())
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isString())
+            fail(where, QStringLiteral("\"%1\" 應為文字").arg(QLatin1String(key)));
+        return v.toString(fallback);
+    }
+
+    bool flag(const QJsonObject &o, const char *key, const QString &where, bool fallback)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isUndefined() && !v.isBool())
+            fail(where, QStringLiteral("\"%1\" 應為 true 或 false").arg(QLatin1String(key)));
+        return v.toBool(fallback);
+    }
+
+    int whole(const QJsonObject &o, const char *key, const QString &where, int fallback)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        const double d = v.toDouble(0.5);
+        if (!v.isDouble() || d != std::floor(d) || std::abs(d) > 10000) {
+            fail(where, QStringLiteral("\"%1\" 應為整數").arg(QLatin1String(key)));
+            return fallback;
+        }
+        return int(d);
     }
 
     bool font(const QJsonValue &v, const FontSpec &base, FontSpec &out, const QString &where)
@@ -51,16 +107,15 @@ struct Reader {
         if (!v.isObject())
             return fail(where, QStringLiteral("字型應為物件"));
         const QJsonObject o = v.toObject();
-        if (o.contains(QLatin1String("family")))
-            out.family = o.value(QLatin1String("family")).toString();
+        out.family = text(o, "family", where, out.family);
         if (!number(o, "size", out.size, where))
             return false;
         if (out.size <= 0)
             return fail(where, QStringLiteral("字型大小應大於 0"));
-        out.bold = o.value(QLatin1String("bold")).toBool(out.bold);
-        out.italic = o.value(QLatin1String("italic")).toBool(out.italic);
-        out.underline = o.value(QLatin1String("underline")).toBool(out.underline);
-        return true;
+        out.bold = flag(o, "bold", where, out.bold);
+        out.italic = flag(o, "italic", where, out.italic);
+        out.underline = flag(o, "underline", where, out.underline);
+        return error.isEmpty();
     }
 
     QHash<QString, FontSpec> fonts;
@@ -72,7 +127,7 @@ struct Reader {
         static const QHash<QString, ItemKind> kinds = {
             {"text", ItemKind::Text},   {"field", ItemKind::Field}, {"expression", ItemKind::Expression},
             {"line", ItemKind::Line},   {"box", ItemKind::Box},     {"picture", ItemKind::Picture}};
-        const QString type = o.value(QLatin1String("type")).toString();
+        const QString type = text(o, "type", where);
         if (!kinds.contains(type))
             return fail(where, QStringLiteral("不明的項目種類 \"%1\"").arg(type));
         it.kind = kinds.value(type);
@@ -81,10 +136,12 @@ struct Reader {
             || !number(o, "width", w, where) || !number(o, "height", h, where))
             return false;
         it.rect = QRectF(x, y, w, h);
-        it.text = o.value(QLatin1String("text")).toString();
-        it.field = o.value(QLatin1String("field")).toString();
-        it.expression = o.value(QLatin1String("expression")).toString();
-        it.file = o.value(QLatin1String("file")).toString();
+        it.text = text(o, "text", where);
+        it.field = text(o, "field", where);
+        it.expression = text(o, "expression", where);
+        it.file = text(o, "file", where);
+        if (!error.isEmpty())
+            return false;
         if (it.kind == ItemKind::Field && it.field.isEmpty())
             return fail(where, QStringLiteral("欄位項目缺少 \"field\""));
         if (it.kind == ItemKind::Expression && it.expression.trimmed().isEmpty())
@@ -99,7 +156,7 @@ struct Reader {
         } else if (!font(f, defaultFont, it.font, where)) {
             return false;
         }
-        const QString align = o.value(QLatin1String("align")).toString(QStringLiteral("left"));
+        const QString align = text(o, "align", where, QStringLiteral("left"));
         if (align == QLatin1String("left"))
             it.align = Qt::AlignLeft;
         else if (align == QLatin1String("center"))
@@ -108,15 +165,17 @@ struct Reader {
             it.align = Qt::AlignRight;
         else
             return fail(where, QStringLiteral("不明的對齊方式 \"%1\"").arg(align));
-        it.wrap = o.value(QLatin1String("wrap")).toBool(false);
-        it.decimals = o.value(QLatin1String("decimals")).toInt(-1);
+        it.wrap = flag(o, "wrap", where, false);
+        it.decimals = whole(o, "decimals", where, -1);
         if (it.decimals > 4)
             return fail(where, QStringLiteral("小數位數最多 4 位"));
-        it.thousands = o.value(QLatin1String("thousands")).toBool(false);
+        it.thousands = flag(o, "thousands", where, false);
+        if (!error.isEmpty())
+            return false;
         static const QHash<QString, Aggregate> aggs = {
             {"", Aggregate::None},   {"sum", Aggregate::Sum}, {"count", Aggregate::Count},
             {"avg", Aggregate::Avg}, {"min", Aggregate::Min}, {"max", Aggregate::Max}};
-        const QString agg = o.value(QLatin1String("aggregate")).toString();
+        const QString agg = text(o, "aggregate", where);
         if (!aggs.contains(agg))
             return fail(where, QStringLiteral("不明的統計方式 \"%1\"").arg(agg));
         it.aggregate = aggs.value(agg);
@@ -139,7 +198,7 @@ struct Reader {
         } else {
             return fail(where, QStringLiteral("\"reset\" 應為 report、page 或群組層次"));
         }
-        it.name = o.value(QLatin1String("name")).toString();
+        it.name = text(o, "name", where);
         if (!it.name.isEmpty() && (it.aggregate == Aggregate::None || !vm::script::ReportExpr::isIdentifier(it.name)))
             return fail(where, QStringLiteral("\"name\" 只用於統計項目,且應為合法名稱"));
         if (!number(o, "pen", it.pen, where))
@@ -162,6 +221,9 @@ struct Reader {
         const QJsonObject o = v.toObject();
         if (!number(o, "height", b.height, where))
             return false;
+        // Every row takes a detail band: one without height could never be placed.
+        if (kind == BandKind::Detail && b.height <= 0)
+            return fail(where, QStringLiteral("明細區段的高度應大於 0"));
         const QJsonValue items = o.value(QLatin1String("items"));
         if (!items.isUndefined() && !items.isArray())
             return fail(where, QStringLiteral("\"items\" 應為陣列"));
@@ -195,16 +257,16 @@ std::optional<Layout> parseLayout(const QByteArray &json, QString *error)
     const QJsonObject root = doc.object();
     Reader r;
     Layout l;
-    l.name = root.value(QLatin1String("name")).toString();
+    l.name = r.text(root, "name", QString());
 
-    const QJsonObject page = root.value(QLatin1String("page")).toObject();
+    const QJsonObject page = r.object(root, "page", QString());
     r.number(page, "width", l.page.width, QStringLiteral("page"));
     r.number(page, "height", l.page.height, QStringLiteral("page"));
-    const QString orient = page.value(QLatin1String("orientation")).toString(QStringLiteral("portrait"));
+    const QString orient = r.text(page, "orientation", QStringLiteral("page"), QStringLiteral("portrait"));
     if (orient != QLatin1String("portrait") && orient != QLatin1String("landscape"))
         r.fail(QStringLiteral("page"), QStringLiteral("\"orientation\" 應為 portrait 或 landscape"));
     l.page.landscape = orient == QLatin1String("landscape");
-    const QJsonObject margins = page.value(QLatin1String("margins")).toObject();
+    const QJsonObject margins = r.object(page, "margins", QStringLiteral("page"));
     r.number(margins, "left", l.page.marginLeft, QStringLiteral("page.margins"));
     r.number(margins, "top", l.page.marginTop, QStringLiteral("page.margins"));
     r.number(margins, "right", l.page.marginRight, QStringLiteral("page.margins"));
@@ -218,18 +280,18 @@ std::optional<Layout> parseLayout(const QByteArray &json, QString *error)
     base.family = defaultFontFamily();
     r.font(root.value(QLatin1String("font")), base, l.font, QStringLiteral("font"));
     r.defaultFont = l.font;
-    const QJsonObject fonts = root.value(QLatin1String("fonts")).toObject();
+    const QJsonObject fonts = r.object(root, "fonts", QString());
     for (auto it = fonts.begin(); it != fonts.end(); ++it) {
         FontSpec f;
         r.font(it.value(), l.font, f, QStringLiteral("fonts.") + it.key());
         r.fonts.insert(it.key(), f);
     }
-    l.printerSettings = root.value(QLatin1String("printer")).toString();
-    l.driverData = root.value(QLatin1String("driverData")).toString();
+    l.printerSettings = r.text(root, "printer", QString());
+    l.driverData = r.text(root, "driverData", QString());
 
-    const QJsonArray groups = root.value(QLatin1String("groups")).toArray();
+    const QJsonArray groups = r.array(root, "groups", QString());
     r.groupCount = int(groups.size());
-    const QJsonObject bands = root.value(QLatin1String("bands")).toObject();
+    const QJsonObject bands = r.object(root, "bands", QString());
     for (auto it = bands.begin(); it != bands.end(); ++it) {
         static const QStringList known = {"title", "pageHeader", "detail", "pageFooter", "summary"};
         if (!known.contains(it.key()))
@@ -242,22 +304,24 @@ std::optional<Layout> parseLayout(const QByteArray &json, QString *error)
     r.band(bands.value(QLatin1String("summary")), BandKind::Summary, 0, l.summary, QStringLiteral("bands.summary"));
     for (int i = 0; i < groups.size(); ++i) {
         const QString w = QStringLiteral("groups[%1]").arg(i);
+        if (!groups.at(i).isObject())
+            r.fail(w, QStringLiteral("群組應為物件"));
         const QJsonObject g = groups.at(i).toObject();
         Group grp;
-        grp.expression = g.value(QLatin1String("expression")).toString();
+        grp.expression = r.text(g, "expression", w);
         if (grp.expression.trimmed().isEmpty())
             r.fail(w, QStringLiteral("群組缺少 \"expression\""));
-        grp.newPage = g.value(QLatin1String("newPage")).toBool(false);
+        grp.newPage = r.flag(g, "newPage", w, false);
         r.band(g.value(QLatin1String("header")), BandKind::GroupHeader, i + 1, grp.header, w + QStringLiteral(".header"));
         r.band(g.value(QLatin1String("footer")), BandKind::GroupFooter, i + 1, grp.footer, w + QStringLiteral(".footer"));
         l.groups.append(grp);
     }
 
     if (root.contains(QLatin1String("label"))) {
-        const QJsonObject lo = root.value(QLatin1String("label")).toObject();
+        const QJsonObject lo = r.object(root, "label", QString());
         LabelSetup ls;
-        ls.across = lo.value(QLatin1String("across")).toInt(1);
-        ls.down = lo.value(QLatin1String("down")).toInt(1);
+        ls.across = r.whole(lo, "across", QStringLiteral("label"), 1);
+        ls.down = r.whole(lo, "down", QStringLiteral("label"), 1);
         r.number(lo, "width", ls.width, QStringLiteral("label"));
         r.number(lo, "height", ls.height, QStringLiteral("label"));
         r.number(lo, "hgap", ls.hgap, QStringLiteral("label"));

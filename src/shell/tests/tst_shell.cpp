@@ -18,10 +18,12 @@
 #include "shell/mmenu.h"
 #include "shell/password.h"
 #include "shell/shellforms.h"
+#include "shell/siterecovery.h"
 #include "shell/vmtool.h"
 #include "testsupport/storesite.h"
 #include "testsupport/tempsite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -106,6 +108,31 @@ private Q_SLOTS:
         QVERIFY(built);
         QVERIFY(!app().started);
         QVERIFY(QFile::exists(db::Store::fileIn(site.filePath(QStringLiteral("data")))));
+    }
+
+    // The first start of a site builds its store and records it; once the store has gone, a
+    // start names it and asks: No ends the run with nothing built, Yes starts with an empty one.
+    void storeGoneFromAUsedSite()
+    {
+        test::TempSite site([](AppContext &c) { c._xoldverno = QStringLiteral("06.00.0028"); });
+        ApplicationHooks hooks;
+        hooks.built = [](MainWindow *) { QTimer::singleShot(0, [] { clearEvents(); }); };
+        QCOMPARE(runApplication(hooks), StartupEnd::Shutdown);
+        QVERIFY(site.messenger().texts().isEmpty());
+        const QString file = db::Store::fileIn(site.filePath(QStringLiteral("data")));
+        QVERIFY(QFile::exists(site.filePath(QLatin1String(kStoreMarker))));
+        QVERIFY(QFile::remove(file));
+
+        site.messenger().answer(BoxNo);
+        QCOMPARE(runApplication(hooks), StartupEnd::DataUnavailable);
+        QCOMPARE(site.messenger().texts().size(), 1);
+        QVERIFY(site.messenger().texts().first().contains(QDir::toNativeSeparators(file)));
+        QVERIFY(!QFile::exists(file));
+
+        site.messenger().answer(BoxYes);
+        QCOMPARE(runApplication(hooks), StartupEnd::Shutdown);
+        QCOMPARE(site.messenger().texts().size(), 2);
+        QVERIFY(QFile::exists(file));
     }
 
     // A cancelled login still builds the menu bar and the main form, then shuts down at once.

@@ -95,6 +95,18 @@ void TestReport::badLayouts_data()
                                   << "bands: 不明的區段 \"footer\"";
     QTest::newRow("group without expression")
         << QByteArray(R"({"groups": [{"header": {"height": 5}}]})") << "groups[0]: 群組缺少 \"expression\"";
+    // Values of the wrong kind, and sizes no page can have.
+    QTest::newRow("bands not an object") << QByteArray(R"({"bands": [{"height": 5}]})") << "\"bands\" 應為物件";
+    QTest::newRow("groups not a list") << QByteArray(R"({"groups": {"expression": "kind"}})") << "\"groups\" 應為陣列";
+    QTest::newRow("text of an item not a text")
+        << QByteArray(R"({"bands": {"title": {"height": 5, "items": [{"type": "text", "text": 12}]}}})")
+        << "bands.title.items[0]: \"text\" 應為文字";
+    QTest::newRow("page 1e300 mm wide") << QByteArray(R"({"page": {"width": 1e300}})") << "page: \"width\" 超過紙張可有的大小";
+    QTest::newRow("item far off the page")
+        << QByteArray(R"({"bands": {"detail": {"height": 5, "items": [{"type": "line", "x": 1e9}]}}})")
+        << "bands.detail.items[0]: \"x\" 超過紙張可有的大小";
+    QTest::newRow("detail band of height 0") << QByteArray(R"({"bands": {"detail": {"height": 0}}})")
+                                             << "bands.detail: 明細區段的高度應大於 0";
     QTest::newRow("reset beyond the groups")
         << QByteArray(R"({"bands": {"summary": {"height": 5, "items": [{"type": "field", "field": "a", "aggregate": "sum", "reset": 2}]}}})")
         << "bands.summary.items[0]: \"reset\" 應為 report、page 或群組層次";
@@ -107,6 +119,14 @@ void TestReport::badLayouts()
     QString error;
     QVERIFY(!parseLayout(json, &error));
     QVERIFY2(error.startsWith(expected), qPrintable(error));
+    // Loaded from a report folder, the refusal names the file and the entry.
+    QTemporaryDir folder;
+    QFile f(folder.filePath("rpbad.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(json);
+    f.close();
+    QVERIFY(!loadLayout("rpbad", {folder.path()}, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("報表格式檔錯誤:") + f.fileName() + QLatin1Char(' ') + expected), qPrintable(error));
 }
 
 void TestReport::sampleToPdf()
