@@ -552,6 +552,7 @@ bool xbrowse::copyLine()
     db::BufferedView *v = view();
     if (pfixedrows || !open() || !v)
         return false;
+    const int from = v->currentRow();
     const int at = v->copyToEnd();
     if (at < 0)
         return false;
@@ -560,8 +561,9 @@ bool xbrowse::copyLine()
         v->renumber(no);
     if (lineCopied)
         lineCopied(at);
-    v->goTo(at);
-    focusFirstColumn(at);
+    const int current = copyKeepsCurrent && from >= 0 && from < v->rowCount() ? from : at;
+    v->goTo(current);
+    focusFirstColumn(current);
     return true;
 }
 
