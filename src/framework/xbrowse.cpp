@@ -155,7 +155,7 @@ public:
                 m_grid->cellCommitted(i.row(), c.field);
             return true;
         }
-        if (vc < 0 || role != Qt::EditRole)
+        if (vc < 0 || role != Qt::EditRole || !m_grid->open())
             return false;
         bool ok = false;
         const QVariant v = FieldBinding::fromText(m_view->column(vc), value.toString(), &ok);
