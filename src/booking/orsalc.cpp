@@ -361,11 +361,13 @@ void BookingForm::onOpened(const QVariantList &args)
             return true;
         };
         g->lineCopied = [this](int row) { lineCopied(1, row); };
+        g->copyKeepsCurrent = true;
         g->lineDeleted = [this] { totals(1); };
     }
     if (xbrowse *g = lineGrid(2)) {
         g->cellCommitted = [this](int row, const QString &field) { goodsCellLeft(row, field); };
         g->lineCopied = [this](int row) { lineCopied(2, row); };
+        g->copyKeepsCurrent = true;
         g->lineDeleted = [this] { totals(2); };
     }
     // The clerk's choice of a tax kind (not the box following the row it shows).
@@ -436,6 +438,8 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
         }
     }
     const Decimal zero;
+    // The line gets its key number when the clerk moves onto it, not from this append.
+    setProperty("appendingRoom", true);
     rooms()->appendValues({{L("line_no"), QVariant::fromValue(Decimal(1))},
                            {L("hsno"), room},
                            {L("hprice"), QVariant::fromValue(listprice)},
@@ -449,6 +453,7 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
                            {L("eatmark2"), eat[1]},
                            {L("eatmark3"), eat[2]},
                            {L("inmark"), 0}});
+    setProperty("appendingRoom", false);
     applyTotals(master(),
                 bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
                               settingNumber(L("amount_decimals"), 0)));
@@ -600,7 +605,7 @@ void BookingForm::refreshSums()
 void BookingForm::enterLine(int grid, const QModelIndex &cur)
 {
     db::BufferedView *lines = lineView(grid);
-    if (!editing() || !cur.isValid() || !lines || cur.row() >= lines->rowCount())
+    if (!editing() || !cur.isValid() || !lines || cur.row() >= lines->rowCount() || property("appendingRoom").toBool())
         return;
     const int r = cur.row();
     if (lines->value(r, L("line_no")).value<Decimal>().isZero())
@@ -711,13 +716,11 @@ void BookingForm::lineCopied(int grid, int row)
     db::BufferedView *lines = lineView(grid);
     if (!editing() || !lines || row < 0 || row >= lines->rowCount())
         return;
-    // The copy is a new line: a key number of its own, and (rooms) no stay and no deposit share.
+    // The copy takes every field of its line, 入住 and the deposit share too, and a key number of
+    // its own: no stay links to it (a stay names its line by the key number), so its 入住 may be
+    // unticked, and the next deposit or check-in spreads the shares again.
     lines->setValue(row, L("pkno"), 0);
     giveKeyNumber(master(), lines, row, grid == 1 ? L("imaxno") : L("smaxno"));
-    if (grid == 1) {
-        lines->setValue(row, L("inmark"), 0);
-        lines->setValue(row, L("eorpay"), QVariant::fromValue(Decimal()));
-    }
     totals(grid);
 }
 

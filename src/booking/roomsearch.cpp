@@ -12,6 +12,9 @@
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/text/decimal.h"
+#include "platform/text/trim.h"
+
+#include <QSqlQuery>
 
 namespace vm::booking {
 
@@ -199,11 +202,23 @@ bool FreeRoomWindow::takeIntoBooking(const QDate &first, const QDate &last)
     if ((lines->rowCount() > 0 || lines->deletedCount() > 0)
         && !askRefill("Y 明細內已有資料，是否要重新代入？"))
         return false;
-    // Lines from which stays were made stay as they are: the stays name them by their key.
+    // Every room line goes, except a line a stay was made from: the stay names its line by the
+    // booking number and the line's key (spkno), so that line and its key stay as they are, and
+    // the new lines take keys after every key given so far.
+    const QString booking = text::trimRight(head->value(L("salcno")).toString());
+    const auto namedByStay = [&](int row) {
+        if (booking.isEmpty())
+            return false;
+        QSqlQuery q(lines->database());
+        q.prepare(L("SELECT 1 FROM stay WHERE rtrim(salcno) = ? AND spkno = ? LIMIT 1"));
+        q.addBindValue(booking);
+        q.addBindValue(lines->value(row, L("pkno")).toInt());
+        return q.exec() && q.next();
+    };
     int highestKept = 0;
     bool keptAny = false;
     for (int r = lines->rowCount() - 1; r >= 0; --r) {
-        if (lines->value(r, L("inmark")).toInt() == 1) {
+        if (lines->value(r, L("pkno")).toInt() != 0 && namedByStay(r)) {
             keptAny = true;
             highestKept = qMax(highestKept, lines->value(r, L("pkno")).toInt());
         } else {

@@ -358,8 +358,8 @@ constexpr auto kMagic = "VMSETTINGS 1";
 // Every save ends the file with this line: a file without it was cut short and is refused.
 constexpr auto kEnd = "VMSETTINGS END";
 
-// The widest value a text variable takes, in Big5 bytes: the settings strings 500, the company
-// texts their own widths, folders and the other texts 254.
+// The width of a text variable in Big5 bytes: the settings strings 500, the company texts their
+// own widths, folders and the other texts 254.
 int widthOf(const Variable &v)
 {
     const QLatin1String name(v.name);
@@ -370,6 +370,20 @@ int widthOf(const Variable &v)
         {QStringLiteral("_xfax"), 30},      {QStringLiteral("_xmail"), 70},      {QStringLiteral("_xip"), 70},
         {QStringLiteral("_xetitle"), 70},   {QStringLiteral("_xeaddress1"), 70}, {QStringLiteral("_xeaddress2"), 70}};
     return company.value(QString(name), 254);
+}
+
+// The widest value the file takes for a text variable. A settings string is shaped after
+// loading (strings 1 to 9 and 0 padded or cut to 500 bytes, strings a to j kept as stored), so
+// any length a save may have written loads; only a value far beyond any string's width, which
+// cannot be a setting at all, refuses the file. The other texts take their own widths.
+constexpr int kStringLoadLimit = 65536;
+
+int loadLimitOf(const Variable &v)
+{
+    const QLatin1String name(v.name);
+    if (name.startsWith(QLatin1String("_xsysmark")) || name.startsWith(QLatin1String("_ysysmark")))
+        return kStringLoadLimit;
+    return widthOf(v);
 }
 
 QString escape(const QString &s)
@@ -539,8 +553,8 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
             return r;
         }
         if (const Variable *v = findVariable(name)) {
-            if (std::holds_alternative<TextMember>(v->member) && text::big5Width(value) > widthOf(*v)) {
-                bad(QStringLiteral("%1 的值超過 %2 個位元組").arg(name).arg(widthOf(*v)));
+            if (std::holds_alternative<TextMember>(v->member) && text::big5Width(value) > loadLimitOf(*v)) {
+                bad(QStringLiteral("%1 的值超過 %2 個位元組").arg(name).arg(loadLimitOf(*v)));
                 return r;
             }
             entries.append({v, type, value});

@@ -72,8 +72,8 @@ QString settingsFilePath();
 // Names of the settings variables that the file holds, in the order they are written.
 QStringList settingsVariableNames();
 
-// A text settings variable of ctx by its name (any letter case), with the widest value the file
-// takes for it in Big5 bytes; nullptr for a name that is no settings variable or a number one.
+// A text settings variable of ctx by its name (any letter case), with its width in Big5 bytes
+// (a settings string 500); nullptr for a name that is no settings variable or a number one.
 QString *textSettingsVariable(const QString &name, AppContext &ctx = app(), int *width = nullptr);
 // The name as the file writes it ("_XTITLE" gives "_xtitle"); empty for no settings variable.
 QString settingsVariableName(const QString &name);

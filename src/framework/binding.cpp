@@ -203,6 +203,11 @@ void ValueBinding::commit()
     const QMetaProperty p = userProperty();
     if (!f || !m_input || !p.isValid() || m_view->eof())
         return;
+    if (!modeTakesInput(inputMode(m_input))) {
+        // Outside adding and editing no input writes: the widget shows the buffer again.
+        refresh();
+        return;
+    }
     QVariant v;
     if (QComboBox *box = typedCombo()) {
         // An item's text stores the item's value; typed text is stored as typed.

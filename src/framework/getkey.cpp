@@ -269,6 +269,11 @@ bool FieldBinding::commit(QString *why)
     const db::FieldDef *f = fieldDef();
     if (!f || !m_view || m_view->eof())
         return true;
+    if (!modeTakesInput(inputMode(m_input))) {
+        // Outside adding and editing nothing is written: the box shows the buffer again.
+        refresh();
+        return true;
+    }
     bool ok = false;
     const QVariant v = fromText(*f, inputText(), &ok);
     if (!ok) {

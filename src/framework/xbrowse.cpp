@@ -155,7 +155,7 @@ public:
                 m_grid->cellCommitted(i.row(), c.field);
             return true;
         }
-        if (vc < 0 || role != Qt::EditRole)
+        if (vc < 0 || role != Qt::EditRole || !m_grid->open())
             return false;
         bool ok = false;
         const QVariant v = FieldBinding::fromText(m_view->column(vc), value.toString(), &ok);
@@ -552,6 +552,7 @@ bool xbrowse::copyLine()
     db::BufferedView *v = view();
     if (pfixedrows || !open() || !v)
         return false;
+    const int from = v->currentRow();
     const int at = v->copyToEnd();
     if (at < 0)
         return false;
@@ -560,8 +561,9 @@ bool xbrowse::copyLine()
         v->renumber(no);
     if (lineCopied)
         lineCopied(at);
-    v->goTo(at);
-    focusFirstColumn(at);
+    const int current = copyKeepsCurrent && from >= 0 && from < v->rowCount() ? from : at;
+    v->goTo(current);
+    focusFirstColumn(current);
     return true;
 }
 

@@ -120,6 +120,8 @@ public:
     std::function<void(int row, const QString &field)> cellCommitted;
     std::function<bool(int row, const QString &field)> cellDoubleClicked;
     std::function<void(int row)> lineCopied;
+    // After a copy the copied line stays current instead of the copy.
+    bool copyKeepsCurrent = false;
     std::function<void()> lineDeleted;
 
 Q_SIGNALS:

@@ -223,26 +223,20 @@ void RestDayForm::copyMonth()
     if (!editing())
         return;
     const QString month = master()->value(QStringLiteral("hmonth")).toString();
-    if (!checkMonth())
-        return;
     const QString source = showForm(QStringLiteral("getcprst"), {QString(), QVariant::fromValue<QObject *>(session())});
     if (source.startsWith(QLatin1String("NOSHOW")) || source.trimmed().isEmpty())
         return;
-    const RestDays::Copy c = RestDays::copyMonth(master()->database(), source, monthText(), RestDays::taiwanYears());
-    if (!c.found) {
+    // The other month's lines come as they are, dates and line numbers too, with its day counts;
+    // the clerk moves the dates.
+    const RestDays::Copy c = RestDays::copyMonth(master()->database(), source);
+    if (c.found) {
+        fillLines(c.lines);
+        master()->setValue(QStringLiteral("monthday"), QVariant::fromValue(text::Decimal(c.monthday)));
+        master()->setValue(QStringLiteral("hwkday"), QVariant::fromValue(text::Decimal(c.hwkday)));
+    } else {
         msgbox(tx2("S無資料", "SNo data"));
-        return;
     }
-    fillLines(c.lines);
-    master()->setValue(QStringLiteral("monthday"), QVariant::fromValue(text::Decimal(c.monthday)));
-    master()->setValue(QStringLiteral("hwkday"), QVariant::fromValue(text::Decimal(c.hwkday)));
     master()->setValue(QStringLiteral("hmonth"), month);   // the month itself is not copied
-    if (!c.dropped.isEmpty()) {
-        QStringList days;
-        for (const QDate &d : c.dropped)
-            days << text::formatDate(d, app().dateFormatCode);
-        msgbox(tx2("S本月份沒有下列日期,未複製:", "SThe month has no such day; not copied: ") + days.join(QLatin1String(", ")));
-    }
 }
 
 bool RestDayForm::prepareSave()

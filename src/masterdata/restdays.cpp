@@ -3,6 +3,7 @@
 #include "common/settings.h"
 #include "platform/db/values.h"
 #include "platform/db/schema.h"
+#include "platform/text/decimal.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -56,40 +57,36 @@ QList<RestLine> RestDays::weeklyLines(const QString &month, bool taiwan)
     return out;
 }
 
-RestDays::Copy RestDays::copyMonth(const QSqlDatabase &db, const QString &sourceNo, const QString &targetMonth,
-                                   bool taiwan)
+RestDays::Copy RestDays::copyMonth(const QSqlDatabase &db, const QString &sourceNo)
 {
     Copy c;
-    const QDate first = firstDay(targetMonth, taiwan);
     const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("rstitem"));
-    if (!t)
+    const db::TableDef *h = db::SchemaRegistry::instance().table(QStringLiteral("rstday"));
+    if (!t || !h)
         return c;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT holdate, holdnote, holdrem, worktype FROM rstitem WHERE rstno = ? "
+    q.prepare(QStringLiteral("SELECT line_no, holdate, holdnote, holdrem, worktype FROM rstitem WHERE rstno = ? "
                              "ORDER BY line_no, \"_id\""));
     q.addBindValue(sourceNo.trimmed());
     if (!q.exec())
         return c;
     while (q.next()) {
         c.found = true;
-        const QDate from = db::fromStorage(*t->field(QStringLiteral("holdate")), q.value(0)).toDate();
         RestLine l;
-        l.note = q.value(1).toString();
-        l.remark = q.value(2).toString();
-        l.worktype = q.value(3).toString();
-        if (from.isValid() && first.isValid()) {
-            // The same day of the target month; a day the month lacks is left out.
-            if (from.day() > first.daysInMonth()) {
-                c.dropped << from;
-                continue;
-            }
-            l.date = QDate(first.year(), first.month(), from.day());
-        }
-        l.lineNo = int(c.lines.size()) + 1;
+        l.lineNo = int(db::fromStorage(*t->field(QStringLiteral("line_no")), q.value(0)).value<text::Decimal>().integerPart());
+        l.date = db::fromStorage(*t->field(QStringLiteral("holdate")), q.value(1)).toDate();
+        l.note = q.value(2).toString();
+        l.remark = q.value(3).toString();
+        l.worktype = q.value(4).toString();
         c.lines << l;
     }
-    c.monthday = first.isValid() ? first.daysInMonth() : 0;
-    c.hwkday = qMax(0, c.monthday - int(c.lines.size()));
+    QSqlQuery m(db);
+    m.prepare(QStringLiteral("SELECT monthday, hwkday FROM rstday WHERE rstno = ? ORDER BY \"_id\" LIMIT 1"));
+    m.addBindValue(sourceNo.trimmed());
+    if (m.exec() && m.next()) {
+        c.monthday = int(db::fromStorage(*h->field(QStringLiteral("monthday")), m.value(0)).value<text::Decimal>().integerPart());
+        c.hwkday = int(db::fromStorage(*h->field(QStringLiteral("hwkday")), m.value(1)).value<text::Decimal>().integerPart());
+    }
     return c;
 }
 

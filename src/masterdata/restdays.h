@@ -39,15 +39,14 @@ public:
     static QList<RestLine> weeklyLines(const QString &month, bool taiwan);
 
     struct Copy {
-        QList<RestLine> lines;      // on the same days of the target month, numbered 1..n
-        QList<QDate> dropped;       // dates of the source whose day the target month lacks
-        int monthday = 0;           // days of the target month
-        int hwkday = 0;             // those days less the copied lines
+        QList<RestLine> lines;      // as stored, in line order
+        int monthday = 0;           // the source month's days
+        int hwkday = 0;             // and working days
         bool found = false;         // the source month had lines
     };
-    // The rest days of the schedule `sourceNo` in line order, moved to the same days of the
-    // target month. Every value is a bound parameter.
-    static Copy copyMonth(const QSqlDatabase &db, const QString &sourceNo, const QString &targetMonth, bool taiwan);
+    // The rest days of the schedule `sourceNo` in line order, with their own line numbers and
+    // dates, and the month's day counts. Every value is a bound parameter.
+    static Copy copyMonth(const QSqlDatabase &db, const QString &sourceNo);
 };
 
 } // namespace vm::masterdata

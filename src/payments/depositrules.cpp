@@ -32,11 +32,8 @@ QVariant toStore(const char *table, const char *field, Decimal d)
 
 } // namespace
 
-QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay)
+QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay, Decimal h)
 {
-    Decimal h;
-    for (const Decimal &a : lineAmounts)
-        h += a;
     QList<Decimal> shares;
     Decimal given;
     for (int i = 0; i < lineAmounts.size(); ++i) {
@@ -57,13 +54,14 @@ bool spreadorpay(const QSqlDatabase &db, const QString &salcno)
     if (no.isEmpty())
         return true;
     QSqlQuery head(db);
-    head.prepare(L("SELECT orpay FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
+    head.prepare(L("SELECT orpay, hamount FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
     head.addBindValue(no);
     if (!head.exec())
         return false;
     if (!head.next())
         return true;   // no such booking: nothing to spread
     const Decimal orpay = fromStore(head.value(0));
+    const Decimal hamount = fromStore(head.value(1));
     QSqlQuery lines(db);
     lines.prepare(L("SELECT _id, saleprice, tradeqty FROM orsitem WHERE salcno = ? ORDER BY _id"));
     lines.addBindValue(no);
@@ -75,7 +73,7 @@ bool spreadorpay(const QSqlDatabase &db, const QString &salcno)
         ids << lines.value(0).toLongLong();
         amounts << fromStore(lines.value(1)) * Decimal::fromScaled(lines.value(2).toLongLong(), 3);
     }
-    const QList<Decimal> shares = spreadShares(amounts, orpay);
+    const QList<Decimal> shares = spreadShares(amounts, orpay, hamount);
     QSqlQuery write(db);
     write.prepare(L("UPDATE orsitem SET eorpay = ? WHERE _id = ?"));
     for (int i = 0; i < ids.size(); ++i) {

@@ -16,11 +16,13 @@ using text::Decimal;
 
 // The shares of lines whose amounts (price per night x nights) are given, in their order: each
 // but the last P x amount / H rounded to whole units (halves away from zero), the last P less the
-// shares before it. H is the sum of the amounts; H = 0 gives every line but the last 0.
-QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay);
+// shares before it, so they always add up to P. H is the booking's room amount as stored; H = 0
+// gives every line but the last 0.
+QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay, Decimal hamount);
 
-// Spreads the booking's stored orpay over its room lines in stored order (eorpay, changed
-// fields only). A booking without lines changes nothing. False when a write fails.
+// Spreads the booking's stored orpay over its room lines in stored order, in proportion to the
+// booking's stored room amount hamount. A booking without lines changes nothing. False when a
+// write fails.
 bool spreadorpay(const QSqlDatabase &db, const QString &salcno);
 
 // A deposit as stored before a save (blank number and 0 for a new one) and as saved.

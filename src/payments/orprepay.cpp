@@ -324,10 +324,11 @@ QString DepositForm::removeEffects()
     const DepositState before = storedDeposit(db, master()->rowId(master()->currentRow()));
     if (!moveDeposit(db, before, DepositState{}))
         return tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
-    // A voucher the deposit names goes with it, posting on or off.
+    // The voucher the deposit names goes with it while deposits post; with the posting off the
+    // ledger is kept by hand and its vouchers are left alone.
     const QString voucher = text::trimRight(master()->value(L("csahno")).toString());
     QString error;
-    if (!voucher.isEmpty() && !ledger::removeVoucher(db, voucher, &error)) {
+    if (depositsPost() && !voucher.isEmpty() && !ledger::removeVoucher(db, voucher, &error)) {
         msgbox(QStringLiteral("S") + error);
         return DocSave::refusalShown();
     }

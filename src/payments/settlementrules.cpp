@@ -198,25 +198,11 @@ Decimal allocatedTotal(const db::BufferedView *lines, int places)
     return sum;
 }
 
-void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places)
+QList<LineShare> allocateShares(const QList<Decimal> &unpaid, QList<LineShare> lines, Decimal d, Decimal t)
 {
-    const Decimal total = paymentTotal(header);
-    header->setValue(L("totpay"), dec(total));
-    Decimal d = decOf(header, "dispay");
-    Decimal t = total;
-    for (int r = lines->rowCount() - 1; r >= 0; --r)
-        if (lines->value(r, L("stayno")).toString().trimmed().isEmpty())
-            lines->deleteRowAt(r);
-    bool stopped = false;
     const Decimal zero;
-    for (int r = 0; r < lines->rowCount(); ++r) {
-        const Decimal b = stayDue(db, lines->value(r, L("stayno")).toString()).unpaid();
-        if (stopped || b <= zero) {
-            // Nothing to give: after the stop, or a stay paid in full or overpaid.
-            lines->setValue(r, L("tdis"), dec(zero));
-            lines->setValue(r, L("tpay"), dec(zero));
-            continue;
-        }
+    for (int r = 0; r < lines.size() && r < unpaid.size(); ++r) {
+        const Decimal b = unpaid.at(r);
         Decimal allowance, pay;
         if (d >= b) {
             allowance = b;
@@ -233,29 +219,53 @@ void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::Buffered
                 t = zero;
             }
         }
-        lines->setValue(r, L("tdis"), dec(allowance));
-        lines->setValue(r, L("tpay"), dec(allowance + pay));
+        lines[r] = {allowance, allowance + pay};
         if (t <= zero)
-            stopped = true;
+            break;
+    }
+    return lines;
+}
+
+void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places)
+{
+    const Decimal total = paymentTotal(header);
+    header->setValue(L("totpay"), dec(total));
+    for (int r = lines->rowCount() - 1; r >= 0; --r)
+        if (lines->value(r, L("stayno")).toString().trimmed().isEmpty())
+            lines->deleteRowAt(r);
+    QList<Decimal> unpaid;
+    QList<LineShare> had;
+    for (int r = 0; r < lines->rowCount(); ++r) {
+        unpaid << stayDue(db, lines->value(r, L("stayno")).toString()).unpaid();
+        had << LineShare{decOf(lines, r, "tdis"), decOf(lines, r, "tpay")};
+    }
+    const QList<LineShare> now = allocateShares(unpaid, had, decOf(header, "dispay"), total);
+    for (int r = 0; r < now.size(); ++r) {
+        if (now.at(r) == had.at(r))
+            continue;
+        lines->setValue(r, L("tdis"), dec(now.at(r).tdis));
+        lines->setValue(r, L("tpay"), dec(now.at(r).tpay));
     }
     header->setValue(L("tottpay"), dec(allocatedTotal(lines, places)));
 }
 
 Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines)
 {
-    QList<StayDue> owing;
+    Dues out;
     for (int r = 0; r < lines->rowCount(); ++r) {
         const StayDue s = stayDue(db, lines->value(r, L("stayno")).toString());
-        if (s.exists && !s.unpaid().isZero())
-            owing << s;
+        if (!s.exists || s.unpaid().isZero())
+            continue;
+        out.tamount += s.unpaid();
+        out.tax += s.tax;
+        out.amount += s.amount;
     }
-    return duesOf(owing);
+    out.open = out.tamount - out.tax;
+    return out;
 }
 
 Decimal taxFor(int kind, Decimal subtotal, Decimal tax, int places)
 {
-    if (kind == 3)
-        return Decimal();
     if (kind == 1 && tax.isZero())
         return (subtotal * Decimal::fromString(L("0.05"))).round(qMin(qBound(0, places, 4), 2));
     return tax;

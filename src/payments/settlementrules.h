@@ -50,16 +50,29 @@ Decimal paymentTotal(const db::BufferedView *header);
 // The line totals, each rounded to `places` before adding.
 Decimal allocatedTotal(const db::BufferedView *lines, int places);
 
-// The automatic allocation: the allowance first, then the payment, over the lines in order until
-// the payment is given; a line whose stay owes nothing or is overpaid gets 0, and so do the lines
-// after the stop. Lines without a stay are removed.
+// A line's allowance part and its total, allowance included.
+struct LineShare {
+    Decimal tdis, tpay;
+    bool operator==(const LineShare &) const = default;
+};
+// The allocation over lines whose stays owe `unpaid` (in line order): the allowance first, then
+// the payment, each line taking what its stay owes (an overpaid stay takes its negative balance,
+// which gives both back), until the total is given. The lines after the one where it ran out
+// keep the shares they had.
+QList<LineShare> allocateShares(const QList<Decimal> &unpaid, QList<LineShare> lines, Decimal allowance,
+                                Decimal total);
+
+// The automatic allocation on the form's buffers: the total recomputed, the lines without a stay
+// removed, allocateShares() over the balances read now, the allocated total.
 void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places);
 
-// The dues of the lines' stays that owe something, netted as in the fill (the lines' edits).
+// The dues of the lines' stays that owe something or are overpaid, as a line's edit shows them:
+// the subtotal and the tax are the stays' own, 應沖總計 what they still owe.
 Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines);
 
-// The tax after a tax kind is chosen: kind 1 computes 5 % of the subtotal while the tax is 0,
-// kind 3 has none; rounded once, to the lesser of `places` and the field's two.
+// The tax after a tax kind is chosen: kind 1 computes 5 % of the subtotal while the tax is 0;
+// every other kind keeps the tax it is given. Rounded once, to the lesser of `places` and the
+// field's two.
 Decimal taxFor(int kind, Decimal subtotal, Decimal tax, int places);
 
 // A stay that two lines name (blank when none).

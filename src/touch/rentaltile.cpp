@@ -29,8 +29,12 @@ thobjr::End thobjr::click()
         // 5. No such goods, in either language.
         msgbox(tileUnknownGoodsText());
     } else {
-        // 3. The list price, or the dealer price of levels 1 to 5 (0 falls back to listprice).
-        const Decimal price = c.price(settingIs("thobjr_dealer_prices", "0") ? QStringLiteral("0") : QStringLiteral("1"));
+        // 3. The list price, or the dealer price of levels 1 to 5 as it stands: a rental has no
+        // fallback, so a dealer price of 0 rents at 0.
+        const int level = c.dealerLevel();
+        const bool dealer = !settingIs("thobjr_dealer_prices", "0") && level >= 1 && level <= 5;
+        const Decimal price = decimalOf(c.goods().value(dealer ? QStringLiteral("listprice%1").arg(level)
+                                                               : QStringLiteral("listprice")));
         // 4. Always a new line.
         const int key = c.raise(QStringLiteral("imaxno"));
         c.setPick(c.appendLine({

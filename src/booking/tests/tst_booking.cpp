@@ -9,12 +9,14 @@
 #include "framework/adjustwindows.h"
 #include "framework/controls.h"
 #include "framework/stextbox.h"
+#include "framework/xbrowse.h"
 #include "shell/mmenu.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/decimal.h"
 
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTableView>
 
 using namespace vm;
 using namespace vm::test;
@@ -230,6 +232,16 @@ void TestBooking::opening()
         QCOMPARE(f->rooms()->value(0, QStringLiteral("enddate")).toDate(), day);
         QCOMPARE(f->rooms()->value(0, QStringLiteral("eatmark1")).toInt(), known ? 1 : 0);
         QCOMPARE(dec(m->value(QStringLiteral("hamount"))), known ? Decimal(2500) : Decimal(0));
+        // The line has no key number until the clerk moves onto it.
+        QCOMPARE(f->rooms()->value(0, QStringLiteral("pkno")).toInt(), 0);
+        QCOMPARE(m->value(QStringLiteral("imaxno")).toInt(), 0);
+        if (known) {
+            QTableView *grid = f->lineGrid(1)->Grid1();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            QCOMPARE(f->rooms()->value(0, QStringLiteral("pkno")).toInt(), 1);
+            QCOMPARE(m->value(QStringLiteral("imaxno")).toInt(), 1);
+        }
         // Saved as it stands: the line left with key number 0 gets the next one.
         f->keyInput()->Text1()->setFocus();
         retype(f->keyInput()->Text1(), QStringLiteral("N") + room);

@@ -356,16 +356,22 @@ void TestBookingPricing::copiedLineIsNew()
     db::BufferedView *rooms = f->rooms();
     QCOMPARE(rooms->rowCount(), 2);
     QCOMPARE(rooms->value(1, L("pkno")).toInt(), 2);
-    QCOMPARE(rooms->value(1, L("inmark")).toInt(), 0); // the check-in will turn the copy
-    QCOMPARE(money(rooms->value(1, L("eorpay"))), QStringLiteral("0.00"));
+    QCOMPARE(f->master()->value(L("imaxno")).toInt(), 2);
+    // Every field copied, 入住 and the deposit share too; the copied line stays current.
+    QCOMPARE(rooms->value(1, L("inmark")).toInt(), 1);
+    QCOMPARE(money(rooms->value(1, L("eorpay"))), QStringLiteral("500.00"));
+    QCOMPARE(rooms->currentRow(), 0);
+    QCOMPARE(g->Grid1()->currentIndex().row(), 0);
     QCOMPARE(money(f->master()->value(L("hamount"))), QStringLiteral("200.00"));
     // Unticking 入住 of the line that has a stay is refused, naming the stay.
     const QModelIndex mark = g->Grid1()->model()->index(0, columnOf(g, "inmark"));
     QVERIFY(!g->Grid1()->model()->setData(mark, Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(site.messenger().texts().last().contains(L("S1")));
     QCOMPARE(rooms->value(0, L("inmark")).toInt(), 1);
-    QVERIFY(g->Grid1()->model()->setData(g->Grid1()->model()->index(1, columnOf(g, "inmark")), Qt::Checked,
+    // The copy has no stay of its own (its key number is new): its 入住 may be unticked.
+    QVERIFY(g->Grid1()->model()->setData(g->Grid1()->model()->index(1, columnOf(g, "inmark")), Qt::Unchecked,
                                          Qt::CheckStateRole));
+    QCOMPARE(rooms->value(1, L("inmark")).toInt(), 0);
 }
 
 void TestBookingPricing::depositShares_data()

@@ -414,15 +414,19 @@ void TestRoomSearch::bookingTakeOver()
 
 void TestRoomSearch::stayedLinesKept()
 {
-    // Lines from which stays were made keep their keys; the new lines follow the highest key.
+    // A line a stay was made from keeps its place and key (the stay names it by them); every
+    // other line goes, a ticked 入住 without a stay too; the new lines follow the highest key.
     BookingSite s;
     seedRooms(s);
+    QVERIFY(s.add(L("stay"), {{L("stayno"), L("S1")}, {L("salcno"), L("B78")}, {L("spkno"), 3}}) > 0);
+    QVERIFY(s.add(L("stay"), {{L("stayno"), L("S2")}, {L("salcno"), L("B79")}, {L("spkno"), 1}}) > 0);
     BookingForm *form = s.openForm();
     click(form->bar()->button(CmdButtons::newbtn));
     form->master()->setValue(L("salcno"), L("B78"));
     form->rooms()->appendValues({{L("hsno"), L("103")}, {L("pkno"), 1}, {L("inmark"), 0}});
     form->rooms()->appendValues({{L("hsno"), L("105")}, {L("pkno"), 3}, {L("inmark"), 1}});
-    form->master()->setValue(L("imaxno"), 3);
+    form->rooms()->appendValues({{L("hsno"), L("106")}, {L("pkno"), 4}, {L("inmark"), 1}});
+    form->master()->setValue(L("imaxno"), 4);
     auto *w = openWindow<FreeRoomWindow>(L("avair"), form->session());
     setRange(w, kFirst, kLast);
     click(w->button(L("querybtn")));
@@ -432,9 +436,9 @@ void TestRoomSearch::stayedLinesKept()
     QVERIFY(w->takeOver());
     db::BufferedView *lines = form->rooms();
     QCOMPARE(column(lines, "hsno"), (QStringList{L("105"), L("101"), L("102")}));
-    QCOMPARE(column(lines, "pkno"), (QStringList{L("3"), L("4"), L("5")}));
+    QCOMPARE(column(lines, "pkno"), (QStringList{L("3"), L("5"), L("6")}));
     QCOMPARE(lines->value(0, L("inmark")).toInt(), 1);
-    QCOMPARE(form->master()->value(L("imaxno")).toInt(), 5);
+    QCOMPARE(form->master()->value(L("imaxno")).toInt(), 6);
 }
 
 void TestRoomSearch::takeOverRefusals()

@@ -64,6 +64,12 @@ void TestCoreSettings::shaping_data()
     QTest::newRow("string a of 120 stays 120") << "_xsysmarka" << true << QString(120, '1') << 120 << 241 << 1 << "";
     QTest::newRow("string b blank -> 500 zeros") << "_xsysmarkb" << true << QStringLiteral("   ") << 500 << 500 << 1 << "0";
     QTest::newRow("string c Chinese stays as stored") << "_xsysmarkc" << true << QStringLiteral("觸控") << 4 << 3 << 2 << QStringLiteral("控");
+    // Wider strings than their 500 bytes, as a save writes them from memory: the next start takes
+    // the file, cuts strings 1 to 9 and 0, and keeps strings a to j whole.
+    const QString s600 = QString(499, '0') + "12" + QString(99, '3');
+    QTest::newRow("string 4 of 600 bytes cut to 500") << "_xsysmark4" << true << s600 << 500 << 499 << 3 << "01";
+    QTest::newRow("string 1 of 600 bytes cut to 500") << "_xsysmark" << true << s600 << 500 << 501 << 1 << "";
+    QTest::newRow("string d of 600 bytes stays 600") << "_xsysmarkd" << true << s600 << 600 << 500 << 3 << "123";
 }
 
 void TestCoreSettings::shaping()
@@ -277,7 +283,7 @@ void TestCoreSettings::damagedFileRefusesStart_data()
     QTest::newRow("cut inside its third line") << "third" << "第 3 行";
     QTest::newRow("a title one byte too wide") << "wide" << "_xtitle 的值超過 60 個位元組";
     QTest::newRow("lines after the end") << "after" << "結尾行之後";
-    QTest::newRow("string 1 of 501 bytes") << "string" << "_xsysmark 的值超過 500 個位元組";
+    QTest::newRow("string 1 beyond any string's width") << "string" << "_xsysmark 的值超過 65536 個位元組";
 }
 
 void TestCoreSettings::damagedFileRefusesStart()
@@ -299,7 +305,7 @@ void TestCoreSettings::damagedFileRefusesStart()
     else if (damage == QLatin1String("wide"))
         bytes.replace("山景民宿", QString(30, QChar(0x5C71)).toUtf8() + "x");   // 61 bytes
     else if (damage == QLatin1String("string"))
-        bytes.replace("_xsysmark\tC\t", "_xsysmark\tC\t" + QByteArray(501, '1'));
+        bytes.replace("_xsysmark\tC\t", "_xsysmark\tC\t" + QByteArray(65537, '1'));
     else
         bytes += "_xtitle\tC\tlater\n";
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

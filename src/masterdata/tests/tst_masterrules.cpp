@@ -3,6 +3,7 @@
 #include "common/settings.h"
 #include "masterdata/pricekind.h"
 #include "masterdata/restdays.h"
+#include "platform/text/decimal.h"
 #include "testsupport/storesite.h"
 
 #include <QtTest>
@@ -21,7 +22,7 @@ private Q_SLOTS:
     void daysOfMonth_data();
     void daysOfMonth();
     void weeklyLines();
-    void copyMonthMovesTheDays();
+    void copyMonthTakesTheLinesAsStored();
 };
 
 void TstMasterRules::priceColumn_data()
@@ -105,28 +106,36 @@ void TstMasterRules::weeklyLines()
     QVERIFY(RestDays::weeklyLines(QStringLiteral("011313"), true).isEmpty());
 }
 
-void TstMasterRules::copyMonthMovesTheDays()
+// Another month's rest days come as stored: their own dates and line numbers, in line order,
+// with that month's day counts.
+void TstMasterRules::copyMonthTakesTheLinesAsStored()
 {
     test::StoreSite site;
     QVERIFY(site.isValid());
+    QVERIFY(site.add(QStringLiteral("rstday"), {{QStringLiteral("rstno"), QStringLiteral("011305")},
+                                               {QStringLiteral("hmonth"), QStringLiteral("011305")},
+                                               {QStringLiteral("monthday"), QVariant::fromValue(text::Decimal(31))},
+                                               {QStringLiteral("hwkday"), QVariant::fromValue(text::Decimal(29))}}) > 0);
     QVERIFY(site.add(QStringLiteral("rstitem"), {{QStringLiteral("rstno"), QStringLiteral("011305")},
-                                                {QStringLiteral("line_no"), 2},
+                                                {QStringLiteral("line_no"), QVariant::fromValue(text::Decimal(2))},
                                                 {QStringLiteral("holdate"), QDate(2024, 5, 31)},
                                                 {QStringLiteral("holdnote"), QStringLiteral("月底")}}) > 0);
     QVERIFY(site.add(QStringLiteral("rstitem"), {{QStringLiteral("rstno"), QStringLiteral("011305")},
-                                                {QStringLiteral("line_no"), 1},
+                                                {QStringLiteral("line_no"), QVariant::fromValue(text::Decimal(1))},
                                                 {QStringLiteral("holdate"), QDate(2024, 5, 4)},
                                                 {QStringLiteral("holdnote"), QStringLiteral("星期六")},
                                                 {QStringLiteral("holdrem"), QStringLiteral("O'Neil")}}) > 0);
-    const RestDays::Copy c = RestDays::copyMonth(site.db(), QStringLiteral("011305"), QStringLiteral("011306"), true);
+    const RestDays::Copy c = RestDays::copyMonth(site.db(), QStringLiteral("011305"));
     QVERIFY(c.found);
-    QCOMPARE(c.lines.size(), 1);
-    QCOMPARE(c.lines.first().date, QDate(2024, 6, 4));
-    QCOMPARE(c.lines.first().remark, QStringLiteral("O'Neil"));
-    QCOMPARE(c.dropped, QList<QDate>{QDate(2024, 5, 31)});
-    QCOMPARE(c.monthday, 30);
+    QCOMPARE(c.lines.size(), 2);
+    QCOMPARE(c.lines.at(0).lineNo, 1);
+    QCOMPARE(c.lines.at(0).date, QDate(2024, 5, 4));
+    QCOMPARE(c.lines.at(0).remark, QStringLiteral("O'Neil"));
+    QCOMPARE(c.lines.at(1).lineNo, 2);
+    QCOMPARE(c.lines.at(1).date, QDate(2024, 5, 31));
+    QCOMPARE(c.monthday, 31);
     QCOMPARE(c.hwkday, 29);
-    QVERIFY(!RestDays::copyMonth(site.db(), QStringLiteral("011307"), QStringLiteral("011306"), true).found);
+    QVERIFY(!RestDays::copyMonth(site.db(), QStringLiteral("011307")).found);
 }
 
 QTEST_MAIN(TstMasterRules)

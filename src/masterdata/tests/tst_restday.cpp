@@ -195,25 +195,27 @@ void TstRestDay::copyFromAnotherMonth()
     click(f->copyButton());
     QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("S無資料")});
     QCOMPARE(f->lineView(1)->value(0, QStringLiteral("holdnote")).toString(), QStringLiteral("端午"));
-    // May into June: the same days of June, a day June lacks named, the counts June's.
+    // May into June: the May lines with their May dates and the May day counts; the month box
+    // still reads June.
     whenOpen<querywindow>([](querywindow *w) {
         typeText(w->keyInput()->Text1(), QStringLiteral("011305"));
         click(w->okButton());
     });
     site.messenger().clear();
     click(f->copyButton());
-    QCOMPARE(site.messenger().texts().size(), 1);
-    QVERIFY(site.messenger().texts().value(0).startsWith(QStringLiteral("S本月份沒有下列日期")));
+    QCOMPARE(site.messenger().texts(), QStringList{});
     db::BufferedView *lines = f->lineView(1);
-    QCOMPARE(lines->rowCount(), 1);
-    QCOMPARE(lines->value(0, QStringLiteral("holdate")).toDate(), QDate(2024, 6, 4));
+    QCOMPARE(lines->rowCount(), 2);
+    QCOMPARE(lines->value(0, QStringLiteral("holdate")).toDate(), QDate(2024, 5, 4));
+    QCOMPARE(lines->value(1, QStringLiteral("holdate")).toDate(), QDate(2024, 5, 31));
+    QCOMPARE(lines->value(1, QStringLiteral("line_no")).value<Decimal>(), Decimal(2));
     QCOMPARE(box(f, "hmonth")->text(), QStringLiteral("011306"));
-    QCOMPARE(box(f, "monthday")->text(), QStringLiteral("30"));
-    QCOMPARE(box(f, "hwkday")->text(), QStringLiteral("29"));
+    QCOMPARE(box(f, "monthday")->text(), QStringLiteral("31"));
+    QCOMPARE(box(f, "hwkday")->text(), QStringLiteral("31"));
     // Cancelled: nothing changes.
     whenOpen<querywindow>([](querywindow *w) { click(w->cancelButton()); });
     click(f->copyButton());
-    QCOMPARE(lines->rowCount(), 1);
+    QCOMPARE(lines->rowCount(), 2);
 }
 
 void TstRestDay::queryAndDefaultMonth()

@@ -68,11 +68,16 @@ public:
                 delete f.data();
             }
     }
-    // A booking with room lines of these amounts (one night each).
+    // A booking with room lines of these amounts (one night each); its stored room amount is
+    // their sum.
     void booking(const QString &no, const QStringList &lines, int tamount = 0)
     {
+        Decimal hamount;
+        for (const QString &l : lines)
+            hamount += Decimal::fromString(l);
         add(L("orsalc"), {{L("salcno"), no}, {L("ctmno"), L("C1")}, {L("ctmname"), QStringLiteral("王小明")},
-                          {L("tamount"), QVariant::fromValue(Decimal(tamount))}, {L("salesno"), L("S1")}});
+                          {L("tamount"), QVariant::fromValue(Decimal(tamount))}, {L("salesno"), L("S1")},
+                          {L("hamount"), QVariant::fromValue(hamount)}});
         for (int i = 0; i < lines.size(); ++i)
             add(L("orsitem"), {{L("salcno"), no}, {L("pkno"), i + 1}, {L("saleprice"), dec(lines.at(i))},
                                {L("tradeqty"), dec(L("1"))}});
@@ -132,27 +137,36 @@ void TestDeposits::spread_data()
 {
     QTest::addColumn<QStringList>("amounts");
     QTest::addColumn<QString>("orpay");
+    QTest::addColumn<QString>("hamount");
     QTest::addColumn<QStringList>("shares");
-    QTest::newRow("1000 over three equal lines") << QStringList{"1000", "1000", "1000"} << "1000"
+    QTest::newRow("1000 over three equal lines") << QStringList{"1000", "1000", "1000"} << "1000" << "3000"
                                                   << QStringList{"333", "333", "334"};
-    QTest::newRow("1001 over two") << QStringList{"1000", "1000"} << "1001" << QStringList{"501", "500"};
-    QTest::newRow("1500 over 2400 and 1600") << QStringList{"2400", "1600"} << "1500" << QStringList{"900", "600"};
-    QTest::newRow("1000.5 over two: the last unrounded") << QStringList{"1000", "1000"} << "1000.5"
+    QTest::newRow("1001 over two") << QStringList{"1000", "1000"} << "1001" << "2000" << QStringList{"501", "500"};
+    QTest::newRow("1500 over 2400 and 1600") << QStringList{"2400", "1600"} << "1500" << "4000"
+                                             << QStringList{"900", "600"};
+    QTest::newRow("1000.5 over two: the last unrounded") << QStringList{"1000", "1000"} << "1000.5" << "2000"
                                                          << QStringList{"500", "500.5"};
-    QTest::newRow("one line takes it all") << QStringList{"800"} << "1000" << QStringList{"1000"};
-    QTest::newRow("lines of 0: the last takes it") << QStringList{"0", "0"} << "300" << QStringList{"0", "300"};
+    QTest::newRow("one line takes it all") << QStringList{"800"} << "1000" << "0" << QStringList{"1000"};
+    // The booking's stored room amount divides, not the lines' sum; the last line takes the rest.
+    QTest::newRow("stored room amount above the lines") << QStringList{"1000", "1000", "1000"} << "1200" << "4000"
+                                                        << QStringList{"300", "300", "600"};
+    QTest::newRow("stored room amount below the lines") << QStringList{"1000", "1000", "1000"} << "1000" << "2000"
+                                                        << QStringList{"500", "500", "0"};
+    QTest::newRow("room amount 0: the last takes it") << QStringList{"500", "500"} << "300" << "0"
+                                                      << QStringList{"0", "300"};
 }
 
 void TestDeposits::spread()
 {
     QFETCH(QStringList, amounts);
     QFETCH(QString, orpay);
+    QFETCH(QString, hamount);
     QFETCH(QStringList, shares);
     QList<Decimal> a;
     for (const QString &s : amounts)
         a << Decimal::fromString(s);
     QStringList got;
-    for (const Decimal &d : spreadShares(a, Decimal::fromString(orpay)))
+    for (const Decimal &d : spreadShares(a, Decimal::fromString(orpay), Decimal::fromString(hamount)))
         got << d.toString();
     QCOMPARE(got, shares);
 }
@@ -160,7 +174,6 @@ void TestDeposits::spread()
 void TestDeposits::depositsMoveTheBooking()
 {
     DepositSite site;
-    // The stored room amount is stale (0): the spread works from the lines themselves.
     site.booking(L("A1"), {L("1000"), L("1000"), L("1000")}, 5000);
     site.booking(L("B1"), {L("500")});
     DepositForm *f = site.open();
@@ -193,6 +206,11 @@ void TestDeposits::depositsMoveTheBooking()
     QCOMPARE(site.state(L("B1")), (QStringList{L("0"), L("0")}));
     QCOMPARE(site.column(L("SELECT orpno FROM orprepay ORDER BY _id")), QStringList{L("D00001")});
     QCOMPARE(site.state(L("A1")).first(), L("1500"));
+    // The booking's stored room amount divides the deposit, whatever its lines add up to.
+    QVERIFY(site.exec(L("UPDATE orsalc SET hamount = 60000000 WHERE salcno = 'A1'")));
+    click(f->bar()->button(CmdButtons::editbtn));
+    enter(f, L("A1"), L("1500"));
+    QCOMPARE(site.state(L("A1")), (QStringList{L("1500"), L("250"), L("250"), L("1000")}));
 }
 
 void TestDeposits::deleteShowsTheLast_data()
@@ -260,12 +278,23 @@ void TestDeposits::posting()
     enter(f, L("A1"), L("1200"));
     QCOMPARE(site.column(L("SELECT csahno FROM orprepay")), voucher);
     QCOMPARE(site.column(L("SELECT itemno FROM cashi WHERE tradeno = ?"), {voucher.first()}), QStringList{L("401")});
-    // With the posting off the delete still takes the voucher it names.
+    // With the posting off the delete touches no voucher; with it on the voucher goes.
+    click(f->bar()->button(CmdButtons::newbtn));
+    enter(f, L("A1"), L("300"));
+    const QStringList second = site.column(L("SELECT csahno FROM orprepay WHERE totpay = 3000000"));
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(site.count(L("cash")), 2);
     setSetting(L("post_deposits"), L("0"));
     site.messenger().answer(BoxYes);
     click(f->bar()->button(CmdButtons::delbtn));
-    QCOMPARE(site.count(L("cash")), 0);
-    QCOMPARE(site.count(L("cashi")), 0);
+    QCOMPARE(site.count(L("orprepay")), 1);
+    QCOMPARE(site.count(L("cash")), 2);
+    QCOMPARE(site.column(L("SELECT count(*) FROM cashi WHERE tradeno = ?"), {second.first()}), QStringList{L("1")});
+    setSetting(L("post_deposits"), L("1"));
+    site.messenger().answer(BoxYes);
+    click(f->bar()->button(CmdButtons::delbtn));
+    QCOMPARE(site.count(L("orprepay")), 0);
+    QCOMPARE(site.column(L("SELECT tradeno FROM cash")), second);
 }
 
 void TestDeposits::openedForABooking()

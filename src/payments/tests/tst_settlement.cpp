@@ -134,7 +134,10 @@ class TestSettlement : public QObject
 private slots:
     void allocation_data();
     void allocation();
+    void shares_data();
+    void shares();
     void fillTakesTheUnpaidStays();
+    void leavingAStayCell();
     void tax_data();
     void tax();
     void saveAndDeleteMoveBalances();
@@ -157,16 +160,20 @@ void TestSettlement::allocation_data()
     QTest::addColumn<QList<int>>("unpaid");
     QTest::addColumn<int>("cash");
     QTest::addColumn<int>("allowance");
+    QTest::addColumn<int>("before");          // other payment of a first run (0: one run only)
     QTest::addColumn<QStringList>("lines");   // tdis/tpay per line
     QTest::addColumn<int>("allocated");
-    QTest::newRow("stops on line 2") << QList<int>{300, 500, 400} << 600 << 100
-                                     << QStringList{"100/300", "0/400", "0/0"} << 700;
-    QTest::newRow("allowance over two lines") << QList<int>{80, 500} << 400 << 100 << QStringList{"80/80", "20/420"}
-                                              << 500;
-    QTest::newRow("more than all balances") << QList<int>{100, 200} << 1000 << 0
+    QTest::newRow("stops on line 2, line 3 untouched") << QList<int>{300, 500, 400} << 600 << 100 << 0
+                                                        << QStringList{"100/300", "0/400", "0/0"} << 700;
+    // A second, smaller run stops earlier: the lines after its stop keep the first run's shares.
+    QTest::newRow("second run keeps the lines after its stop") << QList<int>{300, 500, 400} << 600 << 100 << 10000
+                                                               << QStringList{"100/300", "0/400", "0/400"} << 1100;
+    QTest::newRow("allowance over two lines") << QList<int>{80, 500} << 400 << 100 << 0
+                                              << QStringList{"80/80", "20/420"} << 500;
+    QTest::newRow("more than all balances") << QList<int>{100, 200} << 1000 << 0 << 0
                                             << QStringList{"0/100", "0/200"} << 300;
-    // Mended: an overpaid stay gets nothing and the payment goes on to the next.
-    QTest::newRow("overpaid stay gets 0") << QList<int>{-50, 200} << 150 << 0 << QStringList{"0/0", "0/150"} << 150;
+    QTest::newRow("overpaid stay gives its balance back") << QList<int>{-50, 200} << 150 << 0 << 0
+                                                          << QStringList{"-50/-50", "50/200"} << 150;
 }
 
 void TestSettlement::allocation()
@@ -174,6 +181,7 @@ void TestSettlement::allocation()
     QFETCH(QList<int>, unpaid);
     QFETCH(int, cash);
     QFETCH(int, allowance);
+    QFETCH(int, before);
     QFETCH(QStringList, lines);
     QFETCH(int, allocated);
     PaySite site;
@@ -184,10 +192,11 @@ void TestSettlement::allocation()
     QCOMPARE(f->lines()->rowCount(), unpaid.size());
     f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(cash)));
     f->master()->setValue(QStringLiteral("dispay"), QVariant::fromValue(Decimal(allowance)));
-    // A second run with a smaller payment rewrites the lines after the stop too.
-    f->master()->setValue(QStringLiteral("othpay"), QVariant::fromValue(Decimal(10000)));
-    click(f->button(QStringLiteral("cmdauto")));
-    f->master()->setValue(QStringLiteral("othpay"), QVariant::fromValue(Decimal(0)));
+    if (before != 0) {
+        f->master()->setValue(QStringLiteral("othpay"), QVariant::fromValue(Decimal(before)));
+        click(f->button(QStringLiteral("cmdauto")));
+        f->master()->setValue(QStringLiteral("othpay"), QVariant::fromValue(Decimal(0)));
+    }
     click(f->button(QStringLiteral("cmdauto")));
     QStringList got;
     for (int r = 0; r < f->lines()->rowCount(); ++r)
@@ -196,6 +205,49 @@ void TestSettlement::allocation()
     QCOMPARE(got, lines);
     QCOMPARE(f->master()->value(QStringLiteral("tottpay")).value<Decimal>(), Decimal(allocated));
     QCOMPARE(f->master()->value(QStringLiteral("totpay")).value<Decimal>(), Decimal(cash + allowance));
+}
+
+// The allocation rule itself, over balances and the shares the lines had.
+void TestSettlement::shares_data()
+{
+    QTest::addColumn<QList<int>>("unpaid");
+    QTest::addColumn<QStringList>("had");     // tdis/tpay per line before
+    QTest::addColumn<int>("allowance");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("lines");
+    const QStringList had{"5/50", "6/60", "7/70"};
+    QTest::newRow("nothing to give: line 1 gets 0, the rest kept") << QList<int>{300, 200, 100} << had << 0 << 0
+                                                                   << QStringList{"0/0", "6/60", "7/70"};
+    QTest::newRow("given out on line 2: line 3 kept") << QList<int>{300, 200, 100} << had << 0 << 400
+                                                      << QStringList{"0/300", "0/100", "7/70"};
+    QTest::newRow("exactly given on line 1") << QList<int>{300, 200, 100} << had << 0 << 300
+                                             << QStringList{"0/300", "6/60", "7/70"};
+    QTest::newRow("a paid stay takes 0 and the rest goes on") << QList<int>{0, 200, 100} << had << 0 << 250
+                                                              << QStringList{"0/0", "0/200", "0/50"};
+    // An overpaid stay: allowance and line total its balance; what is left to give grows by it.
+    QTest::newRow("overpaid stay, allowance grows") << QList<int>{-40, 100} << had.mid(0, 2) << 10 << 110
+                                                    << QStringList{"-40/-40", "50/100"};
+    QTest::newRow("allowance covers line 1") << QList<int>{80, 500} << had.mid(0, 2) << 100 << 500
+                                             << QStringList{"80/80", "20/420"};
+}
+
+void TestSettlement::shares()
+{
+    QFETCH(QList<int>, unpaid);
+    QFETCH(QStringList, had);
+    QFETCH(int, allowance);
+    QFETCH(int, total);
+    QFETCH(QStringList, lines);
+    QList<Decimal> balances;
+    for (int b : unpaid)
+        balances << Decimal(b);
+    QList<LineShare> before;
+    for (const QString &h : had)
+        before << LineShare{Decimal::fromString(h.section('/', 0, 0)), Decimal::fromString(h.section('/', 1, 1))};
+    QStringList got;
+    for (const LineShare &l : allocateShares(balances, before, Decimal(allowance), Decimal(total)))
+        got << l.tdis.toString() + QLatin1Char('/') + l.tpay.toString();
+    QCOMPARE(got, lines);
 }
 
 void TestSettlement::fillTakesTheUnpaidStays()
@@ -239,6 +291,40 @@ void TestSettlement::fillTakesTheUnpaidStays()
     QCOMPARE(site.messenger().texts().last(), QStringLiteral("W新增或修改狀態下,方能執行"));
 }
 
+// A stay typed into a line: the line takes the stay's booking, and the dues are the stays' own
+// amount and tax, with what they still owe as the total due.
+void TestSettlement::leavingAStayCell()
+{
+    PaySite site;
+    site.stay(QStringLiteral("S1"), QStringLiteral("B1"), 1050, 600, 50);
+    site.stay(QStringLiteral("S2"), QStringLiteral("B2"), 525, 300, 25);   // 225 paid by deposit
+    SettlementForm *f = newFor(site, QStringLiteral("K1"), QStringLiteral("B1"));
+    QVERIFY(f);
+    QCOMPARE(f->lines()->rowCount(), 1);
+    xbrowse *g = f->lineGrid(1);
+    int stayColumn = -1;
+    for (int c = 0; c < g->columns().size(); ++c)
+        if (g->columns().at(c).field == QLatin1String("stayno"))
+            stayColumn = c;
+    QTableView *t = g->Grid1();
+    t->setFocus();
+    const QModelIndex cell = t->model()->index(0, stayColumn);
+    t->setCurrentIndex(cell);
+    t->edit(cell);
+    auto *box = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(box);
+    box->selectAll();
+    box->del();
+    typeText(box, QStringLiteral("S2"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTRY_COMPARE(f->lines()->value(0, QStringLiteral("salcno")).toString().trimmed(), QStringLiteral("B2"));
+    db::BufferedView *m = f->master();
+    QTRY_COMPARE(m->value(QStringLiteral("amount")).value<Decimal>(), Decimal(500));   // not netted
+    QCOMPARE(m->value(QStringLiteral("tax")).value<Decimal>(), Decimal(25));
+    QCOMPARE(m->value(QStringLiteral("tamount")).value<Decimal>(), Decimal(300));
+    QCOMPARE(f->lines()->currentRow(), 0);
+}
+
 void TestSettlement::tax_data()
 {
     QTest::addColumn<int>("kind");
@@ -251,7 +337,7 @@ void TestSettlement::tax_data()
     QTest::newRow("added, two places at most") << 1 << "10.33" << "0" << "4" << "0.52";
     QTest::newRow("added keeps a tax filled in") << 1 << "1000" << "48" << "0" << "48";
     QTest::newRow("included keeps it") << 2 << "1000" << "48" << "0" << "48";
-    QTest::newRow("zero-rated has none (mended)") << 3 << "1000" << "48" << "0" << "0";
+    QTest::newRow("zero-rated keeps it") << 3 << "1000" << "48" << "0" << "48";
 }
 
 void TestSettlement::tax()

@@ -1,5 +1,5 @@
 // The rental tile on a rental order of the ordering host (rent_v, rentitem_v): one new line per
-// tap, the list or dealer price (a dealer price of 0 rents at the list price), the tax on the
+// tap, the list or dealer price (a dealer price of 0 rents at 0), the tax on the
 // whole amount, a goods not found, and the pole and price displays over socat ptys.
 
 #include "platform/db/bufferedview.h"
@@ -129,7 +129,7 @@ void TstRentalTile::price_data()
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("price");
-    QTest::newRow("level 3 at 0: the list price") << "1" << "C03" << "R01" << "500";
+    QTest::newRow("level 3 at 0 rents at 0") << "1" << "C03" << "R01" << "0";
     QTest::newRow("level 3") << "1" << "C03" << "R02" << "300";
     QTest::newRow("level 2, no customer discount") << "1" << "C02" << "R01" << "400";
     QTest::newRow("level 6: the list price") << "1" << "C06" << "R01" << "500";
