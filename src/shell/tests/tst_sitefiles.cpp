@@ -16,6 +16,7 @@
 #include "shell/settingswindows.h"
 #include "shell/shellforms.h"
 #include "shell/smsgateway.h"
+#include "gatewayserver.h"
 #include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
 
@@ -24,8 +25,6 @@
 #include <QButtonGroup>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,33 +33,6 @@
 using namespace vm;
 
 namespace {
-
-// The request line of the one request a gateway on 127.0.0.1 gets.
-class Gateway : public QObject
-{
-public:
-    Gateway()
-    {
-        m_ok = m_server.listen(QHostAddress::LocalHost, quint16(kSmsGatewayPort));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *s = m_server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                m_request += s->readAll();
-                if (!m_request.contains("\r\n\r\n"))
-                    return;
-                s->write("HTTP/1.0 200 OK\r\nContent-Length: 16\r\n\r\nAccountPoint=12\n");
-                s->disconnectFromHost();
-            });
-        });
-    }
-    bool listening() const { return m_ok; }
-    QByteArray requestLine() const { return m_request.left(m_request.indexOf("\r\n")); }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_request;
-    bool m_ok = false;
-};
 
 // Every file below the folder that holds the bytes.
 QStringList filesHolding(const QString &folder, const QByteArray &bytes)
@@ -182,7 +154,7 @@ private slots:
         setSetting(QStringLiteral("sms_gateway_host"), QStringLiteral("127.0.0.1"));
         {
             s.messenger().clear();
-            Gateway g;
+            Gateway g(kSmsGatewayPort, "AccountPoint=12\n");
             QVERIFY(g.listening());
             advmark w;
             w.open({6, 19, 2});
@@ -200,7 +172,7 @@ private slots:
         QVERIFY(writeSettings());
         QCOMPARE(filesHolding(s.site.path(), old.toUtf8()).size(), 1);
         {
-            Gateway g;
+            Gateway g(kSmsGatewayPort, "AccountPoint=12\n");
             QVERIFY(g.listening());
             advmark w;
             w.open({6, 19, 2});
