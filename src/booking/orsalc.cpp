@@ -237,10 +237,6 @@ BookingForm::BookingForm() : docform(bookingDecl()) {}
 
 void BookingForm::onOpened(const QVariantList &args)
 {
-    // Opened from the front desk with the menu cell and further arguments: the cell's rights.
-    if (args.size() > 2)
-        resolveRights(args.mid(0, 2));
-
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();

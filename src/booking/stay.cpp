@@ -218,9 +218,6 @@ StayForm::StayForm() : docform(stayDecl()) {}
 
 void StayForm::onOpened(const QVariantList &args)
 {
-    if (args.size() > 2)
-        resolveRights(args.mid(0, 2));
-
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();

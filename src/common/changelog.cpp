@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
+#include "platform/db/filemodes.h"
 #include "platform/db/store.h"
 
 #include <QDateTime>
@@ -37,6 +38,10 @@ public:
     explicit LogConnection(const QString &path)
         : m_name(QStringLiteral("vm_changelog_%1").arg(++s_counter))
     {
+        // Made and kept like the store: the group's, not every account's.
+        db::createSiteFile(path);
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            db::withholdFromOthers(path + QLatin1String(suffix));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));

@@ -11,6 +11,7 @@
 #include "platform/text/decimal.h"
 
 #include <QDate>
+#include <QFile>
 #include <QJSEngine>
 #include <QRegularExpression>
 
@@ -125,17 +126,25 @@ QVariant EprintRun::value(const QString &expression) const
     if (field >= 0)
         return m_table.value(m_row, field);
     const QString expr = expression.trimmed();
-    if (expr.isEmpty())
+    if (expr.isEmpty() || stopped())
         return QVariant(QString());
-    if (!m_js)
+    if (!m_js) {
         m_js = std::make_unique<QJSEngine>();
+        m_watch = std::make_unique<script::EvaluationWatch>(*m_js, script::kScriptTimeLimit);
+    }
     QJSValue global = m_js->globalObject();
     for (int i = 0; i < m_table.fields.size(); ++i) {
         const QJSValue js = script::scriptValue(*m_js, m_table.value(m_row, i), app().dateFormatCode);
         global.setProperty(m_table.fields[i], js);
         global.setProperty(m_table.fields[i].toLower(), js);
     }
+    m_watch->start();
     const QJSValue r = m_js->evaluate(expr);
+    m_watch->stop();
+    if (m_watch->fired()) {
+        m_stoppedAt = expr;
+        return QVariant(QString());
+    }
     if (r.isError() || r.isUndefined() || r.isNull())
         return QVariant(QString());
     if (r.isBool())
@@ -439,8 +448,20 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
                 firstOfGroup = false;
             }
         }
-        if (run.cexitmark == QLatin1String("1"))
+        if (run.cexitmark == QLatin1String("1") || run.stopped())
             break;
+    }
+    if (run.stopped()) {
+        QString field = run.m_stoppedAt;
+        for (const EprintColumn &c : std::as_const(run.columns))
+            if (c.expression.trimmed() == run.m_stoppedAt)
+                field = c.caption.trimmed();
+        msgbox(QStringLiteral("W報表「%1」欄位「%2」的運算式執行過久,已停止,報表未產生")
+                   .arg(params.cfunction.trimmed(), field));
+        // No half-made workbook is left behind.
+        run.m_writer.reset();
+        QFile::remove(result.file);
+        return result;
     }
 
     // The end of the run: end hook or grand total, then the workbook is written and opened.

@@ -15,6 +15,7 @@
 // "@" is an empty bordered cell; an empty cell ends the row.
 
 #include "common/csvexport.h"
+#include "platform/script/watchdog.h"
 #include "platform/text/decimal.h"
 
 #include <QHash>
@@ -92,8 +93,10 @@ public:
     EprintParams &params() { return m_params; }
     const TableRows &table() const { return m_table; }
     int currentRow() const { return m_row; }   // 0-based row of the table; rowCount() at the end
-    // A field expression evaluated on the current row.
+    // A field expression evaluated on the current row. It runs under the time limit of the
+    // program's scripts; one that outlives it is stopped, gives an empty text, and stops the run.
     QVariant value(const QString &expression) const;
+    bool stopped() const { return !m_stoppedAt.isEmpty(); }
 
     void listtitle();
     void listdata(int cells, const QString &rowString, int lineType = 1);
@@ -113,6 +116,8 @@ private:
     int m_lastCells = 0;
     std::unique_ptr<sheet::XlsxWriter> m_writer;
     mutable std::unique_ptr<QJSEngine> m_js;
+    mutable std::unique_ptr<script::EvaluationWatch> m_watch;
+    mutable QString m_stoppedAt;   // the expression that was stopped
 };
 
 // Runs the engine over the table. A malformed column definition stops it at once, with the

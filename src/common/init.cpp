@@ -5,6 +5,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
+#include "platform/db/filemodes.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ void applyFormEnvironment(AppContext &ctx)
 
 InitResult start(bool reduced)
 {
+    // Whatever is made for the site from here on is kept from other local accounts.
+    db::restrictNewFileModes();
     AppContext &ctx = app();
     const QString previousHelp = ctx.helpFile;
 

@@ -110,6 +110,14 @@ bool isgetright(int pad, int bar)
     return cell && cell->startsWith(QLatin1Char('0'));
 }
 
+bool isRightRefused(int pad, int bar, int position)
+{
+    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1")))
+        return false;
+    const std::optional<QString> cell = app()._xUr.cell(pad, bar);
+    return cell && position >= 1 && position <= cell->size() && cell->at(position - 1) == QLatin1Char('0');
+}
+
 QVariant isSenabled(const QString &path)
 {
     QWidget *form = FormRegistry::instance().activeForm();

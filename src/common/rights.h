@@ -49,6 +49,9 @@ bool isnullobj(const QString &member);
 // True (refused) only when login_required is "1" and the rights cell of the pad and bar holds a
 // string whose first character is "0".
 bool isgetright(int pad, int bar);
+// The same test for the right at 1-based `position` of the cell's string (2 add, 3 query, 4 edit,
+// 5 delete, 6 print, 7 adjust), for an action a window takes outside the governed buttons.
+bool isRightRefused(int pad, int bar, int position);
 
 // The property at path on the active form: "prop" of the form itself, or "container.control.prop"
 // with container an object on the form and control an object inside it. false when there is no

@@ -614,6 +614,9 @@ bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error
             *error = QStringLiteral("設定檔 %1 無法寫入: %2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
+    // The settings are the owner's and the group's, also when an earlier version left the file
+    // readable to all.
+    f.setPermissions(f.permissions() & ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     f.write(out.toUtf8());
     if (!f.commit()) {
         if (error)

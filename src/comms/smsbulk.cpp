@@ -341,6 +341,10 @@ void smsgctm::send()
             return sendMailNow({addresses.at(row), subject, text, QString()}).ok;
         };
     } else {
+        // Without the gateway password no row can go: said once, before the run.
+        registerSettingsWindowSettings();
+        if (setting(QStringLiteral("sms_provider")) == QLatin1String("0") && !smsGatewayPassword())
+            return;
         sendOne = [addresses, text](int row) { return sendSms(addresses.at(row), text) == SmsSend::Sent; };
     }
     m_run = new BulkRun(int(addresses.size()), sendOne, this);

@@ -90,6 +90,8 @@ bool addmsg2::send()
     case SmsSend::BadText:
         msgbox(smstexts::notBig5(QStringLiteral("簡訊內容")));
         return false;
+    case SmsSend::NoPassword:   // the reason is shown already
+        return false;
     case SmsSend::Failed:
         break;
     }

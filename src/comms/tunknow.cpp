@@ -5,6 +5,7 @@
 #include "comms/telephony.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/rights.h"
 #include "common/settings.h"
 #include "framework/fgetkey.h"
 #include "framework/formdecl.h"
@@ -233,6 +234,11 @@ void tunknow::addToGroup()
 
 void tunknow::addCustomer()
 {
+    // The customer is added as the customer window would add it: under the add right of its cell.
+    if (isRightRefused(1, 5, 2)) {
+        msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
+        return;
+    }
     const QString ctmno = code();
     if (ctmno.isEmpty()) {
         msgbox(QStringLiteral("S 客戶代號未輸入,無法新增客戶"));

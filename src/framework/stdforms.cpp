@@ -227,9 +227,11 @@ void stdforms::place()
 
 void stdforms::resolveRights(const QVariantList &args)
 {
+    // The first two arguments are the rights cell, whatever follows them (a document to show, a
+    // range to print): a window opened by another window carries the rights it has from the menu.
     int first = 0, second = 0;
-    const bool two = args.size() == 2 && toNumber(args.at(0), &first) && toNumber(args.at(1), &second);
-    if (!two) {
+    const bool cell = args.size() >= 2 && toNumber(args.at(0), &first) && toNumber(args.at(1), &second);
+    if (!cell) {
         puserright = QStringLiteral("1111111111");
         return;
     }

@@ -184,8 +184,6 @@ SettlementForm::SettlementForm() : docform(settlementDecl()) {}
 
 void SettlementForm::onOpened(const QVariantList &args)
 {
-    if (args.size() > 2)
-        resolveRights(args.mid(0, 2));
     CommandBar *b = commands();
     b->saveFailedText = QString::fromUtf8(kSaveFailed);
     b->continueText = QStringLiteral("Y存檔完成,是否繼續");

@@ -104,8 +104,6 @@ DepositForm::DepositForm() : masterform(depositDecl()) {}
 
 void DepositForm::onOpened(const QVariantList &args)
 {
-    if (args.size() >= 2)
-        resolveRights(args.mid(0, 2));
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn);
     bar()->sync();

@@ -125,8 +125,6 @@ RefundForm::~RefundForm()
 
 void RefundForm::onOpened(const QVariantList &args)
 {
-    if (args.size() >= 2)
-        resolveRights(args.mid(0, 2));
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn);
     bar()->sync();

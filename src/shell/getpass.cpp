@@ -8,6 +8,7 @@
 #include "platform/db/store.h"
 #include "shell/mainwindow.h"
 #include "shell/password.h"
+#include "shell/singlelogin.h"
 #include "platform/text/trim.h"
 
 #include <QDateTime>
@@ -192,21 +193,15 @@ void getpass::refuse(const QString &message)
 
 bool getpass::singleLogin(const QString &id, const QString &pwd)
 {
-    const QString storedId = setting(QStringLiteral("login_user_id")).trimmed();
-    const QString hash = setting(QStringLiteral("login_password_hash")).trimmed();
-    const bool hashed = isPasswordHash(hash);
-    const QString stored = hashed ? hash : setting(QStringLiteral("login_password"));
-    if (id != storedId || !verifyPassword(pwd, stored)) {
+    const bool inClear = !isPasswordHash(singlePasswordInForce());
+    if (!singleLoginMatches(id, pwd)) {
         refuse(QStringLiteral("W密碼不符;請重新輸入"));
         return false;
     }
-    if (!hashed) {
+    if (inClear) {
         // From now on only the hash is kept.
-        setSetting(QStringLiteral("login_password_hash"), hashPassword(pwd));
-        setSetting(QStringLiteral("login_password"), QString());
         QString error;
-        if (!updateSettings({settingChange(QStringLiteral("login_password_hash")),
-                             settingChange(QStringLiteral("login_password"))}, &error))
+        if (!storeSingleLogin(pwd, &error))
             msgbox(QStringLiteral("W") + error);
     }
     return true;

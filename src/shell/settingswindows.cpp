@@ -6,9 +6,13 @@
 #include "platform/text/big5.h"
 #include "shell/picturebutton.h"
 #include "shell/settingspanel.h"
+#include "shell/singlelogin.h"
 #include "shell/smsbalance.h"
+#include "shell/smsgateway.h"
 
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
@@ -77,6 +81,53 @@ QColor colourOf(double rgb)
 double numberOf(const QColor &c)
 {
     return c.red() + 256.0 * c.green() + 65536.0 * c.blue();
+}
+
+// Asks for the single login's new id and password (typed twice). False when given up.
+bool askSingleLogin(QWidget *parent, QString *id, QString *password)
+{
+    QDialog d(parent);
+    d.setObjectName(QStringLiteral("singlelogin"));
+    d.setWindowTitle(QStringLiteral("登入識別碼及密碼設定"));
+    auto *grid = new QGridLayout(&d);
+    auto box = [&](const char *name, const char *caption, bool hidden) {
+        auto *e = new QLineEdit(&d);
+        e->setObjectName(QString::fromLatin1(name));
+        if (hidden)
+            e->setEchoMode(QLineEdit::Password);
+        const int row = grid->rowCount();
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), &d), row, 0);
+        grid->addWidget(e, row, 1);
+        return e;
+    };
+    QLineEdit *user = box("loginid", "使用識別碼", false);
+    user->setMaxLength(10);
+    QLineEdit *first = box("loginpwd", "使用者密碼", true);
+    QLineEdit *again = box("loginpwd2", "再輸入一次密碼", true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    grid->addWidget(buttons, grid->rowCount(), 0, 1, 2);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
+        const QString u = user->text().trimmed();
+        const QString p = first->text().trimmed();
+        if (u.isEmpty() || p.isEmpty()) {
+            msgbox(QStringLiteral("W識別碼及密碼不可空白,請輸入"));
+            return;
+        }
+        if (p != again->text().trimmed()) {
+            msgbox(QStringLiteral("W兩次輸入的密碼不同,請重新輸入"));
+            again->clear();
+            return;
+        }
+        if (u == QString(10, QLatin1Char('0')) && p == QString(15, QLatin1Char('0'))) {
+            msgbox(QStringLiteral("W不可再使用出廠的識別碼及密碼"));
+            return;
+        }
+        *id = u;
+        *password = p;
+        d.accept();
+    });
+    return d.exec() == QDialog::Accepted;
 }
 
 } // namespace
@@ -218,6 +269,12 @@ void advmark::onInit(const QVariantList &args)
 bool advmark::save()
 {
     m_panel->applyToMemory();
+    // The gateway password goes to the keyring; its places in the string stay blank. A box left
+    // empty keeps the password the keyring holds.
+    const QString password = smsPasswordInClear();
+    setSetting(QStringLiteral("sms_password"), QString());
+    if (!password.isEmpty() && !storeSmsPassword(setting(QStringLiteral("sms_account")), password))
+        msgbox(QStringLiteral("W桌面密碼庫無法使用,簡訊密碼未儲存"));
     QString error;
     if (!updateSettings({stringChange(QStringLiteral("5"), 1, 177)}, &error)) {
         msgbox(QStringLiteral("W") + error);
@@ -236,11 +293,14 @@ void advmark::queryBalance()
     QString host = setting(QStringLiteral("sms_gateway_host")).trimmed();
     if (host.count(QLatin1Char('0')) == host.size())
         host.clear();
+    const std::optional<QString> password = smsGatewayPassword();
+    if (!password)
+        return;
     QElapsedTimer shown;
     shown.start();
     msgbox(QStringLiteral("C網頁讀取中...."));
     const SmsBalance r = querySmsBalance(host, kSmsGatewayPort, setting(QStringLiteral("sms_account")).trimmed(),
-                                         setting(QStringLiteral("sms_password")).trimmed());
+                                         *password);
     waitAtLeast(shown, 500);
     if (r.kind == SmsBalance::Balance)
         msgbox(QStringLiteral("S 目前簡訊剩餘") + r.balance + QStringLiteral("通"));
@@ -428,6 +488,19 @@ bool setmark::save()
         msgbox(QStringLiteral("W[04]暫存目錄不可為空白,請輸入"));
         m_temp->setFocus();
         return false;
+    }
+    // The login switched on while single mode still runs on the shipped id and password, which
+    // every installation knows: new ones first, or the login stays off.
+    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1"))
+        && m_panel->storedValue(QStringLiteral("login_required")) == QLatin1String("1") && shippedSingleLoginInForce()) {
+        msgbox(QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));
+        QString id, password, error;
+        if (!askSingleLogin(this, &id, &password))
+            return false;
+        if (!storeSingleLogin(password, &error, id)) {
+            msgbox(QStringLiteral("W") + error);
+            return false;
+        }
     }
     AppContext &c = app();
     // Step 1-2: the variables.

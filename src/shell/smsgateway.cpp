@@ -1,6 +1,8 @@
 #include "shell/smsgateway.h"
 
+#include "common/msgbox.h"
 #include "common/settings.h"
+#include "platform/desktop/keyring.h"
 #include "platform/text/big5.h"
 #include "shell/settingswindows.h"
 
@@ -131,14 +133,52 @@ SmsGatewayReply smsGatewayGet(const QString &hostText, const QByteArray &pathAnd
     return result;
 }
 
+bool storeSmsPassword(const QString &account, const QString &password)
+{
+    return desktop::storeSecret(QString::fromLatin1(kSmsKeyringService), account.trimmed(),
+                                QStringLiteral("vmerp_or sms ") + account.trimmed(), password);
+}
+
+QString smsPasswordInClear()
+{
+    registerSettingsWindowSettings();
+    const QString clear = setting(QStringLiteral("sms_password")).trimmed();
+    return clear.count(QLatin1Char('0')) == clear.size() ? QString() : clear;
+}
+
+std::optional<QString> smsGatewayPassword()
+{
+    registerSettingsWindowSettings();
+    const QString account = setting(QStringLiteral("sms_account")).trimmed();
+    const QString clear = smsPasswordInClear();
+    if (!clear.isEmpty()) {
+        if (storeSmsPassword(account, clear)) {
+            setSetting(QStringLiteral("sms_password"), QString());
+            QString error;
+            if (!updateSettings({settingChange(QStringLiteral("sms_password"))}, &error))
+                msgbox(QStringLiteral("W") + error);
+        }
+        return clear;
+    }
+    bool reached = false;
+    const QString secret = desktop::lookupSecret(QString::fromLatin1(kSmsKeyringService), account, 5000, &reached);
+    if (!reached) {
+        msgbox(QStringLiteral("S 桌面密碼庫無法使用,無法取得簡訊密碼"));
+        return std::nullopt;
+    }
+    return secret;
+}
+
 SmsSend sendSms(const QString &mobile, const QString &text, int timeoutMs)
 {
     registerSettingsWindowSettings();
     if (setting(QStringLiteral("sms_provider")) != QLatin1String("0"))
         return SmsSend::NoGateway;
+    const std::optional<QString> password = smsGatewayPassword();
+    if (!password)
+        return SmsSend::NoPassword;
     bool ok = true;
-    const QByteArray request = smsSendRequest(setting(QStringLiteral("sms_account")),
-                                              setting(QStringLiteral("sms_password")), mobile, text, &ok);
+    const QByteArray request = smsSendRequest(setting(QStringLiteral("sms_account")), *password, mobile, text, &ok);
     if (!ok)
         return SmsSend::BadText;
     return smsGatewayGet(setting(QStringLiteral("sms_gateway_host")), request, timeoutMs).ok ? SmsSend::Sent

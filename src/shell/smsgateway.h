@@ -11,6 +11,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 namespace vm {
 
 inline constexpr int kSmsGatewayDefaultPort = 9600;
@@ -39,11 +41,29 @@ struct SmsGatewayReply
 SmsGatewayReply smsGatewayGet(const QString &host, const QByteArray &pathAndQuery,
                               int timeoutMs = kSmsGatewayTimeoutMs, int defaultPort = kSmsGatewayDefaultPort);
 
-// What a send through the module settings' gateway gave.
-enum class SmsSend { Sent, Failed, NoGateway, BadText };
+// The gateway password is kept in the desktop keyring under this service, for the account
+// `sms_account`; its places in settings string 5 (`sms_password`) stay blank.
+inline constexpr auto kSmsKeyringService = "vmerp_or sms";
 
-// Sends one message with the saved `sms_provider`, `sms_account`, `sms_password` and
-// `sms_gateway_host`: only provider '0' has a gateway (NoGateway otherwise, nothing sent).
+// Keeps the gateway password of the account in the keyring; false when no keyring can be had.
+bool storeSmsPassword(const QString &account, const QString &password);
+
+// A password in clear in `sms_password`, trimmed; empty when blank or only the '0' filling of
+// a new site's settings.
+QString smsPasswordInClear();
+
+// The gateway password of the saved account. A password an earlier installation left in clear in
+// `sms_password` is used and moved to the keyring (its places blanked in the file) when the
+// keyring takes it. Nothing, after the message "S 桌面密碼庫無法使用,無法取得簡訊密碼", when
+// there is no such password and no keyring can be had.
+std::optional<QString> smsGatewayPassword();
+
+// What a send through the module settings' gateway gave.
+enum class SmsSend { Sent, Failed, NoGateway, BadText, NoPassword };
+
+// Sends one message with the saved `sms_provider`, `sms_account`, the account's password
+// (smsGatewayPassword; NoPassword when it cannot be had) and `sms_gateway_host`: only provider
+// '0' has a gateway (NoGateway otherwise, nothing sent).
 SmsSend sendSms(const QString &mobile, const QString &text, int timeoutMs = kSmsGatewayTimeoutMs);
 
 // Whether the trimmed text fits one message (kSmsMaxBytes Big5 bytes).

@@ -158,6 +158,21 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_opened));
     }
 
+    // A column expression that never ends is stopped by the scripts' watchdog: no workbook,
+    // nothing opened, and the message names the report and the column.
+    void loopingColumnExpressionStopsTheRun()
+    {
+        const QString file = m_site->filePath(QStringLiteral("loop.xlsx"));
+        auto p = params(file);
+        p.cFldtype[3] = QStringLiteral("T,0,0006,11,11,  ,數量,(function () { for (;;) {} return qty; })()");
+        QVERIFY(!vm::eprint(p, stays()).ok);
+        QCOMPARE(m_site->messenger().texts().last(),
+                 QStringLiteral("W報表「住宿明細表」欄位「數量」的運算式執行過久,已停止,報表未產生"));
+        QVERIFY(!QFile::exists(file));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(m_opened));
+    }
+
     void endConditionOnFirstRowGivesTitleAndEmptyTotal()
     {
         const QString file = m_site->filePath(QStringLiteral("empty.xlsx"));

@@ -6,6 +6,7 @@
 #include "common/libsettings.h"
 #include "common/settings.h"
 #include "common/smtpmail.h"
+#include "testsupport/keyring.h"
 #include "testsupport/tempsite.h"
 
 #include <QApplication>
@@ -101,12 +102,11 @@ private Q_SLOTS:
 private:
     QList<QJsonObject> received();
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    bool startKeyring();
 
     std::unique_ptr<test::TempSite> m_site;
     QTemporaryDir m_dir;
     QProcess m_server;
-    QProcess m_keyring;
+    test::PrivateKeyring m_keyring;
     bool m_keyringUp = false;
     quint16 m_port = 0;
     int m_seen = 0;
@@ -155,34 +155,7 @@ void tst_smtpmail::initTestCase()
     trusted.addCaCertificates(QSslCertificate::fromPath(cert));
     QSslConfiguration::setDefaultConfiguration(trusted);
 
-    m_keyringUp = startKeyring();
-}
-
-bool tst_smtpmail::startKeyring()
-{
-    if (qEnvironmentVariableIsEmpty("VMERP_PRIVATE_SESSION_BUS"))
-        return false;
-    const QString daemon = QStandardPaths::findExecutable("gnome-keyring-daemon");
-    const QString dbusSend = QStandardPaths::findExecutable("dbus-send");
-    if (daemon.isEmpty() || dbusSend.isEmpty())
-        return false;
-    m_keyring.start(daemon, {"--foreground", "--unlock", "--components=secrets"});
-    if (!m_keyring.waitForStarted(10000))
-        return false;
-    m_keyring.write("keyring password");
-    m_keyring.closeWriteChannel();
-    // Ready once the daemon owns the service name (asking earlier would have the bus start another).
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 15000) {
-        QProcess ask;
-        ask.start(dbusSend, {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
-        if (ask.waitForFinished(3000) && ask.readAllStandardOutput().contains("boolean true"))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    m_keyringUp = m_keyring.start();
 }
 
 void tst_smtpmail::cleanupTestCase()
@@ -192,12 +165,6 @@ void tst_smtpmail::cleanupTestCase()
         m_server.closeWriteChannel();
         if (!m_server.waitForFinished(10000))
             m_server.kill();
-    }
-    if (m_keyring.state() == QProcess::Running) {
-        m_keyring.terminate();
-        if (!m_keyring.waitForFinished(5000))
-            m_keyring.kill();
-        m_keyring.waitForFinished(2000);
     }
 }
 
@@ -338,38 +305,10 @@ void tst_smtpmail::failures()
     QCOMPARE(received().size(), 0);
 }
 
-// Runs the test again on a private session bus (and a temporary home for the keyring's files)
-// unless it already runs on one.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("VMERP_PRIVATE_SESSION_BUS")) {
-        QCoreApplication core(argc, argv);
-        const QString runner = QStandardPaths::findExecutable("dbus-run-session");
-        if (!runner.isEmpty()) {
-            QTemporaryDir home;
-            QDir(home.path()).mkpath("run");
-            QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("VMERP_PRIVATE_SESSION_BUS", "1");
-            env.insert("HOME", home.path());
-            env.insert("XDG_DATA_HOME", home.filePath("data"));
-            env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-            env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-            env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-            env.remove("DBUS_SESSION_BUS_ADDRESS");
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.setProcessChannelMode(QProcess::ForwardedChannels);
-            QStringList args{"--", QCoreApplication::applicationFilePath()};
-            for (int i = 1; i < argc; ++i)
-                args << QString::fromLocal8Bit(argv[i]);
-            p.start(runner, args);
-            if (!p.waitForStarted(10000))
-                return 1;
-            p.waitForFinished(-1);
-            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 1;
-        }
-    }
+    if (const std::optional<int> rc = test::rerunOnPrivateSessionBus(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     tst_smtpmail t;
     return QTest::qExec(&t, argc, argv);

@@ -6,6 +6,7 @@
 #include "shell/settingswindows.h"
 #include "shell/smsgateway.h"
 #include "common/settings.h"
+#include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,8 @@ class tst_bulksend : public QObject
     Q_OBJECT
 
 private slots:
+    // The gateway password kept in clear by an earlier installation: no keyring here.
+    void initTestCase() { test::withoutSessionBus(); }
     void sendable()
     {
         const QList<BulkTarget> rows{{"C1", "0911", true},  {"C2", "0912", false}, {" ", "0913", true},
@@ -54,6 +57,7 @@ private slots:
         g.failOn(failOn);
         registerSettingsWindowSettings();
         setSetting(QStringLiteral("sms_provider"), QStringLiteral("0"));
+        setSetting(QStringLiteral("sms_password"), QStringLiteral("pw"));
         setSetting(QStringLiteral("sms_gateway_host"), g.host());
         const QStringList numbers{"0901", "0902", "0903", "0904", "0905"};
         BulkRun run(int(numbers.size()), [&](int row) { return sendSms(numbers.at(row), QStringLiteral("hi")) == SmsSend::Sent; });

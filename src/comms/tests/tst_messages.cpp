@@ -399,6 +399,14 @@ private slots:
         QCOMPARE(s.texts().last(), QStringLiteral("S 此客戶已存在,請改點加入電話群組"));
         w->customerInput(0)->setText(QStringLiteral("N01"));
         w->customerInput(1)->setText(QStringLiteral("新客"));
+        // A clerk whose customer cell refuses adding adds no customer here either.
+        setSetting(QStringLiteral("login_required"), QStringLiteral("1"));
+        app()._xUr.setCell(1, 5, QStringLiteral("1011111111"));
+        w->addCustomer();
+        QCOMPARE(s.texts().last(), QStringLiteral("S 使用權限不足,不可使用此功能"));
+        QCOMPARE(s.col(QStringLiteral("SELECT ctmno FROM ctm WHERE ctmno = 'N01'")), QStringList{});
+        app()._xUr.clear();
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
         w->addCustomer();
         QCOMPARE(s.texts().last(), QStringLiteral("S 新增完成"));
         QCOMPARE(s.col(QStringLiteral("SELECT ctmname || '|' || tel1 FROM ctm WHERE ctmno = 'N01'")),

@@ -11,6 +11,7 @@
 #include "shell/smsgateway.h"
 #include "comms/mailwindow.h"
 #include "testsupport/drive.h"
+#include "testsupport/keyring.h"
 #include "testsupport/scriptedmessenger.h"
 #include "testsupport/storesite.h"
 
@@ -58,7 +59,11 @@ class tst_sms : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qInstallMessageHandler(keepLog); }
+    void initTestCase()
+    {
+        test::withoutSessionBus();
+        qInstallMessageHandler(keepLog);
+    }
     void cleanupTestCase()
     {
         qInstallMessageHandler(nullptr);

@@ -17,6 +17,7 @@
 #include "gateway.h"
 #include "shell/settingswindows.h"
 #include "testsupport/scriptedmessenger.h"
+#include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
 
 #include <QComboBox>
@@ -74,6 +75,8 @@ class tst_smsbulk : public QObject
     Q_OBJECT
 
 private slots:
+    // The gateway password kept in clear by an earlier installation: no keyring here.
+    void initTestCase() { test::withoutSessionBus(); }
     void queryFilters_data()
     {
         QTest::addColumn<QString>("from");
@@ -182,6 +185,7 @@ private slots:
         QCOMPARE(f.messenger.texts(), QStringList{QString::fromUtf8(smstexts::kNoGateway)});
         QCOMPARE(int(f.codes().size()), 5);
         setSetting(QStringLiteral("sms_provider"), QStringLiteral("0"));
+        setSetting(QStringLiteral("sms_password"), QStringLiteral("pw"));
         f.messenger.clear();
         f.w->button(QStringLiteral("send"))->click();
         QCOMPARE(f.messenger.texts(), QStringList{"S 簡訊內容未輸入"});
@@ -215,6 +219,7 @@ private slots:
         registerSettingsWindowSettings();
         setSetting(QStringLiteral("sms_gateway_host"), g.host());
         setSetting(QStringLiteral("sms_provider"), QStringLiteral("0"));
+        setSetting(QStringLiteral("sms_password"), QStringLiteral("pw"));
         f.w->button(QStringLiteral("query"))->click();
         f.w->button(QStringLiteral("toggle"))->click();
         f.w->text()->setPlainText(QStringLiteral(" 您好 "));

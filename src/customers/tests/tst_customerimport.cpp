@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <minizip/zip.h>
 
 using namespace vm;
 using namespace vm::customers;
@@ -45,6 +46,27 @@ QStringList storedCustomers(const test::StoreSite &s)
 {
     return s.column(QStringLiteral("SELECT ctmno || '|' || ctmname || '|' || visitcycle || '|' || birthdate "
                                    "|| '|' || tel1 FROM ctm ORDER BY ctmno"));
+}
+
+// A workbook of one sheet whose cells are the given <sheetData> content, as a spreadsheet
+// program writes it (about a kilobyte).
+void writeWorkbook(const QString &path, const QByteArray &sheetData)
+{
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zip);
+    auto put = [&](const char *name, const QByteArray &data) {
+        QCOMPARE(zipOpenNewFileInZip64(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, 0),
+                 ZIP_OK);
+        zipWriteInFileInZip(zip, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
+    };
+    put("xl/workbook.xml", "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                           "<sheets><sheet name=\"客戶\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    put("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>");
+    zipClose(zip, nullptr);
 }
 
 const QStringList kSlots{QStringLiteral("ctmno"), QStringLiteral("ctmname"), QStringLiteral("visitcycle"),
@@ -78,6 +100,8 @@ private Q_SLOTS:
     void badRowsWriteNothing();
     void lockedStoreWritesNothing();
     void brokenFilesNeverCrash();
+    void cellsBeyondTheSheet_data();
+    void cellsBeyondTheSheet();
 };
 
 void TstCustomerImport::checksBeforeReading_data()
@@ -306,6 +330,47 @@ void TstCustomerImport::brokenFilesNeverCrash()
                 QCOMPARE(storedCustomers(s), before);
             }
         }
+    }
+}
+
+// A tiny workbook naming a cell far beyond the sheet limits is refused naming that cell, with
+// nothing written; a cell at the sheet's very last row is read without the rows before it
+// costing anything.
+void TstCustomerImport::cellsBeyondTheSheet_data()
+{
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<QString>("named");   // empty: the import runs
+    const QByteArray first = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>B001</t></is></c>"
+                             "<c r=\"B1\" t=\"inlineStr\"><is><t>甲</t></is></c></row>";
+    QTest::newRow("row two thousand million") << first + "<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"
+                                              << "A2000000000";
+    QTest::newRow("row past the last") << first + "<row><c r=\"B1048577\"><v>1</v></c></row>" << "B1048577";
+    QTest::newRow("row number past every integer")
+        << first + "<row><c r=\"A99999999999999999999\"><v>1</v></c></row>" << "A99999999999999999999";
+    QTest::newRow("column past the last") << first + "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>" << "XFE2";
+    QTest::newRow("row attribute alone") << first + "<row r=\"3000000000\"><c><v>1</v></c></row>" << "3000000000";
+    QTest::newRow("the last cell of the sheet")
+        << first + "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>遠</t></is></c></row>" << QString();
+}
+void TstCustomerImport::cellsBeyondTheSheet()
+{
+    QFETCH(QByteArray, cells);
+    QFETCH(QString, named);
+    test::StoreSite s;
+    QVERIFY(s.ok);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("far.xlsx");
+    writeWorkbook(path, cells);
+    QVERIFY(QFileInfo(path).size() < 2048);
+    const ImportResult r = CustomerImport(s.db()).run(ImportKind::Xls, path, kSlots, ImportMode::Replace);
+    if (named.isEmpty()) {
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(s.column("SELECT ctmno || '|' || ctmname FROM ctm"), QStringList{"B001|甲"});
+    } else {
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith('W') && r.message.contains("far.xlsx") && r.message.contains(named),
+                 qPrintable(r.message));
+        QCOMPARE(s.column("SELECT ctmno FROM ctm"), QStringList{});
     }
 }
 

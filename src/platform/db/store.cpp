@@ -2,6 +2,7 @@
 
 #include "platform/db/buildprograms.h"
 #include "platform/db/collation.h"
+#include "platform/db/filemodes.h"
 #include "platform/db/stationlock.h"
 #include "platform/db/values.h"
 
@@ -239,6 +240,11 @@ bool Store::open(QString *error, const StatusFn &status)
         m_presence->release();
         return fail(verdict);
     }
+    // A new store is made here rather than by SQLite, whose files would be readable by all; its
+    // journal files take its modes.
+    createSiteFile(m_path);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        withholdFromOthers(m_path + QLatin1String(suffix));
 
     QSqlDatabase db = connection();
     if (!db.isOpen())

@@ -1,6 +1,7 @@
 #include "platform/db/storecopy.h"
 
 #include "platform/db/collation.h"
+#include "platform/db/filemodes.h"
 #include "platform/db/store.h"
 
 #include <QFile>
@@ -49,6 +50,8 @@ bool backupStoreTo(const QSqlDatabase &src, const QString &dest, QString *error)
         return false;
     }
     removeWithCompanions(dest);
+    // Made here with the site's modes, not by SQLite with modes readable to all.
+    createSiteFile(dest);
     sqlite3 *to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(dest).constData(), &to,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -124,6 +127,7 @@ bool copyIdleStore(const QSqlDatabase &src, const QString &dest, QString *error)
 bool vacuumStoreInto(const QSqlDatabase &src, const QString &dest, QString *error)
 {
     removeWithCompanions(dest);
+    createSiteFile(dest);
     QSqlQuery q(src);
     q.prepare(QStringLiteral("VACUUM INTO ?"));
     q.addBindValue(dest);

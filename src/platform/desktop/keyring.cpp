@@ -60,7 +60,7 @@ private:
 
 } // namespace
 
-QString lookupSecret(const QString &service, const QString &account, int timeoutMs)
+QString lookupSecret(const QString &service, const QString &account, int timeoutMs, bool *reached)
 {
     const QByteArray s = service.toUtf8();
     const QByteArray a = account.toUtf8();
@@ -71,6 +71,8 @@ QString lookupSecret(const QString &service, const QString &account, int timeout
         secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "service",
                                              s.constData(), "account", a.constData(), nullptr);
     }
+    if (reached)
+        *reached = !error;
     if (error)
         g_error_free(error);
     if (!secret)

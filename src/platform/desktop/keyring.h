@@ -8,8 +8,9 @@
 namespace vm::desktop {
 
 // The secret stored for the service and account; empty when there is none or the keyring cannot
-// be reached in time.
-QString lookupSecret(const QString &service, const QString &account, int timeoutMs = 5000);
+// be reached in time. *reached tells the two apart: false when no keyring answered.
+QString lookupSecret(const QString &service, const QString &account, int timeoutMs = 5000,
+                     bool *reached = nullptr);
 
 // Stores the secret for the service and account (replacing an older one) in the default
 // collection. False when the keyring cannot be reached in time or refuses.

@@ -128,6 +128,8 @@ public:
     void execute();
     int pages() const { return pageNo; }
     PageList out;
+    // The expression that was stopped for running too long; the run ends there.
+    QString stoppedAt;
 
 private:
     const Layout &L;
@@ -281,8 +283,14 @@ void Run::setRow(int r)
 
 QVariant Run::evalExpr(int handle, const QString &source)
 {
+    if (!stoppedAt.isEmpty())
+        return {};
     QString err;
     QVariant v = js.evaluate(handle, &err);
+    if (js.stopped()) {
+        stoppedAt = source;
+        return {};
+    }
     if (!err.isEmpty() && out.errors.size() < 20) {
         const QString line = QStringLiteral("運算式「%1」: %2").arg(source, err);
         if (!out.errors.contains(line))
@@ -520,6 +528,8 @@ void Run::execute()
         ensureRoom(detail.height());
         accumulate();
         placeBand(detail);
+        if (!stoppedAt.isEmpty())
+            return;
     }
     if (n > 0) {
         setRow(n - 1);
@@ -528,6 +538,17 @@ void Run::execute()
     }
     placeBand(summary);
     endPage();
+}
+
+// A run whose expression was stopped prints nothing: the message names the layout and the item.
+bool stoppedRun(const Run &run, const Layout &layout, QString *error)
+{
+    if (run.stoppedAt.isEmpty())
+        return false;
+    if (error)
+        *error = QStringLiteral("報表格式「%1」的運算式「%2」執行過久,已停止,報表未產生")
+                     .arg(layout.name, run.stoppedAt);
+    return true;
 }
 
 } // namespace
@@ -539,6 +560,8 @@ std::optional<PageList> render(const Layout &layout, const RowSource &rows,
     if (!run.prepare(error))
         return std::nullopt;
     run.execute();
+    if (stoppedRun(run, layout, error))
+        return std::nullopt;
     return std::move(run.out);
 }
 
@@ -551,6 +574,8 @@ int countPages(const Layout &layout, const RowSource &rows, const RenderOptions 
     if (!run.prepare(error))
         return -1;
     run.execute();
+    if (stoppedRun(run, layout, error))
+        return -1;
     return run.pages();
 }
 

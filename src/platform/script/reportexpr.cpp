@@ -74,8 +74,8 @@ struct ReportExpr::Compiled {
     QSet<QString> identifiers;
 };
 
-ReportExpr::ReportExpr()
-    : m_engine(std::make_unique<QJSEngine>())
+ReportExpr::ReportExpr(std::chrono::milliseconds limit)
+    : m_engine(std::make_unique<QJSEngine>()), m_watch(std::make_unique<EvaluationWatch>(*m_engine, limit))
 {
     // No installExtensions(): the engine knows the language and nothing of the outside world.
     auto *host = new HelperHost;
@@ -96,7 +96,16 @@ ReportExpr::ReportExpr()
     }
 }
 
-ReportExpr::~ReportExpr() = default;
+ReportExpr::~ReportExpr()
+{
+    // The watch ends before the engine it watches.
+    m_watch.reset();
+}
+
+bool ReportExpr::stopped() const
+{
+    return m_watch->fired();
+}
 
 void ReportExpr::registerHelper(const QString &name, ReportHelper fn)
 {
@@ -160,7 +169,14 @@ QVariant ReportExpr::evaluate(int handle, QString *error)
             *error = QStringLiteral("no such expression");
         return {};
     }
+    m_watch->start();
     QJSValue r = m_compiled[size_t(handle)]->function.call();
+    m_watch->stop();
+    if (m_watch->fired()) {
+        if (error)
+            *error = QStringLiteral("stopped after running too long");
+        return {};
+    }
     if (r.isError()) {
         if (error)
             *error = messageOf(r);

@@ -3,6 +3,10 @@
 // language itself (no console, no module import, no file or process access). Row fields, the
 // page number, the page count `nTotpage` and the company variables are global variables;
 // helpers registered by the application (such as `capprice`) are global functions.
+// Every evaluation runs under the watchdog of site scripts: one that outlives the time limit is
+// stopped, and the engine stays stopped (stopped()), so the run that uses it ends.
+
+#include "platform/script/watchdog.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,7 +29,7 @@ using ReportHelper = std::function<QVariant(const QVariantList &args)>;
 class ReportExpr
 {
 public:
-    ReportExpr();
+    explicit ReportExpr(std::chrono::milliseconds limit = kScriptTimeLimit);
     ~ReportExpr();
     ReportExpr(const ReportExpr &) = delete;
     ReportExpr &operator=(const ReportExpr &) = delete;
@@ -42,6 +47,8 @@ public:
 
     // Evaluates a compiled expression. A thrown error gives an invalid QVariant and *error.
     // Results: QString, double, bool, or invalid for undefined/null.
+    // An evaluation that outlives the time limit is stopped: invalid, *error set, stopped() true
+    // from then on (and every later evaluation fails at once).
     QVariant evaluate(int handle, QString *error = nullptr);
     // Compiles and evaluates in one go (for one-off use).
     QVariant evaluateText(const QString &expression, QString *error = nullptr);
@@ -52,11 +59,15 @@ public:
     void setVariables(const QVariantMap &values);
     void setDateFormat(const QString &dateFormatCode) { m_dateFormat = dateFormatCode; }
 
+    // Whether an evaluation outlived the time limit.
+    bool stopped() const;
+
     // Whether a name can be a variable of an expression (an identifier that is not reserved).
     static bool isIdentifier(const QString &name);
 
 private:
     std::unique_ptr<QJSEngine> m_engine;
+    std::unique_ptr<EvaluationWatch> m_watch;
     struct Compiled;
     std::vector<std::unique_ptr<Compiled>> m_compiled;
     QHash<QString, int> m_cache;

@@ -11,6 +11,8 @@
 // The engine is a bare QJSEngine: no console, no module loading, no file or process access. A
 // script that runs longer than the time limit is interrupted and reported as failing.
 
+#include "platform/script/watchdog.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,10 +32,10 @@ struct ScriptRun {
 
 // Runs the script file at `path` with `ooKey` naming `root` (a window and its controls).
 ScriptRun runSiteScript(const QString &path, QObject *root,
-                        std::chrono::milliseconds limit = std::chrono::seconds(5));
+                        std::chrono::milliseconds limit = kScriptTimeLimit);
 
 // The same for script text already in memory (`path` only names it in the result).
 ScriptRun runSiteScriptText(const QString &source, const QString &path, QObject *root,
-                            std::chrono::milliseconds limit = std::chrono::seconds(5));
+                            std::chrono::milliseconds limit = kScriptTimeLimit);
 
 } // namespace vm::script

@@ -7,11 +7,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QJSEngine;
 
 namespace vm::script {
+
+// The time the program's own scripts and expressions may run: site scripts, export scripts and
+// each evaluation of a report expression.
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{5000};
 
 class Watchdog
 {
@@ -52,6 +57,26 @@ private:
     int m_generation = 0;
     std::chrono::steady_clock::time_point m_deadline;
     std::thread m_thread;
+};
+
+// A watchdog kept over an engine for many short evaluations (report expressions): its clock is
+// held between them and runs only from start() to stop(), each evaluation getting the whole
+// limit. Once it fired the engine stays interrupted.
+class EvaluationWatch
+{
+public:
+    EvaluationWatch(QJSEngine &engine, std::chrono::milliseconds limit) : m_dog(engine, limit) { m_idle.emplace(m_dog); }
+    ~EvaluationWatch() { m_idle.reset(); }
+    EvaluationWatch(const EvaluationWatch &) = delete;
+    EvaluationWatch &operator=(const EvaluationWatch &) = delete;
+
+    void start() { m_idle.reset(); }
+    void stop() { m_idle.emplace(m_dog); }
+    bool fired() { return m_dog.fired(); }
+
+private:
+    Watchdog m_dog;
+    std::optional<Watchdog::Call> m_idle;
 };
 
 } // namespace vm::script

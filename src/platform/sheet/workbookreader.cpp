@@ -11,19 +11,20 @@
 
 namespace vm::sheet {
 
-int SheetData::columnCount() const
-{
-    int n = 0;
-    for (const auto &r : rows)
-        n = std::max(n, int(r.size()));
-    return n;
-}
-
 QVariant SheetData::cell(int row, int col) const
 {
-    if (row < 0 || row >= rows.size() || col < 0 || col >= rows[row].size())
+    if (row < 0 || col < 0)
         return {};
-    return rows[row][col];
+    return m_cells.value((quint64(row) << 32) | quint32(col));
+}
+
+void SheetData::setCell(int row, int col, const QVariant &value)
+{
+    if (row < 0 || col < 0 || row >= kMaxSheetRows || col >= kMaxSheetColumns)
+        return;
+    m_cells.insert((quint64(row) << 32) | quint32(col), value);
+    m_rows = std::max(m_rows, row + 1);
+    m_columns = std::max(m_columns, col + 1);
 }
 
 QString SheetData::text(int row, int col) const
@@ -49,7 +50,7 @@ int columnFromReference(const QString &ref)
         const char16_t u = c.toUpper().unicode();
         if (u < 'A' || u > 'Z')
             break;
-        col = col * 26 + (u - 'A' + 1);
+        col = std::min(col * 26 + (u - 'A' + 1), kMaxSheetColumns + 1);
         any = true;
     }
     return any ? col - 1 : -1;
@@ -57,16 +58,23 @@ int columnFromReference(const QString &ref)
 
 namespace {
 
-void setCell(SheetData &s, int row, int col, const QVariant &v)
+// A 1-based row number as written in the file; 0 for one that is not a number, and one past
+// the sheet's last row for any number beyond it.
+int rowNumber(QStringView digits)
 {
-    if (row < 0 || col < 0)
-        return;
-    if (s.rows.size() <= row)
-        s.rows.resize(row + 1);
-    auto &r = s.rows[row];
-    if (r.size() <= col)
-        r.resize(col + 1);
-    r[col] = v;
+    bool ok = false;
+    const qlonglong n = digits.toLongLong(&ok);
+    if (!ok)
+        return digits.size() > 0 && digits.front().isDigit() ? kMaxSheetRows + 1 : 0;
+    return int(std::min<qlonglong>(n, kMaxSheetRows + 1));
+}
+
+QString beyondTheSheet(const QString &sheet, const QString &where)
+{
+    return QStringLiteral("工作表「%1」的儲存格 %2 超出試算表範圍(最多 %3 列、%4 欄),無法讀取此檔案")
+        .arg(sheet, where)
+        .arg(kMaxSheetRows)
+        .arg(kMaxSheetColumns);
 }
 
 // Excel serial day number (1900 system) to a date. The system counts a 29 February 1900 that
@@ -249,23 +257,27 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
             return fail(QStringLiteral("worksheet %1 missing in %2").arg(name, path));
         QXmlStreamReader x(*data);
         int row = -1, nextCol = 0;
+        QString rowText;   // the row as the file names it
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())
                 continue;
             if (x.name() == QLatin1String("row")) {
                 const auto r = x.attributes().value(QLatin1String("r"));
-                row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+                row = r.isEmpty() ? row + 1 : rowNumber(r) - 1;
+                rowText = r.isEmpty() ? QString::number(row + 1) : r.toString();
                 nextCol = 0;
             } else if (x.name() == QLatin1String("c")) {
                 const auto a = x.attributes();
                 const QString ref = a.value(QLatin1String("r")).toString();
                 int col = ref.isEmpty() ? nextCol : columnFromReference(ref);
                 if (!ref.isEmpty()) {
-                    const QString digits = ref.mid(ref.indexOf(QRegularExpression(QStringLiteral("[0-9]"))));
-                    if (!digits.isEmpty())
-                        row = digits.toInt() - 1;
+                    const qsizetype at = ref.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+                    if (at >= 0)
+                        row = rowNumber(QStringView(ref).mid(at)) - 1;
                 }
+                if (row >= kMaxSheetRows || col >= kMaxSheetColumns)
+                    return fail(beyondTheSheet(name, ref.isEmpty() ? QStringLiteral("(列 %1,欄 %2)").arg(rowText).arg(col + 1) : ref));
                 nextCol = col + 1;
                 const QString t = a.value(QLatin1String("t")).toString();
                 const int style = a.value(QLatin1String("s")).toInt();
@@ -309,7 +321,7 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
                         value = v;
                 }
                 if (value.isValid())
-                    setCell(s, row, col, value);
+                    s.setCell(row, col, value);
             }
         }
         if (x.hasError())
@@ -365,7 +377,7 @@ std::optional<WorkbookData> readXls(const QString &path, QString *error)
                 default: break;
                 }
                 if (v.isValid())
-                    setCell(s, int(r), int(c), v);
+                    s.setCell(int(r), int(c), v);
             }
         }
         out.sheets << s;

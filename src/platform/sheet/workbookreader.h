@@ -1,25 +1,37 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <QVector>
 #include <optional>
 
 namespace vm::sheet {
 
-// One worksheet as read from a file: rows of cells, 0-based. A cell holds QString (text),
-// double (number), QDate (a number shown in a date format, or a date cell), bool, or is
-// invalid (empty).
+// The largest sheet a workbook can hold.
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+
+// One worksheet as read from a file: cells by row and column, 0-based. A cell holds QString
+// (text), double (number), QDate (a number shown in a date format, or a date cell), bool, or is
+// invalid (empty). Only the cells that hold something are kept, so a far cell costs no more
+// than a near one.
 struct SheetData {
     QString name;
-    QVector<QVector<QVariant>> rows;
 
-    int rowCount() const { return int(rows.size()); }
-    int columnCount() const;
+    // One past the last row and column that hold a cell.
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return m_columns; }
     QVariant cell(int row, int col) const;
     // The cell as text: numbers without a trailing ".0", dates as yyyy-MM-dd.
     QString text(int row, int col) const;
+    // Sets a cell (rows and columns from 0 within the sheet limits; others are passed over).
+    void setCell(int row, int col, const QVariant &value);
+
+private:
+    QHash<quint64, QVariant> m_cells;
+    int m_rows = 0;
+    int m_columns = 0;
 };
 
 struct WorkbookData {
@@ -27,7 +39,8 @@ struct WorkbookData {
 };
 
 // Reads every worksheet of an .xlsx file (shared strings, inline strings, numbers, booleans,
-// dates by their number format). Returns nullopt with a message on an unreadable file.
+// dates by their number format). Returns nullopt with a message on an unreadable file, and on a
+// cell or row beyond the sheet limits (the message names it).
 std::optional<WorkbookData> readXlsx(const QString &path, QString *error = nullptr);
 
 // Reads every worksheet of a BIFF .xls file.
@@ -37,6 +50,7 @@ std::optional<WorkbookData> readXls(const QString &path, QString *error = nullpt
 std::optional<WorkbookData> readWorkbook(const QString &path, QString *error = nullptr);
 
 // "A" = 0, "B" = 1, "AA" = 26; the letters of a cell reference such as "C12" (row part ignored).
+// Letters beyond the sheet's last column give kMaxSheetColumns.
 int columnFromReference(const QString &ref);
 
 } // namespace vm::sheet

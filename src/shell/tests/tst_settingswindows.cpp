@@ -5,20 +5,28 @@
 #include "common/init.h"
 #include "common/settings.h"
 #include "platform/text/big5.h"
+#include "shell/password.h"
 #include "shell/settingspanel.h"
 #include "shell/settingswindows.h"
 #include "shell/shellforms.h"
 #include "shell/smsbalance.h"
+#include "gatewayserver.h"
+#include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vm;
@@ -31,37 +39,6 @@ bool reload()
     Init(0);
     return Init(1).ok;
 }
-
-// A tiny HTTP server on 127.0.0.1: answers every request with `body` (or never, when silent),
-// and keeps the request line it got.
-class Gateway : public QObject
-{
-public:
-    Gateway(int port, const QByteArray &body, bool silent = false) : m_body(body), m_silent(silent)
-    {
-        m_ok = m_server.listen(QHostAddress::LocalHost, quint16(port));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *s = m_server.nextPendingConnection();
-            connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                m_request += s->readAll();
-                if (!m_request.contains("\r\n\r\n") || m_silent)
-                    return;
-                s->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                         + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
-                s->disconnectFromHost();
-            });
-        });
-    }
-    bool listening() const { return m_ok; }
-    QByteArray requestLine() const { return m_request.left(m_request.indexOf("\r\n")); }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_body;
-    QByteArray m_request;
-    bool m_silent;
-    bool m_ok = false;
-};
 
 QString fiveHundred(const QString &head)
 {
@@ -78,7 +55,11 @@ class tst_settingswindows : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerShellForms(); }
+    void initTestCase()
+    {
+        test::withoutSessionBus();
+        registerShellForms();
+    }
 
     // advmark: positions 1-177 from the controls, 178-500 byte for byte as they were.
     void advmarkSave()
@@ -102,10 +83,12 @@ private slots:
         p->text(QStringLiteral("sms_account"))->setText(QString(11, QChar(0x5e33)));   // 22 bytes typed
         QCOMPARE(text::big5Width(p->text(QStringLiteral("sms_account"))->text()), 20);
         p->text(QStringLiteral("message_number_prefix"))->setText(QString());
+        p->text(QStringLiteral("sms_password"))->setText(QStringLiteral("gw-secret"));   // no keyring here
         p->options(QStringLiteral("sms_provider"))->button(2)->setChecked(true);
         p->options(QStringLiteral("todo_numbering"))->button(3)->setChecked(true);
         QVERIFY(w.save());
-        QCOMPARE(s.messenger().texts().last(), QStringLiteral("S進階參數更新完成,請關閉本系統,重新進入"));
+        QCOMPARE(s.messenger().texts(), (QStringList{QStringLiteral("W桌面密碼庫無法使用,簡訊密碼未儲存"),
+                                                     QStringLiteral("S進階參數更新完成,請關閉本系統,重新進入")}));
         QVERIFY(reload());
         const QString now = app()._xsysmark5;
         const struct { int pos, len; QString value; } expected[] = {
@@ -116,6 +99,7 @@ private slots:
             {50, 1, QStringLiteral(" ")},
             {52, 1, QStringLiteral("2")},
             {53, 20, QString(10, QChar(0x5e33))},
+            {73, 20, QString(20, QLatin1Char(' '))},   // the password never in the file
             {97, 1, QStringLiteral("3")},
             {178, 323, big5Mid(five, 178, 323)},
         };
@@ -208,6 +192,16 @@ private slots:
         setSetting(QStringLiteral("sms_account"), QStringLiteral("saved"));
         advmark w;
         w.open({6, 19, 2});
+        // No keyring to keep the password in or to read it from: said, and nothing asked.
+        {
+            Gateway g(kSmsGatewayPort, "AccountPoint=250\n");
+            w.queryBalance();
+            QCOMPARE(s.messenger().texts(), QStringList{QStringLiteral("S 桌面密碼庫無法使用,無法取得簡訊密碼")});
+            QVERIFY(g.requestLine().isEmpty());
+        }
+        s.messenger().clear();
+        // A password an earlier installation kept in clear is still used.
+        setSetting(QStringLiteral("sms_password"), QStringLiteral("pw"));
         w.panel()->text(QStringLiteral("sms_account"))->setText(QStringLiteral("typed"));
         {
             Gateway g(kSmsGatewayPort, "AccountPoint=250\n");
@@ -215,7 +209,7 @@ private slots:
             t.start();
             w.queryBalance();
             QVERIFY(t.elapsed() >= 500);
-            QVERIFY(g.requestLine().contains("username=saved&"));
+            QVERIFY(g.requestLine().contains("username=saved&password=pw"));
             QCOMPARE(s.messenger().texts(),
                      (QStringList{QStringLiteral("C網頁讀取中...."), QStringLiteral("S 目前簡訊剩餘250通")}));
         }
@@ -311,6 +305,76 @@ private slots:
         QVERIFY(w.save());
         QVERIFY(reload());
         QCOMPARE(app()._xtel.trimmed(), QStringLiteral("0912"));
+    }
+
+    // Switching the login on while single mode runs on the shipped id and password (all zeros)
+    // asks for new ones, stored as the login keeps them; given up, the login stays off. A site
+    // with an id and password of its own is switched on as before, without a question.
+    void loginOnAsksForOwnPassword_data()
+    {
+        QTest::addColumn<QString>("id");          // the site's single id and clear password
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("typed");   // id, password, again; empty: give up
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("saved");
+        const QString zeroId(10, QLatin1Char('0')), zeroPwd(15, QLatin1Char('0'));
+        QTest::newRow("shipped, new login typed") << zeroId << zeroPwd << QStringList{"boss", "n3w pw", "n3w pw"} << true << true;
+        QTest::newRow("shipped, given up") << zeroId << zeroPwd << QStringList{} << true << false;
+        QTest::newRow("own login") << QStringLiteral("boss") << QStringLiteral("secret") << QStringList{} << false << true;
+    }
+    void loginOnAsksForOwnPassword()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, password);
+        QFETCH(QStringList, typed);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        setSetting(QStringLiteral("login_user_id"), id);
+        setSetting(QStringLiteral("login_password"), password);
+        QVERIFY(writeSettings());
+        setmark w;
+        w.open({7, 4});
+        w.panel()->options(QStringLiteral("login_required"))->button(1)->setChecked(true);
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String("singlelogin"))
+                return;
+            seen = true;
+            if (typed.isEmpty()) {
+                d->reject();
+                return;
+            }
+            // First the two passwords differ: refused, the dialog stays.
+            d->findChild<QLineEdit *>(QStringLiteral("loginid"))->setText(typed.at(0));
+            d->findChild<QLineEdit *>(QStringLiteral("loginpwd"))->setText(typed.at(1));
+            d->findChild<QLineEdit *>(QStringLiteral("loginpwd2"))->setText(QStringLiteral("other"));
+            auto *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            ok->click();
+            QVERIFY(d->isVisible());
+            d->findChild<QLineEdit *>(QStringLiteral("loginpwd2"))->setText(typed.at(2));
+            ok->click();
+        });
+        QCOMPARE(w.save(), saved);
+        QCOMPARE(seen, asked);
+        if (asked)
+            QCOMPARE(s.messenger().texts().first(),
+                     QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));
+        QVERIFY(reload());
+        QCOMPARE(settingIs(QStringLiteral("login_required"), QLatin1StringView("1")), saved);
+        if (asked && saved) {
+            QCOMPARE(setting(QStringLiteral("login_user_id")).trimmed(), typed.at(0));
+            QCOMPARE(setting(QStringLiteral("login_password")), QString(15, QLatin1Char(' ')));
+            QVERIFY(verifyPassword(typed.at(1), setting(QStringLiteral("login_password_hash"))));
+            QFile f(settingsFilePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(!f.readAll().contains(typed.at(1).toUtf8()));
+        } else {
+            QCOMPARE(setting(QStringLiteral("login_user_id")).trimmed(), id);
+            QCOMPARE(setting(QStringLiteral("login_password")).trimmed(), password);
+        }
     }
 };
 

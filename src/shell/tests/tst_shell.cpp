@@ -286,6 +286,27 @@ private Q_SLOTS:
         QVERIFY(!file.readAll().contains("secret"));
         QVERIFY(attempt(QStringLiteral("boss"), QStringLiteral("secret")));
         QVERIFY(!attempt(QStringLiteral("boss"), QString()));
+
+        // A new password typed in clear over the stored hash (the technician console writes the
+        // file): the new one logs in, the old one no longer does, and it ends hashed too.
+        file.close();
+        mark(c._xsysmark, 345, QStringLiteral("fresh2         "));
+        QVERIFY(writeSettings());
+        Init(0);
+        QVERIFY(Init(1).ok);
+        const int before = int(site.messenger().texts().size());
+        QVERIFY(!attempt(QStringLiteral("boss"), QStringLiteral("secret")));
+        QCOMPARE(getmark(345, 15), QStringLiteral("fresh2         "));
+        QVERIFY(attempt(QStringLiteral("boss"), QStringLiteral("fresh2")));
+        QCOMPARE(site.messenger().texts().mid(before), QStringList{"W密碼不符;請重新輸入"});
+        QCOMPARE(getmark(345, 15), QString(15, QLatin1Char(' ')));
+        QVERIFY(verifyPassword(QStringLiteral("fresh2"), setting(QStringLiteral("login_password_hash"))));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("fresh2"));
+        Init(0);
+        QVERIFY(Init(1).ok);
+        QVERIFY(attempt(QStringLiteral("boss"), QStringLiteral("fresh2")));
+        QVERIFY(!attempt(QStringLiteral("boss"), QStringLiteral("secret")));
     }
 
     void menuRule()

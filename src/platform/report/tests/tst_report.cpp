@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace vm::report;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void groupNewPageAndEmptyReport();
     void labelsAcrossAndDown();
     void expressionsAreSandboxed();
+    void loopingExpressionStopsTheRun();
     void plainTextColumns();
     void modelRows();
     void installKeepsSiteLayouts();
@@ -306,6 +308,31 @@ void TestReport::expressionsAreSandboxed()
     layout.detail.items[0].field = "nofield";
     QVERIFY(!render(layout, rows, {}, &error));
     QCOMPARE(error, QStringLiteral("detail 找不到欄位「nofield」"));
+}
+
+// An expression that never ends is stopped by the watchdog of site scripts: the run prints
+// nothing and names the layout and the expression; the evaluator stays stopped while the next
+// one works again.
+void TestReport::loopingExpressionStopsTheRun()
+{
+    Layout layout = sample();
+    layout.name = QStringLiteral("rploop");
+    layout.detail.items[5].expression = "(function () { for (;;) {} })()";
+    ListRowSource rows(sampleRows(), sampleFields());
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!render(layout, rows, {}, &error));
+    QVERIFY(t.elapsed() < 30000);
+    QCOMPARE(error, QStringLiteral("報表格式「rploop」的運算式「(function () { for (;;) {} })()」執行過久,已停止,報表未產生"));
+
+    vm::script::ReportExpr js(std::chrono::milliseconds(200));
+    QVERIFY(!js.evaluateText("(function () { while (true) {} })()", &error).isValid());
+    QVERIFY(js.stopped());
+    QVERIFY(!js.evaluateText("1 + 1").isValid());
+    vm::script::ReportExpr next(std::chrono::milliseconds(200));
+    QCOMPARE(next.evaluateText("1 + 1"), QVariant(2.0));
+    QVERIFY(!next.stopped());
 }
 
 void TestReport::plainTextColumns()
