@@ -241,7 +241,9 @@ private slots:
         search(2, QStringLiteral("0%"), &listed);
         QCOMPARE(listed, QStringList{"T00043"});
         site.add(QStringLiteral("wkmsg"), {{"tradeno", "T1234567890123456789"}});
-        QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T1234567890123456789"));
+        // A typed number is answered in 10 bytes: a 20-byte one cut, so the form finds no such to-do.
+        QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T123456789"));
+        QCOMPARE(search(-1, QStringLiteral("T00042"), &listed), QStringLiteral("T00042    "));
 
         // Typing into one input disables the others while it holds text; a picker's fill
         // disables nothing.
