@@ -279,6 +279,9 @@ void CompanyForm::onOpened(const QVariantList &)
         auto *caption = new QLabel(QString::fromUtf8(c.caption), named);
         caption->setObjectName(QString::fromLatin1(c.display) + QStringLiteral("_caption"));
         caption->setBuddy(name);
+        const int digit = name->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        name->setMinimumWidth(digit * 12);
+        box->setMinimumWidth(digit * 10);
         line->addWidget(caption);
         line->addWidget(name);
         addBeside(QString::fromLatin1(c.field), named);
