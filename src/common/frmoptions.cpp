@@ -34,14 +34,14 @@ QString conversionHint(const QString &target, bool english)
     if (t == QLatin1String("PDF"))
         return english ? QStringLiteral("This function is a simplified version of PDF supports only English words and "
                                         "English versions of files, optional  PDF file conversion kit")
-                       : QStringLiteral("本功能為簡易版,PDF僅支援英文字及英文版文件,可選購澄宇PDF轉檔套件");
+                       : QStringLiteral("本功能為簡易版,PDF僅支援英文字及英文版文件,可選購PDF轉檔套件");
     if (t == QLatin1String("JPG"))
         return english ? QStringLiteral("This function is a simple version, JPG file conversion computer environment "
                                         "noise interference or lack of memory, will cause the transcoding noise, can "
                                         "be used to the Paint graphics editing software to remove, or buy drawing file "
                                         "conversion kit")
                        : QStringLiteral("本功能為簡易版,JPG轉檔因電腦環境有雜訊干擾或記憶體不足,會造成轉檔雜訊,"
-                                        "可利用小畫家等圖形編輯軟體去除,或選購澄宇圖檔轉檔套件");
+                                        "可利用小畫家等圖形編輯軟體去除,或選購圖檔轉檔套件");
     if (t == QLatin1String("TXT"))
         return english ? QStringLiteral("Turn text file header description field order, and content information of "
                                         "non-aligned bit, data content")
@@ -49,7 +49,7 @@ QString conversionHint(const QString &target, bool english)
     if (t == QLatin1String("XFF"))
         return english ? QStringLiteral("XFF Action report file to open or print the report preview tool , a "
                                         "substantial increase in the statements of portability and confidentiality")
-                       : QStringLiteral("XFF為行動報表檔,可使用澄宇報表預覽工具打開或列印,大幅提高報表可攜及保密性");
+                       : QStringLiteral("XFF為行動報表檔,可使用報表預覽工具打開或列印,大幅提高報表可攜及保密性");
     return QString();
 }
 

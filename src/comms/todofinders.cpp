@@ -62,7 +62,7 @@ void registerTodoFinders()
     q.onlyTypingDisables = true;   // a picker's fill disables nothing
     q.alwaysHitList = true;
     q.hitList = QStringLiteral("lookwkmsg");
-    q.resultWidth = 20;   // a to-do number holds 20 bytes: never cut to 10
+    q.resultWidth = 10;   // a typed number is answered cut to 10, also a longer typed one
     q.cancelResult = QString();
     registerShape(q);
 

@@ -193,6 +193,9 @@ bool WkmsgForm::prepareSave()
         msgbox(tr2("S 急迫度只可為 0 到 9", "S The urgency must be 0 to 9"));
         return false;
     }
+    // A new to-do keeps the time it was entered, also when its time box was never entered.
+    if (pcondflag() == 1 && master()->value(L("tradetime")).toString().trimmed().isEmpty())
+        master()->setValue(L("tradetime"), clockTime());
     return true;
 }
 

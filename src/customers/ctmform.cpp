@@ -83,6 +83,8 @@ FormDecl customerDecl()
     FieldDecl payday = fields::of(QStringLiteral("payday"), "天期票", FieldKind::Spin, 1);
     payday.maximum = 999;
     FieldDecl rem = withPhrases(fields::of(QStringLiteral("rem"), "備        註", FieldKind::Memo, 3));
+    FieldDecl idno = textField("idno", "統一編號", 1);
+    idno.after = "個人表身份證";
 
     d.fields = {
         listField("ckindno", "客戶類別", "ckind", "ckindno", {}, {QStringLiteral("ckindno")}, 0),
@@ -101,7 +103,7 @@ FormDecl customerDecl()
         textField("president", "負責人", 1),
         textField("ctmname2", "公司名稱", 1, true),
         textField("taccount", "帳        號", 1),
-        textField("idno", "統一編號", 1),
+        idno,
         pay,
         payday,
         textField("tel1", "電    話(1)", 2),
@@ -224,6 +226,9 @@ void CustomerForm::onOpened(const QVariantList &args)
     for (const char *f : {"datadate", "addressc", "addressr"})
         if (QWidget *w = input(QString::fromUtf8(f)))
             w->installEventFilter(this);
+    for (const char *f : {"addressc", "addressr"})
+        if (QWidget *w = input(QString::fromUtf8(f)))
+            w->setToolTip(QStringLiteral("按F5覆製地址,F6發票地址"));
 
     const QString code = args.value(2).toString().trimmed();
     if (!code.isEmpty() && !master()->locate(kCode, code))

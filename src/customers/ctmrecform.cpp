@@ -157,6 +157,7 @@ FormDecl talkRecordDecl()
         partner,
         partnerName,
         listOf("areaname", "地  區  別", "ctmarea", "areaname", {}, "areano", 2, true),
+        fields::of(QStringLiteral("limitcaption"), "額度設定", FieldKind::Label, 2),
         listOf("ckcur", "票據額度:", "currency", "curtype", {}, "curtype", 2),
         pricePicture(fields::of(QStringLiteral("ckdebt"), "", FieldKind::Number, 2), places),
         listOf("dbtcur", "帳款額度:", "currency", "curtype", {}, "curtype", 2),

@@ -1769,7 +1769,13 @@ void querywindow::buildControls()
     m_key->pshowkey = m_decl.key;
     m_key->pshoworder = tagOf(m_decl.table, m_decl.key);
     m_key->pkeepcase = m_decl.keyKeepsCase;
-    m_key->Text1()->setMaxLength(qMax(1, m_decl.keyWidth));
+    // The box shows keyWidth characters and takes a key as long as the field holds; the answer is
+    // cut to the result width, so a longer key passes the box and the caller does not find it.
+    int keyLength = m_decl.keyWidth;
+    if (const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table))
+        if (const db::FieldDef *f = t->field(m_decl.key))
+            keyLength = qMax(keyLength, f->width);
+    m_key->Text1()->setMaxLength(qMax(1, keyLength));
     setCharWidth(m_key->Text1(), m_decl.keyWidth);
     lay->addWidget(m_key);
     auto *grid = new QGridLayout;

@@ -154,6 +154,7 @@ void BadrecpForm::onOpened(const QVariantList &)
     if (!b)
         return;
     b->buttons().refuse(CmdButtons::prnbtn);
+    b->continueText = QStringLiteral("Y存檔完成,是否繼續");
     if (fpointer *nav = navigator())
         if (QAbstractButton *browse = nav->button(NavButtons::browbtn))
             browse->hide();

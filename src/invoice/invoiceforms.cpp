@@ -242,12 +242,12 @@ FormDecl companyDecl()
 }
 
 struct CodeList {
-    const char *field, *table, *code, *name, *display;
+    const char *field, *table, *code, *name, *display, *caption;
 };
 const CodeList kCodeLists[] = {
-    {"areano", "taxarea", "areano", "areaname", "areaname"},
-    {"busitypeno", "busitype", "busitypeno", "busitypena", "busitypena"},
-    {"tpayno", "tpay", "tpayno", "tpayname", "tpayname"},
+    {"areano", "taxarea", "areano", "areaname", "areaname", "區域名稱"},
+    {"busitypeno", "busitype", "busitypeno", "busitypena", "busitypena", "申報名稱"},
+    {"tpayno", "tpay", "tpayno", "tpayname", "tpayname", "總繳名稱"},
 };
 
 } // namespace
@@ -271,8 +271,20 @@ void CompanyForm::onOpened(const QVariantList &)
         makeCodeList(box, codeRows(db, QString::fromLatin1(c.table), QString::fromLatin1(c.code),
                                    QString::fromLatin1(c.name)));
         box->setEditText(trimmed(master()->value(QString::fromLatin1(c.field))));
-        QLineEdit *name = nameBox(this, QString::fromLatin1(c.display));
-        addBeside(QString::fromLatin1(c.field), name);
+        // The read-only name with its own caption, right of the drop-down.
+        auto *named = new QWidget(this);
+        auto *line = new QHBoxLayout(named);
+        line->setContentsMargins(0, 0, 0, 0);
+        QLineEdit *name = nameBox(named, QString::fromLatin1(c.display));
+        auto *caption = new QLabel(QString::fromUtf8(c.caption), named);
+        caption->setObjectName(QString::fromLatin1(c.display) + QStringLiteral("_caption"));
+        caption->setBuddy(name);
+        const int digit = name->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+        name->setMinimumWidth(digit * 12);
+        box->setMinimumWidth(digit * 10);
+        line->addWidget(caption);
+        line->addWidget(name);
+        addBeside(QString::fromLatin1(c.field), named);
         m_names.insert(QString::fromLatin1(c.field), name);
         const QString table = QString::fromLatin1(c.table), code = QString::fromLatin1(c.code),
                       nameField = QString::fromLatin1(c.name);

@@ -80,18 +80,14 @@ InvoiceNumber getrecp(const QSqlDatabase &db, const QString &table, const QStrin
     q.addBindValue(rangeId);
     if (!q.exec())
         return failed(db::writeError(t, q.lastError()).text, db::writeError(t, q.lastError()).kind);
-    if (!q.next()) {
-        InvoiceNumber r;
-        r.status = InvoiceNumber::Status::NoRange;
-        r.error = {db::StoreError::Kind::None,
-                   QStringLiteral("發票購買設定資料不在檔內:%1").arg(rangeId.trimmed())};
-        return r;
-    }
-    const qint64 id = q.value(0).toLongLong();
-    const QString letters = q.value(1).toString().leftJustified(2, QLatin1Char(' '), true);
-    const qint64 last = numberValue(q.value(2).toString());
-    const qint64 end = numberValue(q.value(3).toString());
-    const qint64 start = numberValue(q.value(4).toString());
+    // A range id on no row reads every field blank: the counter and the end are 0, so a take has
+    // nothing left ("NODATA") and a proposal is blank letters and the first number.
+    const bool found = q.next();
+    const qint64 id = found ? q.value(0).toLongLong() : -1;
+    const QString letters = (found ? q.value(1).toString() : QString()).leftJustified(2, QLatin1Char(' '), true);
+    const qint64 last = found ? numberValue(q.value(2).toString()) : 0;
+    const qint64 end = found ? numberValue(q.value(3).toString()) : 0;
+    const qint64 start = found ? numberValue(q.value(4).toString()) : 0;
     q.finish();
     // A blank counter never hands out a number before the purchased range.
     const qint64 next = qMax(last + 1, start);

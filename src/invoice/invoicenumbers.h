@@ -30,13 +30,12 @@ struct InvoiceNumber
 {
     enum class Status {
         Ok,        // number holds the invoice number
-        NoData,    // the track has no number left ("NODATA"); nothing stored
-        NoRange,   // no range has that id
+        NoData,    // the track has no number left, or no range has that id ("NODATA"); nothing stored
         Failed,    // the store refused (error says why); nothing stored
     };
     Status status = Status::Failed;
     QString number;          // the invoice number, or "NODATA" for a used-up track
-    db::StoreError error;    // Failed, and the text of NoRange
+    db::StoreError error;    // Failed
 
     bool ok() const { return status == Status::Ok; }
 };

@@ -279,7 +279,7 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
     if (!session())
         return;
     const QSqlDatabase db = session()->database();
-    const bool printing = mode == 1;
+    const bool printing = mode == 1;   // otherwise preview, conversion or export
     const QString rangeId = text::big5Left(key(L("fgetkey1"))->value(), 10).trimmed();
 
     // Before the first number: the range, the seller company, the form's layout, the port.
@@ -302,8 +302,6 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         msgbox(QStringLiteral("W(發票格式)資料不完全，無法列印發票"));
         return;
     }
-    if (serial && !printing)
-        return;   // the serial printer is sent to from 印表列印 only
     if (serial) {
         QString error;
         if (!testSerialPort(pcomport, &error)) {
@@ -330,9 +328,11 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         const QString label = text(doc, payment() ? "cashino" : "orpno");
         if (m_skipPrinted->isChecked() && intOf(doc.value(L("rpmark"))) == 1)
             continue;
+        // A document without a date has no month; one still without a number is told by the date
+        // check below rather than passed over unseen.
         const QDate date = doc.value(L("datadate")).toDate();
-        const QString month = date.isValid() ? rangeMonth(date) : QString();
-        if (month != begin && month != end)
+        const bool undated = !date.isValid();
+        if (!undated && rangeMonth(date) != begin && rangeMonth(date) != end)
             continue;
         // Tax kind, amounts and customer: the payment's own, or the deposit's booking's.
         QVariantMap source = doc;
@@ -396,12 +396,14 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         }
 
         QString number = text(doc, "recpno").trimmed();
+        if (undated && (!number.isEmpty() || (taxKind != 1 && taxKind != 2)))
+            continue;   // no month to match
         bool taken = false;
         if (number.isEmpty()) {
-            // The date check against the track's last date.
+            // The date check against the track's last date; a blank date is before every date.
             if (taxKind == 1 || taxKind == 2) {
                 const QDate last = range.value(rfix || taxKind == 1 ? L("rpdate3") : L("rpdate2")).toDate();
-                if (last.isValid() && date < last) {
+                if (undated || (last.isValid() && date < last)) {
                     const QString who = payment() ? QStringLiteral("S 繳款單:%1%2") : QStringLiteral("S 預收單:%1%2");
                     const QString tail = payment() ? (rfix ? QStringLiteral("的繳款日小於發票日不可列印")
                                                            : QStringLiteral("的繳款日小於此發票最後日期"))
@@ -420,7 +422,8 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
                 track = Track::Duplicate;
             if (!track)
                 continue;   // no number, not printed
-            if (printing) {
+            // Every output numbers the document: preview and conversion show the invoice as issued.
+            {
                 bool stop = false;
                 for (;;) {
                     const NumberingResult r = numberDocument(db, m_kind, no, *track, rangeId, date, app()._xnowuser);
@@ -526,8 +529,9 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         const ReportRunVariables shown(values);
         int nTotpage = -1;
         const XReportResult out = xReport2(mode, layoutName, first, last, exportScript, rowSource, &nTotpage, this);
-        // Only a printed paper marks the document; a failed print leaves it for the next run.
-        if (printing && out.ok && out.pagesPrinted > 0) {
+        // Every output that ran marks the document printed; on the printer only once pages reached
+        // it, so a failed or cancelled print leaves it for the next run.
+        if (out.ok && (!printing || out.pagesPrinted > 0)) {
             db::WriteTransaction tx(db);
             QSqlQuery m(db);
             m.prepare(L("UPDATE \"%1\" SET \"rpmark\" = 1 WHERE \"%2\" = ?").arg(docTable(), docKey()));

@@ -4,10 +4,10 @@
 // of the chosen range from a purchased number range and prints it on the layout of the seller
 // company's invoice form, or sends it to the serial invoice printer (form 9).
 //
-// Only 印表列印 (mode 1) takes numbers, registers them, writes them back and marks a document
-// printed; preview, conversion and export show the document with the number it already has (a
-// blank one otherwise) and spend nothing. Before the first number the run checks the range, the
-// seller company, the form's layout and, for form 9, the port. Each document is numbered in one
+// Every output (印表列印, preview, conversion, export) takes numbers, registers them, writes them
+// back and marks the document printed once its layout ran (on the printer: once pages reached
+// it); form 9 sends to the serial printer whatever the output. Before the first number the run
+// checks the range, the seller company, the form's layout and, for form 9, the port. Each document is numbered in one
 // write transaction committed before anything is printed or sent (invoicerun.h); a send that
 // fails after that voids the number and blanks the document's number, and the run stops.
 //

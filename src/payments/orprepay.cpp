@@ -77,6 +77,7 @@ FormDecl depositDecl()
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
         fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
         salesname,
+        fields::of(L("payheading"), "訂 金 金 額", FieldKind::Label),
         pay("cashpay", "現        金"),
         pay("tranpay", "轉        帳"),
         pay("spay", "劃        撥"),

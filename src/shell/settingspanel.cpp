@@ -97,12 +97,17 @@ bool CounterBox::commit()
 
 void SettingsPanel::add(QWidget *page, QGridLayout *grid, const PanelItem &item)
 {
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(item.caption, page), row, 0);
+    addAt(page, grid, item, row, 1);
+}
+
+void SettingsPanel::addAt(QWidget *page, QGridLayout *grid, const PanelItem &item, int row, int column)
+{
     Control c;
     c.item = item;
     const SettingDef *def = findSetting(item.setting);
     const int len = def ? def->len : 1;
-    const int row = grid->rowCount();
-    grid->addWidget(new QLabel(item.caption, page), row, 0);
     auto *holder = new QWidget(page);
     holder->setObjectName(item.setting);
     auto *line = new QHBoxLayout(holder);
@@ -139,7 +144,7 @@ void SettingsPanel::add(QWidget *page, QGridLayout *grid, const PanelItem &item)
     if (!item.note.isEmpty())
         line->addWidget(new QLabel(item.note, holder));
     line->addStretch();
-    grid->addWidget(holder, row, 1);
+    grid->addWidget(holder, row, column);
     m_controls << c;
 }
 

@@ -60,6 +60,9 @@ public:
 
     // Adds the control of `item` as a row of `grid` on `page`.
     void add(QWidget *page, QGridLayout *grid, const PanelItem &item);
+    // Adds the control alone, without its caption, into one cell of `grid` (a row of a table
+    // whose column headings name the controls).
+    void addAt(QWidget *page, QGridLayout *grid, const PanelItem &item, int row, int column);
     // Shows the values in memory.
     void load();
     // The stored form of one setting's control (what a save writes).

@@ -184,12 +184,21 @@ void advmark::buildControls()
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("stdpage1"));
     const QStringList numbering4 = L({"流水號", "自定", "年月日", "年月"});
-    auto counterRow = [this](QWidget *page, QGridLayout *grid, const char *caption, const char *table, const char *field) {
+    // A numbering row of a page: its label, the numbering options, the prefix and the counter,
+    // under the column headings 單號名稱, 功能選擇, 起始字元 and 目前編號.
+    auto numberingRow = [this](QWidget *page, QGridLayout *grid, const char *caption, const char *numbering,
+                               const QStringList &options, const char *prefix, const char *table, const char *field) {
+        auto *cells = new QGridLayout;
+        const char *headings[] = {"單號名稱", "功能選擇", "起始字元", "目前編號"};
+        for (int i = 0; i < 4; ++i)
+            cells->addWidget(new QLabel(QString::fromUtf8(headings[i]), page), 0, i);
+        cells->addWidget(new QLabel(QString::fromUtf8(caption), page), 1, 0);
+        m_panel->addAt(page, cells, opt(numbering, caption, options), 1, 1);
+        m_panel->addAt(page, cells, txt(prefix, "起始字元", "", K::Prefix), 1, 2);
         auto *c = new CounterBox(page, QString::fromUtf8(caption), QString::fromLatin1(table), QString::fromLatin1(field));
-        const int row = grid->rowCount();
-        grid->addWidget(new QLabel(QStringLiteral("目前編號"), page), row, 0);
-        grid->addWidget(c->box(), row, 1);
+        cells->addWidget(c->box(), 1, 3);
         m_counters << c;
+        grid->addLayout(cells, grid->rowCount(), 0, 1, 2);
     };
     QWidget *p = nullptr;
     QGridLayout *g = newPage(m_pages, "來電精靈", &p);
@@ -198,9 +207,8 @@ void advmark::buildControls()
     m_panel->add(p, g, opt("extension_by_account", "[03]分機號碼設定方式", L({"依參數", "依帳號"})));
     m_panel->add(p, g, txt("extension_number", "[04]參數分機號碼", "(最長5碼)"));
     m_panel->add(p, g, opt("auto_answer", "[05]自動接聽電話", kNoYes));
-    m_panel->add(p, g, opt("message_numbering", "[01]留言單號", numbering4));
-    m_panel->add(p, g, txt("message_number_prefix", "起始字元", "", K::Prefix));
-    counterRow(p, g, "[01]留言單號", "crseqno", "sveventno");
+    numberingRow(p, g, "[01]留言單號", "message_numbering", numbering4, "message_number_prefix", "crseqno",
+                 "sveventno");
 
     g = newPage(m_pages, "簡訊精靈", &p);
     m_panel->add(p, g, opt("sms_enabled", "[01]簡訊精靈", kOnOff));
@@ -218,18 +226,15 @@ void advmark::buildControls()
 
     g = newPage(m_pages, "待辦精靈", &p);
     m_panel->add(p, g, opt("todo_enabled", "[01]待辦精靈", kOnOff));
-    m_panel->add(p, g, opt("todo_numbering", "[01]待辦單號", numbering4));
-    m_panel->add(p, g, txt("todo_number_prefix", "起始字元", "", K::Prefix));
-    counterRow(p, g, "[01]待辦單號", "crseqno", "wkmsgno");
+    numberingRow(p, g, "[01]待辦單號", "todo_numbering", numbering4, "todo_number_prefix", "crseqno", "wkmsgno");
 
     g = newPage(m_pages, "匯入精靈", &p);
     m_panel->add(p, g, opt("import_enabled", "[01]匯入精靈", kOnOff));
 
     g = newPage(m_pages, "收支精靈", &p);
     m_panel->add(p, g, opt("ledger_enabled", "[01]收支帳款精靈", kOnOff));
-    m_panel->add(p, g, opt("ledger_numbering", "[01]收支單號", L({"流水號", "自行輸入"})));
-    m_panel->add(p, g, txt("ledger_number_prefix", "起始字元", "", K::Prefix));
-    counterRow(p, g, "[01]收支單號", "seqno", "casseqno");
+    numberingRow(p, g, "[01]收支單號", "ledger_numbering", L({"流水號", "自行輸入"}), "ledger_number_prefix", "seqno",
+                 "casseqno");
     m_panel->add(p, g, opt("post_settlements", "[02]沖帳單是否轉收支單", kNoYes));
     m_panel->add(p, g, txt("settlement_ledger_item", "[03]沖帳轉收支科目代號"));
     m_panel->add(p, g, opt("post_deposits", "[04]收款單是否轉收支單", kNoYes));
@@ -241,9 +246,8 @@ void advmark::buildControls()
     m_panel->add(p, g, opt("invoice_enabled", "[01]發票精靈", L({"不啟動", "啟動"})));
     m_panel->add(p, g, txt("payment_invoice_item", "[02]繳費單總目名稱"));
     m_panel->add(p, g, txt("deposit_invoice_item", "[03]預收單總目名稱"));
-    m_panel->add(p, g, opt("invoice_range_numbering", "[01]購買序號", L({"流水號", "自定"})));
-    m_panel->add(p, g, txt("invoice_range_number_prefix", "起始字元", "", K::Prefix));
-    counterRow(p, g, "[01]購買序號", "seqno", "recpseqno");
+    numberingRow(p, g, "[01]購買序號", "invoice_range_numbering", L({"流水號", "自定"}), "invoice_range_number_prefix",
+                 "seqno", "recpseqno");
 
     m_panel->load();
     auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
@@ -448,7 +452,7 @@ void setmark::buildControls()
     for (int i = 1; i <= 20; ++i)
         m_panel->add(p, g, {K::Text, QStringLiteral("goods_field_caption_%1").arg(i), QStringLiteral("自訂欄位%1").arg(i), {}, {}});
 
-    g = newPage(pages, "客戶自定", &p);
+    g = newPage(pages, "客戶自訂", &p);
     g->addWidget(new QLabel(QStringLiteral("房型自訂價錢欄位設定"), p), g->rowCount(), 0, 1, 2);
     m_panel->add(p, g, txt("room_price_caption_1", "自訂欄位1"));
     m_panel->add(p, g, txt("room_price_caption_2", "自訂欄位2"));

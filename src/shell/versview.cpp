@@ -62,7 +62,7 @@ versview::versview(QWidget *parent) : stdforms(QStringLiteral("versview"), paren
 
 void versview::buildControls()
 {
-    setWindowTitle(QStringLiteral("關於澄宇ERP管理系統"));
+    setWindowTitle(QStringLiteral("關於ERP管理系統"));
     QString company = app()._xtitle;
     company.remove(QLatin1Char(' '));
     auto *grid = new QGridLayout;
@@ -74,7 +74,7 @@ void versview::buildControls()
     auto *title = new QLabel(company, this);
     title->setObjectName(QStringLiteral("titlelabel"));
     grid->addWidget(title, 0, 0, 1, 2);
-    auto *name = new QLabel(QStringLiteral("澄宇ERP管理系統"), this);
+    auto *name = new QLabel(QStringLiteral("ERP管理系統"), this);
     name->setObjectName(QStringLiteral("namelabel"));
     row("軟體名稱", name);
     auto *version = new QLabel(QStringLiteral("Ver ") + app()._xverno, this);
@@ -82,14 +82,14 @@ void versview::buildControls()
     row("版        序", version);
     auto *web = new QLabel(this);
     web->setObjectName(QStringLiteral("weblink"));
-    web->setToolTip(QStringLiteral("點此可連結澄宇ERP全球資訊網"));
+    web->setToolTip(QStringLiteral("點此可連結ERP全球資訊網"));
     const QString webAddress = address(QStringLiteral("about_web_address"));
     web->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(webAddress.toHtmlEscaped()));
     connect(web, &QLabel::linkActivated, this, [this] { openWeb(); });
-    row("澄宇網站", web);
+    row("原廠網站", web);
     auto *mail = new QLabel(this);
     mail->setObjectName(QStringLiteral("maillink"));
-    mail->setToolTip(QStringLiteral("點此可以email連絡澄宇"));
+    mail->setToolTip(QStringLiteral("點此可以email連絡原廠"));
     mail->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(address(QStringLiteral("about_mail_address")).toHtmlEscaped()));
     connect(mail, &QLabel::linkActivated, this, [this] { openMail(); });
     row("與我們聯絡", mail);

@@ -1,5 +1,5 @@
 #pragma once
-// versview "關於澄宇ERP管理系統": the application, its version and the company, the maker's web
+// versview "關於ERP管理系統": the application, its version and the company, the maker's web
 // and mail links (the settings about_web_address and about_mail_address; blank: the link does
 // nothing), and with the marker file sysinit.set the adjust button for the window's script.
 

@@ -1,11 +1,13 @@
 // Every window the program registers opens on an empty store and on a store with a row in every
-// table, without a single warning: a field, view or table misnamed in any declaration shows here.
+// table, without a single warning: a field, view or table misnamed in any declaration shows here,
+// and so does a window that its registration refuses.
 
 #include "app/areas.h"
 #include "framework/formfactory.h"
 #include "framework/stdforms.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
+#include "schema/schema.h"
 #include "shell/shellforms.h"
 #include "testsupport/storesite.h"
 
@@ -51,11 +53,15 @@ class TstWindows : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Registered in the program's order: the schema first, then the shell's windows and the
+    // areas'. A window refused at registration says so, and fails here.
     void initTestCase()
     {
+        g_previous = qInstallMessageHandler(recordWarnings);
+        schema::registerAll();
         registerShellForms();
         registerFeatureAreas();
-        g_previous = qInstallMessageHandler(recordWarnings);
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
     }
     void cleanupTestCase() { qInstallMessageHandler(g_previous); }
 

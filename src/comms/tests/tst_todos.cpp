@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace vm;
@@ -182,8 +183,59 @@ private slots:
         QCOMPARE(site.count(QStringLiteral("wkmsg")), 0);
     }
 
+    // A new to-do stores the time it was entered, also when the clerk goes from the entry date
+    // straight to the subject (the time box never entered), and the open list shows it under 時間;
+    // a time typed in the box is kept.
+    void creationTime_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("time box never entered") << "";
+        QTest::newRow("time typed") << "08:15:00";
+    }
+    void creationTime()
+    {
+        QFETCH(QString, typed);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("todo_numbering"), QStringLiteral("0"));
+        setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        auto f = openTodo();
+        const QTime before = QTime::currentTime().addSecs(-1);
+        f->commands()->add();
+        QCoreApplication::processEvents();
+        QVERIFY(dateBox(f.get())->hasFocus());
+        if (!typed.isEmpty())
+            f->master()->setValue("tradetime", typed);
+        auto *subject = qobject_cast<QLineEdit *>(f->input(QStringLiteral("wksub")));
+        QVERIFY(subject);
+        subject->setFocus();
+        test::typeText(subject, QStringLiteral("合約"));
+        f->commands()->save();
+        QCOMPARE(f->pcondflag(), 2);
+        const QString stored = site.column(QStringLiteral("SELECT tradetime FROM wkmsg")).value(0).trimmed();
+        const QTime at = QTime::fromString(stored, QStringLiteral("HH:mm:ss"));
+        if (typed.isEmpty())
+            QVERIFY2(at.isValid() && at >= before && at <= QTime::currentTime(), qPrintable(stored));
+        else
+            QCOMPARE(stored, typed);
+        f.reset();
+
+        std::unique_ptr<stdforms> w(FormFactory::instance().create(QStringLiteral("wkregistry")));
+        w->open();
+        QTableWidget *list = w->findChild<QTableWidget *>();
+        QVERIFY(list);
+        int column = -1;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (list->horizontalHeaderItem(c) && list->horizontalHeaderItem(c)->text() == QStringLiteral("時間"))
+                column = c;
+        QVERIFY(column >= 0);
+        QVERIFY(list->item(0, column));
+        QCOMPARE(list->item(0, column)->text().trimmed(), stored);
+        w->release();
+    }
+
     // The to-do finders: the browse on T00042 after a re-sort, the quick find, the search by
-    // subject, by the staff who entered (not the handler), a 20-byte number answered whole.
+    // subject, by the staff who entered (not the handler), a 20-byte typed number cut to 10.
     void finders()
     {
         test::StoreSite site;
@@ -241,7 +293,9 @@ private slots:
         search(2, QStringLiteral("0%"), &listed);
         QCOMPARE(listed, QStringList{"T00043"});
         site.add(QStringLiteral("wkmsg"), {{"tradeno", "T1234567890123456789"}});
-        QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T1234567890123456789"));
+        // A typed number is answered in 10 bytes: a 20-byte one cut, so the form finds no such to-do.
+        QCOMPARE(search(-1, QStringLiteral("T1234567890123456789"), &listed), QStringLiteral("T123456789"));
+        QCOMPARE(search(-1, QStringLiteral("T00042"), &listed), QStringLiteral("T00042    "));
 
         // Typing into one input disables the others while it holds text; a picker's fill
         // disables nothing.

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     const int count = args.at(3).toInt();
     for (int i = 0; i < count; ++i) {
         const auto n = vm::invoice::takeInvoiceNumber(store.connection(), vm::invoice::Track::Triplicate, args.at(4));
-        if (n.status == vm::invoice::InvoiceNumber::Status::Failed || n.status == vm::invoice::InvoiceNumber::Status::NoRange) {
+        if (n.status == vm::invoice::InvoiceNumber::Status::Failed) {
             std::fprintf(stderr, "%s\n", qPrintable(n.error.text));
             return 4;
         }

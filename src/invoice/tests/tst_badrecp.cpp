@@ -110,8 +110,13 @@ void tst_badrecp::voiding()
     Site s;
     BadrecpForm *f = s.open();
     QVERIFY(f);
+    // After the add, the question whether to go on; No returns to idle.
+    setSetting("no_continue_prompt", "0");
+    s.messenger().answer(BoxNo);
     voidNumber(f, number);
+    setSetting("no_continue_prompt", "1");
     QCOMPARE(s.messenger().texts().contains(message), !message.isEmpty());
+    QCOMPARE(s.messenger().texts().last(), QStringLiteral("Y存檔完成,是否繼續"));
     QCOMPARE(f->pcondflag(), 2);
     QCOMPARE(s.column("SELECT recpno || ':' || datadate FROM badrecp"), QStringList{number + ":2026-03-06"});
     QTEST(s.marks(), "marks");

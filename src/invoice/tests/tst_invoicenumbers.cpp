@@ -132,18 +132,25 @@ void TstInvoiceNumbers::proposalNeverRunsOut()
     QCOMPARE(counterOf(s, QStringLiteral("R1")), QStringLiteral("00000050"));
 }
 
+// A range id on no row reads blank fields: a take has no number left, a proposal is the first
+// number behind blank letters; nothing is stored either way.
 void TstInvoiceNumbers::unknownRangeIsNoData()
 {
     test::StoreSite s;
     QVERIFY(s.ok);
     addRange(s, QStringLiteral("R1"), QStringLiteral("QW"), QString(), QString(), QStringLiteral("00000050"));
-    for (const QString &type : {QStringLiteral("0"), QStringLiteral("1")}) {
-        const InvoiceNumber n = getrecp(s.db(), QStringLiteral("recpseq"), QStringLiteral("nowcount3"),
-                                        QStringLiteral("rphead3"), type, QString(), 1, QStringLiteral("R9"));
-        QCOMPARE(n.status, Status::NoRange);
-        QVERIFY(n.number.isEmpty());
-        QVERIFY(n.error.text.contains(QStringLiteral("R9")));
-    }
+    const auto run = [&](const char *type) {
+        return getrecp(s.db(), QStringLiteral("recpseq"), QStringLiteral("nowcount3"), QStringLiteral("rphead3"),
+                       QLatin1String(type), QString(), 1, QStringLiteral("R9"));
+    };
+    const InvoiceNumber taken = run("1");
+    QCOMPARE(taken.status, Status::NoData);
+    QCOMPARE(taken.number, QStringLiteral("NODATA"));
+    const InvoiceNumber proposed = run("0");
+    QCOMPARE(proposed.status, Status::Ok);
+    QCOMPARE(proposed.number, QStringLiteral("  00000001"));
+    QCOMPARE(counterOf(s, QStringLiteral("R1")), QString());
+    QCOMPARE(s.count("recpseq"), 1);
 }
 
 // A take inside a save joins it: rolled back with the save, the number is not stored.

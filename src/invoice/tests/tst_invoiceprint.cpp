@@ -1,6 +1,6 @@
 // The invoice printing windows paytax and spaytax through their widgets: which payment takes
-// which number, what is printed (PDF read back), what preview and the checks before the first
-// number leave untouched, the deposits' booking values, and the serial printer at the far end of
+// which number, what is printed (PDF read back), what preview and conversion number, what the
+// checks before the first number leave untouched, the deposits' booking values, and the serial printer at the far end of
 // a socat pty pair, including a pair stopped before the send.
 
 #include "common/appcontext.h"
@@ -169,7 +169,8 @@ private slots:
     void printRun();
     void checksBeforeTheFirstNumber_data();
     void checksBeforeTheFirstNumber();
-    void previewSpendsNothing();
+    void previewAndConversionNumber_data();
+    void previewAndConversionNumber();
     void usedNumberAsksAgain();
     void deposits();
     void serialPrinter();
@@ -283,14 +284,23 @@ void tst_invoiceprint::checksBeforeTheFirstNumber()
     QCOMPARE(s.count("id_recp"), 0);
 }
 
-void tst_invoiceprint::previewSpendsNothing()
+void tst_invoiceprint::previewAndConversionNumber_data()
 {
+    QTest::addColumn<int>("button");
+    QTest::newRow("螢幕預視") << int(prtseter::prvbtn);
+    QTest::newRow("報表轉檔") << int(prtseter::trsbtn);
+}
+
+// Preview and conversion give the invoice as issued: numbered, registered, marked printed.
+void tst_invoiceprint::previewAndConversionNumber()
+{
+    QFETCH(int, button);
     test::StoreSite s;
     fill(s, 2);
     addPayment(s, "P1", 1, 1000, 50);
     QList<QVariantMap> rows;
     QVariantMap seen;
-    setPreviewHook([&](const ReportJob &job, const report::PageList &) {
+    const auto capture = [&](const ReportJob &job) {
         for (int r = 0; r < job.rows->rowCount(); ++r) {
             QVariantMap m;
             const QStringList f = job.rows->fieldNames();
@@ -299,21 +309,25 @@ void tst_invoiceprint::previewSpendsNothing()
             rows << m;
         }
         seen = job.options.variables;
-    });
+    };
+    setPreviewHook([&](const ReportJob &job, const report::PageList &) { capture(job); });
+    setVmpreviewHook([&](const ReportJob &job) { capture(job); });
     QPointer<reportwindow> w = openFor("paytax", 36, "P1");
     Closer closer{w};
-    QTest::mouseClick(w->bar()->button(prtseter::prvbtn), Qt::LeftButton);
+    QTest::mouseClick(w->bar()->button(prtseter::Button(button)), Qt::LeftButton);
     setPreviewHook({});
-    // Shown with a blank number; nothing taken, registered, written or marked.
+    setVmpreviewHook({});
+    QVERIFY2(boxes(s).isEmpty(), qPrintable(boxes(s).join('|')));
     QCOMPARE(rows.size(), 8);   // form 2 with preclineno 0: 8 lines
     QCOMPARE(rows.at(1).value("goodname").toString(), invoiceFillerText());
     QCOMPARE(rows.at(2).value("goodname").toString(), QString());
-    QCOMPARE(seen.value("cRecpno").toString(), QString());
+    QCOMPARE(seen.value("cRecpno").toString(), QStringLiteral("AB00000001"));
+    QCOMPARE(seen.value("cChkrecpno").toString(), invoiceCheckCode("AB00000001", 1).code);
     QCOMPARE(seen.value("cCtmname").toString(), QStringLiteral("王小明"));
     QCOMPARE(seen.value("cGtamo5").toString(), QStringLiteral("壹"));   // 00001050
-    QCOMPARE(one(s, "SELECT nowcount3 FROM recpseq"), QStringLiteral("00000000"));
-    QCOMPARE(one(s, "SELECT recpno || '/' || rpmark FROM orcashin"), QStringLiteral("/0"));
-    QCOMPARE(s.count("id_recp"), 0);
+    QCOMPARE(one(s, "SELECT nowcount3 FROM recpseq"), QStringLiteral("00000001"));
+    QCOMPARE(one(s, "SELECT recpno || '/' || rpmark FROM orcashin"), QStringLiteral("AB00000001/1"));
+    QCOMPARE(s.column("SELECT recpno || '/' || tradeno FROM id_recp"), QStringList{"AB00000001/P1"});
 }
 
 void tst_invoiceprint::usedNumberAsksAgain()
@@ -348,16 +362,18 @@ void tst_invoiceprint::deposits()
                                {"datadate", QDate(2026, 3, 5)}, {"totpay", dec(1000)}}) > 0);
     QVERIFY(s.add("orprepay", {{"orpno", "D2"}, {"salcno", "GONE"}, {"datadate", QDate(2026, 3, 5)},
                                {"totpay", dec(300)}}) > 0);
+    QVERIFY(s.add("orprepay", {{"orpno", "D3"}, {"salcno", "B1"}, {"totpay", dec(200)}}) > 0);   // no date
     PdfOut pdf(s.site.filePath("out.pdf"));
     QPointer<reportwindow> w = openFor("spaytax", 37, "D000000000");
     Closer closer{w};
     QVERIFY(w->isModalFor({6, 37, "D1"}));
-    w->range("docs")->end()->setText("D2");
+    w->range("docs")->end()->setText("D3");
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
-    // The booking gone: passed over with a message naming the deposit, nothing taken for it.
-    QCOMPARE(boxes(s), QStringList{"S 預收單:D2的訂房資料已不存在,不可列印"});
+    // The booking gone: passed over with a message naming the deposit, nothing taken for it; the
+    // deposit without a date is told by the date check and passed over.
+    QCOMPARE(boxes(s), (QStringList{"S 預收單:D2的訂房資料已不存在,不可列印", "S 預收單:D3的預收日小於此發票最後日期"}));
     QCOMPARE(s.column("SELECT orpno || '=' || recpno || '/' || rpmark FROM orprepay ORDER BY orpno"),
-             (QStringList{"D00000000000001=AB00000001/1", "D2=/0"}));
+             (QStringList{"D00000000000001=AB00000001/1", "D2=/0", "D3=/0"}));
     // Registered by the first 10 characters of the deposit number.
     QCOMPARE(s.column("SELECT tradeno FROM id_recp"), QStringList{"D000000000"});
     // The booking's amount, tax and total; the item row the deposit's own total; the customer's tax id.
@@ -387,13 +403,11 @@ void tst_invoiceprint::serialPrinter()
     QVERIFY(reader.open(QIODevice::ReadOnly));
     QVERIFY(setSetting("invoice_printer_ports", "1=" + QFileInfo(a).canonicalFilePath()));
 
-    // Preview with form 9: nothing sent, nothing taken.
+    // Form 9 started with the preview button: the duplicate number taken, the payment stream of
+    // printer type 0 sent, not marked.
     QPointer<reportwindow> w = openFor("paytax", 36, "P1");
     Closer closer{w};
     QTest::mouseClick(w->bar()->button(prtseter::prvbtn), Qt::LeftButton);
-    QCOMPARE(one(s, "SELECT nowcount2 FROM recpseq"), QStringLiteral("00000000"));
-    // 印表列印: the duplicate number taken, the payment stream of printer type 0 sent, not marked.
-    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     QCOMPARE(one(s, "SELECT recpno || '/' || rpmark FROM orcashin WHERE cashino = 'P1'"), QStringLiteral("CD00000001/0"));
     SerialInvoice expected;
     expected.printerType = 0;
@@ -414,7 +428,7 @@ void tst_invoiceprint::serialPrinter()
     QByteArray got;
     QTRY_VERIFY_WITH_TIMEOUT((got += reader.readAll(), got.size() >= bytes.size()), 5000);
     QCOMPARE(got, bytes);
-    // Run again: a numbered invoice is never sent again.
+    // Run again, on the printer: a numbered invoice is never sent again.
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     QTest::qWait(200);
     QCOMPARE(reader.readAll(), QByteArray());

@@ -82,6 +82,8 @@ private slots:
     void receiptValues_data();
     void receiptValues();
     void oneReceiptPerLine();
+    void layoutsPutValuesUnderTheirHeadings_data();
+    void layoutsPutValuesUnderTheirHeadings();
 };
 
 void tst_voucherprint::tenLinesAPage_data()
@@ -196,6 +198,100 @@ void tst_voucherprint::oneReceiptPerLine()
              qPrintable(text + s.messenger().texts().join('|')));
     QVERIFY(text.contains("LINE02") && !text.contains("LINE01") && !text.contains("LINE03"));
     QVERIFY(text.contains(QStringLiteral("2026年03月05日")) || text.contains(QStringLiteral("0115年03月05日")));
+}
+
+void tst_voucherprint::layoutsPutValuesUnderTheirHeadings_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QStringList>("pairs");   // heading=value: the value printed under that heading
+    QTest::newRow("voucher rpcashfmt")
+        << "pcashfmt" << QVariantList{}
+        << QStringList{"科目名稱=房租收入", "摘要說明=LINE01", "收入=1205", "支出=30", "支票號碼=CHK001", "付款銀行=BANKX"};
+    QTest::newRow("items rpcash") << "pcash" << QVariantList{6, 7}
+                                  << QStringList{"科目名稱=房租收入", "收入=1,205.00", "支出=30.00"};
+    QTest::newRow("list rpcashlist") << "pcashlist" << QVariantList{6, 8}
+                                     << QStringList{"科目名稱=房租收入", "摘要說明=LINE01", "收入=1,205.00",
+                                                    "支出=30.00", "餘額=1,175"};
+    QTest::newRow("days rpcashdd") << "pcashd" << QVariantList{6, 9}
+                                   << QStringList{"收入=1,205.00", "支出=30.00", "餘額=1,175"};
+    QTest::newRow("profit and loss rpcashio") << "pcashio" << QVariantList{6, 10}
+                                              << QStringList{"科目名稱=房租收入", "收入=1,205.00", "支出=30.00",
+                                                             "累計損益=1,175.00"};
+    QTest::newRow("monthly income rpycashi") << "pycashi" << QVariantList{6, 11}
+                                             << QStringList{"科目名稱=房租收入", "3月=1,205.00"};
+    QTest::newRow("monthly expense rpycasho") << "pycasho" << QVariantList{6, 12}
+                                              << QStringList{"科目名稱=水電費用", "3月=30.00"};
+}
+
+// Each shipped ledger layout over one voucher with income, expense, a cheque and its bank: read
+// back from the PDF, every value stands in the column of its own heading (nearest heading of the
+// heading row, a value and a heading that share an edge standing together).
+void tst_voucherprint::layoutsPutValuesUnderTheirHeadings()
+{
+    QFETCH(QString, window);
+    QFETCH(QVariantList, args);
+    QFETCH(QStringList, pairs);
+    StoreSite s;
+    WindowsClosed closed;
+    registerLedger();
+    report::installDefaultLayouts(reportFolder());
+    setSetting("no_continue_prompt", "1");
+    setSetting("date_format", "2");
+    app().dateFormatCode = "2";
+    app()._xtoday = QDate(2026, 3, 5);
+    s.add("costi", {{"itemno", "A"}, {"itemname", QStringLiteral("房租收入")}});
+    s.add("costi", {{"itemno", "B"}, {"itemname", QStringLiteral("水電費用")}});
+    s.add("cash", {{"tradeno", "V1"}, {"datadate", QDate(2026, 3, 5)}});
+    s.add("cashi", {{"tradeno", "V1"}, {"line_no", QVariant::fromValue(Decimal(1))}, {"itemno", "A"},
+                    {"rem", "LINE01"}, {"tpricea", QVariant::fromValue(Decimal(1205))}, {"checkno", "CHK001"},
+                    {"paybank", "BANKX"}, {"amount", QVariant::fromValue(Decimal(500))},
+                    {"cashdate", QDate(2026, 4, 1)}, {"datadate", QDate(2026, 3, 5)}});
+    s.add("cashi", {{"tradeno", "V1"}, {"line_no", QVariant::fromValue(Decimal(2))}, {"itemno", "B"},
+                    {"rem", "LINE02"}, {"tpriceb", QVariant::fromValue(Decimal(30))}, {"datadate", QDate(2026, 3, 5)}});
+    const QString pdf = QDir(s.site.path()).filePath(window + ".pdf");
+    printTo(pdf, [&] {
+        if (window == QLatin1String("pcashfmt")) {
+            stdforms *f = FormFactory::instance().create("cash");
+            f->open({6, 4}, "cash");
+            test::onNextModal<reportwindow>([](reportwindow *w) {
+                QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+                w->release();
+            });
+            test::click(qobject_cast<CashForm *>(f)->bar()->button(CmdButtons::prnbtn));
+            return;
+        }
+        stdforms *f = FormFactory::instance().create(window);
+        f->open(args, window);
+        QTest::mouseClick(qobject_cast<reportwindow *>(f)->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    });
+    const QList<test::PdfWord> words = test::pdfWords(pdf);
+    QVERIFY2(!words.isEmpty(), qPrintable(s.messenger().texts().join('|')));
+    QStringList headingTexts;
+    for (const QString &p : std::as_const(pairs))
+        headingTexts << p.section('=', 0, 0);
+    // The heading row: the first word of the first pair's heading and every word on its line.
+    const auto first = std::find_if(words.cbegin(), words.cend(),
+                                    [&](const test::PdfWord &w) { return w.text == headingTexts.first(); });
+    QVERIFY2(first != words.cend(), qPrintable(headingTexts.first()));
+    QList<test::PdfWord> row;
+    for (const test::PdfWord &w : words)
+        if (w.page == first->page && qAbs(w.yMin - first->yMin) < 2)
+            row << w;
+    const auto gap = [](const test::PdfWord &a, const test::PdfWord &b) {
+        return qMax(0.0, qMax(a.xMin - b.xMax, b.xMin - a.xMax));
+    };
+    for (const QString &p : std::as_const(pairs)) {
+        const QString heading = p.section('=', 0, 0), value = p.section('=', 1);
+        const auto v = std::find_if(words.cbegin(), words.cend(), [&](const test::PdfWord &w) {
+            return w.page == first->page && w.yMin > first->yMax && w.text == value;
+        });
+        QVERIFY2(v != words.cend(), qPrintable(value + " not printed"));
+        const auto nearest = std::min_element(row.cbegin(), row.cend(), [&](const test::PdfWord &a, const test::PdfWord &b) {
+            return gap(a, *v) < gap(b, *v);
+        });
+        QVERIFY2(nearest->text == heading, qPrintable(value + " stands under " + nearest->text + ", not " + heading));
+    }
 }
 
 QTEST_MAIN(tst_voucherprint)

@@ -188,6 +188,8 @@ void TstRooms::roomTypeQuery_data()
     QTest::newRow("percent sign is a wildcard") << "" << "雙%房" << 0 << false << "T1";
     QTest::newRow("underscore matches one character") << "" << "家_房" << 0 << false << "T3";
     QTest::newRow("cancel: the editor keeps its blank, first row") << "" << "" << 0 << true << "T1";
+    // A key longer than the box's 10 is taken whole, answered cut to 10: not found, the first row.
+    QTest::newRow("a 12-character key: cut, the first row") << "T123456789AB" << "" << 0 << false << "T1";
 }
 
 void TstRooms::roomTypeQuery()
@@ -202,12 +204,15 @@ void TstRooms::roomTypeQuery()
     addType(site, QStringLiteral("T1"), QStringLiteral("雙人房"));
     addType(site, QStringLiteral("T2"), QStringLiteral("四人房"));
     addType(site, QStringLiteral("T3"), QStringLiteral("家庭房"));
+    if (key.size() > 10)
+        addType(site, key, QStringLiteral("長號房"));
     auto *f = site.open<masterform>(QStringLiteral("housetype"));
     f->master()->last();
     answerQuery(key, condition, hitRow, cancel);
     click(f->bar()->button(CmdButtons::seabtn));
     QCOMPARE(current(f), landsOn);
     QCOMPARE(f->pcondflag(), 2);
+    QCOMPARE(site.messenger().texts(), QStringList());
 }
 
 void TstRooms::roomQueryCancelStaysAndConditionsAreValues()
