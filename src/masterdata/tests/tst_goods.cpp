@@ -507,7 +507,7 @@ void TstGoods::shippedLayoutsPrintTheRows_data()
     QTest::newRow("general") << "rpgoods" << "12.50";
     QTest::newRow("size and unit line") << "rpgood1" << "大杯";
     QTest::newRow("packing") << "rpgood2" << "箱";
-    QTest::newRow("pictures") << "rpgood3" << "/pics/tea.jpg";
+    QTest::newRow("pictures: the file name under its frame") << "rpgood3" << "tea.jpg";
     QTest::newRow("prices") << "rpgood4" << "12.50";
     QTest::newRow("costs") << "rpgood5" << "7.25";
     QTest::newRow("pictures with costs") << "rpgood6" << "7.25";
