@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
+#include "platform/sheet/xlsxwriter.h"
 #include "platform/text/decimal.h"
 
 #include <QAbstractItemModel>
@@ -125,6 +126,38 @@ QString exportRawCsv(const TableRows &table)
         return QString();
     }
     excelopen(path, 1);
+    return path;
+}
+
+QString exportRawCsvRowsOnly(const TableRows &table)
+{
+    const QString path = tempfile(QStringLiteral("F")) + QStringLiteral(".csv");
+    QString error;
+    if (!writeCsv(path, table, &error)) {
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + path);
+        return QString();
+    }
+    const QString sheetPath = path.chopped(4) + QStringLiteral(".xlsx");
+    sheet::XlsxWriter sheet(sheetPath);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < table.fields.size(); ++c) {
+            const QVariant v = table.value(r, c);
+            if (v.metaType() == QMetaType::fromType<text::Decimal>())
+                sheet.writeNumber(r, c, v.value<text::Decimal>().toDouble());
+            else if (v.metaType().id() == QMetaType::QDate)
+                sheet.writeDate(r, c, v.toDate());
+            else if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong
+                     || v.metaType().id() == QMetaType::Double)
+                sheet.writeNumber(r, c, v.toDouble());
+            else if (!v.toString().isEmpty())
+                sheet.writeText(r, c, v.toString());
+        }
+    }
+    if (!sheet.isOpen() || !sheet.close(&error)) {
+        msgbox(tr2("W無法寫入檔案:", "WCannot write the file:") + sheetPath);
+        return QString();
+    }
+    excelopen(sheetPath, 1);
     return path;
 }
 

@@ -37,5 +37,9 @@ bool writeCsv(const QString &path, const TableRows &table, QString *error = null
 // which then opens in the desktop's spreadsheet program. The file stays. Returns its path, or an
 // empty string after telling the user why nothing was written.
 QString exportRawCsv(const TableRows &table);
+// The same CSV file (its first line naming the fields), but what opens in the spreadsheet program
+// is a workbook of the rows alone, without that line: the file's name with ".xlsx". Returns the
+// CSV file's path, or an empty string after telling the user why nothing was written.
+QString exportRawCsvRowsOnly(const TableRows &table);
 
 } // namespace vm

@@ -9,6 +9,7 @@
 #include "platform/db/store.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -139,8 +140,9 @@ QVariant typedValue(const QSqlField &f, const QVariant &v)
     return v;
 }
 
-QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, const QString &table,
-                      const QString &selectedFields, const QString &resultField)
+QVariant remoteLookup(QSqlDatabase db, int handle, const QVariantList &keys, const QStringList &keyFields,
+                      const QString &table, const QString &selectedFields, const QString &resultField,
+                      LookupBounds bounds = {})
 {
     const QString blank = QStringLiteral(" ");
     if (keys.isEmpty() || keys.first().isNull())
@@ -161,20 +163,25 @@ QVariant remoteLookup(const QVariantList &keys, const QStringList &keyFields, co
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(sel, t, where.join(QLatin1String(" AND ")));
     const QString result = resultField.trimmed().toLower();
-    const int limit = settingNumber(QStringLiteral("sql_lookup_retries"));
+    int limit = settingNumber(QStringLiteral("sql_lookup_retries"));
+    if (bounds.attempts > 0 && (limit <= 0 || limit > bounds.attempts))
+        limit = bounds.attempts;
     const QString status = tr2(tr("遠端存取中.........#%1"), QStringLiteral("Remote Access.........#%1"));
-    QSqlDatabase db = remoteConnection(currentConnection());
+    QElapsedTimer clock;
+    clock.start();
     TabWatcher tab;
     int failed = 0;
     for (;;) {
         if (limit > 0 && failed >= limit)
+            break;
+        if (failed > 0 && bounds.milliseconds > 0 && clock.elapsed() >= bounds.milliseconds)
             break;
         if (failed > 0 && tab.stopped())
             break;
         if (db.isValid() && !db.isOpen()) {
             // A lost connection is opened again for the read; a manual transaction it had is
             // gone with it, so its commit must fail rather than report the writes as saved.
-            g_manual.remove(currentConnection());
+            g_manual.remove(handle);
             db.open();
         }
         QSqlQuery q(db);
@@ -370,20 +377,29 @@ int sqlsetcomi(int connection)
 QVariant getsqlname(const QVariant &key, const QString &table, const QString &keyField,
                     const QString &selectedFields, const QString &resultField)
 {
-    return remoteLookup({key}, {keyField}, table, selectedFields, resultField);
+    return remoteLookup(remoteConnection(currentConnection()), currentConnection(), {key}, {keyField}, table,
+                        selectedFields, resultField);
+}
+
+QVariant getsqlnameOn(const QSqlDatabase &db, const QVariant &key, const QString &table, const QString &keyField,
+                      const QString &selectedFields, const QString &resultField, LookupBounds bounds)
+{
+    return remoteLookup(db, -1, {key}, {keyField}, table, selectedFields, resultField, bounds);
 }
 
 QVariant get2sqlname(const QVariant &key1, const QVariant &key2, const QString &table, const QString &keyField1,
                      const QString &keyField2, const QString &selectedFields, const QString &resultField)
 {
-    return remoteLookup({key1, key2}, {keyField1, keyField2}, table, selectedFields, resultField);
+    return remoteLookup(remoteConnection(currentConnection()), currentConnection(), {key1, key2},
+                        {keyField1, keyField2}, table, selectedFields, resultField);
 }
 
 QVariant get3sqlname(const QVariant &key1, const QVariant &key2, const QVariant &key3, const QString &table,
                      const QString &keyField1, const QString &keyField2, const QString &keyField3,
                      const QString &selectedFields, const QString &resultField)
 {
-    return remoteLookup({key1, key2, key3}, {keyField1, keyField2, keyField3}, table, selectedFields, resultField);
+    return remoteLookup(remoteConnection(currentConnection()), currentConnection(), {key1, key2, key3},
+                        {keyField1, keyField2, keyField3}, table, selectedFields, resultField);
 }
 
 // ---- remote change log ------------------------------------------------------------------------------

@@ -58,6 +58,15 @@ int sqlsetcomi(int connection);
 
 QVariant getsqlname(const QVariant &key, const QString &table, const QString &keyField,
                     const QString &selectedFields, const QString &resultField);
+// The same lookup on a connection of the caller's (a touch host's server data), its attempts
+// bounded beyond the setting: at most bounds.attempts of them (0: as the setting says), and no
+// new attempt once bounds.milliseconds have passed (0: no limit on time).
+struct LookupBounds {
+    int attempts = 0;
+    int milliseconds = 0;
+};
+QVariant getsqlnameOn(const QSqlDatabase &db, const QVariant &key, const QString &table, const QString &keyField,
+                      const QString &selectedFields, const QString &resultField, LookupBounds bounds);
 QVariant get2sqlname(const QVariant &key1, const QVariant &key2, const QString &table, const QString &keyField1,
                      const QString &keyField2, const QString &selectedFields, const QString &resultField);
 QVariant get3sqlname(const QVariant &key1, const QVariant &key2, const QVariant &key3, const QString &table,

@@ -1,5 +1,6 @@
 #include "common/tablehelpers.h"
 
+#include "common/chartobject.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "platform/db/store.h"
@@ -768,6 +769,143 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
     if (type == QLatin1String("N"))
         return number;
     return text;
+}
+
+// ---- charts -----------------------------------------------------------------------------------
+
+namespace {
+
+QString fieldDefinition(const FieldDef &f)
+{
+    switch (f.type) {
+    case FieldType::Char: return QStringLiteral("%1 C(%2)").arg(f.name).arg(f.width);
+    case FieldType::Numeric: return QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.width).arg(f.decimals);
+    case FieldType::Date: return f.name + QStringLiteral(" D");
+    case FieldType::Memo: return f.name + QStringLiteral(" M");
+    case FieldType::Integer: return f.name + QStringLiteral(" I");
+    case FieldType::Logical: return f.name + QStringLiteral(" L");
+    }
+    return f.name + QStringLiteral(" M");
+}
+
+// The x field's text in the data text.
+QString pointText(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (v.metaType().id() == QMetaType::QDate)
+        return vm::text::formatDate(v.toDate(), setting(QStringLiteral("date_format")));
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+    return v.toString();
+}
+
+} // namespace
+
+OpenTable *Gengraph(TableSet &set, const QString &dataAlias, int seriesCount, const QString &xCaption,
+                    const QString &xField, const QString &yFields, const QString &outputPath,
+                    const QString &outputAlias, int chartType, QString *dataText)
+{
+    Q_UNUSED(outputPath);
+    OpenTable *data = aliasOrMessage(set, dataAlias);
+    if (!data)
+        return nullptr;
+    OpenTable *templ = set.table(QStringLiteral("graphxy"));
+    if (!templ)
+        templ = openfile(set, QStringLiteral("graphxy"));
+    if (!templ) {
+        aliasOrMessage(set, QStringLiteral("graphxy"));
+        return nullptr;
+    }
+    auto noField = [&](const QString &name) -> OpenTable * {
+        msgbox(tr2(tr("W資料無法讀取(%1):%2").arg(data->def().name, name),
+                   QStringLiteral("WData cannot be read(%1): %2").arg(data->def().name, name)));
+        return nullptr;
+    };
+    // 1. The series' fields.
+    QStringList names;
+    QString rest = yFields;
+    for (int s = 1; s < seriesCount; ++s) {
+        names << rest.section(QLatin1Char(','), 0, 0).trimmed();
+        rest = rest.section(QLatin1Char(','), 1);
+    }
+    if (seriesCount > 0)
+        names << rest.trimmed();
+    const FieldDef *x = data->def().field(xField.trimmed().toLower());
+    if (!x)
+        return noField(xField);
+    QList<const FieldDef *> ys;
+    for (const QString &n : std::as_const(names)) {
+        const FieldDef *f = data->def().field(n.toLower());
+        if (!f)
+            return noField(n);
+        ys << f;
+    }
+    // 2. The template's rows copied into the output table.
+    QStringList defs, columns;
+    for (const FieldDef &f : templ->def().fields) {
+        defs << fieldDefinition(f);
+        columns << db::quoteName(f.name.toLower());
+    }
+    OpenTable *out = createdbf(set, outputAlias, defs);
+    if (!out)
+        return nullptr;
+    const QString outName = db::quoteName(out->def().name.toLower());
+    QSqlQuery q(set.database());
+    if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY %4")
+                    .arg(outName, columns.join(QLatin1String(", ")), db::quoteName(templ->def().name.toLower()),
+                         orderBy(*templ)))) {
+        msgbox(readErrorText(templ->def(), q.lastError()));
+        return out;
+    }
+    // 3. The data text.
+    QStringList cols{db::quoteName(x->name.toLower())};
+    for (const FieldDef *f : std::as_const(ys))
+        cols << db::quoteName(f->name.toLower());
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(cols.join(QLatin1String(", ")), db::quoteName(data->def().name.toLower()), orderBy(*data)))) {
+        msgbox(readErrorText(data->def(), q.lastError()));
+        return out;
+    }
+    const QString eol = QStringLiteral("\r\n");
+    QString text = QStringLiteral(" \t") + xCaption + eol;
+    while (q.next()) {
+        text += pointText(db::fromStorage(*x, q.value(0)));
+        for (int s = 0; s < ys.size(); ++s)
+            text += QLatin1Char('\t') + toNumber(db::fromStorage(*ys.at(s), q.value(s + 1))).round(0).toString(0);
+        text += eol;
+    }
+    if (dataText)
+        *dataText = text;
+    // 4. Only the chosen chart stays.
+    if (chartType != 0
+        && !q.exec(QStringLiteral("DELETE FROM %1 WHERE \"_id\" NOT IN (SELECT \"_id\" FROM %1 ORDER BY \"_id\" LIMIT 1 OFFSET %2)")
+                       .arg(outName)
+                       .arg(std::max(0, chartType - 1)))) {
+        msgbox(readErrorText(out->def(), q.lastError()));
+        return out;
+    }
+    // 5. The data handed to every chart left.
+    msgbox(tr2(tr("C圖表整理中,請稍後"), QStringLiteral("CChart finishing, please wait..")));
+    if (const FieldDef *chart = out->def().field(QStringLiteral("olegraph"))) {
+        QList<QPair<qint64, QString>> objects;
+        if (q.exec(QStringLiteral("SELECT \"_id\", %1 FROM %2 ORDER BY \"_id\"").arg(db::quoteName(chart->name), outName)))
+            while (q.next())
+                objects.append({q.value(0).toLongLong(), db::fromStorage(*chart, q.value(1)).toString()});
+        for (const auto &[id, object] : std::as_const(objects)) {
+            QSqlQuery u(set.database());
+            u.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"_id\" = ?").arg(outName, db::quoteName(chart->name)));
+            u.addBindValue(db::toStorage(*chart, chartObjectWithData(object, text)));
+            u.addBindValue(id);
+            if (!u.exec()) {
+                msgbox(readErrorText(out->def(), u.lastError()));
+                break;
+            }
+        }
+    }
+    msgbox(tr2(tr("C圖表整理完成         "), QStringLiteral("CChart finishing is completed     ")));
+    TableHelpersAccess::setRecno(*out, -1);
+    return out;
 }
 
 // ---- text and row helpers ---------------------------------------------------------------------

@@ -156,6 +156,23 @@ QVariant getseekname(TableSet &set, const QVariant &key, const QString &alias, c
 QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, const QString &keyField,
                      const QString &resultFields, const QString &resultType, int rowCount);
 
+// ---- charts ----
+
+// Fills charts with data. The y fields (text split at its commas into `seriesCount` names, the
+// last running to the end of the text) and the x field are fields of the data table. The rows of
+// the chart template table graphxy (open in the set, or opened by name) are copied into a new
+// temporary table open under `outputAlias` (a temporary table lives in the store, so the output
+// path names no file here). The data text (common/chartobject.h) has a line of a blank, a tab and
+// the x caption, then one line per row of the data table in its order: the x field's text and,
+// per series, a tab and the value as a whole number. With a chart type other than 0 only the
+// output row of that row number stays. Between the status windows "C圖表整理中,請稍後" and
+// "C圖表整理完成         " the data text is handed to the chart object in the field olegraph of
+// every output row. Returns the output table (nullptr with the message shown when a table or a
+// field is missing); *dataText receives the data text.
+OpenTable *Gengraph(TableSet &set, const QString &dataAlias, int seriesCount, const QString &xCaption,
+                    const QString &xField, const QString &yFields, const QString &outputPath,
+                    const QString &outputAlias, int chartType, QString *dataText = nullptr);
+
 // ---- text and row helpers ----
 
 // The text without leading and trailing blanks and with its line breaks taken out.

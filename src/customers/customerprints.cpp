@@ -769,7 +769,8 @@ public:
                 line << r.value(f);
             csv.rows << line;
         }
-        m_lastCsv = exportRawCsv(csv);
+        // The sheet shows the label rows alone; the file keeps its first line.
+        m_lastCsv = exportRawCsvRowsOnly(csv);
     }
 
     QString lastCsv() const { return m_lastCsv; }

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -134,8 +135,44 @@ QString getphoto::modifyPicture()
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return {};
     f.close();
-    desktop::openFile(path);
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &getphoto::readBack);
+    }
+    if (!m_editing.isEmpty())
+        m_watcher->removePath(m_editing);
+    m_editing = path;
+    m_editingRow = m_view->currentRow();
+    m_watcher->addPath(path);
+    if (!desktop::editFile(path, this, [this, path] {
+            if (path == m_editing)
+                readBack();
+        }))
+        desktop::openFile(path);
     return path;
+}
+
+void getphoto::readBack()
+{
+    if (m_editing.isEmpty() || !m_view || m_view->currentRow() != m_editingRow)
+        return;
+    // A program that saves by writing a new file replaces the watched one.
+    if (m_watcher && !m_watcher->files().contains(m_editing) && QFile::exists(m_editing))
+        m_watcher->addPath(m_editing);
+    const stdforms *form = formOf(this);
+    if (form && !modeTakesInput(form->mode()))
+        return;
+    QFile f(m_editing);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    QImage img;
+    if (bytes.isEmpty() || bytes == pictureBytes() || !img.loadFromData(bytes))
+        return;   // unchanged, or caught in the middle of a save
+    m_view->setValue(pphofield, QString::fromLatin1(bytes.toBase64()));
+    refreshPhoto();
+    if (stdforms *owner = formOf(this))
+        owner->update();
 }
 
 void getphoto::enableButtons()

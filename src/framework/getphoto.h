@@ -5,8 +5,9 @@
 //   Scmdbtn1  "新增" add: a BMP file chosen in the open-file dialog ("請選一張圖形檔:", "選擇")
 //             goes into the field; the frame follows
 //   Scmdbtn2  "修改" modify: the picture is written to a temporary file and opened in the
-//             desktop's picture program (the edited file is not read back: a picture program
-//             is no embedded object that hands its changes to the form)
+//             desktop's picture program; what the program saved there is read back into the
+//             field when the program returns (and whenever the file is saved meanwhile), as
+//             long as the holder stands on the same row and its form adds or edits
 //   Scmdbtn3  "放大" enlarge: no action
 //   Slabel1   "照片處理"
 // When the holder receives the focus its buttons are enabled in modes 1 and 3 only.
@@ -16,6 +17,7 @@
 
 #include <functional>
 
+class QFileSystemWatcher;
 class QLabel;
 
 namespace vm {
@@ -45,6 +47,8 @@ public:
     void addPicture();
     // Writes the picture to a temporary file and opens it; the file, or empty when there is none.
     QString modifyPicture();
+    // Takes the picture being modified back from its file (see above).
+    void readBack();
 
     // The open-file dialog for a BMP file; tests replace it. Empty = cancelled.
     static std::function<QString(QWidget *parent)> &fileChooser();
@@ -61,6 +65,9 @@ private:
     QList<scmdbtn *> m_buttons;
     slabel *m_label;
     QPointer<db::BufferedView> m_view;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QString m_editing;      // the file being modified
+    int m_editingRow = -1;  // the row whose picture it is
 };
 
 } // namespace vm

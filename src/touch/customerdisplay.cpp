@@ -2,12 +2,16 @@
 
 #include "common/settings.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/dbfreader.h"
+#include "platform/db/dbfwriter.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/big5.h"
 #include "schema/tabledsl.h"
 #include "touch/conventions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,6 +84,56 @@ const db::TableDef &linesDef()
 QVariant stored(const db::TableDef &t, const QString &field, const QVariant &value)
 {
     return db::toStorage(*t.field(field), value);
+}
+
+// The header's rows as the second-screen program's dBase file holds them: the table's fields in
+// their order, with the table's own types and widths.
+bool writeHeaderFile(const QSqlDatabase &db, const QString &path)
+{
+    const db::TableDef &t = headerDef();
+    QList<db::DbfColumn> columns;
+    QStringList names;
+    for (const db::FieldDef &f : t.fields) {
+        const char type = f.type == db::FieldType::Date ? 'D' : f.type == db::FieldType::Integer ? 'I'
+                        : f.type == db::FieldType::Numeric ? 'N' : 'C';
+        columns.append(db::DbfColumn{f.name, type, f.width, f.decimals});
+        names << db::quoteName(f.name);
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(QStringLiteral(", ")), db::quoteName(t.name))))
+        return false;
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < t.fields.size(); ++i)
+            row << db::fromStorage(t.fields.at(i), q.value(i));
+        rows << row;
+    }
+    QString error;
+    if (!db::writeDbf(path, columns, rows, &error)) {
+        qWarning("second-screen file %s: %s", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+// The start and exit flag the second-screen program left in its file (it writes Autoexit there
+// when it ends), taken into the header; nothing when the file cannot be read.
+void takeProgramFlag(const QSqlDatabase &db, const QString &path)
+{
+    db::DbfTable file;
+    if (!file.read(path))
+        return;
+    const int at = file.fieldIndex(QStringLiteral("Autoexit"));
+    for (int r = 0; at >= 0 && r < file.recordCount(); ++r) {
+        if (!file.isValid(r) || file.isDeleted(r))
+            continue;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE %1 SET Autoexit = ?").arg(db::quoteName(headerDef().name)));
+        q.bindValue(0, file.value(r, at).toInt());
+        q.exec();
+        return;
+    }
 }
 
 } // namespace
@@ -416,7 +470,11 @@ bool SecondScreen::writeHeader(const DisplayedLine &l)
     q.bindValue(4, stored(t, QStringLiteral("Tamount"), QVariant::fromValue(l.total.round(l.amountDecimals))));
     q.bindValue(5, stored(t, QStringLiteral("Cashpay"), QVariant::fromValue(Decimal())));
     q.bindValue(6, stored(t, QStringLiteral("Retcash"), QVariant::fromValue(Decimal())));
-    return ok && q.exec() && tx.commit();
+    if (!ok || !q.exec() || !tx.commit())
+        return false;
+    const QString file = secondScreenFile(m_host);
+    takeProgramFlag(db, file);
+    return writeHeaderFile(db, file);
 }
 
 bool startSecondScreen(TouchHost &host)
@@ -424,20 +482,39 @@ bool startSecondScreen(TouchHost &host)
     const QSqlDatabase db = host.localData();
     if (!SecondScreen::build(db))
         return false;
+    const QString file = secondScreenFile(host);
+    bool start = false;
     {
         db::WriteTransaction tx(db);
         if (!tx.isActive())
             return false;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT Autoexit FROM scr2_data ORDER BY rowid LIMIT 1")) || !q.next()
-            || q.value(0).toInt() >= 0)
+        if (!QFileInfo::exists(file)) {
+            // No file yet: it starts as one blank row whose Autoexit says the program has not run.
+            if (!q.exec(QStringLiteral("DELETE FROM scr2_data"))
+                || !q.exec(QStringLiteral("INSERT INTO scr2_data (DATADATE, scr_line1, scr_line2, scr_line3, ItemCount, "
+                                          "Tamount, Cashpay, Retcash, Autoexit) VALUES ('', '', '', '', 0, 0, 0, 0, -1)")))
+                return false;
+        } else {
+            takeProgramFlag(db, file);
+        }
+        if (!q.exec(QStringLiteral("SELECT Autoexit FROM scr2_data ORDER BY rowid LIMIT 1")) || !q.next())
             return false;
-        if (!q.exec(QStringLiteral("UPDATE scr2_data SET Autoexit = 1, scr_line1 = '', scr_line2 = '', scr_line3 = '', "
-                                   "ItemCount = 0, Tamount = 0, Cashpay = 0, Retcash = 0"))
-            || !tx.commit())
+        start = q.value(0).toInt() < 0;
+        if (start && !q.exec(QStringLiteral("UPDATE scr2_data SET Autoexit = 1, scr_line1 = '', scr_line2 = '', scr_line3 = '', "
+                                            "ItemCount = 0, Tamount = 0, Cashpay = 0, Retcash = 0")))
+            return false;
+        if (!tx.commit())
             return false;
     }
-    return host.startProgram(host.vars().secondScreenProgram, {});
+    writeHeaderFile(db, file);
+    return start && host.startProgram(host.vars().secondScreenProgram, {});
+}
+
+QString secondScreenFile(TouchHost &host)
+{
+    const QString folder = host.vars().secondScreenFolder;
+    return QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QStringLiteral("Scr2_data.DBF"));
 }
 
 DisplayedLine displayedLine(const TouchHost &constHost, int row, Decimal total)

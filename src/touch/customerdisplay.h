@@ -70,7 +70,9 @@ bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line);
 
 // The second screen's two tables in the host's file: the header scr2_data (one row) and the line
 // table scr2_datai. Each write is one transaction, so the second-screen program never reads half
-// of one.
+// of one. The header is also written, after each change, as the dBase file Scr2_data.DBF that the
+// second-screen program reads (secondScreenFile); the program's own Autoexit in that file is
+// taken into the header first.
 class SecondScreen
 {
 public:
@@ -104,10 +106,14 @@ private:
     TouchHost &m_host;
 };
 
-// The second-screen program's start by the table map's order touch: the header's Autoexit below
-// 0 (a header just made has -1) clears the header, sets Autoexit 1 and starts the host's
-// second-screen program without waiting. True when it was started.
+// The second-screen program's start by the table map's order touch: without the file
+// Scr2_data.DBF the header becomes one blank row with Autoexit -1; then the header's Autoexit
+// below 0 clears the header, sets Autoexit 1 and starts the host's second-screen program without
+// waiting. The file is written afterwards either way. True when the program was started.
 bool startSecondScreen(TouchHost &host);
+// Where the second-screen program's file is: Scr2_data.DBF in the host's secondScreenFolder, or
+// in the working folder when that is empty.
+QString secondScreenFile(TouchHost &host);
 
 // The definitions of the two second-screen tables.
 const db::TableDef &secondScreenHeaderDef();

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/remotedb.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
@@ -199,9 +200,26 @@ ReadResult TileClick::read(const QString &statement, const QVariantList &values)
     return r;
 }
 
+LookupBounds serverNameLookupBounds()
+{
+    return LookupBounds{5, 5000};
+}
+
+bool TileClick::readsServer() const
+{
+    return m_steps.source == Source::Host ? m_host.props().psqlquery : m_steps.source == Source::Server;
+}
+
 // A goods name by goods number; a read that fails gives a single blank and the click goes on.
+// On the server it is the remote lookup with its status window and repeated attempts; a touch
+// screen has no Tab key to stop them, so they are bounded (serverNameLookupBounds).
 QString TileClick::nameOf(const QString &goodno)
 {
+    if (readsServer())
+        return getsqlnameOn(m_host.serverData(), keyText(goodno), sourceName(QStringLiteral("goods"), true),
+                            QStringLiteral("goodno"), QStringLiteral("goodname"), QStringLiteral("goodname"),
+                            serverNameLookupBounds())
+            .toString();
     const ReadResult r = readRecords(m_host, QStringLiteral("SELECT goodname FROM {goods} WHERE goodno = ? LIMIT 1"),
                                      {keyText(goodno)}, m_steps.source);
     if (!r.ok)
@@ -976,9 +994,11 @@ void TileClick::showCurrent()
     showGridRow(m_host, row);
     if (row < 0)
         return;
-    // The pick's own line has the name this click read with its goods; any other is read.
+    // The pick's own line has the name this click read with its goods; any other is read, and
+    // on the server every one is read through the remote lookup.
     const QString goodno = lines->value(row, QStringLiteral("goodno")).toString();
-    const QString name = row == pickRow() && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) ? m_pickName : nameOf(goodno);
+    const bool known = row == pickRow() && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) && !readsServer();
+    const QString name = known ? m_pickName : nameOf(goodno);
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
     m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
     m_host.setBoxText(QStringLiteral("stextbox10"), decimalOf(lines->value(row, QStringLiteral("tradeqty"))).toString(qd));

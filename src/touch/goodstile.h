@@ -18,7 +18,15 @@
 class QLabel;
 class QLineEdit;
 
+namespace vm {
+struct LookupBounds;
+}
+
 namespace vm::touch {
+
+// The bounds of a goods name read on the server: a touch screen has no Tab key to stop the
+// remote lookup's repeated attempts, so there are at most 5 of them within 5 seconds.
+LookupBounds serverNameLookupBounds();
 
 using text::Decimal;
 
@@ -118,6 +126,7 @@ private:
     struct Goods;
     ReadResult read(const QString &statement, const QVariantList &values = {});
     QString nameOf(const QString &goodno);
+    bool readsServer() const;
     QString tableOrder(const QString &before = {}) const;
     QString goodsFields() const;
     End failAll();

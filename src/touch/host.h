@@ -70,6 +70,8 @@ struct HostVariables
     QString lcGnow_omemo;
     // The second-screen program the table map starts (a name on the search path or a path).
     QString secondScreenProgram = QStringLiteral("tsscreen2");
+    // Where the second-screen file Scr2_data.DBF is written; empty = the working folder.
+    QString secondScreenFolder;
 };
 
 // The host's own publics (the system never declares them).

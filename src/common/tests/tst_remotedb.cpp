@@ -9,6 +9,7 @@
 #include "testsupport/tempsite.h"
 
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace vm;
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void manualTransactions();
     void remoteChangeLog();
     void remoteSettingsTable();
+    void boundedLookupOnDeadServer();
     void lostServerRetries();   // stops the server: keep it last
 
 private:
@@ -253,6 +255,37 @@ void tst_remotedb::remoteSettingsTable()
     exec("DROP TABLE sysinit");
     QCOMPARE(savesqlmark("VM_ORV60", "sysmark5"), -1);
     QCOMPARE(getsqlmark("VM_ORV60"), -1);
+}
+
+// A lookup on a connection of the caller's whose server is gone (a port nobody listens on):
+// its attempts end at the bound in count, and at the bound in time when the setting sets none.
+void tst_remotedb::boundedLookupOnDeadServer()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QSqlDatabase dead = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("dead"));
+        dead.setHostName(QStringLiteral("127.0.0.1"));
+        dead.setPort(port);
+        dead.setDatabaseName(m_pg.database());
+        dead.setUserName(m_pg.user());
+        QVERIFY(!dead.open());
+        setSetting("sql_lookup_retries", "000");
+        auto &m = m_site->messenger();
+        QCOMPARE(getsqlnameOn(dead, "C1", "ctm", "ctmno", "*", "name", {3, 0}), QVariant(" "));
+        QCOMPARE(m.texts(), QStringList(3, QStringLiteral("C遠端存取中.........#3")));
+        m.clear();
+        QCOMPARE(getsqlnameOn(dead, "C1", "ctm", "ctmno", "*", "name", {0, 300}), QVariant(" "));
+        QVERIFY(!m.texts().isEmpty());
+        QCOMPARE(m.texts().filter(QStringLiteral("#3")), m.texts());
+        setSetting("sql_lookup_retries", "002");
+        m.clear();
+        QCOMPARE(getsqlnameOn(dead, "C1", "ctm", "ctmno", "*", "name", {5, 0}), QVariant(" "));
+        QCOMPARE(m.texts().size(), 2);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("dead"));
 }
 
 void tst_remotedb::lostServerRetries()

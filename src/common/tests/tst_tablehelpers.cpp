@@ -1,6 +1,7 @@
 // Table helpers: opening by name, locks with Retry/Cancel, temporary tables, lookups and the
 // customer-query filter, on a real store in a temporary site.
 
+#include "common/chartobject.h"
 #include "common/tablehelpers.h"
 #include "platform/db/store.h"
 #include "platform/text/decimal.h"
@@ -11,6 +12,8 @@ struct StoreSite : vm::test::StoreSite {
     explicit StoreSite(int busyTimeoutMs = 50) : vm::test::StoreSite(busyTimeoutMs) {}
 };
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QSqlQuery>
 #include <QtTest>
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void lockRetryAfterOtherStationFinished();
     void appendUnderRecordLockIsCommittedAtUnlock();
     void memoTrimAndEnterKey();
+    void gengraph_data();
+    void gengraph();
 };
 
 void tst_tablehelpers::openByNameOrPath()
@@ -360,6 +365,75 @@ void tst_tablehelpers::memoTrimAndEnterKey()
     QVERIFY(appendkey(13, 3, &r));
     QCoreApplication::processEvents();
     QCOMPARE(r.keys, (QList<int>{Qt::Key_Down, Qt::Key_Down}));
+}
+
+void tst_tablehelpers::gengraph_data()
+{
+    QTest::addColumn<int>("chartType");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("every chart") << 0 << QStringList{"bars", "lines", "pie"};
+    QTest::newRow("the second") << 2 << QStringList{"lines"};
+    QTest::newRow("past the last") << 7 << QStringList{};
+}
+
+// The chart helper over a template table the test writes: the rows copied, the data text, the
+// chosen row kept and its chart drawn from the text.
+void tst_tablehelpers::gengraph()
+{
+    QFETCH(int, chartType);
+    QFETCH(QStringList, kept);
+    StoreSite s;
+    QVERIFY(s.ok);
+    TableSet set;
+    QVERIFY(createdbf(set, "graphxy", {"gname C(10)", "olegraph M"}));
+    QVERIFY(createdbf(set, "monthly", {"month C(6)", "rooms N(10,2)", "goods N(10,0)", "cost N(10,0)"}));
+    QSqlQuery q(set.database());
+    for (const char *kind : {"bar", "line", "pie"}) {
+        q.prepare("INSERT INTO graphxy (gname, olegraph) VALUES (?, ?)");
+        q.addBindValue(QString(kind) == "bar" ? "bars" : QString(kind) == "line" ? "lines" : "pie");
+        q.addBindValue(QString(R"({"kind": "%1", "width": 320, "height": 200})").arg(kind));
+        QVERIFY(q.exec());
+    }
+    QVERIFY(q.exec("INSERT INTO monthly (month, rooms, goods, cost) VALUES ('11月', 1250, 3, 1), ('12月', 2049, 7, 2)"));
+
+    QString text;
+    OpenTable *out = Gengraph(set, "monthly", 2, "月份", "month", "rooms, goods", "/tmp/x/chart.dbf", "chart1", chartType, &text);
+    QVERIFY(out);
+    QCOMPARE(out->alias(), QStringLiteral("chart1"));
+    QCOMPARE(out->def().fieldNames(), (QStringList{"gname", "olegraph"}));
+    // 12.50 and 20.49 as whole numbers.
+    QCOMPARE(text, QStringLiteral(" \t月份\r\n11月\t13\t3\r\n12月\t20\t7\r\n"));
+    QCOMPARE(s.messenger().texts(), (QStringList{"C圖表整理中,請稍後", "C圖表整理完成         "}));
+    QVERIFY(q.exec("SELECT gname, olegraph FROM chart1 ORDER BY _id"));
+    QStringList names;
+    while (q.next()) {
+        names << q.value(0).toString();
+        const QString object = q.value(1).toString();
+        const QJsonObject o = QJsonDocument::fromJson(object.toUtf8()).object();
+        QCOMPARE(o.value("data").toString(), text);
+        const QImage picture = chartObjectPicture(object);
+        QCOMPARE(picture.size(), QSize(320, 200));
+        // Drawn from the data: the first series' colour is on the picture.
+        bool coloured = false;
+        for (int y = 0; y < picture.height() && !coloured; ++y)
+            for (int x = 0; x < picture.width() && !coloured; ++x)
+                coloured = qAbs(picture.pixelColor(x, y).red() - 0x33) < 24 && qAbs(picture.pixelColor(x, y).green() - 0x66) < 24
+                    && qAbs(picture.pixelColor(x, y).blue() - 0xcc) < 24;
+        QVERIFY2(coloured, qPrintable(names.last()));
+    }
+    QCOMPARE(names, kept);
+    // The template is untouched.
+    QVERIFY(q.exec("SELECT count(*) FROM graphxy WHERE olegraph LIKE '%picture%'") && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+
+    // One series: the last name runs to the end of the text; a field the data lack is refused.
+    s.messenger().clear();
+    QVERIFY(Gengraph(set, "monthly", 1, "月份", "month", "cost", "", "chart2", 1, &text));
+    QCOMPARE(text, QStringLiteral(" \t月份\r\n11月\t1\r\n12月\t2\r\n"));
+    s.messenger().clear();
+    QVERIFY(!Gengraph(set, "monthly", 1, "月份", "month", "rooms,goods", "", "chart3", 1));
+    QCOMPARE(s.messenger().count('W'), 1);
+    QVERIFY(!set.table("chart3"));
 }
 
 QTEST_MAIN(tst_tablehelpers)

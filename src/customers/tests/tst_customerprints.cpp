@@ -16,6 +16,7 @@
 #include "platform/desktop/opener.h"
 #include "platform/text/datefmt.h"
 #include "platform/report/sinks.h"
+#include "platform/sheet/workbookreader.h"
 #include "shell/mmenu.h"
 #include "testsupport/drive.h"
 #include "testsupport/pdftext.h"
@@ -466,8 +467,23 @@ void TstCustomerPrints::labels()
         return;
     }
     QTRY_COMPARE(s.opened().size(), 1);
-    const QStringList opened = s.opened();
-    QFile f(opened.first());
+    // The spreadsheet shows the label rows alone, from its first row on.
+    const QString opened = s.opened().first();
+    QVERIFY2(opened.endsWith(QLatin1String(".xlsx")), qPrintable(opened));
+    QString error;
+    const auto book = sheet::readXlsx(opened, &error);
+    QVERIFY2(book && !book->sheets.isEmpty(), qPrintable(error));
+    const sheet::SheetData &sheet = book->sheets.first();
+    QStringList shown;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        shown << sheet.text(r, 0);
+        // A name that reads as a formula stays a text.
+        if (shown.last() == QLatin1String("C1"))
+            QCOMPARE(sheet.text(r, 1).left(1), QStringLiteral("="));
+    }
+    QCOMPARE(shown.join(QLatin1Char(',')), csv);
+    // The comma-separated file beside it keeps its first line, the field names.
+    QFile f(opened.chopped(5) + QStringLiteral(".csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromUtf8(f.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QStringLiteral("ctmno,ctmname,attention,addressc,areano"));
@@ -475,7 +491,6 @@ void TstCustomerPrints::labels()
     QStringList numbers;
     for (const QString &l : std::as_const(lines)) {
         numbers << l.section(QLatin1Char(','), 0, 0);
-        // A name that reads as a formula is written as text.
         if (numbers.last() == QLatin1String("C1"))
             QVERIFY2(!l.contains(QStringLiteral(",=HYPERLINK")), qPrintable(l));
     }

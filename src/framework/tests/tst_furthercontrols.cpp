@@ -307,6 +307,37 @@ void tst_furthercontrols::photoHolder()
     QFile shownFile(QString::fromUtf8(l.readAll()));
     QVERIFY(shownFile.open(QIODevice::ReadOnly));
     QCOMPARE(shownFile.readAll(), bytes);
+
+    // What the picture program saved is read back when it returns; after the form has left
+    // editing, nothing is.
+    QImage edited(8, 6, QImage::Format_RGB32);
+    edited.fill(Qt::blue);
+    const QString editedBmp = dir.filePath("edited.bmp");
+    QVERIFY(edited.save(editedBmp, "BMP"));
+    QFile e(editedBmp);
+    QVERIFY(e.open(QIODevice::ReadOnly));
+    const QByteArray editedBytes = e.readAll();
+    auto editor = [&](const QString &name, const QString &wait) {
+        const QString path = dir.filePath(name);
+        QFile p(path);
+        if (!p.open(QIODevice::WriteOnly))
+            return QString();
+        p.write(QString("#!/bin/sh\n%1cp '%2' \"$1\"\n").arg(wait, editedBmp).toUtf8());
+        p.close();
+        p.setPermissions(p.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    desktop::setOpenCommand(editor("late.sh", "sleep 1\n"));
+    photo->Scmdbtn(2)->click();
+    form.setPcondflag(2);
+    QTest::qWait(2500);
+    QCOMPARE(QByteArray::fromBase64(view->value("rem").toString().toLatin1()), bytes);
+    form.setPcondflag(3);
+    desktop::setOpenCommand(editor("edit.sh", QString()));
+    photo->Scmdbtn(2)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromBase64(view->value("rem").toString().toLatin1()), editedBytes, 20000);
+    QVERIFY(photo->hasPicture());
+    QCOMPARE(photo->photokey()->pixmap().toImage().pixelColor(0, 0), QColor(Qt::blue));
     desktop::setOpenCommand(QString());
     form.release();
 }

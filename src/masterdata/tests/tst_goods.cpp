@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void printFiltersByKindAndWholeLocation();
     void shippedLayoutsPrintTheRows_data();
     void shippedLayoutsPrintTheRows();
+    void pictureLayoutsPrintThePictures_data();
+    void pictureLayoutsPrintThePictures();
 };
 
 void TstGoods::goodsAreAddedWithCaptionsAndPictures_data()
@@ -504,7 +507,7 @@ void TstGoods::shippedLayoutsPrintTheRows_data()
     QTest::newRow("general") << "rpgoods" << "12.50";
     QTest::newRow("size and unit line") << "rpgood1" << "大杯";
     QTest::newRow("packing") << "rpgood2" << "箱";
-    QTest::newRow("pictures") << "rpgood3" << "/pics/tea.jpg";
+    QTest::newRow("pictures: the file name under its frame") << "rpgood3" << "tea.jpg";
     QTest::newRow("prices") << "rpgood4" << "12.50";
     QTest::newRow("costs") << "rpgood5" << "7.25";
     QTest::newRow("pictures with costs") << "rpgood6" << "7.25";
@@ -538,6 +541,49 @@ void TstGoods::shippedLayoutsPrintTheRows()
     const QString text = report::plainText(*pages);
     QVERIFY2(text.contains(shown), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("貨品基本資料表")), qPrintable(text));
+}
+
+void TstGoods::pictureLayoutsPrintThePictures_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("圖片表") << 4 << "rpgood3";
+    QTest::newRow("圖片表(含成本)") << 7 << "rpgood6";
+}
+
+// The picture layouts print the goods' pictures from their paths; a picture whose file is
+// gone leaves its frame empty and the print goes on.
+void TstGoods::pictureLayoutsPrintThePictures()
+{
+    QFETCH(int, option);
+    QFETCH(QString, layout);
+    MasterSite site;
+    QVERIFY(site.isValid());
+    const QString picture = QDir(site.site.path()).filePath(QStringLiteral("tea.png"));
+    QImage blue(80, 60, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QVERIFY(blue.save(picture));
+    addGoods(site, QStringLiteral("T1"), QStringLiteral("紅茶"),
+             {{QStringLiteral("picpath1"), picture}, {QStringLiteral("picpath2"), QStringLiteral("/pics/gone.jpg")}});
+    auto *w = site.open<reportwindow>(QStringLiteral("pgoods"));
+    w->choice(1)->setValue(option);
+    QCOMPARE(w->layoutName(), layout);
+    QDir().mkpath(reportFolder());
+    QVERIFY(QFile::copy(QStringLiteral(":/reports/%1.json").arg(layout), QDir(reportFolder()).filePath(layout + QStringLiteral(".json"))));
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("pictures.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    site.messenger().clear();
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
+    QCOMPARE(site.messenger().count('W'), 0);   // nothing refused or missing: only the status window
+    const QImage page = test::pdfPageImage(pdf);
+    QVERIFY(!page.isNull());
+    // The first frame holds the blue picture, the second (its file gone) stays white.
+    QVERIFY2(test::coloursNear(test::pageColourAt(page, 127, 45), Qt::blue), qPrintable(test::pageColourAt(page, 127, 45).name()));
+    QVERIFY2(test::coloursNear(test::pageColourAt(page, 156, 45), Qt::white), qPrintable(test::pageColourAt(page, 156, 45).name()));
 }
 
 QTEST_MAIN(TstGoods)

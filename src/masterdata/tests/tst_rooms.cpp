@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QProcess>
 
+#include <QImage>
 #include <QLabel>
 #include <QSqlQuery>
 #include <QTableView>
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void structureUpdateMakesUniqueKeysKeepingDuplicates();
     void shippedLayoutsPrintTheRows_data();
     void shippedLayoutsPrintTheRows();
+    void photoLayoutPrintsThePhotos();
     void printWindowsPrintTheirRange_data();
     void printWindowsPrintTheirRange();
 };
@@ -528,6 +530,44 @@ void TstRooms::printWindowsPrintTheirRange()
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in:\n") + text));
     for (const QString &t : left)
         QVERIFY2(!text.contains(t), qPrintable(t + QStringLiteral(" printed in:\n") + text));
+}
+
+// The "照片" layout prints each room's photos from their paths; a photo whose file is gone
+// leaves its frame empty and the print goes on.
+void TstRooms::photoLayoutPrintsThePhotos()
+{
+    MasterSite site;
+    QVERIFY(site.isValid());
+    QVERIFY(report::installDefaultLayouts(reportFolder()) >= 0);
+    const QString photo = QDir(site.site.path()).filePath(QStringLiteral("room.png"));
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(photo));
+    QVERIFY(site.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R1")},
+                                              {QStringLiteral("hsphoto1"), photo},
+                                              {QStringLiteral("hsphoto2"), QStringLiteral("/no/such/photo.jpg")}}) > 0);
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("photos.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(QStringLiteral("phouse")));
+    QVERIFY(w);
+    w->open({}, QStringLiteral("phouse"));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->choice(1)->setValue(2);
+    QCOMPARE(w->layoutName(), QStringLiteral("rphouse2"));
+    site.messenger().clear();
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char('|'))));
+    QCOMPARE(site.messenger().count('W'), 0);   // nothing refused or missing: only the status window
+    QVERIFY(test::pdfText(pdf).contains(QStringLiteral("R1")));
+    const QImage page = test::pdfPageImage(pdf);
+    QVERIFY(!page.isNull());
+    // The first frame holds the red photo, the second (its file gone) stays white.
+    QVERIFY2(test::coloursNear(test::pageColourAt(page, 98, 46), Qt::red), qPrintable(test::pageColourAt(page, 98, 46).name()));
+    QVERIFY2(test::coloursNear(test::pageColourAt(page, 127, 46), Qt::white), qPrintable(test::pageColourAt(page, 127, 46).name()));
 }
 
 QTEST_MAIN(TstRooms)

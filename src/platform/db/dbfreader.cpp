@@ -182,6 +182,8 @@ QVariant DbfTable::value(int row, int field) const
         case 'F': case 'f': case 'N': case 'n': return false;
         default: return QVariant();
         }
+    case 'I':
+        return f.length == 4 ? QVariant(int(qint32(le32(v)))) : QVariant();
     case 'T': {
         if (f.length < 8)
             return QVariant();

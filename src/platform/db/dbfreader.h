@@ -2,8 +2,9 @@
 // A read-only reader of dBase tables (.dbf) that another program owns and rewrites while we read:
 // the file is opened shared, read whole into memory in one go and never locked or written.
 //
-// Field types: C (text in Big5), N and F (numbers), D (yyyymmdd dates), L (logical) and T (a
-// date-time: a Julian day number and the milliseconds of the day, both 32-bit little-endian).
+// Field types: C (text in Big5), N and F (numbers), D (yyyymmdd dates), L (logical), I (a 32-bit
+// little-endian integer) and T (a date-time: a Julian day number and the milliseconds of the day,
+// both 32-bit little-endian).
 // Other types are read as their raw text.
 //
 // The file is taken as it is found: when the record count of the header and the file's size
@@ -65,7 +66,8 @@ public:
     bool isValid(int row) const;
 
     // The value: C a text with its trailing blanks removed, N/F a double (invalid when blank or
-    // not a number), D a QDate (invalid when blank), L a bool (invalid when '?' or blank), T a
+    // not a number), D a QDate (invalid when blank), L a bool (invalid when '?' or blank), I an
+    // int, T a
     // QDateTime (invalid when zero). Invalid for a row or field out of range.
     QVariant value(int row, int field) const;
     // The field's stored bytes, decoded, without any conversion.

@@ -44,4 +44,25 @@ bool openFile(const QString &path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
 }
 
+bool editFile(const QString &path, QObject *context, std::function<void()> returned)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return false;
+    QString program = openCommand().trimmed();
+    if (program.isEmpty())
+        program = QStringLiteral("xdg-open");
+    // Not a child of the context: closing the window must not end the clerk's picture program.
+    auto *process = new QProcess;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (context && returned)
+        QObject::connect(process, &QProcess::finished, context, [returned] { returned(); });
+    process->start(program, {fi.absoluteFilePath()});
+    if (!process->waitForStarted(10000)) {
+        process->deleteLater();
+        return false;
+    }
+    return true;
+}
+
 } // namespace vm::desktop

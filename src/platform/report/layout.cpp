@@ -146,8 +146,8 @@ struct Reader {
             return fail(where, QStringLiteral("欄位項目缺少 \"field\""));
         if (it.kind == ItemKind::Expression && it.expression.trimmed().isEmpty())
             return fail(where, QStringLiteral("運算式項目缺少 \"expression\""));
-        if (it.kind == ItemKind::Picture && it.file.isEmpty())
-            return fail(where, QStringLiteral("圖片項目缺少 \"file\""));
+        if (it.kind == ItemKind::Picture && it.file.isEmpty() && it.field.isEmpty())
+            return fail(where, QStringLiteral("圖片項目缺少 \"file\" 或 \"field\""));
         const QJsonValue f = o.value(QLatin1String("font"));
         if (f.isString()) {
             if (!fonts.contains(f.toString()))

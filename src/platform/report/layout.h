@@ -22,6 +22,9 @@
 //         "aggregate": "sum"|"count"|"avg"|"min"|"max", "reset": "report"|"page"|<group level>,
 //         "name": "total",                      a total's value as a variable of the band's expressions
 //         "pen": 0.2, "fill": "#e0e0e0"}                              lines and boxes
+// A picture shows the file "file", or, with "field", the file whose path the row's field holds
+// (a blank path or one that names no readable picture leaves its box empty); it keeps its
+// proportions inside its box.
 // A label layout ("label" present) prints its detail band once per row into cells across, then
 // down the page, below the page header and above the page footer of every page; its title,
 // summary and groups are not used.
@@ -52,7 +55,7 @@ struct Item {
     ItemKind kind = ItemKind::Text;
     QRectF rect;           // mm, relative to the band's top-left corner
     QString text;          // text
-    QString field;         // field
+    QString field;         // field; for a picture, the field holding the picture's path
     QString expression;    // expression
     QString file;          // picture, a bare name or relative to the layout's folder
     FontSpec font;

@@ -7,7 +7,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 
 #include <cmath>
 
@@ -144,6 +146,7 @@ private:
     QList<Acc> accs;
     QList<int> accReset;
     QList<QPair<int, QString>> exprFields;  // (column, name) the expressions read
+    QHash<QString, int> pathImages;         // a row picture's path -> its image, -1 unreadable
 
     Page *page = nullptr;
     int pageNo = 0;
@@ -158,6 +161,7 @@ private:
     void setRow(int r);
     QVariant evalExpr(int handle, const QString &source);
     QVariant itemValue(const PItem &pi);
+    int rowImage(const QString &path);
     void drawBand(const PBand &b, double x0, double y0);
     Decimal accValue(const PItem &pi) const;
     void startPage();
@@ -200,6 +204,13 @@ bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
             pi.expr = compile(it.expression, where, error);
             if (pi.expr < 0)
                 return false;
+        } else if (it.kind == ItemKind::Picture && !it.field.isEmpty()) {
+            pi.column = S.fieldIndex(it.field);
+            if (pi.column < 0) {
+                if (error)
+                    *error = QStringLiteral("%1 找不到欄位「%2」").arg(where, it.field);
+                return false;
+            }
         } else if (it.kind == ItemKind::Picture) {
             QStringList folders{L.folder};
             folders += O.pictureFolders;
@@ -309,6 +320,39 @@ QVariant Run::itemValue(const PItem &pi)
     return {};
 }
 
+// The picture a row's field names: the path as stored when it is absolute or found from the
+// working folder, else looked up in the layout's folder and the picture folders. Each path is
+// read once per run; one that names no readable picture gives -1 (an empty box).
+int Run::rowImage(const QString &stored)
+{
+    const QString path = stored.trimmed();
+    if (path.isEmpty())
+        return -1;
+    const auto known = pathImages.constFind(path);
+    if (known != pathImages.constEnd())
+        return *known;
+    QString file = path;
+    if (!QFileInfo(path).isAbsolute() && !QFileInfo::exists(path)) {
+        QStringList folders{L.folder};
+        folders += O.pictureFolders;
+        for (const QString &f : std::as_const(folders)) {
+            if (!f.isEmpty() && QFileInfo::exists(QDir(f).filePath(path))) {
+                file = QDir(f).filePath(path);
+                break;
+            }
+        }
+    }
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    QImage img = reader.read();
+    // A camera's photo is far finer than any printed box needs.
+    if (img.width() > 1600 || img.height() > 1600)
+        img = img.scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int image = img.isNull() ? -1 : out.addImage(img);
+    pathImages.insert(path, image);
+    return image;
+}
+
 void Run::accumulate()
 {
     if (O.countOnly)
@@ -387,12 +431,14 @@ void Run::drawBand(const PBand &b, double x0, double y0)
             op.pen = it.pen;
             op.fill = it.fill;
             break;
-        case ItemKind::Picture:
-            if (pi.image < 0)
+        case ItemKind::Picture: {
+            const int image = pi.column >= 0 ? rowImage(itemValue(pi).toString()) : pi.image;
+            if (image < 0)
                 continue;
             op.kind = PageOp::Picture;
-            op.image = pi.image;
+            op.image = image;
             break;
+        }
         }
         page->ops.append(op);
     }

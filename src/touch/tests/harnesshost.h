@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QGridLayout>
@@ -121,6 +122,8 @@ public:
     void build(const QStringList &containers, const SlotMaker &maker, const PagerMaker &pagerMaker)
     {
         setObjectName(QStringLiteral("form1"));
+        // The second-screen file goes into a folder of the host's own, never into the build tree.
+        m_vars.secondScreenFolder = m_screenFolder.path();
         auto *grid = new QGridLayout(this);
         int row = 0;
         for (const QString &c : containers) {
@@ -311,6 +314,7 @@ private:
     mutable QHash<QString, QPointer<QWidget>> m_slots;
     mutable db::DataSession m_session;
     HostProperties m_props;
+    QTemporaryDir m_screenFolder;
     HostVariables m_vars;
     HostPublics m_publics;
     QQueue<OutsideAnswer> m_answers;

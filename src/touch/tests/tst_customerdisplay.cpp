@@ -4,6 +4,7 @@
 
 #include "common/libsettings.h"
 #include "common/settings.h"
+#include "platform/db/dbfreader.h"
 #include "platform/text/big5.h"
 #include "promotionfixture.h"
 #include "ptypair.h"
@@ -392,6 +393,27 @@ void TstCustomerDisplay::secondScreen()
         QCOMPARE(header.value(7).toInt(), 0);
         QCOMPARE(header.value(8).toInt(), 3);
         QVERIFY(!header.next());
+
+        // The second-screen program's dBase file holds the same row, in the header's layout.
+        db::DbfTable file;
+        QString why;
+        QVERIFY2(file.read(secondScreenFile(host), &why), qPrintable(why));
+        QCOMPARE(file.wholeFileFault(), db::DbfTable::Fault::None);
+        QStringList layout;
+        for (const db::DbfField &f : file.fields())
+            layout << QString("%1 %2(%3,%4)").arg(f.name).arg(QChar(f.type)).arg(f.length).arg(f.decimals);
+        QCOMPARE(layout, (QStringList{"DATADATE D(8,0)", "SCR_LINE1 C(100,0)", "SCR_LINE2 C(100,0)", "SCR_LINE3 C(100,0)",
+                                      "ITEMCOUNT I(4,0)", "TAMOUNT N(14,4)", "CASHPAY N(14,4)", "RETCASH N(14,4)",
+                                      "AUTOEXIT I(4,0)"}));
+        QCOMPARE(file.recordCount(), 1);
+        QCOMPARE(file.value(0, 0).toDate(), QDate(2026, 12, 25));
+        QCOMPARE(file.value(0, 1).toString(), QString("可樂大杯"));
+        QCOMPARE(file.value(0, 2).toString(), QString("2 X 45=90"));
+        QCOMPARE(file.value(0, 3).toString(), QString());
+        QCOMPARE(file.value(0, 4), QVariant(3));
+        QCOMPARE(file.text(0, 5), QString("      115.0000"));
+        QCOMPARE(file.value(0, 6).toDouble(), 0.0);
+        QCOMPARE(file.value(0, 8), QVariant(3));
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("screen2");

@@ -58,6 +58,8 @@ private slots:
     void tax_data();
     void tax();
     void unknownGoods();
+    void nameLookupRepeatsBounded_data();
+    void nameLookupRepeatsBounded();
     void failedRead_data();
     void failedRead();
     void connectionClosedAndOpened();
@@ -436,6 +438,34 @@ void TstServerTile::unknownGoods()
     QCOMPARE(box("getkey6"), QString("30"));
     QCOMPARE(box("stextbox1"), QString("Green tea 綠"));
     QCOMPARE(box("stextbox2"), QString("1"));
+}
+
+void TstServerTile::nameLookupRepeatsBounded_data()
+{
+    QTest::addColumn<QString>("retries");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("no limit set: bounded all the same") << "000" << 5;
+    QTest::newRow("two") << "002" << 2;
+    QTest::newRow("more than the bound") << "009" << 5;
+}
+
+// The current line's name is read through the remote lookup: a read that fails shows its status
+// window and is tried again, a bounded number of times, and the name is then a blank. The touch
+// comes back whatever the setting says.
+void TstServerTile::nameLookupRepeatsBounded()
+{
+    QFETCH(QString, retries);
+    QFETCH(int, attempts);
+    setSetting("sql_lookup_retries", retries);
+    QCOMPARE(touch("K40718"), TileClick::End::Added);
+    QCOMPARE(box("stextbox1"), QString("Green tea 綠"));
+    // Finding the goods does not read the name; showing the last line does, and fails.
+    QVERIFY(exec("ALTER TABLE st_goods RENAME COLUMN goodname TO goodname_away"));
+    m_restore << "ALTER TABLE st_goods RENAME COLUMN goodname_away TO goodname";
+    QCOMPARE(touch("NOPE"), TileClick::End::Unknown);
+    QCOMPARE(messages(), QStringList{tileUnknownGoodsText()} + QStringList(attempts, "C遠端存取中.........#3"));
+    QCOMPARE(box("stextbox1").trimmed(), QString());
+    QCOMPARE(lines()->rowCount(), 1);
 }
 
 void TstServerTile::failedRead_data()

@@ -5,6 +5,8 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "platform/db/dbfreader.h"
+#include "platform/db/dbfwriter.h"
 #include "promotionfixture.h"
 #include "serverfixture.h"
 #include "testsupport/pgserver.h"
@@ -493,6 +495,28 @@ void TstTableMap::secondScreenProgramOnce()
     QSqlQuery q(m_db);
     QVERIFY(q.exec("SELECT Autoexit FROM scr2_data") && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+    const QString file = secondScreenFile(*m_host);
+    db::DbfTable screen;
+    QVERIFY(screen.read(file));
+    QCOMPARE(screen.recordCount(), 1);
+    QCOMPARE(screen.value(0, screen.fieldIndex("Autoexit")), QVariant(1));
+    QCOMPARE(screen.value(0, screen.fieldIndex("ItemCount")), QVariant(0));
+
+    // The program, when it ends, leaves Autoexit -1 in its file: the next order touch starts it
+    // again.
+    QVariantList row;
+    for (int i = 0; i < screen.fields().size(); ++i)
+        row << screen.value(0, i);
+    row[screen.fieldIndex("Autoexit")] = -1;
+    QList<db::DbfColumn> columns;
+    for (const db::DbfField &f : screen.fields())
+        columns << db::DbfColumn{f.name, f.type, f.length, f.decimals};
+    QVERIFY(db::writeDbf(file, columns, {row}));
+    m_host->queueAnswer({true, {{"staff", "S01"}}});
+    b->click();
+    QTRY_VERIFY(QFile(record).size() == qint64(strlen("started\n") * 2));
+    QVERIFY(screen.read(file));
+    QCOMPARE(screen.value(0, screen.fieldIndex("Autoexit")), QVariant(1));
 }
 
 void TstTableMap::layoutMode()

@@ -1,8 +1,13 @@
 #pragma once
-// The text of a PDF as pdftotext reads it back (its layout kept): what a printed report shows.
-// Empty when the file cannot be read. pdfWords gives each word with where it stands on its page,
-// so a test can tell which column heading a printed value stands under.
+// The text of a PDF as pdftotext reads it back (its layout kept): what a printed report shows;
+// and a page of it as pdftoppm draws it: what the page looks like. Empty when the file cannot
+// be read. pdfWords gives each word with where it stands on its page, so a test can tell which
+// column heading a printed value stands under.
 
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
@@ -55,6 +60,33 @@ inline QList<PdfWord> pdfWords(const QString &pdf)
         out << w;
     }
     return out;
+}
+
+// Page `page` (1-based) at `dpi`, written as a PNG beside the PDF and read back.
+inline QImage pdfPageImage(const QString &pdf, int page = 1, int dpi = 72)
+{
+    const QFileInfo fi(pdf);
+    const QString base = fi.absoluteDir().filePath(fi.completeBaseName() + QStringLiteral("-page"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-r"), QString::number(dpi), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// The colour at a point of a page given in millimetres from its top-left corner.
+inline QColor pageColourAt(const QImage &page, double xMm, double yMm, int dpi = 72)
+{
+    return page.pixelColor(int(xMm / 25.4 * dpi), int(yMm / 25.4 * dpi));
+}
+
+// Whether two colours are the same but for the rounding of a compressed picture.
+inline bool coloursNear(const QColor &a, const QColor &b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) < tolerance && qAbs(a.green() - b.green()) < tolerance
+        && qAbs(a.blue() - b.blue()) < tolerance;
 }
 
 } // namespace vm::test

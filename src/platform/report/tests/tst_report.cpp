@@ -8,6 +8,7 @@
 #include "platform/script/reportexpr.h"
 #include "platform/text/big5.h"
 #include "reportfixture.h"
+#include "testsupport/pdftext.h"
 
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void modelRows();
     void installKeepsSiteLayouts();
     void previewShowsEveryPage();
+    void rowPictures();
 
 private:
     QTemporaryDir m_dir;
@@ -416,3 +418,59 @@ void TestReport::previewShowsEveryPage()
 
 QTEST_MAIN(TestReport)
 #include "tst_report.moc"
+
+// A picture taken from a row's field: each row shows its own file, found as stored or in the
+// picture folders; a missing, unreadable or blank path leaves the box empty and the run goes on.
+void TestReport::rowPictures()
+{
+    const QString pictures = m_dir.filePath("pictures");
+    QVERIFY(QDir().mkpath(pictures));
+    auto solid = [](const QString &path, QColor colour) {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(colour);
+        return img.save(path);
+    };
+    const QString red = m_dir.filePath("red.png");
+    QVERIFY(solid(red, Qt::red));
+    QVERIFY(solid(QDir(pictures).filePath("blue.jpg"), Qt::blue));
+    const QString notPicture = m_dir.filePath("not.png");
+    {
+        QFile f(notPicture);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no picture in here");
+    }
+    const QByteArray json = R"({"page": {"width": 100, "height": 200, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+        "bands": {"detail": {"height": 30, "items": [
+            {"type": "picture", "x": 0, "y": 0, "width": 20, "height": 20, "field": "photo"},
+            {"type": "field", "x": 30, "y": 0, "width": 40, "height": 6, "field": "name"}]}}})";
+    QString error;
+    auto layout = parseLayout(json, &error);
+    QVERIFY2(layout, qPrintable(error));
+    const QList<QVariantMap> rows = {{{"name", "R1"}, {"photo", red}},
+                                     {{"name", "R2"}, {"photo", m_dir.filePath("gone.png")}},
+                                     {{"name", "R3"}, {"photo", notPicture}},
+                                     {{"name", "R4"}, {"photo", "   "}},
+                                     {{"name", "R5"}, {"photo", "blue.jpg"}}};
+    RenderOptions o;
+    o.pictureFolders = {pictures};
+    const auto pages = render(*layout, ListRowSource(rows, {"name", "photo"}), o, &error);
+    QVERIFY2(pages, qPrintable(error));
+    QVERIFY2(pages->errors.isEmpty(), qPrintable(pages->errors.join('\n')));
+    QCOMPARE(pages->pageCount(), 1);
+    QCOMPARE(pages->images().size(), 2);
+    const QString pdf = m_dir.filePath("pictures.pdf");
+    QVERIFY2(writePdf(*pages, pdf, 0, 0, "pictures", &error), qPrintable(error));
+    QVERIFY(pdfPages(pdf).value(0).contains("R5"));
+    const QImage page = vm::test::pdfPageImage(pdf, 1, 72);
+    if (page.isNull())
+        QSKIP("pdftoppm is not installed");
+    const QList<QColor> expected = {Qt::red, Qt::white, Qt::white, Qt::white, Qt::blue};
+    for (int r = 0; r < expected.size(); ++r) {
+        const QColor c = vm::test::pageColourAt(page, 20, 20 + 30 * r);
+        QVERIFY2(vm::test::coloursNear(c, expected.at(r)), qPrintable(QStringLiteral("row %1: %2").arg(r + 1).arg(c.name())));
+    }
+    // A picture field the rows lack stops the run before anything is drawn.
+    const auto none = render(*layout, ListRowSource(rows, {"name"}), o, &error);
+    QVERIFY(!none);
+    QVERIFY2(error.contains("photo"), qPrintable(error));
+}
