@@ -419,8 +419,7 @@ void printPlan()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    vm::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     vm::schema::registerAll();
     g_site = std::make_unique<vm::test::TempSite>();

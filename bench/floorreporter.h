@@ -1,9 +1,13 @@
 #pragma once
-// The reporter every benchmark program runs with: it prints each run as the console reporter
-// does and keeps the time of every case (the median when run with repetitions), so that the end
-// of the run can set each case `X` beside its floor `X_Floor` in one line: time, floor, ratio.
+// What every benchmark program shares: the headless platform (useOffscreenPlatform) and the
+// reporter it runs with, which prints each run as the console reporter does and keeps the time of
+// every case (the median when run with repetitions), so that the end of the run can set each case
+// `X` beside its floor `X_Floor` in one line: time, floor, ratio.
 
 #include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +16,14 @@
 #include <vector>
 
 namespace vm::bench {
+
+// Benchmarks run headless: the offscreen platform unless the caller named another (an X server,
+// to measure a real paint). Called before the application object is made.
+inline void useOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+}
 
 class FloorReporter : public benchmark::ConsoleReporter
 {
