@@ -523,9 +523,8 @@ void CounterForm::fillLines()
     m_lineView->clear();
     const QDate d = listDate(m_lineDate);
     if (d.isValid() && m_occupancy)
-        for (const QVariantHash &r : dayLines(m_session->database(), *m_occupancy, d, m_type->value().trimmed(),
-                                              m_getkey.at(4)->text().trimmed().toInt()))
-            m_lineView->appendValues(r);
+        m_lineView->appendRows(dayLines(m_session->database(), *m_occupancy, d, m_type->value().trimmed(),
+                                        m_getkey.at(4)->text().trimmed().toInt()));
     m_lineView->first();
     m_filling = false;
 }
@@ -538,9 +537,8 @@ void CounterForm::fillFree()
     m_freeView->clear();
     const QDate d = listDate(m_freeDate);
     if (d.isValid() && m_occupancy)
-        for (const QVariantHash &r :
-             m_occupancy->freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}))
-            m_freeView->appendValues(r);
+        m_freeView->appendRows(
+            m_occupancy->freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}));
     m_freeView->first();
     m_filling = false;
 }

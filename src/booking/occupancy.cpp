@@ -94,14 +94,20 @@ bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QD
 
 bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 {
-    static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
+    // A room's lines and stays by first night, with their last night (and the line's booking)
+    // in the index itself, so that a span is read from the index pages alone however the rows lie
+    // in the table; the spans; the lines of a day by first night.
+    static const char *const names[] = {"orsitem__by_hsno_nights", "orsitem__by_span", "stay__by_hsno_nights",
                                         "stay__by_span", "orsitem__by_stdate"};
     static const char *const statements[] = {
-        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_nights ON orsitem (hsno, stdate, enddate, salcno)",
         "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
-        "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS stay__by_hsno_nights ON stay (hsno, stdate, enddate)",
         "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
         "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
+        // The narrower ones they replace.
+        "DROP INDEX IF EXISTS orsitem__by_hsno_stdate",
+        "DROP INDEX IF EXISTS stay__by_hsno_stdate",
     };
     QStringList quoted;
     for (const char *n : names)
@@ -192,6 +198,32 @@ int Occupancy::longestLine(QString *error) const
     return longest;
 }
 
+QString Occupancy::freeCountsSql(const RoomSearch &s)
+{
+    QString rooms = QStringLiteral("h.stopmark <> 1");
+    if (!s.roomType.trimmed().isEmpty())
+        rooms += QStringLiteral(" AND h.hstno = :type");
+    if (s.persons > 0)
+        rooms += QStringLiteral(" AND h.hsqty = :persons");
+    // Every candidate room once (NULL dates), then each line or stay meeting the span: those that
+    // start in the span less the longest span on file, and those with an empty start, apart. Room
+    // by room (the rooms drive the join), each walks its room's (hsno, stdate, enddate) index
+    // over a bounded range and reads no table row but the line's booking.
+    return QStringLiteral(
+               "SELECT h.hsno, NULL, NULL FROM house h WHERE %1"
+               " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM house h CROSS JOIN orsitem i ON i.hsno = h.hsno"
+               " WHERE %1 AND i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate"
+               " AND i.enddate >= :first AND %2"
+               " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM house h CROSS JOIN orsitem i ON i.hsno = h.hsno"
+               " WHERE %1 AND i.stdate = '' AND i.enddate >= :first AND %2"
+               " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM house h CROSS JOIN stay y ON y.hsno = h.hsno"
+               " WHERE %1 AND y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate"
+               " AND y.enddate >= :first"
+               " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM house h CROSS JOIN stay y ON y.hsno = h.hsno"
+               " WHERE %1 AND y.stdate = '' AND y.enddate >= :first")
+        .arg(rooms, L(kHeaderOccupies));
+}
+
 QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
 {
     if (!s.first.isValid() || !s.last.isValid() || s.first > s.last) {
@@ -200,28 +232,7 @@ QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
         return {};
     }
     const int nights = int(s.first.daysTo(s.last)) + 1;
-    QString rooms = QStringLiteral("SELECT h.hsno FROM house h WHERE h.stopmark <> 1");
-    if (!s.roomType.trimmed().isEmpty())
-        rooms += QStringLiteral(" AND h.hstno = :type");
-    if (s.persons > 0)
-        rooms += QStringLiteral(" AND h.hsqty = :persons");
-    // Every candidate room once (NULL dates), then each line or stay meeting the span: those that
-    // start in the span less the longest span on file, and those with an empty start, apart, so
-    // that each walks its room's (hsno, stdate) index over a bounded range.
-    const QString sql =
-        QStringLiteral(
-            "WITH c AS (%1)"
-            " SELECT c.hsno, NULL, NULL FROM c"
-            " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM c JOIN orsitem i ON i.hsno = c.hsno"
-            " WHERE i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate AND i.enddate >= :first AND %2"
-            " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM c JOIN orsitem i ON i.hsno = c.hsno"
-            " WHERE i.stdate = '' AND i.enddate >= :first AND %2"
-            " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM c JOIN stay y ON y.hsno = c.hsno"
-            " WHERE y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate AND y.enddate >= :first"
-            " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM c JOIN stay y ON y.hsno = c.hsno"
-            " WHERE y.stdate = '' AND y.enddate >= :first")
-            .arg(rooms, L(kHeaderOccupies));
-    QSqlQuery *q = prepared(sql, error);
+    QSqlQuery *q = prepared(freeCountsSql(s), error);
     if (!q || !bindSpan(*q, s.first, s.last, error))
         return {};
     if (!s.roomType.trimmed().isEmpty())

@@ -73,6 +73,8 @@ public:
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
+    // The statement of freeCounts (parameters as above, and :type and :persons as the search asks).
+    static QString freeCountsSql(const RoomSearch &search);
 
 private:
     struct Kept;

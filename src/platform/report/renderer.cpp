@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vm::report {
@@ -149,6 +150,8 @@ private:
     double bodyBottom = 0;
     int row = -1;            // the row fields are taken from
     int rowSet = -2;         // the row last handed to the expressions
+    bool rowVars = true;     // rows are handed to the expressions (a count needs them only for
+                             // group keys that are expressions)
     bool bodyEmpty = true;   // nothing but the page header on this page yet
 
     bool prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error);
@@ -256,6 +259,9 @@ bool Run::prepare(QString *error)
             || !prepareBand(grp.footer, BandKind::GroupFooter, groupFooters[g], error))
             return false;
     }
+    // A count places bands by their heights alone: it reads a row only for the group keys.
+    if (O.countOnly)
+        rowVars = std::any_of(groups.cbegin(), groups.cend(), [](const PGroup &g) { return g.expr >= 0; });
     // The fields the expressions read are handed over per row; the others never are.
     QSet<QString> used;
     for (int h = 0; h < js.compiledCount(); ++h)
@@ -272,7 +278,7 @@ bool Run::prepare(QString *error)
 void Run::setRow(int r)
 {
     row = r;
-    if (r == rowSet || r < 0)
+    if (r == rowSet || r < 0 || !rowVars)
         return;
     rowSet = r;
     for (const auto &f : exprFields)
