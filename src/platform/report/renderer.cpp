@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vm::report {
 
@@ -87,6 +89,30 @@ QString formatValue(const QVariant &value, int decimals, bool thousands, const Q
 
 namespace {
 
+// Whether an expression does not compile (*why says how), remembered by its text: a count
+// checks the expressions of a layout without an engine of its own after the first time.
+bool syntaxError(const QString &expression, QString *why)
+{
+    static QMutex lock;
+    static QHash<QString, QString> verdicts;   // expression -> "" or the compile error
+    {
+        QMutexLocker locked(&lock);
+        const auto it = verdicts.constFind(expression);
+        if (it != verdicts.constEnd()) {
+            *why = *it;
+            return !it->isEmpty();
+        }
+    }
+    vm::script::ReportExpr engine;
+    QString error;
+    if (engine.compile(expression, &error) < 0 && error.isEmpty())
+        error = QStringLiteral("?");
+    QMutexLocker locked(&lock);
+    verdicts.insert(expression, error);
+    *why = error;
+    return !error.isEmpty();
+}
+
 struct Acc {
     Decimal sum;
     qint64 count = 0;
@@ -134,7 +160,9 @@ private:
     const Layout &L;
     const RowSource &S;
     const RenderOptions &O;
-    vm::script::ReportExpr js;
+    // The expression engine; a count whose group keys are all fields runs without one (see
+    // prepare), by the band heights alone.
+    std::optional<vm::script::ReportExpr> js;
 
     PBand title, pageHeader, detail, pageFooter, summary;
     QList<PBand> groupHeaders, groupFooters;
@@ -173,7 +201,7 @@ private:
 int Run::compile(const QString &e, const QString &where, QString *error)
 {
     QString why;
-    const int h = js.compile(e, &why);
+    const int h = js ? js->compile(e, &why) : (syntaxError(e, &why) ? -1 : 0);
     if (h < 0 && error)
         *error = QStringLiteral("%1 運算式錯誤「%2」: %3").arg(where, e, why);
     return h;
@@ -232,10 +260,19 @@ bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
 bool Run::prepare(QString *error)
 {
     out.setPageSize(QSizeF(L.page.width, L.page.height), L.page.landscape);
-    js.setDateFormat(O.dateFormat);
-    js.setVariables(O.variables);
-    js.setVariable(QStringLiteral("nTotpage"), O.totalPages);
-    js.setVariable(QStringLiteral("_pageno"), 0);
+    // A count evaluates nothing but group keys: when every key is a field it needs no engine,
+    // only the verdict on each expression's syntax.
+    const bool fieldKeys = std::all_of(L.groups.cbegin(), L.groups.cend(), [this](const Group &g) {
+        const QString e = g.expression.trimmed();
+        return vm::script::ReportExpr::isIdentifier(e) && S.fieldIndex(e) >= 0;
+    });
+    if (!O.countOnly || !fieldKeys) {
+        js.emplace();
+        js->setDateFormat(O.dateFormat);
+        js->setVariables(O.variables);
+        js->setVariable(QStringLiteral("nTotpage"), O.totalPages);
+        js->setVariable(QStringLiteral("_pageno"), 0);
+    }
     if (!prepareBand(L.title, BandKind::Title, title, error)
         || !prepareBand(L.pageHeader, BandKind::PageHeader, pageHeader, error)
         || !prepareBand(L.detail, BandKind::Detail, detail, error)
@@ -262,10 +299,12 @@ bool Run::prepare(QString *error)
     // A count places bands by their heights alone: it reads a row only for the group keys.
     if (O.countOnly)
         rowVars = std::any_of(groups.cbegin(), groups.cend(), [](const PGroup &g) { return g.expr >= 0; });
+    if (!js)
+        return true;
     // The fields the expressions read are handed over per row; the others never are.
     QSet<QString> used;
-    for (int h = 0; h < js.compiledCount(); ++h)
-        used.unite(js.identifiers(h));
+    for (int h = 0; h < js->compiledCount(); ++h)
+        used.unite(js->identifiers(h));
     // Field names match without regard to case, as they do for field items.
     for (const QString &id : std::as_const(used)) {
         const int c = S.fieldIndex(id);
@@ -282,13 +321,13 @@ void Run::setRow(int r)
         return;
     rowSet = r;
     for (const auto &f : exprFields)
-        js.setVariable(f.second, S.value(r, f.first));
+        js->setVariable(f.second, S.value(r, f.first));
 }
 
 QVariant Run::evalExpr(int handle, const QString &source)
 {
     QString err;
-    QVariant v = js.evaluate(handle, &err);
+    QVariant v = js->evaluate(handle, &err);
     if (!err.isEmpty() && out.errors.size() < 20) {
         const QString line = QStringLiteral("運算式「%1」: %2").arg(source, err);
         if (!out.errors.contains(line))
@@ -351,7 +390,7 @@ void Run::drawBand(const PBand &b, double x0, double y0)
         return;
     for (const PItem &pi : b.items)
         if (pi.acc >= 0 && !pi.item->name.isEmpty())
-            js.setVariable(pi.item->name, QVariant::fromValue(accValue(pi)));
+            js->setVariable(pi.item->name, QVariant::fromValue(accValue(pi)));
     for (const PItem &pi : b.items) {
         const Item &it = *pi.item;
         PageOp op;
@@ -400,7 +439,8 @@ void Run::startPage()
 {
     ++pageNo;
     page = O.countOnly ? nullptr : &out.addPage();
-    js.setVariable(QStringLiteral("_pageno"), pageNo);
+    if (js)
+        js->setVariable(QStringLiteral("_pageno"), pageNo);
     resetAccs(-1);
     y = L.page.marginTop;
     bodyBottom = L.page.height - L.page.marginBottom - pageFooter.height();
@@ -491,10 +531,10 @@ void Run::execute()
             return keyText(S.value(row, pg.column));
         return keyText(evalExpr(pg.expr, L.groups.at(g).expression));
     };
+    QStringList now(levels);   // the keys of the row at hand
     for (int r = 0; r < n; ++r) {
         setRow(r);
         int changed = levels;   // first level (0-based) whose key changed; levels = none
-        QStringList now(levels);
         for (int g = 0; g < levels; ++g) {
             now[g] = groupKey(g);
             if (changed == levels && (r == 0 || now[g] != keys[g]))
@@ -521,7 +561,7 @@ void Run::execute()
                     ensureRoom(need);
                 placeBand(groupHeaders[g]);
             }
-            keys = now;
+            keys.swap(now);   // the old keys are written over by the next row's
         }
         ensureRoom(detail.height());
         accumulate();
