@@ -503,28 +503,26 @@ void registerCases()
     add("BM_CounterPaint", &BM_CounterPaint);
 }
 
-void printPlan()
+// The plan of one of the rule's statements, its dates bound to the working date.
+void printPlanOf(const QSqlDatabase &db, const char *title, const QString &sql)
 {
-    Store &s = store(full());
-    QSqlQuery q(s.db);
-    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT h.hsno FROM house h WHERE ")
-              + vm::booking::Occupancy::occupiedSql());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
     for (const char *p : {":first", ":last", ":ifrom", ":sfrom"})
         q.bindValue(QString::fromLatin1(p), kToday.toString(Qt::ISODate));
     if (!q.exec())
         qFatal("plan: %s", qPrintable(q.lastError().text()));
-    std::printf("Query plan of the occupied rooms:\n");
+    std::printf("Query plan of %s:\n", title);
     while (q.next())
         std::printf("  %s\n", qPrintable(q.value(3).toString()));
-    QSqlQuery counts(s.db);
-    counts.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + vm::booking::Occupancy::freeCountsSql({kToday, kToday}));
-    for (const char *p : {":first", ":last", ":ifrom", ":sfrom"})
-        counts.bindValue(QString::fromLatin1(p), kToday.toString(Qt::ISODate));
-    if (!counts.exec())
-        qFatal("plan: %s", qPrintable(counts.lastError().text()));
-    std::printf("Query plan of the month's free counts:\n");
-    while (counts.next())
-        std::printf("  %s\n", qPrintable(counts.value(3).toString()));
+}
+
+void printPlan()
+{
+    Store &s = store(full());
+    printPlanOf(s.db, "the occupied rooms",
+                QStringLiteral("SELECT h.hsno FROM house h WHERE ") + vm::booking::Occupancy::occupiedSql());
+    printPlanOf(s.db, "the month's free counts", vm::booking::Occupancy::freeCountsSql({kToday, kToday}));
     for (const char *t : {"orsitem", "stay"}) {
         QSqlQuery m(s.db);
         m.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT max(julianday(enddate) - julianday(stdate)) FROM %1")
