@@ -172,7 +172,7 @@ QRect MonthGrid::cellRect(int row, int column) const
 int MonthGrid::cellAt(const QPoint &pos) const
 {
     for (int n = 1; n <= 42; ++n)
-        if (cellRect(1 + (n - 1) / 7, (n - 1) % 7).contains(pos))
+        if (dayRect(n).contains(pos))
             return n;
     return 0;
 }
@@ -184,7 +184,7 @@ void MonthGrid::setCells(const std::array<DayCell, 42> &cells)
         const DayCell &now = cells[std::size_t(n - 1)];
         if (was.day != now.day || was.free != now.free || was.note != now.note || was.full != now.full
             || was.today != now.today)
-            update(cellRect(1 + (n - 1) / 7, (n - 1) % 7));
+            update(dayRect(n));
     }
     m_cells = cells;
 }

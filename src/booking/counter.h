@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTime>
-
 #include <QWidget>
 
 #include <array>
@@ -48,7 +47,8 @@ struct DayCell {
 
     QString text(int label) const { return label == 1 ? day : label == 2 ? free : label == 3 ? note : QString(); }
     QColor background() const;
-    // The background as a style rule, in the form the cell frames of the form carry it.
+    // The background as a style rule ("QFrame { background: rgb(r,g,b); }"), the form in which
+    // site scripts and checks read a day cell's look.
     QString styleSheet() const;
 };
 
@@ -64,8 +64,10 @@ public:
     const DayCell *cell(int n) const { return n >= 1 && n <= 42 ? &m_cells[std::size_t(n - 1)] : nullptr; }
     // Takes the 42 cells and repaints what changed.
     void setCells(const std::array<DayCell, 42> &cells);
-    // The day cell (1..42) under a point of the widget, 0 for none (a head or a gap).
+    // The day cell (1..42) under a point of the widget, 0 for none (a head or a gap), and the
+    // place of day cell n.
     int cellAt(const QPoint &pos) const;
+    QRect dayRect(int n) const { return cellRect(1 + (n - 1) / 7, (n - 1) % 7); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
