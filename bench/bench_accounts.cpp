@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -182,6 +184,7 @@ BENCHMARK(BM_Pctmde_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -172,6 +174,7 @@ BENCHMARK(BM_FloorReadTable)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", customerCount());

@@ -219,7 +219,7 @@ BENCHMARK(BM_Ctmsfmt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteration
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vm::bench::useOffscreenPlatform();
     g_customers = smoke() ? 2000 : 100000;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--customers=", 12) == 0)

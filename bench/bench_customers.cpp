@@ -30,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -310,7 +312,7 @@ bool report()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vm::bench::useOffscreenPlatform();
     g_customers = smoke() ? 2000 : 100000;
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--customers=", 12) == 0)

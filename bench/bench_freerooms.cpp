@@ -5,10 +5,18 @@
 //   BM_FreeRooms/<nights>/<mid>   its data step (the occupancy rule's free rooms)
 //   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
 //                                 10,000 and 100,000 bookings of the same density
-//   BM_Counter*                   the front-desk calendar: opening to its first painted screen,
-//                                 a refresh (31 counts and both lists; floor: the plain queries
-//                                 for the same answers), next month, a click a week later, and
-//                                 the offscreen paint into a fixed-size image apart
+//   BM_MonthCounts/<bookings>     the calendar's month of free counts (the 31 nights of the month
+//                                 before the working date, as busy at every count) over 1,000,
+//                                 10,000 and 100,000 bookings; floor: the same counts by one plain
+//                                 statement
+//   BM_CounterStep/<bookings>     the calendar shown and painted: the previous and the next month
+//                                 in turn (the month before the working date and back), with the
+//                                 paint each causes (the event loop run once); floor: the same
+//                                 months' counts by the plain statement
+//   BM_CounterOpen/<bookings>     opening the calendar to its first painted screen
+//   BM_Counter*                   a refresh (31 counts and both lists; floor: the plain queries
+//                                 for the same answers), a click a week later, and the paint of
+//                                 the whole form into a fixed-size image apart
 // nights 1, 7 or 60; mid 0 at the working date, 1 in the middle of the history. The floor is the
 // plain SQLite query for the same free rooms on the same data and indexes (the longest line known
 // beforehand), every column read. The query plan of the rule is printed first. With
@@ -258,6 +266,75 @@ void readAll(QSqlQuery &q)
             benchmark::DoNotOptimize(q.value(c));
 }
 
+// The floor of a month's free counts: one plain statement for the rooms in service and the
+// occupying lines and stays of the month (the longest line, five nights, known), the nights
+// marked per room as the rule does.
+const char *kMonthCountsFloorSql =
+    "SELECT h.hsno, NULL, NULL FROM house h WHERE h.stopmark <> 1"
+    " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM orsitem i JOIN orsalc s ON s.salcno = i.salcno"
+    " JOIN house h ON h.hsno = i.hsno WHERE h.stopmark <> 1 AND i.stdate BETWEEN :from AND :last"
+    " AND i.enddate >= :first AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2"
+    " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM stay y JOIN house h ON h.hsno = y.hsno"
+    " WHERE h.stopmark <> 1 AND y.stdate BETWEEN :from AND :last AND y.enddate >= :first";
+
+QVector<int> floorCounts(QSqlQuery &q, const QDate &first, const QDate &last)
+{
+    const int nights = int(first.daysTo(last)) + 1;
+    q.bindValue(QStringLiteral(":first"), first.toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":last"), last.toString(Qt::ISODate));
+    q.bindValue(QStringLiteral(":from"), first.addDays(-4).toString(Qt::ISODate));
+    if (!q.exec())
+        qFatal("floor: %s", qPrintable(q.lastError().text()));
+    QHash<QString, QVector<bool>> busy;
+    while (q.next()) {
+        QVector<bool> &b = busy[q.value(0).toString()];
+        b.resize(nights);
+        if (q.value(1).isNull())
+            continue;
+        const int from = qMax(0, int(first.daysTo(QDate::fromString(q.value(1).toString(), Qt::ISODate))));
+        const int to = qMin(nights - 1, int(first.daysTo(QDate::fromString(q.value(2).toString(), Qt::ISODate))));
+        for (int d = from; d <= to; ++d)
+            b[d] = true;
+    }
+    QVector<int> counts(nights, 0);
+    for (const QVector<bool> &b : std::as_const(busy))
+        for (int d = 0; d < nights; ++d)
+            counts[d] += b.at(d) ? 0 : 1;
+    return counts;
+}
+
+// The month before the working date: booked and stayed at the same density whatever the count.
+QDate monthFirst()
+{
+    return QDate(kToday.year(), kToday.month(), 1).addMonths(-1);
+}
+
+// steps: 0 the month before the working date again and again, else that month and the next in turn.
+void monthCountsFloor(benchmark::State &state, int bookings, bool steps)
+{
+    Store &s = store(bookings);
+    QSqlQuery q(s.db);
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(kMonthCountsFloorSql));
+    int turn = 0;
+    for (auto _ : state) {
+        const QDate first = monthFirst().addMonths(steps ? turn : 0), last = first.addDays(first.daysInMonth() - 1);
+        benchmark::DoNotOptimize(floorCounts(q, first, last));
+        turn = 1 - turn;
+    }
+}
+
+void monthCounts(benchmark::State &state, int bookings)
+{
+    Store &s = store(bookings);
+    const QDate first = monthFirst(), last = first.addDays(first.daysInMonth() - 1);
+    vm::booking::Occupancy rule(s.db);
+    int free = 0;
+    for (auto _ : state)
+        free = rule.freeCounts({first, last}).value(0);
+    state.counters["free"] = free;
+}
+
 vm::booking::CounterForm *openCounter(Store &s)
 {
     vm::db::Store::setCurrent(s.store.get());
@@ -267,20 +344,63 @@ vm::booking::CounterForm *openCounter(Store &s)
     return c;
 }
 
-void BM_CounterOpen(benchmark::State &state)
+// Counts the paints of the month grid, to show that each step was drawn.
+class PaintCount : public QObject
 {
-    Store &s = store(full());
-    QImage image(1260, 560, QImage::Format_ARGB32);
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+vm::booking::CounterForm *showCounter(Store &s)
+{
+    vm::booking::CounterForm *c = openCounter(s);
+    c->show();
+    QCoreApplication::processEvents();
+    return c;
+}
+
+void counterOpen(benchmark::State &state, int bookings)
+{
+    Store &s = store(bookings);
+    PaintCount painted;
     for (auto _ : state) {
         vm::booking::CounterForm *c = openCounter(s);
-        QPainter p(&image);
-        c->render(&p);
-        p.end();
+        c->month()->installEventFilter(&painted);
+        const int before = painted.paints;
+        c->show();
+        for (int i = 0; i < 100 && painted.paints == before; ++i)   // until the first screen is drawn
+            QCoreApplication::processEvents();
         state.PauseTiming();
         c->release();
         delete c;
         state.ResumeTiming();
     }
+    state.counters["paints"] = benchmark::Counter(painted.paints, benchmark::Counter::kAvgIterations);
+}
+
+void counterStep(benchmark::State &state, int bookings)
+{
+    Store &s = store(bookings);
+    vm::booking::CounterForm *c = showCounter(s);   // on the working date's month
+    PaintCount painted;
+    c->month()->installEventFilter(&painted);
+    int step = -1;   // the month before and back
+    for (auto _ : state) {
+        c->moveMonth(step);
+        QCoreApplication::processEvents();   // the paint the step asked for
+        step = -step;
+    }
+    state.counters["paints"] = benchmark::Counter(painted.paints, benchmark::Counter::kAvgIterations);
+    c->release();
+    delete c;
 }
 
 void BM_CounterRefresh(benchmark::State &state)
@@ -310,19 +430,6 @@ void BM_CounterRefresh_Floor(benchmark::State &state)
         readAll(lines);
         floorRooms(rooms, kToday, kToday);
     }
-}
-
-void BM_CounterNextMonth(benchmark::State &state)
-{
-    Store &s = store(full());
-    vm::booking::CounterForm *c = openCounter(s);
-    int step = 1;
-    for (auto _ : state) {
-        c->moveMonth(step);
-        step = -step;
-    }
-    c->release();
-    delete c;
 }
 
 void BM_CounterClickWeekLater(benchmark::State &state)
@@ -384,28 +491,38 @@ void registerCases()
         const std::string args = argsOf({n});
         add("BM_Scale" + args, [=](benchmark::State &st) { freeRooms(st, n, 7, false); });
         add("BM_Scale" + args + "_Floor", [=](benchmark::State &st) { floor(st, n, 7, false); });
+        add("BM_MonthCounts" + args, [=](benchmark::State &st) { monthCounts(st, n); });
+        add("BM_MonthCounts" + args + "_Floor", [=](benchmark::State &st) { monthCountsFloor(st, n, false); });
+        add("BM_CounterStep" + args, [=](benchmark::State &st) { counterStep(st, n); });
+        add("BM_CounterStep" + args + "_Floor", [=](benchmark::State &st) { monthCountsFloor(st, n, true); });
+        add("BM_CounterOpen" + args, [=](benchmark::State &st) { counterOpen(st, n); });
     }
-    add("BM_CounterOpen", &BM_CounterOpen);
     add("BM_CounterRefresh", &BM_CounterRefresh);
     add("BM_CounterRefresh_Floor", &BM_CounterRefresh_Floor);
-    add("BM_CounterNextMonth", &BM_CounterNextMonth);
     add("BM_CounterClickWeekLater", &BM_CounterClickWeekLater);
     add("BM_CounterPaint", &BM_CounterPaint);
+}
+
+// The plan of one of the rule's statements, its dates bound to the working date.
+void printPlanOf(const QSqlDatabase &db, const char *title, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    for (const char *p : {":first", ":last", ":ifrom", ":sfrom"})
+        q.bindValue(QString::fromLatin1(p), kToday.toString(Qt::ISODate));
+    if (!q.exec())
+        qFatal("plan: %s", qPrintable(q.lastError().text()));
+    std::printf("Query plan of %s:\n", title);
+    while (q.next())
+        std::printf("  %s\n", qPrintable(q.value(3).toString()));
 }
 
 void printPlan()
 {
     Store &s = store(full());
-    QSqlQuery q(s.db);
-    q.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT h.hsno FROM house h WHERE ")
-              + vm::booking::Occupancy::occupiedSql());
-    for (const char *p : {":first", ":last", ":ifrom", ":sfrom"})
-        q.bindValue(QString::fromLatin1(p), kToday.toString(Qt::ISODate));
-    if (!q.exec())
-        qFatal("plan: %s", qPrintable(q.lastError().text()));
-    std::printf("Query plan of the occupied rooms:\n");
-    while (q.next())
-        std::printf("  %s\n", qPrintable(q.value(3).toString()));
+    printPlanOf(s.db, "the occupied rooms",
+                QStringLiteral("SELECT h.hsno FROM house h WHERE ") + vm::booking::Occupancy::occupiedSql());
+    printPlanOf(s.db, "the month's free counts", vm::booking::Occupancy::freeCountsSql({kToday, kToday}));
     for (const char *t : {"orsitem", "stay"}) {
         QSqlQuery m(s.db);
         m.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT max(julianday(enddate) - julianday(stdate)) FROM %1")
@@ -419,8 +536,7 @@ void printPlan()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    vm::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     vm::schema::registerAll();
     g_site = std::make_unique<vm::test::TempSite>();

@@ -247,6 +247,7 @@ BENCHMARK(BM_Pycashi_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Fixture &f = fixture();

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <memory>
 
 namespace {
@@ -123,6 +125,7 @@ BENCHMARK(BM_OpenBookingLines)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "floorreporter.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -237,6 +239,7 @@ BENCHMARK(BM_DatedBackupFloor)->Unit(benchmark::kMillisecond)->Iterations(smoke(
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers %d, bookings %d, room lines %d\n", scale(), scale(), 3 * scale());

@@ -129,7 +129,7 @@ BENCHMARK(BM_LooksvevbrsByName_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    vm::bench::useOffscreenPlatform();
     g_messages = smoke() ? 2000 : 50000;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -248,6 +248,7 @@ BENCHMARK(BM_Phousem_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());

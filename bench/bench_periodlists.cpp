@@ -265,6 +265,7 @@ BENCHMARK(BM_Pdaystay_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());

@@ -371,6 +371,7 @@ BENCHMARK(BM_CountThenPdf_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -269,6 +269,7 @@ BENCHMARK(BM_SaveBooking_Floor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vm::bench::useOffscreenPlatform();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", customerCount());

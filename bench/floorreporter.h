@@ -1,9 +1,14 @@
 #pragma once
-// The reporter every benchmark program runs with: it prints each run as the console reporter
-// does and keeps the time of every case (the median when run with repetitions), so that the end
-// of the run can set each case `X` beside its floor `X_Floor` in one line: time, floor, ratio.
+// What every benchmark program shares: the headless platform (useOffscreenPlatform) and the
+// reporter it runs with, which prints each run as the console reporter does and keeps the wall and
+// CPU time of every case (the medians when run with repetitions), so that the end of the run can
+// set each case `X` beside its floor `X_Floor` in one line: time, floor and ratio, by the wall and
+// by the CPU (on a loaded machine the CPU ratio is the steadier one).
 
 #include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +17,14 @@
 #include <vector>
 
 namespace vm::bench {
+
+// Benchmarks run headless: the offscreen platform unless the caller named another (an X server,
+// to measure a real paint). Called before the application object is made.
+inline void useOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+}
 
 class FloorReporter : public benchmark::ConsoleReporter
 {
@@ -22,9 +35,9 @@ public:
             if (r.error_occurred)
                 continue;
             if (r.run_type == Run::RT_Iteration && !m_medians.count(r.run_name.str()))
-                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+                m_times[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_times[r.run_name.str()] = r.GetAdjustedRealTime();
+                m_times[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
                 m_medians.insert(r.run_name.str());
             }
         }
@@ -36,15 +49,21 @@ public:
     {
         for (const auto &[name, time] : m_times) {
             const auto floor = m_times.find(name + "_Floor");
-            if (floor == m_times.end() || floor->second <= 0)
+            if (floor == m_times.end() || floor->second.wall <= 0)
                 continue;
-            std::printf("%-28s %9.3f %s   floor %9.3f %s   ratio %6.1f\n", name.c_str(), time, unit, floor->second,
-                        unit, time / floor->second);
+            std::printf("%-28s %9.3f %s   floor %9.3f %s   ratio %6.1f   cpu %9.3f %s   floor %9.3f %s   ratio %6.1f\n",
+                        name.c_str(), time.wall, unit, floor->second.wall, unit, time.wall / floor->second.wall,
+                        time.cpu, unit, floor->second.cpu, unit,
+                        floor->second.cpu > 0 ? time.cpu / floor->second.cpu : 0.0);
         }
     }
 
 private:
-    std::map<std::string, double> m_times;
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_times;
     std::set<std::string> m_medians;
 };
 

@@ -24,12 +24,12 @@
 #include "platform/text/decimal.h"
 #include "platform/text/trim.h"
 
-#include <QEvent>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSqlQuery>
@@ -53,14 +53,17 @@ bool taiwanYears()
     return setting(L("date_format")).trimmed() == QLatin1String("0");
 }
 
-QString cellStyle(bool today)
-{
-    return today ? L("QFrame { background: rgb(200,200,255); }") : L("QFrame { background: rgb(255,255,255); }");
-}
+// The grid's measures: the smallest day cell, the gap between cells, the inner margins.
+constexpr int kCellWidth = 78;
+constexpr int kCellHeight = 58;
+constexpr int kGap = 2;
+constexpr int kMarginX = 3;   // the cell's line and its left and right margin
+constexpr int kMarginY = 2;
 
 // The booking lines covering a day: bookings on file neither held nor cancelled, wait-listed names
 // marked; room filters through house (a line of a missing room only while both are off).
-QList<QVariantHash> dayLines(const QSqlDatabase &db, const QDate &day, const QString &type, int persons)
+QList<QVariantHash> dayLines(const QSqlDatabase &db, const Occupancy &rule, const QDate &day, const QString &type,
+                             int persons)
 {
     QList<QVariantHash> out;
     QString sql = QStringLiteral(
@@ -79,7 +82,7 @@ QList<QVariantHash> dayLines(const QSqlDatabase &db, const QDate &day, const QSt
     q.prepare(sql);
     q.bindValue(L(":day"), day.toString(Qt::ISODate));
     // Lines start no earlier than the day less the longest line on file.
-    q.bindValue(L(":from"), day.addDays(-qMax(0, Occupancy(db).longestLine())).toString(Qt::ISODate));
+    q.bindValue(L(":from"), day.addDays(-qMax(0, rule.longestLine())).toString(Qt::ISODate));
     if (!type.isEmpty())
         q.bindValue(L(":type"), type);
     if (persons > 0)
@@ -127,6 +130,108 @@ QStringList restNotes(const QSqlDatabase &db, const QDate &first, int days)
     return notes;
 }
 
+QColor DayCell::background() const
+{
+    return today ? QColor(200, 200, 255) : QColor(255, 255, 255);
+}
+
+QString DayCell::styleSheet() const
+{
+    const QColor c = background();
+    return QStringLiteral("QFrame { background: rgb(%1,%2,%3); }").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+MonthGrid::MonthGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(L("Monthgrid1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+int MonthGrid::headHeight() const
+{
+    return fontMetrics().height() + 2 * kMarginY;
+}
+
+QSize MonthGrid::sizeHint() const
+{
+    return {7 * kCellWidth + 6 * kGap, headHeight() + 6 * (kCellHeight + kGap)};
+}
+
+QRect MonthGrid::cellRect(int row, int column) const
+{
+    const int x = column * (kCellWidth + kGap);
+    if (row == 0)
+        return {x, 0, kCellWidth, headHeight()};
+    // The day rows share the height below the heads.
+    const int top = headHeight() + kGap;
+    const int rowHeight = qMax(kCellHeight, (height() - top - 5 * kGap) / 6);
+    return {x, top + (row - 1) * (rowHeight + kGap), kCellWidth, rowHeight};
+}
+
+int MonthGrid::cellAt(const QPoint &pos) const
+{
+    for (int n = 1; n <= 42; ++n)
+        if (dayRect(n).contains(pos))
+            return n;
+    return 0;
+}
+
+void MonthGrid::setCells(const std::array<DayCell, 42> &cells)
+{
+    for (int n = 1; n <= 42; ++n) {
+        const DayCell &was = m_cells[std::size_t(n - 1)];
+        const DayCell &now = cells[std::size_t(n - 1)];
+        if (was.day != now.day || was.free != now.free || was.note != now.note || was.full != now.full
+            || was.today != now.today)
+            update(dayRect(n));
+    }
+    m_cells = cells;
+}
+
+void MonthGrid::paintEvent(QPaintEvent *event)
+{
+    static const char *const heads[] = {"日", "一", "二", "三", "四", "五", "六"};
+    static const QColor fullColor(0, 0, 255);
+    static const QColor freeColor(206, 0, 103);
+    QPainter p(this);
+    p.fillRect(event->rect(), palette().window());
+    const QColor ink = palette().color(QPalette::WindowText);   // the cells' lines and plain texts
+    const int lineHeight = fontMetrics().height();
+    for (int row = 0; row <= 6; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            const QRect r = cellRect(row, column);
+            if (!event->rect().intersects(r))
+                continue;
+            const DayCell *c = row == 0 ? nullptr : cell((row - 1) * 7 + column + 1);
+            p.fillRect(r, c ? c->background() : palette().color(QPalette::Window));
+            p.setPen(ink);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            if (!c) {
+                p.drawText(r, Qt::AlignCenter, QString::fromUtf8(heads[column]));
+                continue;
+            }
+            const QRect text = r.adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY);
+            for (int label = 1; label <= 3; ++label) {
+                const QString t = c->text(label);
+                if (t.isEmpty())
+                    continue;
+                p.setPen(label == 2 ? (c->full ? fullColor : freeColor) : ink);
+                const QRect band(text.left(), text.top() + (label - 1) * lineHeight, text.width(), lineHeight);
+                p.drawText(band, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+            }
+        }
+    }
+}
+
+void MonthGrid::mousePressEvent(QMouseEvent *event)
+{
+    const int n = cellAt(event->position().toPoint());
+    if (n)
+        emit cellPressed(n);
+    QWidget::mousePressEvent(event);
+}
+
 std::function<QTime()> &CounterForm::clock()
 {
     static std::function<QTime()> c = [] { return QTime::currentTime(); };
@@ -136,6 +241,8 @@ std::function<QTime()> &CounterForm::clock()
 CounterForm::CounterForm() : stdforms(L("counter"))
 {
 }
+
+CounterForm::~CounterForm() = default;
 
 QPushButton *CounterForm::button(int n) const
 {
@@ -147,9 +254,8 @@ QPushButton *CounterForm::button(int n) const
 
 QString CounterForm::cellText(int n, int label) const
 {
-    QFrame *c = cell(n);
-    QLabel *l = c ? c->findChild<QLabel *>(QStringLiteral("Slabel%1").arg(label)) : nullptr;
-    return l ? l->text() : QString();
+    const DayCell *c = cell(n);
+    return c ? c->text(label) : QString();
 }
 
 void CounterForm::buildControls()
@@ -205,35 +311,10 @@ void CounterForm::buildControls()
     lay->addLayout(top);
 
     auto *body = new QHBoxLayout;
-    auto *cal = new QGridLayout;
-    cal->setSpacing(2);
-    const char *days[] = {"日", "一", "二", "三", "四", "五", "六"};
-    for (int n = 1; n <= 49; ++n) {
-        auto *c = new QFrame(this);
-        c->setObjectName(QStringLiteral("Container%1").arg(n));
-        c->setFrameShape(QFrame::Box);
-        auto *v = new QVBoxLayout(c);
-        v->setContentsMargins(2, 1, 2, 1);
-        v->setSpacing(0);
-        if (n > 42) {
-            auto *h = new QLabel(QString::fromUtf8(days[n - 43]), c);
-            h->setAlignment(Qt::AlignCenter);
-            v->addWidget(h);
-            cal->addWidget(c, 0, n - 43);
-        } else {
-            for (int l = 1; l <= 3; ++l) {
-                auto *t = new QLabel(c);
-                t->setObjectName(QStringLiteral("Slabel%1").arg(l));
-                v->addWidget(t);
-            }
-            c->setMinimumSize(78, 58);
-            c->installEventFilter(this);
-            cal->addWidget(c, 1 + (n - 1) / 7, (n - 1) % 7);
-        }
-        m_cells << c;
-    }
+    m_month = new MonthGrid(this);
+    connect(m_month, &MonthGrid::cellPressed, this, [this](int n) { clickCell(n); });
     auto *calBox = new QVBoxLayout;
-    calBox->addLayout(cal);
+    calBox->addWidget(m_month, 1);
     auto *buttons = new QHBoxLayout;
     struct B { int n; const char *caption; };
     for (const B &b : {B{2, "上月"}, B{1, "下月"}, B{3, "更新"}, B{7, "訂房單"}, B{9, "今日入住"}, B{5, "今日空房"},
@@ -303,6 +384,7 @@ void CounterForm::onInit(const QVariantList &args)
     if (m_session) {
         setFormSession(this, m_session);
         Occupancy::ensureIndexes(m_session->database());
+        m_occupancy = std::make_unique<Occupancy>(m_session->database());
         m_lineView = m_session->openView(L("counter1_tv"), false);
         m_freeView = m_session->openView(L("counter2_tv"), false);
         for (db::BufferedView *v : {m_lineView.data(), m_freeView.data()}) {
@@ -379,35 +461,27 @@ QDate CounterForm::listDate(stextbox *box) const
 
 void CounterForm::refresh()
 {
-    for (int n = 1; n <= 42; ++n) {
-        cell(n)->setStyleSheet(cellStyle(false));
-        for (int l = 1; l <= 3; ++l)
-            if (auto *t = cell(n)->findChild<QLabel *>(QStringLiteral("Slabel%1").arg(l)))
-                t->clear();
-    }
+    std::array<DayCell, 42> cells;   // blank and white
     bool ok = false;
     const QDate first = monthShown(&ok);
-    if (ok && m_session) {
+    if (ok && m_occupancy) {
         const int days = first.daysInMonth();
         const int start = first.dayOfWeek() % 7 + 1;   // Sunday 1 ... Saturday 7
         RoomSearch s{first, first.addDays(days - 1), m_type->value().trimmed(),
                      m_getkey.at(4)->text().trimmed().toInt()};
-        const QVector<int> free = Occupancy(m_session->database()).freeCounts(s);
+        const QVector<int> free = m_occupancy->freeCounts(s);
         const QStringList notes = restNotes(m_session->database(), first, days);
         for (int i = 1; i <= days; ++i) {
-            QFrame *c = cell(start + i - 1);
-            const QDate d = first.addDays(i - 1);
+            DayCell &c = cells[std::size_t(start + i - 2)];
             const int count = free.value(i - 1);
-            auto *l1 = c->findChild<QLabel *>(L("Slabel1"));
-            auto *l2 = c->findChild<QLabel *>(L("Slabel2"));
-            auto *l3 = c->findChild<QLabel *>(L("Slabel3"));
-            l1->setText(QString::number(i));
-            l2->setText(count == 0 ? QStringLiteral("客滿") : QStringLiteral("空房:%1").arg(count));
-            l2->setStyleSheet(count == 0 ? L("color: rgb(0,0,255);") : L("color: rgb(206,0,103);"));
-            l3->setText(notes.value(i - 1));
-            c->setStyleSheet(cellStyle(d == app()._xtoday));
+            c.day = QString::number(i);
+            c.full = count == 0;
+            c.free = count == 0 ? QStringLiteral("客滿") : QStringLiteral("空房:%1").arg(count);
+            c.note = notes.value(i - 1);
+            c.today = first.addDays(i - 1) == app()._xtoday;
         }
     }
+    m_month->setCells(cells);
     fillLines();
     fillFree();
 }
@@ -448,10 +522,9 @@ void CounterForm::fillLines()
     m_filling = true;
     m_lineView->clear();
     const QDate d = listDate(m_lineDate);
-    if (d.isValid())
-        for (const QVariantHash &r :
-             dayLines(m_session->database(), d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()))
-            m_lineView->appendValues(r);
+    if (d.isValid() && m_occupancy)
+        m_lineView->appendRows(dayLines(m_session->database(), *m_occupancy, d, m_type->value().trimmed(),
+                                        m_getkey.at(4)->text().trimmed().toInt()));
     m_lineView->first();
     m_filling = false;
 }
@@ -463,10 +536,9 @@ void CounterForm::fillFree()
     m_filling = true;
     m_freeView->clear();
     const QDate d = listDate(m_freeDate);
-    if (d.isValid())
-        for (const QVariantHash &r : Occupancy(m_session->database())
-                                         .freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}))
-            m_freeView->appendValues(r);
+    if (d.isValid() && m_occupancy)
+        m_freeView->appendRows(
+            m_occupancy->freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}));
     m_freeView->first();
     m_filling = false;
 }
@@ -513,16 +585,6 @@ void CounterForm::shortcut(const QString &form, int pad, int bar, bool modal)
 void CounterForm::tick()
 {
     m_getkey.at(1)->setText(clock()().toString(L("HH:mm:ss")));
-}
-
-bool CounterForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const int n = int(m_cells.indexOf(static_cast<QFrame *>(watched))) + 1;
-        if (n >= 1 && n <= 42)
-            clickCell(n);
-    }
-    return stdforms::eventFilter(watched, event);
 }
 
 void registerCounter()

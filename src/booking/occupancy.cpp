@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <map>
+
 namespace vm::booking {
 
 namespace {
@@ -31,17 +33,10 @@ QString stored(const QDate &d)
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
-// The longest span (end minus start, in days) of the lines or stays on file: an index lookup.
-int longestSpan(const QSqlDatabase &db, const char *table, QString *error)
-{
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT max(julianday(enddate) - julianday(stdate)) FROM %1").arg(L(table)))) {
-        if (error)
-            *error = q.lastError().text();
-        return -1;
-    }
-    return q.next() ? qMax(0, int(q.value(0).toDouble())) : 0;
-}
+// The longest spans (end minus start, in days) of the lines and of the stays on file: two index
+// lookups in one statement.
+const char *const kSpansSql = "SELECT (SELECT max(julianday(enddate) - julianday(stdate)) FROM orsitem),"
+                              " (SELECT max(julianday(enddate) - julianday(stdate)) FROM stay)";
 
 QString rangeError()
 {
@@ -50,8 +45,34 @@ QString rangeError()
 
 } // namespace
 
-Occupancy::Occupancy(const QSqlDatabase &db) : m_db(db)
+// The statements of one Occupancy by their text, each prepared once.
+struct Occupancy::Kept {
+    std::map<QString, std::unique_ptr<QSqlQuery>> queries;
+};
+
+Occupancy::Occupancy(const QSqlDatabase &db) : m_db(db), m_kept(std::make_unique<Kept>())
 {
+}
+
+Occupancy::~Occupancy() = default;
+
+QSqlQuery *Occupancy::prepared(const QString &sql, QString *error) const
+{
+    std::unique_ptr<QSqlQuery> &q = m_kept->queries[sql];
+    if (q) {
+        q->finish();   // the statement stays prepared, its last answer is let go
+        return q.get();
+    }
+    auto fresh = std::make_unique<QSqlQuery>(m_db);
+    fresh->setForwardOnly(true);
+    if (!fresh->prepare(sql)) {
+        if (error)
+            *error = fresh->lastError().text();
+        m_kept->queries.erase(sql);
+        return nullptr;
+    }
+    q = std::move(fresh);
+    return q.get();
 }
 
 bool Occupancy::lineOccupies(const QDate &stdate, const QDate &enddate, bool headerExists, int clsmark,
@@ -73,14 +94,20 @@ bool Occupancy::stayOccupies(const QDate &stdate, const QDate &enddate, const QD
 
 bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 {
-    static const char *const names[] = {"orsitem__by_hsno_stdate", "orsitem__by_span", "stay__by_hsno_stdate",
+    // A room's lines and stays by first night, with their last night (and the line's booking)
+    // in the index itself, so that a span is read from the index pages alone however the rows lie
+    // in the table; the spans; the lines of a day by first night.
+    static const char *const names[] = {"orsitem__by_hsno_nights", "orsitem__by_span", "stay__by_hsno_nights",
                                         "stay__by_span", "orsitem__by_stdate"};
     static const char *const statements[] = {
-        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_stdate ON orsitem (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS orsitem__by_hsno_nights ON orsitem (hsno, stdate, enddate, salcno)",
         "CREATE INDEX IF NOT EXISTS orsitem__by_span ON orsitem (julianday(enddate) - julianday(stdate))",
-        "CREATE INDEX IF NOT EXISTS stay__by_hsno_stdate ON stay (hsno, stdate)",
+        "CREATE INDEX IF NOT EXISTS stay__by_hsno_nights ON stay (hsno, stdate, enddate)",
         "CREATE INDEX IF NOT EXISTS stay__by_span ON stay (julianday(enddate) - julianday(stdate))",
         "CREATE INDEX IF NOT EXISTS orsitem__by_stdate ON orsitem (stdate)",
+        // The narrower ones they replace.
+        "DROP INDEX IF EXISTS orsitem__by_hsno_stdate",
+        "DROP INDEX IF EXISTS stay__by_hsno_stdate",
     };
     QStringList quoted;
     for (const char *n : names)
@@ -118,22 +145,23 @@ QString Occupancy::occupiedSql()
         .arg(L(kHeaderOccupies));
 }
 
-namespace {
-
-bool bindSpan(QSqlQuery &q, const QSqlDatabase &db, const QDate &first, const QDate &last, QString *error)
+bool Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const
 {
-    const int li = longestSpan(db, "orsitem", error);
-    const int ls = longestSpan(db, "stay", error);
-    if (li < 0 || ls < 0)
+    QSqlQuery *spans = prepared(L(kSpansSql), error);
+    if (!spans || !spans->exec() || !spans->next()) {
+        if (error && spans)
+            *error = spans->lastError().text();
         return false;
+    }
+    const int li = qMax(0, int(spans->value(0).toDouble()));
+    const int ls = qMax(0, int(spans->value(1).toDouble()));
+    spans->finish();
     q.bindValue(L(":first"), stored(first));
     q.bindValue(L(":last"), stored(last));
     q.bindValue(L(":ifrom"), stored(first.addDays(-li)));
     q.bindValue(L(":sfrom"), stored(first.addDays(-ls)));
     return true;
 }
-
-} // namespace
 
 QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QString *error) const
 {
@@ -143,21 +171,57 @@ QSet<QString> Occupancy::occupiedRooms(const QDate &first, const QDate &last, QS
             *error = rangeError();
         return rooms;
     }
-    QSqlQuery q(m_db);
-    if (!q.prepare(QStringLiteral("SELECT h.hsno FROM house h WHERE ") + occupiedSql())
-        || !bindSpan(q, m_db, first, last, error) || !q.exec()) {
-        if (error && error->isEmpty())
-            *error = q.lastError().text();
+    QSqlQuery *q = prepared(QStringLiteral("SELECT h.hsno FROM house h WHERE ") + occupiedSql(), error);
+    if (!q || !bindSpan(*q, first, last, error))
+        return rooms;
+    if (!q->exec()) {
+        if (error)
+            *error = q->lastError().text();
         return rooms;
     }
-    while (q.next())
-        rooms.insert(q.value(0).toString().trimmed());
+    while (q->next())
+        rooms.insert(q->value(0).toString().trimmed());
+    q->finish();
     return rooms;
 }
 
 int Occupancy::longestLine(QString *error) const
 {
-    return longestSpan(m_db, "orsitem", error);
+    QSqlQuery *spans = prepared(L(kSpansSql), error);
+    if (!spans || !spans->exec() || !spans->next()) {
+        if (error && spans)
+            *error = spans->lastError().text();
+        return -1;
+    }
+    const int longest = qMax(0, int(spans->value(0).toDouble()));
+    spans->finish();
+    return longest;
+}
+
+QString Occupancy::freeCountsSql(const RoomSearch &s)
+{
+    QString rooms = QStringLiteral("h.stopmark <> 1");
+    if (!s.roomType.trimmed().isEmpty())
+        rooms += QStringLiteral(" AND h.hstno = :type");
+    if (s.persons > 0)
+        rooms += QStringLiteral(" AND h.hsqty = :persons");
+    // Every candidate room once (NULL dates), then each line or stay meeting the span: those that
+    // start in the span less the longest span on file, and those with an empty start, apart. Room
+    // by room (the rooms drive the join), each walks its room's (hsno, stdate, enddate) index
+    // over a bounded range and reads no table row but the line's booking.
+    return QStringLiteral(
+               "SELECT h.hsno, NULL, NULL FROM house h WHERE %1"
+               " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM house h CROSS JOIN orsitem i ON i.hsno = h.hsno"
+               " WHERE %1 AND i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate"
+               " AND i.enddate >= :first AND %2"
+               " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM house h CROSS JOIN orsitem i ON i.hsno = h.hsno"
+               " WHERE %1 AND i.stdate = '' AND i.enddate >= :first AND %2"
+               " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM house h CROSS JOIN stay y ON y.hsno = h.hsno"
+               " WHERE %1 AND y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate"
+               " AND y.enddate >= :first"
+               " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM house h CROSS JOIN stay y ON y.hsno = h.hsno"
+               " WHERE %1 AND y.stdate = '' AND y.enddate >= :first")
+        .arg(rooms, L(kHeaderOccupies));
 }
 
 QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
@@ -168,53 +232,33 @@ QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
         return {};
     }
     const int nights = int(s.first.daysTo(s.last)) + 1;
-    QString rooms = QStringLiteral("SELECT h.hsno FROM house h WHERE h.stopmark <> 1");
-    if (!s.roomType.trimmed().isEmpty())
-        rooms += QStringLiteral(" AND h.hstno = :type");
-    if (s.persons > 0)
-        rooms += QStringLiteral(" AND h.hsqty = :persons");
-    // Every candidate room once (NULL dates), then each line or stay meeting the span.
-    const QString sql =
-        QStringLiteral(
-            "WITH c AS (%1)"
-            " SELECT c.hsno, NULL, NULL FROM c"
-            " UNION ALL SELECT i.hsno, i.stdate, i.enddate FROM c JOIN orsitem i ON i.hsno = c.hsno"
-            " WHERE ((i.stdate >= :ifrom AND i.stdate <= :last AND i.stdate <= i.enddate) OR i.stdate = '')"
-            " AND i.enddate >= :first AND %2"
-            " UNION ALL SELECT y.hsno, y.stdate, y.enddate FROM c JOIN stay y ON y.hsno = c.hsno"
-            " WHERE ((y.stdate >= :sfrom AND y.stdate <= :last AND y.stdate <= y.enddate) OR y.stdate = '')"
-            " AND y.enddate >= :first")
-            .arg(rooms, L(kHeaderOccupies));
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {
-        if (error && error->isEmpty())
-            *error = q.lastError().text();
+    QSqlQuery *q = prepared(freeCountsSql(s), error);
+    if (!q || !bindSpan(*q, s.first, s.last, error))
         return {};
-    }
     if (!s.roomType.trimmed().isEmpty())
-        q.bindValue(L(":type"), s.roomType.trimmed());
+        q->bindValue(L(":type"), s.roomType.trimmed());
     if (s.persons > 0)
-        q.bindValue(L(":persons"), s.persons);
-    if (!q.exec()) {
+        q->bindValue(L(":persons"), s.persons);
+    if (!q->exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = q->lastError().text();
         return {};
     }
     QHash<QString, QVector<bool>> busy;   // per candidate room, the nights it is occupied
-    while (q.next()) {
-        QVector<bool> &b = busy[q.value(0).toString()];
+    while (q->next()) {
+        QVector<bool> &b = busy[q->value(0).toString()];
         if (b.isEmpty())
             b.resize(nights);
-        if (q.value(1).isNull())
+        if (q->value(1).isNull())
             continue;
-        const QDate st = text::fromIso(q.value(1).toString());
-        const QDate end = text::fromIso(q.value(2).toString());
+        const QDate st = text::fromIso(q->value(1).toString());
+        const QDate end = text::fromIso(q->value(2).toString());
         const int from = st.isValid() ? qMax(0, int(s.first.daysTo(st))) : 0;
         const int to = qMin(nights - 1, int(s.first.daysTo(end)));
         for (int d = from; d <= to; ++d)
             b[d] = true;
     }
+    q->finish();
     QVector<int> counts(nights, 0);
     for (const QVector<bool> &b : std::as_const(busy))
         for (int d = 0; d < nights; ++d)
@@ -248,20 +292,16 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
     if (s.persons > 0)
         sql += QStringLiteral(" AND h.hsqty = :persons");
     sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), s.byNumber ? L("h.hsno, ") : QString());
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql) || !bindSpan(q, m_db, s.first, s.last, error)) {
-        if (error && error->isEmpty())
-            *error = q.lastError().text();
+    QSqlQuery *q = prepared(sql, error);
+    if (!q || !bindSpan(*q, s.first, s.last, error))
         return out;
-    }
     if (!s.roomType.trimmed().isEmpty())
-        q.bindValue(L(":type"), s.roomType.trimmed());
+        q->bindValue(L(":type"), s.roomType.trimmed());
     if (s.persons > 0)
-        q.bindValue(L(":persons"), s.persons);
-    if (!q.exec()) {
+        q->bindValue(L(":persons"), s.persons);
+    if (!q->exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = q->lastError().text();
         return out;
     }
     QList<const db::FieldDef *> defs;
@@ -269,16 +309,17 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
         defs << &f;
     for (const char *f : kTypeFields)
         defs << type->field(L(f));
-    while (q.next()) {
+    while (q->next()) {
         QVariantHash row;
         for (int c = 0; c < defs.size(); ++c) {
             const db::FieldDef &f = *defs.at(c);
-            const QVariant v = q.value(c);
+            const QVariant v = q->value(c);
             row.insert(f.name, v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
         }
         row.insert(L("bedqty"), QVariant::fromValue(text::Decimal(0)));
         out << row;
     }
+    q->finish();
     return out;
 }
 

@@ -11,7 +11,9 @@
 // The rule reads the tables as saved (a document being edited counts as saved). One bound query
 // over the span probes each room for a line or stay that meets it: the room's lines are walked
 // from the first night minus the longest span on file, so the cost follows the span and not the
-// history (ensureIndexes() gives the store the indexes it walks).
+// history (ensureIndexes() gives the store the indexes it walks). An Occupancy prepares each of
+// its statements once and keeps it for its own life: a window that asks again and again keeps
+// one Occupancy over its session's connection.
 
 #include <QDate>
 #include <QList>
@@ -20,6 +22,10 @@
 #include <QString>
 #include <QVariantHash>
 #include <QVector>
+
+#include <memory>
+
+class QSqlQuery;
 
 namespace vm::booking {
 
@@ -35,6 +41,9 @@ class Occupancy
 {
 public:
     explicit Occupancy(const QSqlDatabase &db);
+    ~Occupancy();
+    Occupancy(const Occupancy &) = delete;
+    Occupancy &operator=(const Occupancy &) = delete;
 
     // The rule for one day, for a booked line and for a stay (invalid dates are empty dates).
     static bool lineOccupies(const QDate &stdate, const QDate &enddate, bool headerExists, int clsmark,
@@ -64,9 +73,17 @@ public:
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
+    // The statement of freeCounts (parameters as above, and :type and :persons as the search asks).
+    static QString freeCountsSql(const RoomSearch &search);
 
 private:
+    struct Kept;
+    // The statement of this text, prepared on first use; null when it cannot be prepared.
+    QSqlQuery *prepared(const QString &sql, QString *error) const;
+    bool bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const;
+
     QSqlDatabase m_db;
+    std::unique_ptr<Kept> m_kept;
 };
 
 } // namespace vm::booking

@@ -147,10 +147,14 @@ FreeRoomWindow::FreeRoomWindow(bool forStay) : searchwindow(freeRoomDecl(forStay
 {
 }
 
+FreeRoomWindow::~FreeRoomWindow() = default;
+
 void FreeRoomWindow::onOpened(const QVariantList &)
 {
-    if (session())
-        Occupancy::ensureIndexes(session()->database());
+    if (!session())
+        return;
+    Occupancy::ensureIndexes(session()->database());
+    m_occupancy = std::make_unique<Occupancy>(session()->database());
 }
 
 void FreeRoomWindow::buttonClicked(const QString &name)
@@ -172,9 +176,11 @@ bool FreeRoomWindow::search()
     const QDate first = dateFrom(kRange), last = dateTo(kRange);
     if (rangeRefused(first, last) || !session())
         return false;
+    if (!m_occupancy)
+        m_occupancy = std::make_unique<Occupancy>(session()->database());
     QString error;
     const QList<QVariantHash> rows =
-        Occupancy(session()->database()).freeRooms({first, last, keyValue(L("hstno")), numberValue(L("hsqty"))}, &error);
+        m_occupancy->freeRooms({first, last, keyValue(L("hstno")), numberValue(L("hsqty"))}, &error);
     if (!error.isEmpty()) {
         msgbox(QStringLiteral("W") + error);
         return false;

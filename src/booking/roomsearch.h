@@ -11,9 +11,12 @@
 
 #include "framework/searchwindow.h"
 
+#include <memory>
 #include <optional>
 
 namespace vm::booking {
+
+class Occupancy;
 
 class FreeRoomWindow : public searchwindow
 {
@@ -21,6 +24,7 @@ class FreeRoomWindow : public searchwindow
 public:
     // forStay: avair2 (the stay's room), else avair (the booking's room lines).
     explicit FreeRoomWindow(bool forStay = false);
+    ~FreeRoomWindow() override;
 
     bool forStay() const { return m_forStay; }
     // "查詢": the list from the criteria; false (with its message) when the dates are wrong.
@@ -36,6 +40,7 @@ private:
     bool takeIntoBooking(const QDate &first, const QDate &last);
     bool takeIntoStay(const QDate &first, const QDate &last);
     bool m_forStay;
+    std::unique_ptr<Occupancy> m_occupancy;   // over the opener's connection, its statements kept
 };
 
 class BookingRecordWindow : public searchwindow

@@ -316,8 +316,7 @@ void searchwindow::fillList(const QList<QVariantHash> &rows)
     if (!m_list)
         return;
     m_list->clear();
-    for (const QVariantHash &r : rows)
-        m_list->appendValues(r);
+    m_list->appendRows(rows);
     m_list->first();
     if (m_grid && m_grid->Grid1()->model()->rowCount() > 0)
         m_grid->Grid1()->setCurrentIndex(m_grid->Grid1()->model()->index(0, 0));

@@ -100,6 +100,7 @@ private slots:
     void monthLayout();
     void daysAndLists();
     void restNotes();
+    void pressOnTheGrid();
     void acrossTheYear();
     void badMonthRefused();
     void shortcutRights_data();
@@ -183,6 +184,27 @@ void TestCounter::restNotes()
     QCOMPARE(c->cellText(cellOf(c, 26), 3), QString());
     QCOMPARE(c->cellText(cellOf(c, 27), 3), L("先"));
     QCOMPARE(c->cellText(cellOf(c, 28), 3), QString());
+}
+
+// A press on the drawn grid: on a day it is that day's click, on a blank day, a head or a gap
+// it does nothing.
+void TestCounter::pressOnTheGrid()
+{
+    BookingSite s;
+    seed(s);
+    CounterForm *c = openCounter();
+    MonthGrid *grid = c->month();
+    const int d22 = cellOf(c, 22);
+    QCOMPARE(grid->cellAt(grid->dayRect(d22).center()), d22);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->dayRect(d22).center());
+    QCOMPARE(c->freeDate()->text(), L("115.12.22"));
+    QCOMPARE(listed(c->freeList(), "hsno"), (QStringList{L("101"), L("102")}));
+    for (const QPoint &p : {grid->dayRect(42).center(), QPoint(grid->dayRect(1).center().x(), 2),
+                            QPoint(grid->dayRect(1).right() + 1, grid->dayRect(1).center().y())}) {
+        QTest::mouseClick(grid, Qt::LeftButton, {}, p);
+        QCOMPARE(c->freeDate()->text(), L("115.12.22"));
+    }
+    QCOMPARE(grid->cellAt(QPoint(grid->dayRect(1).center().x(), 2)), 0);
 }
 
 void TestCounter::acrossTheYear()

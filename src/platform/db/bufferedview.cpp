@@ -755,22 +755,24 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return false;
     Row &r = m_rows[row];
-    // Keep the C++ type of the field, whatever the caller passed; text keeps its full length
-    // so that the width check at write time can name it.
-    const FieldDef &f = m_columns.at(column);
-    QVariant keep;
-    if (f.type == FieldType::Char)
-        keep = text::trimRight(v.toString());
-    else if (f.type == FieldType::Memo)
-        keep = v.toString();
-    else
-        keep = fromStorage(f, toStorage(f, v));
-    r.cur[column] = keep;
+    r.cur[column] = keptValue(column, v);
     if (r.state == RowState::Clean || r.state == RowState::Changed)
         r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
+}
+
+QVariant BufferedView::keptValue(int column, const QVariant &v) const
+{
+    // Keep the C++ type of the field, whatever the caller passed; text keeps its full length
+    // so that the width check at write time can name it.
+    const FieldDef &f = m_columns.at(column);
+    if (f.type == FieldType::Char)
+        return text::trimRight(v.toString());
+    if (f.type == FieldType::Memo)
+        return v.toString();
+    return fromStorage(f, toStorage(f, v));
 }
 
 bool BufferedView::setValue(int row, const QString &field, const QVariant &v)
@@ -853,6 +855,31 @@ int BufferedView::appendValues(const QVariantHash &values)
         if (c >= 0)
             setValue(at, c, it.value());
     }
+    return at;
+}
+
+int BufferedView::appendRows(const QList<QVariantHash> &rows)
+{
+    if (rows.isEmpty() || !writePendingRow())
+        return -1;
+    const int at = int(m_rows.size());
+    QList<Row> added;
+    added.reserve(rows.size());
+    for (const QVariantHash &values : rows) {
+        Row r = blankRow();
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const int c = columnIndex(it.key());
+            if (c >= 0)
+                r.cur[c] = keptValue(c, it.value());
+        }
+        added << std::move(r);
+    }
+    beginInsertRows({}, at, at + int(added.size()) - 1);
+    m_rows << added;
+    endInsertRows();
+    m_current = int(m_rows.size()) - 1;
+    m_atBof = false;
+    emit currentRowChanged(m_current);
     return at;
 }
 

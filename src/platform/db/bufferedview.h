@@ -117,6 +117,9 @@ public:
     // A new row from values by column name (a template's fill): names the view lacks are
     // dropped, columns not given keep their empty value.
     int appendValues(const QVariantHash &values);
+    // Many such rows at once (a list filled from a search): one insertion for the views, the
+    // pointer on the last new row. The index of the first new row, -1 when nothing was added.
+    int appendRows(const QList<QVariantHash> &rows);
     bool deleteRow();               // the current row; the pointer stays at its place
     bool deleteRowAt(int row);      // any row, without moving the pointer to it
     void deleteAll();
@@ -187,6 +190,9 @@ private:
     bool writeRow(const Row &row, WriteMode mode, qint64 *newId, class QSqlQuery *insert = nullptr);
     bool checkWidths(const Row &row);
     Row blankRow();
+    // The value kept for column c when v is set there (the field's C++ type, text untrimmed
+    // on the left).
+    QVariant keptValue(int column, const QVariant &v) const;
     bool isChanged(const Row &row) const;
     void setError(ErrorKind k, const QString &text);
     void setError(const QSqlError &e);

@@ -97,6 +97,16 @@ Store::~Store()
 Store *Store::current() { return g_current; }
 void Store::setCurrent(Store *store) { g_current = store; }
 
+namespace {
+
+// How a connection reads pages beyond its own cache. On a local disk the file is mapped, so that
+// a lookup into a long history reads the system's cached pages in place; a store in a network
+// folder is read through the file calls (mapping is not safe there) with a larger cache.
+const char *const kLocalReadPragma = "PRAGMA mmap_size=1073741824";
+const char *const kSharedReadPragma = "PRAGMA cache_size=-16384";
+
+} // namespace
+
 bool Store::configure(QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -106,7 +116,7 @@ bool Store::configure(QSqlDatabase &db)
         QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyTimeoutMs),
         QStringLiteral("PRAGMA foreign_keys=OFF"),
     };
-    for (const QString &p : pragmas) {
+    for (const QString &p : pragmas + QStringList{QString::fromLatin1(m_wal ? kLocalReadPragma : kSharedReadPragma)}) {
         if (!q.exec(p)) {
             m_lastError = q.lastError().text();
             return false;

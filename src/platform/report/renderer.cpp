@@ -10,8 +10,11 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vm::report {
 
@@ -88,6 +91,30 @@ QString formatValue(const QVariant &value, int decimals, bool thousands, const Q
 
 namespace {
 
+// Whether an expression does not compile (*why says how), remembered by its text: a count
+// checks the expressions of a layout without an engine of its own after the first time.
+bool syntaxError(const QString &expression, QString *why)
+{
+    static QMutex lock;
+    static QHash<QString, QString> verdicts;   // expression -> "" or the compile error
+    {
+        QMutexLocker locked(&lock);
+        const auto it = verdicts.constFind(expression);
+        if (it != verdicts.constEnd()) {
+            *why = *it;
+            return !it->isEmpty();
+        }
+    }
+    vm::script::ReportExpr engine;
+    QString error;
+    if (engine.compile(expression, &error) < 0 && error.isEmpty())
+        error = QStringLiteral("?");
+    QMutexLocker locked(&lock);
+    verdicts.insert(expression, error);
+    *why = error;
+    return !error.isEmpty();
+}
+
 struct Acc {
     Decimal sum;
     qint64 count = 0;
@@ -137,7 +164,9 @@ private:
     const Layout &L;
     const RowSource &S;
     const RenderOptions &O;
-    vm::script::ReportExpr js;
+    // The expression engine; a count whose group keys are all fields runs without one (see
+    // prepare), by the band heights alone.
+    std::optional<vm::script::ReportExpr> js;
 
     PBand title, pageHeader, detail, pageFooter, summary;
     QList<PBand> groupHeaders, groupFooters;
@@ -154,6 +183,8 @@ private:
     double bodyBottom = 0;
     int row = -1;            // the row fields are taken from
     int rowSet = -2;         // the row last handed to the expressions
+    bool rowVars = true;     // rows are handed to the expressions (a count needs them only for
+                             // group keys that are expressions)
     bool bodyEmpty = true;   // nothing but the page header on this page yet
 
     bool prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error);
@@ -176,7 +207,7 @@ private:
 int Run::compile(const QString &e, const QString &where, QString *error)
 {
     QString why;
-    const int h = js.compile(e, &why);
+    const int h = js ? js->compile(e, &why) : (syntaxError(e, &why) ? -1 : 0);
     if (h < 0 && error)
         *error = QStringLiteral("%1 運算式錯誤「%2」: %3").arg(where, e, why);
     return h;
@@ -242,10 +273,19 @@ bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
 bool Run::prepare(QString *error)
 {
     out.setPageSize(QSizeF(L.page.width, L.page.height), L.page.landscape);
-    js.setDateFormat(O.dateFormat);
-    js.setVariables(O.variables);
-    js.setVariable(QStringLiteral("nTotpage"), O.totalPages);
-    js.setVariable(QStringLiteral("_pageno"), 0);
+    // A count evaluates nothing but group keys: when every key is a field it needs no engine,
+    // only the verdict on each expression's syntax.
+    const bool fieldKeys = std::all_of(L.groups.cbegin(), L.groups.cend(), [this](const Group &g) {
+        const QString e = g.expression.trimmed();
+        return vm::script::ReportExpr::isIdentifier(e) && S.fieldIndex(e) >= 0;
+    });
+    if (!O.countOnly || !fieldKeys) {
+        js.emplace();
+        js->setDateFormat(O.dateFormat);
+        js->setVariables(O.variables);
+        js->setVariable(QStringLiteral("nTotpage"), O.totalPages);
+        js->setVariable(QStringLiteral("_pageno"), 0);
+    }
     if (!prepareBand(L.title, BandKind::Title, title, error)
         || !prepareBand(L.pageHeader, BandKind::PageHeader, pageHeader, error)
         || !prepareBand(L.detail, BandKind::Detail, detail, error)
@@ -269,10 +309,15 @@ bool Run::prepare(QString *error)
             || !prepareBand(grp.footer, BandKind::GroupFooter, groupFooters[g], error))
             return false;
     }
+    // A count places bands by their heights alone: it reads a row only for the group keys.
+    if (O.countOnly)
+        rowVars = std::any_of(groups.cbegin(), groups.cend(), [](const PGroup &g) { return g.expr >= 0; });
+    if (!js)
+        return true;
     // The fields the expressions read are handed over per row; the others never are.
     QSet<QString> used;
-    for (int h = 0; h < js.compiledCount(); ++h)
-        used.unite(js.identifiers(h));
+    for (int h = 0; h < js->compiledCount(); ++h)
+        used.unite(js->identifiers(h));
     // Field names match without regard to case, as they do for field items.
     for (const QString &id : std::as_const(used)) {
         const int c = S.fieldIndex(id);
@@ -285,11 +330,11 @@ bool Run::prepare(QString *error)
 void Run::setRow(int r)
 {
     row = r;
-    if (r == rowSet || r < 0)
+    if (r == rowSet || r < 0 || !rowVars)
         return;
     rowSet = r;
     for (const auto &f : exprFields)
-        js.setVariable(f.second, S.value(r, f.first));
+        js->setVariable(f.second, S.value(r, f.first));
 }
 
 QVariant Run::evalExpr(int handle, const QString &source)
@@ -297,8 +342,8 @@ QVariant Run::evalExpr(int handle, const QString &source)
     if (!stoppedAt.isEmpty())
         return {};
     QString err;
-    QVariant v = js.evaluate(handle, &err);
-    if (js.stopped()) {
+    QVariant v = js->evaluate(handle, &err);
+    if (js->stopped()) {
         stoppedAt = source;
         return {};
     }
@@ -397,7 +442,7 @@ void Run::drawBand(const PBand &b, double x0, double y0)
         return;
     for (const PItem &pi : b.items)
         if (pi.acc >= 0 && !pi.item->name.isEmpty())
-            js.setVariable(pi.item->name, QVariant::fromValue(accValue(pi)));
+            js->setVariable(pi.item->name, QVariant::fromValue(accValue(pi)));
     for (const PItem &pi : b.items) {
         const Item &it = *pi.item;
         PageOp op;
@@ -448,7 +493,8 @@ void Run::startPage()
 {
     ++pageNo;
     page = O.countOnly ? nullptr : &out.addPage();
-    js.setVariable(QStringLiteral("_pageno"), pageNo);
+    if (js)
+        js->setVariable(QStringLiteral("_pageno"), pageNo);
     resetAccs(-1);
     y = L.page.marginTop;
     bodyBottom = L.page.height - L.page.marginBottom - pageFooter.height();
@@ -539,10 +585,10 @@ void Run::execute()
             return keyText(S.value(row, pg.column));
         return keyText(evalExpr(pg.expr, L.groups.at(g).expression));
     };
+    QStringList now(levels);   // the keys of the row at hand
     for (int r = 0; r < n; ++r) {
         setRow(r);
         int changed = levels;   // first level (0-based) whose key changed; levels = none
-        QStringList now(levels);
         for (int g = 0; g < levels; ++g) {
             now[g] = groupKey(g);
             if (changed == levels && (r == 0 || now[g] != keys[g]))
@@ -569,7 +615,7 @@ void Run::execute()
                     ensureRoom(need);
                 placeBand(groupHeaders[g]);
             }
-            keys = now;
+            keys.swap(now);   // the old keys are written over by the next row's
         }
         ensureRoom(detail.height());
         accumulate();

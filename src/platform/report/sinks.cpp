@@ -2,6 +2,7 @@
 
 #include "platform/text/big5.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -199,8 +200,12 @@ bool writePdf(const PageList &pages, const QString &file, int from, int to, cons
             return false;
         }
     }
+    // The document is made in memory, its text maps mended there, and the file written once.
+    QByteArray pdf;
     {
-        QPdfWriter writer(file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setPageLayout(layoutOf(pages));
         writer.setCreator(QStringLiteral("vmerp_or"));
@@ -209,12 +214,14 @@ bool writePdf(const PageList &pages, const QString &file, int from, int to, cons
         if (range.isEmpty()) {
             // A PDF always has a page: an empty range gives one blank page.
             QPainter p(&writer);
-            return true;
-        }
-        if (!paintRange(pages, writer, range, error, [&] { return writer.newPage(); }))
+        } else if (!paintRange(pages, writer, range, error, [&] { return writer.newPage(); })) {
             return false;
+        }
     }
-    if (!fixPdfFile(file)) {
+    if (!range.isEmpty())
+        fixTextMaps(pdf);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size()) {
         if (error)
             *error = QStringLiteral("檔案無法寫入:") + file;
         return false;
