@@ -165,6 +165,36 @@ private:
     QVariantList *m_args;
 };
 
+// ---- the clerk's keys ----
+
+// Tabs from the focus to the input of `field` (the key input for an empty field) and types the
+// text over what it shows. False when Tab never reaches it.
+bool typeInto(masterform *f, const QString &field, const QString &text)
+{
+    QWidget *target = field.isEmpty() ? static_cast<QWidget *>(f->keyInput()) : f->input(field);
+    for (int i = 0; target && i < 120; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (w && (w == target || target->isAncestorOf(w))) {
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClicks(w, text);
+            return true;
+        }
+        QTest::keyClick(w ? w : static_cast<QWidget *>(f), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+// An access key of the window's buttons (Alt and the letter), pressed where the focus is; the
+// button clicks a moment later.
+void accessKey(QWidget *form, char letter)
+{
+    QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    QTest::keyClick(w, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+    QTest::qWait(250);
+}
+
 } // namespace
 
 class TstKeyboard : public QObject
@@ -478,6 +508,58 @@ private Q_SLOTS:
         }
         form->release();
         QCoreApplication::processEvents();
+    }
+
+    // The new clerk's first day by keys alone on the demo site's settings: room type, rooms,
+    // goods and a customer set up, a booking started and saved, and all of it there after the
+    // store is opened again.
+    void newClerkRoadByKeys()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        QVERIFY(giveRunningNumbers());
+        Init(0);
+        QVERIFY(Init(1).ok);
+        setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        struct Entry { const char *form; QList<QPair<QString, QString>> typed; };
+        const Entry road[] = {
+            {"housetype", {{QString(), QStringLiteral("D")}, {QStringLiteral("hstname"), QStringLiteral("Double")},
+                           {QStringLiteral("listprice"), QStringLiteral("2000")}}},
+            {"house", {{QString(), QStringLiteral("101")}, {QStringLiteral("hsname"), QStringLiteral("Sea view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"house", {{QString(), QStringLiteral("102")}, {QStringLiteral("hsname"), QStringLiteral("Hill view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"goods", {{QString(), QStringLiteral("G1")}, {QStringLiteral("goodname"), QStringLiteral("Breakfast")}}},
+            {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
+            {"orsalc", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
+        };
+        for (const Entry &e : road) {
+            const QString name = QString::fromLatin1(e.form);
+            QPointer<masterform> f = openForm(name);
+            QVERIFY2(f, e.form);
+            accessKey(f, 'A');
+            QTRY_COMPARE(f->mode(), FormMode::Adding);
+            for (const auto &[field, text] : e.typed)
+                QVERIFY2(typeInto(f, field, text), qPrintable(name + QLatin1Char(' ') + field));
+            site.messenger().clear();
+            accessKey(f, 'S');
+            QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
+            accessKey(f, 'C');
+            QTRY_VERIFY(!f);
+        }
+        // The numbers came from the running counters.
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
+        QVERIFY(!site.column(QStringLiteral("SELECT rtrim(salcno) FROM orsalc")).value(0).isEmpty());
+        // Start again: the store opened anew keeps everything.
+        site.store->closeConnections();
+        Init(0);
+        QVERIFY(Init(1).ok);
+        QVERIFY(site.store->open());
+        const QPair<const char *, int> kept[] = {{"housetype", 1}, {"house", 2}, {"goods", 1}, {"ctm", 1}, {"orsalc", 1}};
+        for (const auto &[table, rows] : kept)
+            QCOMPARE(site.count(QString::fromLatin1(table)), rows);
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hstno) FROM house ORDER BY hsno")),
+                 (QStringList{QStringLiteral("D"), QStringLiteral("D")}));
     }
 
     // The demo site numbers every kind of document by a running number through the settings
