@@ -331,18 +331,24 @@ bool stdforms::functionKey(int key)
 
 QWidget *stdforms::firstInput() const
 {
+    // Adding or editing: the first control outside the bars. Otherwise the first button of the
+    // command bar that takes the focus (an input would be checked when it is left), else the
+    // first control.
     const bool entering = m_mode == FormMode::Adding || m_mode == FormMode::Editing;
     QWidget *bars[] = {control(pcmdmenu), control(ppointer)};
+    QWidget *first = nullptr;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
             continue;
         bool inBar = false;
         for (QWidget *bar : bars)
             inBar = inBar || (bar && (bar == w || bar->isAncestorOf(w)));
-        if (!entering || !inBar)
+        if (entering != inBar)
             return w;
+        if (!first)
+            first = w;
     }
-    return nullptr;
+    return entering ? nullptr : first;
 }
 
 void stdforms::keepFocusInside()

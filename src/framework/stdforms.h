@@ -119,9 +119,9 @@ public:
 
     // ---- keys and menus ----
 
-    // The control the focus goes to when the window changes mode: the first control of its tab
-    // order that takes the focus and, while adding or editing, is no button of the command bar
-    // or the navigator. Null when there is none.
+    // The control the focus goes to when the window changes mode: while adding or editing the
+    // first control of its tab order that takes the focus and is no button of the command bar
+    // or the navigator; otherwise the first such button. Null when there is none.
     virtual QWidget *firstInput() const;
     // Puts the focus on firstInput() unless an enabled control of the window holds it, so that
     // the access keys of the window's buttons (which answer only while the focus is inside the

@@ -562,6 +562,36 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("D"), QStringLiteral("D")}));
     }
 
+    // The booking's payment list (查付款) shows the settlement and check-in dates as the site
+    // writes dates, in each date format.
+    void paymentListShowsSiteDates_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *f : {"0", "1", "3"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void paymentListShowsSiteDates()
+    {
+        QFETCH(QString, format);
+        test::StoreSite site([&format](AppContext &) { setSetting(QStringLiteral("date_format"), format); });
+        QVERIFY(site.ok);
+        site.add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QStringLiteral("C1")},
+                                               {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                               {QStringLiteral("stayno"), QStringLiteral("S1")},
+                                               {QStringLiteral("datadate"), QDate(2026, 12, 27)}});
+        site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S1")},
+                                          {QStringLiteral("stdate"), QDate(2026, 12, 24)}});
+        QPointer<stdforms> f = FormFactory::instance().create(QStringLiteral("orcashinb"));
+        QVERIFY(f);
+        f->open({QStringLiteral("B1"), QStringLiteral("500")}, QStringLiteral("orcashinb"));
+        auto *grid = f->findChild<QAbstractItemView *>(QStringLiteral("grid1"));
+        QVERIFY(grid && grid->model()->rowCount() == 1);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), text::formatDate(QDate(2026, 12, 27), format));
+        QCOMPARE(grid->model()->index(0, 3).data().toString(), text::formatDate(QDate(2026, 12, 24), format));
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
     // The demo site numbers every kind of document by a running number through the settings
     // window's save; a site the program makes keeps the shipped typed numbers.
     void demoSiteNumbersEveryDocument()
