@@ -544,6 +544,17 @@ private Q_SLOTS:
             site.messenger().clear();
             accessKey(f, 'S');
             QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
+            if (name == QLatin1String("orsalc")) {
+                // 轉住宿 (a button without an access key: given the focus, pressed with the
+                // space bar) takes stay numbers on the demo site at once.
+                QAbstractButton *checkIn = f->button(QStringLiteral("tostay"));
+                QVERIFY(checkIn);
+                checkIn->setFocus();
+                site.messenger().clear();
+                site.messenger().answer(BoxYes);
+                QTest::keyClick(checkIn, Qt::Key_Space);
+                QCOMPARE(site.messenger().texts().value(1), QStringLiteral("S 轉入住宿單成功"));
+            }
             accessKey(f, 'C');
             QTRY_VERIFY(!f);
         }
