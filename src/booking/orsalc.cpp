@@ -800,9 +800,17 @@ void BookingForm::reread()
     refreshSums();
 }
 
+bool BookingForm::bookingShown()
+{
+    if (!master()->eof() && !bookingNo().trimmed().isEmpty())
+        return true;
+    msgbox(tr2("S 訂房單號不可為空白", "S The booking number cannot be blank"));
+    return false;
+}
+
 void BookingForm::checkIn()
 {
-    if (pcondflag() != 2 || master()->eof())
+    if (pcondflag() != 2 || !bookingShown())
         return;
     if (stayNumbersTyped()) {
         msgbox(tr2("S 住宿單號格式不可為自行輸入", "S Stay numbers cannot be typed by hand for a check-in"));
@@ -825,7 +833,7 @@ void BookingForm::checkIn()
 
 void BookingForm::toCustomer()
 {
-    if (pcondflag() != 2 || master()->eof())
+    if (pcondflag() != 2 || !bookingShown())
         return;
     if (msgbox(tr2("Y 是否將客戶資料轉入客戶檔？", "Y Add the guest to the customer file?")) != BoxYes)
         return;
@@ -846,13 +854,8 @@ void BookingForm::toCustomer()
 void BookingForm::buttonClicked(const ButtonDecl &b)
 {
     const QString &n = b.name;
-    const bool idle = pcondflag() == 2 && !master()->eof();
-    const auto needNumber = [this] {
-        if (!bookingNo().trimmed().isEmpty())
-            return true;
-        msgbox(tr2("S 訂房單號不可為空白", "S The booking number cannot be blank"));
-        return false;
-    };
+    const bool idle = pcondflag() == 2;
+    const auto needNumber = [this] { return bookingShown(); };
     if (n == QLatin1String("tocustomer")) {
         toCustomer();
     } else if (n == QLatin1String("tostay")) {

@@ -71,6 +71,8 @@ private:
     void taxKindChosen(int taxmark);
     QString refuseUnmark(const QString &text, int row) const;
     QString bookingNo() const;
+    // True when a booking with a number is shown; else "S 訂房單號不可為空白".
+    bool bookingShown();
 
     QPointer<QToolButton> m_ctmSearch;
     QPointer<QToolButton> m_address;

@@ -330,8 +330,9 @@ void StayForm::applyModeToButtons()
     const int mode = pcondflag();
     if (QAbstractButton *c = button(L("cmdctm")))
         c->setEnabled(mode == 1 && FormFactory::instance().has(L("staycsfmt")));
-    if (QAbstractButton *c = button(L("cmdcopy")))
-        c->setEnabled(mode == 1 || mode == 3);
+    for (const char *name : {"cmdcopy", "cmdcalc"})
+        if (QAbstractButton *c = button(L(name)))
+            c->setEnabled(mode == 1 || mode == 3);
 }
 
 void StayForm::afterNew()

@@ -5,6 +5,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
+#include "platform/db/bufferedview.h"
 #include "platform/db/filemodes.h"
 
 #include <QDir>
@@ -36,6 +37,7 @@ void applyFormEnvironment(AppContext &ctx)
 {
     ctx.statusBarVisible = settingIs(QStringLiteral("show_status_bar"), QLatin1StringView("1"));
     ctx.dateFormatCode = setting(QStringLiteral("date_format"));
+    db::BufferedView::setShownDateFormat(ctx.dateFormatCode);
     const QString help = ctx.programPath(QString::fromLatin1(kHelpTable));
     if (QFileInfo::exists(help))
         ctx.helpFile = help;

@@ -334,7 +334,11 @@ bool CommandBar::runAction(Action a)
         switch (a) {
         case Add: standardAdd(); break;
         case Query: standardQuery(); break;
-        case Edit: standardEdit(); break;
+        case Edit:
+            // A refused edit ("無資料可修改") leaves the window as it was: no step after it.
+            if (!standardEdit())
+                return false;
+            break;
         case Delete: standardDelete(); break;
         case Print: standardPrint(); break;
         case Adjust:
@@ -345,8 +349,15 @@ bool CommandBar::runAction(Action a)
         case Undo: standardUndo(); break;
         }
     }
+    // The values every new record starts with, whichever way the add was asked for, before the
+    // window's own steps after it.
+    if (a == Add && newValues && m_form && m_form->mode() == FormMode::Adding)
+        newValues();
     if (s.after)
         s.after();
+    // Whatever the steps left the focus on, it stays inside the window.
+    if (m_form)
+        m_form->keepFocusInside();
     return true;
 }
 

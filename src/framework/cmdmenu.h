@@ -148,6 +148,8 @@ public:
     void undo() { run(Undo); }
 
     Steps &steps(Action a) { return m_steps[a]; }
+    // The values of a new record, set after every add and before the add's own after step.
+    std::function<void()> newValues;
     std::function<void()> seekprg;
     std::function<void()> printprg;
     // The adjust window of the form (opened by the adjust button). Unset: the window registered

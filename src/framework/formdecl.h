@@ -102,6 +102,9 @@ struct FieldDecl {
     // Words standing right of the box, before the next field (a unit: "天，"); a label named
     // after the field with "_after".
     Caption after = {};
+    // A blank value refuses the save: "S <caption>不可為空白", the focus in the box, the input kept
+    // (a date that later steps of the document need).
+    bool required = false;
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that

@@ -16,6 +16,7 @@
 #include "platform/text/decimal.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -167,6 +168,17 @@ bool FieldBinding::isEmpty() const
     case db::FieldType::Logical: return false;
     default: return v.toString().trimmed().isEmpty();
     }
+}
+
+QVariant FieldBinding::shown(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<QDate>())
+        return text::formatDate(v.toDate(), app().dateFormatCode);
+    if (v.metaType() == QMetaType::fromType<QDateTime>())
+        return text::formatDate(v.toDateTime().date(), app().dateFormatCode);
+    if (v.metaType() == QMetaType::fromType<text::Decimal>())
+        return v.value<text::Decimal>().toString();
+    return v;
 }
 
 QString FieldBinding::toText(const db::FieldDef &f, const QVariant &v)

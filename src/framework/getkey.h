@@ -71,6 +71,9 @@ public:
     // The text of a value as an input shows it (numbers with the field's places, dates in the
     // site's date format).
     static QString toText(const db::FieldDef &f, const QVariant &v);
+    // A value a grid computes for a cell as the grid shows it: a date in the site's date
+    // format, a number with its own places; any other value as it is.
+    static QVariant shown(const QVariant &v);
     // The value a text stands for; ok false when it cannot be one of the field's type.
     static QVariant fromText(const db::FieldDef &f, const QString &text, bool *ok);
     // The message for a text that is no value of the field's type ("W..." box text).

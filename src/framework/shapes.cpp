@@ -24,6 +24,7 @@
 #include "platform/text/big5.h"
 #include "platform/text/decimal.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
@@ -41,6 +42,7 @@
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -301,6 +303,110 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     }
     w->setObjectName(f.field);
     return w;
+}
+
+namespace {
+
+// Whether w shows once its page is in front: every widget from w up to the form is shown, the
+// pages of a page frame aside.
+bool shownOnItsPage(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w; p && p != form; p = p->parentWidget()) {
+        const QWidget *parent = p->parentWidget();
+        const bool page = parent && qobject_cast<const QStackedWidget *>(parent)
+                          && qobject_cast<const QTabWidget *>(parent->parentWidget());
+        if (p->isHidden() && !page)
+            return false;
+    }
+    return true;
+}
+
+// A control the clerk types into or ticks: a box that is not read-only, a check box or an
+// option, a drop-down, a spinner, a memo; the buttons beside a box are none.
+bool takesEntry(const QWidget *c)
+{
+    if (!c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (const auto *e = qobject_cast<const QLineEdit *>(c))
+        return !e->isReadOnly();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(c))
+        return b->isCheckable();
+    return true;
+}
+
+// The control of a declared input that Tab puts the focus on: the input itself, else its
+// checked option, else its first child that takes entry. Null when none does.
+QWidget *tabTarget(QWidget *input, const QWidget *form)
+{
+    if (!input || !input->isEnabled() || !shownOnItsPage(input, form))
+        return nullptr;
+    if (takesEntry(input))
+        return input;
+    const auto children = input->findChildren<QWidget *>();
+    for (QWidget *c : children)
+        if (auto *r = qobject_cast<QRadioButton *>(c); r && r->isChecked() && takesEntry(r) && shownOnItsPage(r, form))
+            return r;
+    for (QWidget *c : children)
+        if (takesEntry(c) && shownOnItsPage(c, form))
+            return c;
+    return nullptr;
+}
+
+// Brings the page that holds w to the front of its page frame.
+void showPageOf(QWidget *w)
+{
+    for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget());
+        if (tabs && qobject_cast<QStackedWidget *>(p->parentWidget()) && tabs->indexOf(p) >= 0
+            && tabs->currentWidget() != p)
+            tabs->setCurrentWidget(p);
+    }
+}
+
+} // namespace
+
+void masterform::collectTabOrder()
+{
+    m_tabOrder.clear();
+    if (m_key)
+        m_tabOrder << m_key;
+    for (const FieldDecl &f : m_decl.fields)
+        if (f.kind != FieldKind::Label && f.kind != FieldKind::Display)
+            if (QWidget *w = m_inputs.value(f.field))
+                m_tabOrder << w;
+}
+
+bool masterform::focusNextPrevChild(bool next)
+{
+    QWidget *f = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; f && i < m_tabOrder.size(); ++i) {
+        QWidget *w = m_tabOrder.at(i);
+        if (w && (w == f || w->isAncestorOf(f))) {
+            at = i;
+            break;
+        }
+    }
+    if (at >= 0) {
+        const qsizetype step = next ? 1 : -1;
+        for (qsizetype i = at + step; i >= 0 && i < m_tabOrder.size(); i += step) {
+            if (QWidget *t = tabTarget(m_tabOrder.at(i), this)) {
+                showPageOf(t);
+                t->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+    }
+    return stdforms::focusNextPrevChild(next);
+}
+
+QWidget *masterform::firstInput() const
+{
+    if (mode() == FormMode::Adding || mode() == FormMode::Editing)
+        for (const QPointer<QWidget> &w : m_tabOrder)
+            if (QWidget *t = tabTarget(w, this))
+                return t;
+    return stdforms::firstInput();
 }
 
 QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
@@ -619,8 +725,16 @@ void masterform::onInit(const QVariantList &args)
     fillLists();
     bindInputs();
     m_master->first();
+    // Set before the window's own steps, so an add that the opening itself asks for gets them too.
+    if (!m_decl.onNew.isEmpty())
+        b->newValues = [this] {
+            for (const NewValue &v : m_decl.onNew)
+                if (v.value && m_master && !m_master->eof())
+                    m_master->setValue(v.field, v.value());
+        };
     onOpened(args);
     wireDeclaredSteps();
+    collectTabOrder();
 
     // Lines carry their document's key: before the window's own save steps are done, every line
     // gets the header's value of each field its view is linked by.
@@ -722,14 +836,23 @@ void masterform::wireDeclaredSteps()
                 ownAfter();
         };
     }
-    if (!m_decl.onNew.isEmpty()) {
-        auto own = b->steps(CommandBar::Add).after;
-        b->steps(CommandBar::Add).after = [this, own] {
-            for (const NewValue &v : m_decl.onNew)
-                if (v.value && m_master && !m_master->eof())
-                    m_master->setValue(v.field, v.value());
-            if (own)
-                own();
+    for (const FieldDecl &f : m_decl.fields) {
+        if (!f.required)
+            continue;
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own, f] {
+            const QVariant v = m_master->eof() ? QVariant() : m_master->value(f.field);
+            const bool blank = f.kind == FieldKind::Date ? !v.toDate().isValid() : v.toString().trimmed().isEmpty();
+            if (blank) {
+                msgbox(QStringLiteral("S ") + QString(f.caption.text()).remove(QLatin1Char(' '))
+                       + tr2("不可為空白", " cannot be blank"));
+                if (QWidget *t = tabTarget(m_inputs.value(f.field), this)) {
+                    showPageOf(t);
+                    t->setFocus(Qt::OtherFocusReason);
+                }
+                return false;
+            }
+            return !own || own();
         };
     }
     if (!m_decl.blankKeyMessage.zh.isEmpty()) {
@@ -1226,9 +1349,7 @@ public:
             return {};
         const SeekColumn &c = m_columns.at(index.column());
         const QVariant v = c.rowValue ? c.rowValue(*row) : row->value(c.field);
-        if (v.metaType() == QMetaType::fromType<text::Decimal>())
-            return v.value<text::Decimal>().toString();
-        return v;
+        return role == Qt::DisplayRole || v.metaType() == QMetaType::fromType<text::Decimal>() ? FieldBinding::shown(v) : v;
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {

@@ -134,9 +134,16 @@ public:
     // The calendar button's step: in modes 1 and 3 the picked date goes into the field.
     void pickDate(const QString &field);
 
+    // The first declared input that takes the focus while adding or editing (the key input when
+    // it is open); the framework's choice otherwise.
+    QWidget *firstInput() const override;
+
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
+    // Tab and Backtab from a declared input go to the next declared input that takes the focus,
+    // in the order of the declaration, showing its page when it lies on another.
+    bool focusNextPrevChild(bool next) override;
     // After the shape wired the window: the window's own steps.
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
     // The browse button: the browse window (or the picker), then the master positioned on the
@@ -173,6 +180,8 @@ private:
     int m_blockIndex = -1;
     QStringList m_bindErrors;
     void wireDeclaredSteps();
+    void collectTabOrder();
+    QList<QPointer<QWidget>> m_tabOrder;   // the key input, then the declared inputs
 };
 
 // A document form is a master form with line grids; the declaration's lines make it one.

@@ -4,6 +4,7 @@
 
 #include "framework/controls.h"
 #include "framework/formfactory.h"
+#include "framework/getkey.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
@@ -230,7 +231,9 @@ QVariant SeekColumnModel::data(const QModelIndex &index, int role) const
     if (!m_src || !index.isValid())
         return {};
     if (const auto &derived = m_derived.value(index.column())) {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
+        if (role == Qt::DisplayRole)
+            return FieldBinding::shown(derived(*m_src, index.row()));
+        if (role == Qt::EditRole)
             return derived(*m_src, index.row());
         return {};
     }

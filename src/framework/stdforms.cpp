@@ -331,6 +331,44 @@ bool stdforms::functionKey(int key)
     return true;
 }
 
+QWidget *stdforms::firstInput() const
+{
+    // Adding or editing: the first control outside the bars. Otherwise the first button of the
+    // command bar that takes the focus (an input would be checked when it is left), else the
+    // first control.
+    const bool entering = m_mode == FormMode::Adding || m_mode == FormMode::Editing;
+    QWidget *bars[] = {control(pcmdmenu), control(ppointer)};
+    QWidget *first = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool inBar = false;
+        for (QWidget *bar : bars)
+            inBar = inBar || (bar && (bar == w || bar->isAncestorOf(w)));
+        if (entering != inBar)
+            return w;
+        if (!first)
+            first = w;
+    }
+    return entering ? nullptr : first;
+}
+
+void stdforms::keepFocusInside()
+{
+    if (m_released)
+        return;
+    QWidget *f = QApplication::focusWidget();
+    if (f && f->isEnabled() && f->isVisible() && (f == this || isAncestorOf(f)))
+        return;
+    // A window under another (a message box still open) is not taken from it.
+    if (f && f->window() != window())
+        return;
+    if (QWidget *w = firstInput())
+        w->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void stdforms::popupEditMenu(QWidget *input, const QPoint &globalPos)
 {
     QMenu *menu = createEditMenu(input);

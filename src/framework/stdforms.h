@@ -119,6 +119,15 @@ public:
 
     // ---- keys and menus ----
 
+    // The control the focus goes to when the window changes mode: while adding or editing the
+    // first control of its tab order that takes the focus and is no button of the command bar
+    // or the navigator; otherwise the first such button. Null when there is none.
+    virtual QWidget *firstInput() const;
+    // Puts the focus on firstInput() unless an enabled control of the window holds it, so that
+    // the access keys of the window's buttons (which answer only while the focus is inside the
+    // window) keep working after a mode change.
+    void keepFocusInside();
+
     // F3 to F12 as the keyboard contract says (F2 belongs to the key inputs). True when handled.
     bool functionKey(int key);
     // The edit menu with the window's extra entries; actions work on the focused input.

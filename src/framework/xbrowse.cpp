@@ -108,7 +108,7 @@ public:
             const QVariant v = c.value(*m_view, i.row());
             if (c.decimals >= 0 && v.canConvert<text::Decimal>() && v.userType() == qMetaTypeId<text::Decimal>())
                 return v.value<text::Decimal>().toString(c.decimals);
-            return v;
+            return role == Qt::DisplayRole ? FieldBinding::shown(v) : v;
         }
         const int vc = viewColumn(i.column());
         if (vc >= 0 && isTick(i.column())) {

@@ -102,6 +102,7 @@ FormDecl settlementDecl()
 
     FieldDecl datadate = fields::of(L("datadate"), "沖帳日期", FieldKind::Date);
     datadate.calendarButton = true;
+    datadate.required = true;   // the voucher and the invoice take their date
     FieldDecl salesname = fields::of(L("salesname"), "經辦名稱", FieldKind::Display);
     salesname.source = L("salesno");
     salesname.lookup = lookupIn({}, L("sales"), L("salesno"));

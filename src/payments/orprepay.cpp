@@ -15,6 +15,7 @@
 #include "framework/stextbox.h"
 #include "payments/depositrules.h"
 #include "platform/db/bufferedview.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/trim.h"
 
 #include <QFormLayout>
@@ -65,6 +66,7 @@ FormDecl depositDecl()
     const int amountPlaces = settingNumber(L("amount_decimals"), 0);
     FieldDecl date = fields::of(L("datadate"), "預收日期", FieldKind::Date);
     date.calendarButton = true;
+    date.required = true;   // the voucher and the invoice take their date
     FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
     salesname.source = L("salesno");
     salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
@@ -244,7 +246,7 @@ void DepositForm::showBooking(bool fromStoredOrpay)
     const int places = settingNumber(L("price_decimals"), 0);
     const int amountPlaces = settingNumber(L("amount_decimals"), 0);
     const auto money = [&](int c) { return found ? Decimal::fromScaled(q.value(c).toLongLong(), 4) : Decimal(); };
-    m_booking.at(0)->setText(found ? q.value(0).toString() : QString());
+    m_booking.at(0)->setText(found ? text::formatDate(text::fromIso(q.value(0).toString()), app().dateFormatCode) : QString());
     for (int i = 1; i <= 4; ++i)
         m_booking.at(i)->setText(found ? q.value(i).toString() : QString());
     const Decimal tamount = money(5), orpay = money(6), finalPaid = money(7) + money(8);

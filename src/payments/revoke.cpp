@@ -74,6 +74,7 @@ FormDecl refundDecl()
     const int pricePlaces = settingNumber(L("price_decimals"), 0);
     FieldDecl date = fields::of(L("datadate"), "取消日期", FieldKind::Date);
     date.calendarButton = true;
+    date.required = true;   // the voucher and the invoice take their date
     FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
     salesname.source = L("salesno");
     salesname.lookup = lookupIn({}, L("sales"), L("salesno"));

@@ -497,6 +497,8 @@ void TestStay::bookingCopyRefusals()
 void TestStay::markFollowsTheStay()
 {
     StaySite site;
+    // The booking the stays name is on file: the edit starts in its box, which a save checks.
+    QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B1")}}) > 0);
     for (int k : {1, 2})
         QVERIFY(site.add(QStringLiteral("orsitem"), {{QStringLiteral("salcno"), QStringLiteral("B1")},
                                                      {QStringLiteral("pkno"), k},

@@ -1197,6 +1197,19 @@ int BufferedView::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+namespace {
+QString &shownDateFormat()
+{
+    static QString code = QStringLiteral("0");
+    return code;
+}
+} // namespace
+
+void BufferedView::setShownDateFormat(const QString &dateFormatCode)
+{
+    shownDateFormat() = dateFormatCode;
+}
+
 QVariant BufferedView::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
@@ -1207,6 +1220,8 @@ QVariant BufferedView::data(const QModelIndex &index, int role) const
     const QVariant v = m_rows.at(index.row()).cur.at(index.column());
     if (role == Qt::DisplayRole && f.type == FieldType::Numeric)
         return v.value<vm::text::Decimal>().toString(f.decimals);
+    if (role == Qt::DisplayRole && f.type == FieldType::Date)
+        return vm::text::formatDate(v.toDate(), shownDateFormat());
     return v;
 }
 

@@ -155,7 +155,11 @@ public:
     // Model.
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    // The display role gives numbers with their field's places and dates in the shown date
+    // format (setShownDateFormat); the edit role gives the stored values.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The date_format code that dates are shown in by every view (the site's, set at start).
+    static void setShownDateFormat(const QString &dateFormatCode);
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

@@ -1,0 +1,627 @@
+// The keyboard over every registered data-entry form: Tab walks the declared inputs in their
+// order, the focus stays inside the window after every mode change (so the command bar's access
+// keys keep answering), the New values of a form reached from another window, and the buttons
+// whose state or answer depends on the mode.
+
+#include "app/areas.h"
+#include "app/demosite.h"
+#include "common/appcontext.h"
+#include "common/init.h"
+#include "common/settings.h"
+#include "framework/cmdmenu.h"
+#include "framework/formfactory.h"
+#include "framework/shapes.h"
+#include "platform/db/schema.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+#include "shell/shellforms.h"
+#include "testsupport/storesite.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+// The data-entry forms (the master and document shapes) among the registered windows.
+QStringList entryForms()
+{
+    QStringList out;
+    test::StoreSite site;
+    for (const QString &name : FormFactory::instance().names()) {
+        std::unique_ptr<stdforms> f(FormFactory::instance().create(name));
+        if (qobject_cast<masterform *>(f.get()))
+            out << name;
+    }
+    return out;
+}
+
+masterform *openForm(const QString &name, const QVariantList &args = {})
+{
+    auto *f = qobject_cast<masterform *>(FormFactory::instance().create(name));
+    if (!f)
+        return nullptr;
+    f->open(args, name);
+    if (f->isReleased())
+        return nullptr;
+    f->show();
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
+    if (!QTest::qWaitForWindowExposed(f))
+        qWarning("%s not exposed", qPrintable(name));
+    QCoreApplication::processEvents();
+    return f;
+}
+
+// A control the clerk types into or ticks.
+bool isEntry(const QWidget *w)
+{
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return !e->isReadOnly();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->isCheckable();
+    return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+           || qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QTextEdit *>(w);
+}
+
+// The declared field whose input holds w; -1 for the key input, -2 for none.
+int fieldOf(const masterform *f, const QWidget *w)
+{
+    if (f->keyInput() && (f->keyInput() == w || f->keyInput()->isAncestorOf(w)))
+        return -1;
+    for (int i = 0; i < f->decl().fields.size(); ++i) {
+        const QWidget *in = f->input(f->decl().fields.at(i).field);
+        if (in && (in == w || in->isAncestorOf(w)))
+            return i;
+    }
+    return -2;
+}
+
+// Whether a declared field's input has a control that takes entry and shows once its page is
+// in front.
+bool takesTab(const masterform *f, const FieldDecl &d)
+{
+    if (d.kind == FieldKind::Label || d.kind == FieldKind::Display)
+        return false;
+    QWidget *in = f->input(d.field);
+    if (!in)
+        return false;
+    QList<QWidget *> candidates = in->findChildren<QWidget *>();
+    candidates.prepend(in);
+    for (QWidget *w : candidates) {
+        bool shown = true;
+        for (QWidget *p = w; p && p != f; p = p->parentWidget())
+            shown = shown && (!p->isHidden() || qobject_cast<QStackedWidget *>(p->parentWidget()));
+        if (shown && isEntry(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return true;
+    }
+    return false;
+}
+
+QString describe(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    return QStringLiteral("%1 %2 in %3")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+             w->parentWidget() ? w->parentWidget()->objectName() : QString());
+}
+
+QString focusFault(const stdforms *f)
+{
+    const QWidget *w = QApplication::focusWidget();
+    if (!w || !(w == f || f->isAncestorOf(w)))
+        return QStringLiteral("the focus left the window (on %1)").arg(describe(w));
+    if (!w->isEnabled() || !w->isVisible())
+        return QStringLiteral("the focus is on %1, disabled or hidden").arg(describe(w));
+    return QString();
+}
+
+// One row in every table, every date field on the given day.
+void fillEveryTable(const test::StoreSite &site, const QDate &day)
+{
+    for (const db::TableDef *t : db::SchemaRegistry::instance().tables()) {
+        QVariantHash values;
+        bool text = false;
+        for (const db::FieldDef &f : t->fields) {
+            if (f.type == db::FieldType::Char && !text) {
+                values.insert(f.name, QStringLiteral("0001").left(qMax(1, f.width)));
+                text = true;
+            } else if (f.type == db::FieldType::Date) {
+                values.insert(f.name, day);
+            }
+        }
+        site.add(t->name, values);
+    }
+}
+
+// Answers the window a button opens with its arguments noted, and closes it at once.
+class Recorded : public stdforms
+{
+public:
+    explicit Recorded(QVariantList *args) : stdforms(QStringLiteral("recorded")), m_args(args) {}
+    bool isModalWindow() const override { return false; }
+
+protected:
+    void onInit(const QVariantList &args) override
+    {
+        *m_args = args;
+        QTimer::singleShot(0, this, [this] { release(); });
+    }
+
+private:
+    QVariantList *m_args;
+};
+
+// ---- the clerk's keys ----
+
+// Tabs from the focus to the input of `field` (the key input for an empty field) and types the
+// text over what it shows. False when Tab never reaches it.
+bool typeInto(masterform *f, const QString &field, const QString &text)
+{
+    QWidget *target = field.isEmpty() ? static_cast<QWidget *>(f->keyInput()) : f->input(field);
+    for (int i = 0; target && i < 120; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (w && (w == target || target->isAncestorOf(w))) {
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClicks(w, text);
+            return true;
+        }
+        QTest::keyClick(w ? w : static_cast<QWidget *>(f), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+// An access key of the window's buttons (Alt and the letter), pressed where the focus is; the
+// button clicks a moment later.
+void accessKey(QWidget *form, char letter)
+{
+    QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    QTest::keyClick(w, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::AltModifier);
+    QTest::qWait(250);
+}
+
+} // namespace
+
+class TstKeyboard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerShellForms();
+        registerFeatureAreas();
+    }
+    void cleanup()
+    {
+        // A test that stood a window in for another puts the program's own back.
+        registerFeatureAreas();
+        FormFactory::instance().setMainArea(nullptr);
+    }
+
+    // In add mode Tab goes from the first input through the declared inputs in their order,
+    // every stop an enabled input of the window that takes keys.
+    void tabWalksDeclaredInputs_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &n : entryForms())
+            QTest::newRow(qPrintable(n)) << n;
+    }
+    void tabWalksDeclaredInputs()
+    {
+        QFETCH(QString, name);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(name);
+        if (!f)
+            QSKIP("the window does not stay open on an empty store");
+        f->commands()->run(CommandBar::Add);
+        QCoreApplication::processEvents();
+        if (f->mode() != FormMode::Adding) {
+            f->release();
+            QSKIP("the window refuses to add on an empty store");
+        }
+        QVERIFY2(focusFault(f).isEmpty(), qPrintable(focusFault(f)));
+        int last = -2;
+        QStringList walk;
+        for (int step = 0; step < 80; ++step) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY2(focusFault(f).isEmpty(), qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": ") + focusFault(f)));
+            const int field = fieldOf(f, w);
+            if (field == -2 || field < last) {
+                // Past the declared inputs (a grid, the bar) or wrapped round: only when no
+                // later declared input could have taken the focus.
+                for (int i = last + 1; i < f->decl().fields.size(); ++i)
+                    QVERIFY2(!takesTab(f, f->decl().fields.at(i)),
+                             qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(" > ") + describe(w)
+                                        + QLatin1String(": skipped ") + f->decl().fields.at(i).field));
+                break;
+            }
+            walk << describe(w);
+            QVERIFY2(isEntry(w), qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": no input")));
+            QVERIFY2(field > last || step == 0, qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": Tab stayed")));
+            last = field;
+            QTest::keyClick(w, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            if (f->mode() != FormMode::Adding)
+                break;   // an input's own step ended the add (a check answered)
+        }
+        QVERIFY2(walk.size() >= 1, "Tab reached no declared input");
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // After add, undo, edit and undo again the focus is on an enabled control inside the window.
+    void focusStaysInsideAfterModeChanges_data() { tabWalksDeclaredInputs_data(); }
+    void focusStaysInsideAfterModeChanges()
+    {
+        QFETCH(QString, name);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        fillEveryTable(site, QDate(2026, 12, 27));
+        site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
+        QPointer<masterform> f = openForm(name);
+        if (!f)
+            QSKIP("the window does not stay open");
+        const CommandBar::Action road[] = {CommandBar::Add, CommandBar::Undo, CommandBar::Edit, CommandBar::Undo};
+        const char *names[] = {"add", "undo", "edit", "undo"};
+        for (int i = 0; i < 4 && f; ++i) {
+            if (!f->bar()->button(i % 2 ? CmdButtons::abortbtn : i ? CmdButtons::editbtn : CmdButtons::newbtn)->isEnabled())
+                continue;
+            f->commands()->run(road[i]);
+            QCoreApplication::processEvents();
+            if (f)
+                QVERIFY2(focusFault(f).isEmpty(), qPrintable(QString::fromLatin1(names[i]) + QLatin1String(": ") + focusFault(f)));
+        }
+        if (f)
+            f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // In the main window's area (where a button's access key answers only while the focus is in
+    // its window) Alt+E, then Alt+U on the stay form work without a click.
+    void accessKeysAfterEditInTheMainArea()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S00001")}});
+        QMdiArea area;
+        area.resize(1200, 800);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        FormFactory::instance().setMainArea(&area);
+        const FormFactory::Opened o = FormFactory::instance().open(QStringLiteral("stay"));
+        QVERIFY(o.ok && o.form);
+        QPointer<stdforms> f = o.form;
+        QApplication::setActiveWindow(&area);
+        QCoreApplication::processEvents();
+        auto key = [](Qt::Key k) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            QTest::keyClick(target, k, Qt::AltModifier);
+            QCoreApplication::processEvents();
+        };
+        area.setActiveSubWindow(area.subWindowList().value(0));
+        f->setFocus();
+        // A button pressed by its access key clicks a moment later.
+        key(Qt::Key_E);
+        QTRY_COMPARE(f->mode(), FormMode::Editing);
+        QVERIFY2(focusFault(f).isEmpty(), qPrintable(focusFault(f)));
+        key(Qt::Key_U);
+        QTRY_COMPARE(f->mode(), FormMode::Idle);
+        key(Qt::Key_E);
+        QTRY_COMPARE(f->mode(), FormMode::Editing);
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // A deposit started from the booking's 付訂金 gets the working date as the menu's 新增 gives
+    // it; a deposit with its date cleared is not saved, the box named and the input kept.
+    void depositFromBookingHasItsDate()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("deposit_numbering"), QStringLiteral("1"));
+        site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B0001")},
+                                            {QStringLiteral("datadate"), QDate(2026, 12, 20)}});
+        app()._xtoday = QDate(2026, 12, 27);
+        QPointer<masterform> f = openForm(QStringLiteral("orprepay"), {3, 1, QStringLiteral("B0001")});
+        QVERIFY(f);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), QDate(2026, 12, 27));
+        QCOMPARE(f->master()->value(QStringLiteral("salcno")).toString().trimmed(), QStringLiteral("B0001"));
+        // The booking's own date beside it, in the site's format.
+        QCOMPARE(f->findChild<QLineEdit *>(QStringLiteral("booking1"))->text(),
+                 text::formatDate(QDate(2026, 12, 20), app().dateFormatCode));
+        f->master()->setValue(QStringLiteral("datadate"), QDate());
+        f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(text::Decimal(500)));
+        site.messenger().clear();
+        f->commands()->run(CommandBar::Save);
+        QCOMPARE(site.messenger().texts().value(0), QStringLiteral("S 預收日期不可為空白"));
+        QCOMPARE(f->mode(), FormMode::Adding);
+        QCOMPARE(site.count(QStringLiteral("orprepay")), 0);
+        QCOMPARE(f->master()->value(QStringLiteral("cashpay")).value<text::Decimal>(), text::Decimal(500));
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // With no booking shown the booking form's links answer that the number is blank.
+    void bookingLinksWithoutBooking_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *b : {"orprepaybtn", "revokebtn", "orcashinbtn", "orcashinbbtn", "tostay", "tocustomer"})
+            QTest::newRow(b) << QString::fromLatin1(b);
+    }
+    void bookingLinksWithoutBooking()
+    {
+        QFETCH(QString, button);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        QVERIFY(f);
+        QAbstractButton *b = f->button(button);
+        QVERIFY(b);
+        if (!b->isVisible())
+            f->pages()->setCurrentIndex(0);
+        site.messenger().clear();
+        b->click();
+        QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("S 訂房單號不可為空白")});
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // Buttons by mode: the stay form's 帶訂單(Q) only while adding or editing; after a refused
+    // edit on an empty booking file the booking form's buttons stay as they were.
+    void buttonsFollowTheMode()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        {
+            QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+            QVERIFY(f);
+            QList<QAbstractButton *> buttons = f->findChildren<QAbstractButton *>();
+            QHash<QAbstractButton *, bool> before;
+            for (QAbstractButton *b : buttons)
+                before.insert(b, b->isEnabled());
+            site.messenger().clear();
+            f->commands()->run(CommandBar::Edit);
+            QCOMPARE(site.messenger().texts(), QStringList{QStringLiteral("S 無資料可修改，請點選新增功能")});
+            QCOMPARE(f->mode(), FormMode::Idle);
+            for (QAbstractButton *b : buttons)
+                QVERIFY2(b->isEnabled() == before.value(b), qPrintable(b->objectName() + QLatin1String(" changed")));
+            f->release();
+        }
+        site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S00001")}});
+        QPointer<masterform> f = openForm(QStringLiteral("stay"));
+        QVERIFY(f);
+        QAbstractButton *order = f->button(QStringLiteral("cmdcalc"));
+        QVERIFY(order);
+        QVERIFY(!order->isEnabled());
+        f->commands()->run(CommandBar::Edit);
+        QVERIFY(order->isEnabled());
+        f->commands()->run(CommandBar::Undo);
+        QVERIFY(!order->isEnabled());
+        site.messenger().answer(BoxNo);
+        f->commands()->run(CommandBar::Add);
+        QVERIFY(order->isEnabled());
+        f->commands()->run(CommandBar::Undo);
+        QVERIFY(!order->isEnabled());
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // The deposit form's 印發票 while browsing opens the deposit invoice printing on the shown
+    // deposit, as the settlement form's opens the settlement's.
+    void invoiceButtonsOpenThePrinting_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("deposit") << "orprepay" << "printinvoice" << "spaytax" << "orprepay" << "orpno" << 37;
+        QTest::newRow("settlement") << "orcashin" << "cmdinv" << "paytax" << "orcashin" << "cashino" << 36;
+    }
+    void invoiceButtonsOpenThePrinting()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(int, bar);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("invoice_enabled"), QStringLiteral("1"));
+        site.add(table, {{key, QStringLiteral("P0001")}});
+        QVariantList args;
+        FormFactory::instance().registerForm(window, [&args] { return static_cast<stdforms *>(new Recorded(&args)); });
+        QPointer<masterform> f = openForm(form);
+        QVERIFY(f);
+        QAbstractButton *b = f->button(button);
+        QVERIFY(b && b->isEnabled() && b->isVisible());
+        b->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args.at(1).toInt(), bar);
+        QCOMPARE(args.at(2).toString().trimmed(), QStringLiteral("P0001"));
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // Every grid of every window shows its dates in the site's format: not as the toolkit
+    // writes a date ("27 Dec 2026") nor as it is stored ("2026-12-27").
+    void gridsShowTheSiteDateFormat_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("format");
+        for (const QString &n : FormFactory::instance().names())
+            QTest::newRow(qPrintable(n)) << n << QStringLiteral("0");
+        QTest::newRow("stay, day first") << QStringLiteral("stay") << QStringLiteral("3");
+    }
+    void gridsShowTheSiteDateFormat()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, format);
+        test::StoreSite site([&format](AppContext &) { setSetting(QStringLiteral("date_format"), format); });
+        QVERIFY(site.ok);
+        const QDate day(2026, 12, 27);
+        fillEveryTable(site, day);
+        QPointer<stdforms> form = FormFactory::instance().create(name);
+        QVERIFY(form);
+        form->open({}, name);
+        if (form->isReleased())
+            QSKIP("the window does not stay open");
+        form->show();
+        QCoreApplication::processEvents();
+        const QString shown = text::formatDate(day, format);
+        for (const QAbstractItemView *v : form->findChildren<QAbstractItemView *>()) {
+            const QAbstractItemModel *m = v->model();
+            if (!m)
+                continue;
+            for (int r = 0; r < qMin(m->rowCount(), 5); ++r)
+                for (int c = 0; c < m->columnCount(); ++c) {
+                    const QVariant d = m->index(r, c).data(Qt::DisplayRole);
+                    const QString t = d.toString();
+                    QVERIFY2(d.metaType() != QMetaType::fromType<QDate>() && d.metaType() != QMetaType::fromType<QDateTime>()
+                                 && !t.contains(QLatin1String("Dec")) && !t.contains(QLatin1String("2026-12-27")),
+                             qPrintable(QStringLiteral("%1 column %2: \"%3\" (shown should be \"%4\")")
+                                            .arg(v->objectName()).arg(c).arg(t, shown)));
+                }
+        }
+        form->release();
+        QCoreApplication::processEvents();
+    }
+
+    // The new clerk's first day by keys alone on the demo site's settings: room type, rooms,
+    // goods and a customer set up, a booking started and saved, and all of it there after the
+    // store is opened again.
+    void newClerkRoadByKeys()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        QVERIFY(giveRunningNumbers());
+        Init(0);
+        QVERIFY(Init(1).ok);
+        setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        struct Entry { const char *form; QList<QPair<QString, QString>> typed; };
+        const Entry road[] = {
+            {"housetype", {{QString(), QStringLiteral("D")}, {QStringLiteral("hstname"), QStringLiteral("Double")},
+                           {QStringLiteral("listprice"), QStringLiteral("2000")}}},
+            {"house", {{QString(), QStringLiteral("101")}, {QStringLiteral("hsname"), QStringLiteral("Sea view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"house", {{QString(), QStringLiteral("102")}, {QStringLiteral("hsname"), QStringLiteral("Hill view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"goods", {{QString(), QStringLiteral("G1")}, {QStringLiteral("goodname"), QStringLiteral("Breakfast")}}},
+            {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
+            {"orsalc", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
+        };
+        for (const Entry &e : road) {
+            const QString name = QString::fromLatin1(e.form);
+            QPointer<masterform> f = openForm(name);
+            QVERIFY2(f, e.form);
+            accessKey(f, 'A');
+            QTRY_COMPARE(f->mode(), FormMode::Adding);
+            for (const auto &[field, text] : e.typed)
+                QVERIFY2(typeInto(f, field, text), qPrintable(name + QLatin1Char(' ') + field));
+            site.messenger().clear();
+            accessKey(f, 'S');
+            QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
+            if (name == QLatin1String("orsalc")) {
+                // 轉住宿 (a button without an access key: given the focus, pressed with the
+                // space bar) takes stay numbers on the demo site at once.
+                QAbstractButton *checkIn = f->button(QStringLiteral("tostay"));
+                QVERIFY(checkIn);
+                checkIn->setFocus();
+                site.messenger().clear();
+                site.messenger().answer(BoxYes);
+                QTest::keyClick(checkIn, Qt::Key_Space);
+                QCOMPARE(site.messenger().texts().value(1), QStringLiteral("S 轉入住宿單成功"));
+            }
+            accessKey(f, 'C');
+            QTRY_VERIFY(!f);
+        }
+        // The numbers came from the running counters.
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
+        QVERIFY(!site.column(QStringLiteral("SELECT rtrim(salcno) FROM orsalc")).value(0).isEmpty());
+        // Start again: the store opened anew keeps everything.
+        site.store->closeConnections();
+        Init(0);
+        QVERIFY(Init(1).ok);
+        QVERIFY(site.store->open());
+        const QPair<const char *, int> kept[] = {{"housetype", 1}, {"house", 2}, {"goods", 1}, {"ctm", 1}, {"orsalc", 1}};
+        for (const auto &[table, rows] : kept)
+            QCOMPARE(site.count(QString::fromLatin1(table)), rows);
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hstno) FROM house ORDER BY hsno")),
+                 (QStringList{QStringLiteral("D"), QStringLiteral("D")}));
+    }
+
+    // The booking's payment list (查付款) shows the settlement and check-in dates as the site
+    // writes dates, in each date format.
+    void paymentListShowsSiteDates_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *f : {"0", "1", "3"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void paymentListShowsSiteDates()
+    {
+        QFETCH(QString, format);
+        test::StoreSite site([&format](AppContext &) { setSetting(QStringLiteral("date_format"), format); });
+        QVERIFY(site.ok);
+        site.add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QStringLiteral("C1")},
+                                               {QStringLiteral("salcno"), QStringLiteral("B1")},
+                                               {QStringLiteral("stayno"), QStringLiteral("S1")},
+                                               {QStringLiteral("datadate"), QDate(2026, 12, 27)}});
+        site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S1")},
+                                          {QStringLiteral("stdate"), QDate(2026, 12, 24)}});
+        QPointer<stdforms> f = FormFactory::instance().create(QStringLiteral("orcashinb"));
+        QVERIFY(f);
+        f->open({QStringLiteral("B1"), QStringLiteral("500")}, QStringLiteral("orcashinb"));
+        auto *grid = f->findChild<QAbstractItemView *>(QStringLiteral("grid1"));
+        QVERIFY(grid && grid->model()->rowCount() == 1);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), text::formatDate(QDate(2026, 12, 27), format));
+        QCOMPARE(grid->model()->index(0, 3).data().toString(), text::formatDate(QDate(2026, 12, 24), format));
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // The demo site numbers every kind of document by a running number through the settings
+    // window's save; a site the program makes keeps the shipped typed numbers.
+    void demoSiteNumbersEveryDocument()
+    {
+        const QStringList numberings{QStringLiteral("customer_numbering"), QStringLiteral("booking_numbering"),
+                                     QStringLiteral("stay_numbering"), QStringLiteral("settlement_numbering"),
+                                     QStringLiteral("deposit_numbering"), QStringLiteral("refund_numbering")};
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        QCOMPARE(setting(QStringLiteral("stay_numbering")), QStringLiteral("0"));
+        QString message;
+        QVERIFY(giveRunningNumbers(&message));
+        QCOMPARE(message, QStringLiteral("系統參數更新完成,請關閉本系統,重新進入"));
+        Init(0);
+        QVERIFY(Init(1).ok);
+        for (const QString &n : numberings)
+            QCOMPARE(setting(n), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TstKeyboard)
+#include "tst_keyboard.moc"
