@@ -109,7 +109,12 @@ struct Reader {
         else
             return fail(where, QStringLiteral("不明的對齊方式 \"%1\"").arg(align));
         it.wrap = o.value(QLatin1String("wrap")).toBool(false);
-        it.decimals = o.value(QLatin1String("decimals")).toInt(-1);
+        // A number of places, or the name of the run's variable that holds them (a decimals
+        // setting such as "amount_decimals").
+        if (o.value(QLatin1String("decimals")).isString())
+            it.decimalsFrom = o.value(QLatin1String("decimals")).toString();
+        else
+            it.decimals = o.value(QLatin1String("decimals")).toInt(-1);
         if (it.decimals > 4)
             return fail(where, QStringLiteral("小數位數最多 4 位"));
         it.thousands = o.value(QLatin1String("thousands")).toBool(false);
