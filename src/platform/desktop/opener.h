@@ -4,11 +4,18 @@
 
 namespace vm::desktop {
 
-// Opens a file with the desktop's default program for its type. When an open command is set
-// (setOpenCommand, or the environment variable VMERP_OPEN_COMMAND when none was set), that
+// Opens a file with the desktop's default program for its type (xdg-open). When an open command
+// is set (setOpenCommand, or the environment variable VMERP_OPEN_COMMAND when none was set), that
 // program is started instead with the file path as its one argument: no shell is involved.
-// Returns false when the file does not exist or nothing could be started.
+// Returns false when the file does not exist, when nothing could be started, or when the program
+// ends at once with a failure (xdg-open finding no program for the file's type): the caller then
+// tells the user that the file was not opened. A program still running after a short wait has
+// taken the file over.
 bool openFile(const QString &path);
+
+// The same for an address (a web link, a mailto: address): the desktop's program for it, or the
+// open command with the address as its one argument.
+bool openUrl(const QString &url);
 
 // The program that replaces the desktop's default one; empty = the desktop decides.
 void setOpenCommand(const QString &program);
