@@ -104,8 +104,9 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
-            later();
+        // At once as the grid shows or changes size, so clicks land on the columns drawn.
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && m_grid && m_grid->isVisible())
+            fitColumns(m_grid);
         return false;
     }
 

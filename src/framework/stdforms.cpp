@@ -172,7 +172,13 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
         if (QLayout *l = layout())
             l->activate();
         const QSize frame = sub->size() - size();
-        sub->resize(sub->size().expandedTo(minimumSizeHint() + frame));
+        const QSize before = sub->size();
+        QSize want = sub->size().expandedTo(minimumSizeHint() + frame);
+        if (QMdiArea *area = FormFactory::instance().mainArea())   // never beyond the area
+            want = want.boundedTo(area->viewport()->size().expandedTo(sub->size()));
+        sub->resize(want);
+        if (pxytype == 5 && sub->size() != before)
+            place();   // centred at the size it takes
     }
 }
 
@@ -541,11 +547,16 @@ void stdforms::keepInsideMainArea()
         for (QTableView *t : findChildren<QTableView *>())
             if (t->isVisibleTo(this))
                 missing = qMax(missing, missingColumnWidth(t));
+        // As far as the area is wide: the window then moves left as far as it must.
         missing = qMin(missing, bounds.width() - r.width());
         if (missing <= 0)
             break;
         frame->resize(frame->width() + missing, frame->height());
         r.setWidth(r.width() + missing);
+        if (pxytype == 5) {   // centred: centred again at its new width
+            place();
+            r.moveTopLeft(frame->isWindow() ? frame->frameGeometry().topLeft() : frame->pos());
+        }
     }
     QPoint to = r.topLeft();
     if (r.right() > bounds.right())
