@@ -9,6 +9,9 @@ PACKAGES=(
   # Qt: Core, Gui, Widgets, Sql, PrintSupport, Network, Test (qt6-base-dev), Qml (script hosts);
   # the SQLite driver for the store, the PostgreSQL driver for the remote database
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6sql6-sqlite libqt6sql6-psql
+  # Qt's own Traditional Chinese catalogues: its standard dialogs and buttons in the interface's
+  # language
+  qt6-translations-l10n
   # what Qt's Gui package looks for at configure time
   libgl-dev libxkbcommon-dev
   # the store's Big5 collation (sqlite3); the spreadsheet writer and readers (platform/sheet)

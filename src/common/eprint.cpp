@@ -489,26 +489,24 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     return result;
 }
 
-namespace {
-// A file that no program could be started for is named to the user, so it is not lost.
-bool openOrTell(const QString &file)
+bool openWritten(const QString &file)
 {
     if (desktop::openFile(file))
         return true;
-    msgbox(tr2("W無法開啟檔案:", "WCannot open the file:") + file);
+    msgbox(tr2("W檔案已寫入:", "WThe file was written: ") + file
+           + tr2("\r沒有程式開啟此檔案,請以其他程式開啟", "\rNo program opened it; open it with another program"));
     return false;
 }
-} // namespace
 
 bool excelopen(const QString &file, int gridLines)
 {
     Q_UNUSED(gridLines);
-    return openOrTell(file);
+    return openWritten(file);
 }
 
 bool wordopen(const QString &file)
 {
-    return openOrTell(file);
+    return openWritten(file);
 }
 
 } // namespace vm

@@ -126,9 +126,13 @@ EprintResult eprint(EprintParams &params, const TableRows &table);
 
 // Opens an existing workbook (or CSV file) in the desktop's spreadsheet program. The grid-line
 // flag of the old interface is accepted and has no effect on a file opened by another program.
-// When no program can be started the user is told the file's name ("W無法開啟檔案:").
+// When no program opens it the user is told where the file was written (openWritten).
 bool excelopen(const QString &file, int gridLines = 0);
 // Opens a file in the desktop's word processor (the program the desktop opens it with).
 bool wordopen(const QString &file);
+// Hands a file the program wrote to the desktop's program for its type. When none opens it
+// (none can be started, or it fails at once) a W box says where the file was written and that
+// no program opened it; the file stays.
+bool openWritten(const QString &file);
 
 } // namespace vm

@@ -153,6 +153,11 @@ int msgbox(const QString &text)
     return r.buttons.contains(answer) ? answer : r.buttons.constFirst();
 }
 
+void endStatus()
+{
+    messenger()->endStatus();
+}
+
 void bellbox(const QString &soundFile)
 {
     const QFileInfo file(soundFile);
@@ -206,6 +211,16 @@ public:
         } else {
             m_closeOnInput = true;
         }
+    }
+
+    // A C window goes when the work it announced is done; a D window waits for its key.
+    void takeDown()
+    {
+        if (!m_closeOnInput)
+            return;
+        m_closeOnInput = false;
+        hide();
+        qApp->removeEventFilter(this);
     }
 
 protected:
@@ -278,6 +293,12 @@ int GuiMessenger::ask(const BoxRequest &r)
     box.exec();
     const qsizetype i = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
     return i >= 0 ? r.buttons.at(i) : r.buttons.constFirst();
+}
+
+void GuiMessenger::endStatus()
+{
+    if (g_status)
+        g_status->takeDown();
 }
 
 void GuiMessenger::status(const BoxRequest &r)

@@ -56,6 +56,8 @@ public:
     virtual int ask(const BoxRequest &request) = 0;
     // A status window (D or C). For D it returns after one key press.
     virtual void status(const BoxRequest &request) = 0;
+    // Takes down a C status window that is still shown (the work it announced is done).
+    virtual void endStatus() {}
 };
 
 // The messenger in use (not owned). Without one: the GUI messenger when a QApplication with
@@ -66,6 +68,8 @@ Messenger *setMessenger(Messenger *m);
 
 // Shows the box of the text's code through the messenger and returns its result.
 int msgbox(const QString &text);
+// Takes down the status window that a C box left on screen.
+void endStatus();
 // The box text of a failed store write: the code letter goes in front of the plain text, an S
 // box for a store held by another station, a W box for every other failure.
 QString boxText(const db::StoreError &error);
@@ -87,6 +91,7 @@ public:
     ~GuiMessenger() override;
     int ask(const BoxRequest &request) override;
     void status(const BoxRequest &request) override;
+    void endStatus() override;
 };
 
 } // namespace vm

@@ -92,6 +92,9 @@ vmpreview::vmpreview(const QString &layoutName, report::PageList pages, QWidget 
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     m_screenPrinter = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    // The report's own paper: a landscape layout is previewed on a landscape page.
+    m_screenPrinter->setFullPage(true);
+    m_screenPrinter->setPageLayout(report::pageLayoutOf(m_report));
     m_preview = new QPrintPreviewWidget(m_screenPrinter.get(), this);
     m_preview->setObjectName(QStringLiteral("container"));
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {

@@ -45,7 +45,7 @@ ExportScriptHost &exportHost()
 
 void showPreviewDefault(const ReportJob &job, const report::PageList &pages)
 {
-    report::PreviewWindow w(pages, job.layoutName, job.parent);
+    report::PreviewWindow w(pages, job.title(), job.parent);
     QObject::connect(&w, &report::PreviewWindow::printed, &w, [](bool ok, const QString &error) {
         if (!ok)
             msgbox(tr2("W印表機無法列印:", "WThe printer cannot print:") + error);
@@ -187,6 +187,9 @@ report::RenderOptions reportOptions(int nTotpage)
                    {QStringLiteral("_xmail"), c._xmail},         {QStringLiteral("_xip"), c._xip},
                    {QStringLiteral("_xetitle"), c._xetitle},     {QStringLiteral("_xeaddress1"), c._xeaddress1},
                    {QStringLiteral("_xeaddress2"), c._xeaddress2}, {QStringLiteral("_xtoday"), c._xtoday}};
+    // The places of amounts, prices and ledger amounts, for the layouts that show them so.
+    for (const char *places : {"amount_decimals", "price_decimals", "ledger_amount_decimals"})
+        o.variables.insert(QString::fromLatin1(places), qBound(0, settingNumber(QString::fromLatin1(places), 0), 4));
     for (auto it = runVariables().cbegin(); it != runVariables().cend(); ++it)
         o.variables.insert(it.key(), it.value());
     return o;
@@ -217,6 +220,17 @@ std::optional<report::PageList> ReportJob::render(QString *error) const
     if (!rows)
         return std::nullopt;
     return report::render(layout, *rows, options, error);
+}
+
+QString ReportJob::title() const
+{
+    for (const QWidget *w = parent; w; w = w->parentWidget()) {
+        if (!w->windowTitle().trimmed().isEmpty())
+            return w->windowTitle();
+        if (w->isWindow())
+            break;
+    }
+    return layoutName;
 }
 
 std::optional<ReportJob> prepareReport(const QString &layoutName, const report::RowSource &rows,
@@ -284,6 +298,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
 
     auto job = prepareReport(layout, rows, 0, parent);
     if (!job) {
+        endStatus();
         result.ok = false;
         return result;
     }
@@ -304,6 +319,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
             erasetemp(temp);
         }
         if (pages < 0) {
+            endStatus();
             msgbox(QStringLiteral("W") + tr2("報表格式錯誤:", "Report layout error:") + job->layoutName
                    + QStringLiteral("\r") + error);
             result.ok = false;
@@ -317,10 +333,13 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
     job->options.totalPages = count;
 
     if (mode == 3 && vmpreviewHook()) {
+        // The status window goes as the window that shows the report opens.
+        endStatus();
         vmpreviewHook()(*job);
         return result;
     }
     auto pages = job->render(&error);
+    endStatus();
     if (!pages) {
         msgbox(QStringLiteral("W") + tr2("報表格式錯誤:", "Report layout error:") + job->layoutName
                + QStringLiteral("\r") + error);

@@ -66,6 +66,9 @@ struct ReportJob {
     QWidget *parent = nullptr;
     // Renders every page (nothing, with the reason, when the layout cannot run).
     std::optional<report::PageList> render(QString *error = nullptr) const;
+    // The preview's caption: the caption of the window the report was asked from (the nearest
+    // one with a caption at or above parent), else the layout's name.
+    QString title() const;
 };
 
 // Finds and reads the layout; on failure shows the reason (W box) and gives nothing.

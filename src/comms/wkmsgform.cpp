@@ -11,6 +11,7 @@
 #include "platform/db/datasession.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSqlQuery>
@@ -240,12 +241,32 @@ bool WkmsgForm::eventFilter(QObject *watched, QEvent *event)
             if (auto *key = input<fgetkey>(L(f)); key && watched == key->Text1() && !key->value().trimmed().isEmpty())
                 refreshStaffNames();
     if (event->type() == QEvent::FocusIn && editing() && !master()->eof()) {
+        bool filled = false;
         for (const char *f : kDates)
-            if (watched == input(L(f)) && !master()->value(L(f)).toDate().isValid())
+            if (watched == input(L(f)) && !master()->value(L(f)).toDate().isValid()) {
                 master()->setValue(L(f), app()._xtoday);
+                filled = true;
+            }
         for (const char *f : kTimes)
-            if (watched == input(L(f)) && master()->value(L(f)).toString().trimmed().isEmpty())
+            if (watched == input(L(f)) && master()->value(L(f)).toString().trimmed().isEmpty()) {
                 master()->setValue(L(f), clockTime());
+                filled = true;
+            }
+        // The default shown on entry is selected, so what the clerk types replaces it.
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (filled && box) {
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                m_selectAfterClick = box;
+            QTimer::singleShot(0, box, [box] {
+                if (box->hasFocus())
+                    box->selectAll();
+            });
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_selectAfterClick) {
+        m_selectAfterClick = nullptr;
+        auto *box = static_cast<QLineEdit *>(watched);
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
     }
     return masterform::eventFilter(watched, event);
 }

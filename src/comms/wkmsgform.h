@@ -39,6 +39,8 @@ private:
 
     QHash<QString, QLineEdit *> m_names;
     bool m_adding = false;
+    // The box whose default was filled on a click: selected once the click is over.
+    QObject *m_selectAfterClick = nullptr;
 };
 
 } // namespace vm::comms

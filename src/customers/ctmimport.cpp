@@ -155,6 +155,9 @@ void CustomerImportWindow::buildControls()
     quit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     quit->setIconSize(QSize(32, 32));
     quit->setAutoRaise(true);
+    // No caption on the picture: its name for the tooltip and for screen readers.
+    quit->setToolTip(QStringLiteral("離開"));
+    quit->setAccessibleName(QStringLiteral("離開"));
     connect(quit, &QToolButton::clicked, this, &stdforms::release);
     m_quit = quit;
     buttons->addWidget(quit);
@@ -171,7 +174,9 @@ void CustomerImportWindow::onInit(const QVariantList &)
 
 void CustomerImportWindow::closeRequested()
 {
-    // Only the quit button closes the window.
+    // The window manager's close goes through the quit button, the window's one way out.
+    if (m_quit && m_quit->isEnabled())
+        m_quit->click();
 }
 
 void CustomerImportWindow::showSlot(int slot, const QString &type, int width, int decimals)

@@ -1,12 +1,13 @@
 #include "framework/controls.h"
 
 #include "common/appcontext.h"
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/stdforms.h"
+#include "platform/desktop/opener.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -324,8 +325,9 @@ std::function<void(const QString &)> &fhelp::helpOpener()
     static std::function<void(const QString &)> opener = [](const QString &topic) {
         // The site's help pages are files named by topic in its help folder.
         const QString page = app().programPath(QStringLiteral("help/") + topic + QStringLiteral(".html"));
-        if (QFileInfo::exists(page))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+        if (QFileInfo::exists(page) && !desktop::openFile(page))
+            msgbox(tr2("W說明檔:", "WThe help page: ") + page
+                   + tr2("\r沒有程式開啟此檔案", "\rNo program opened it"));
     };
     return opener;
 }
@@ -381,7 +383,8 @@ QToolButton *fhelp::addImage(const QString &name, const QString &picture)
 
 void fhelp::runCalculator()
 {
-    calculatorLauncher()();
+    if (!calculatorLauncher()())
+        msgbox(tr2("W找不到計算機程式,計算機沒有開啟", "WNo calculator program was found; the calculator did not open"));
 }
 
 void fhelp::showHelp()

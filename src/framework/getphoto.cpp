@@ -1,12 +1,12 @@
 #include "framework/getphoto.h"
 
+#include "common/eprint.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "framework/controls.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
-#include "platform/desktop/opener.h"
 
 #include <QEvent>
 #include <QFile>
@@ -148,7 +148,7 @@ QString getphoto::modifyPicture()
             if (path == m_editing)
                 readBack();
         }))
-        desktop::openFile(path);
+        openWritten(path);
     return path;
 }
 

@@ -34,6 +34,9 @@ bool msmail::send()
     if (!r.ok) {
         // The system's own words, then what went wrong, for whoever sets the mail client up.
         QString text = mailFailureText().mid(1).trimmed();
+        // The file meant for the message stays where it was written.
+        if (!pmailattach.trimmed().isEmpty())
+            text += QLatin1Char('\n') + tr2("附件檔案保留於:", "The attachment stays at: ") + pmailattach.trimmed();
         if (!r.error.isEmpty())
             text += QLatin1Char('\n') + r.error;
         plainBox(text, PlainIcon::Exclamation, {BoxOk}, BoxOk);

@@ -274,7 +274,15 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     }
     case FieldKind::Options: {
         auto *box = new opkey(parent);
+        // A form's choices stand side by side: the group is one input row high.
+        const QList<QRadioButton *> made = box->findChildren<QRadioButton *>();
+        delete box->layout();
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(2, 2, 2, 2);
+        for (QRadioButton *b : made)
+            row->addWidget(b);
         box->setButtonCount(int(f.items.size()));
+        row->addStretch(1);
         for (int i = 0; i < f.items.size(); ++i)
             box->button(i + 1)->setText(f.items.at(i));
         place(label(), box, f.wide);
@@ -507,6 +515,8 @@ void masterform::buildControls()
     }
     for (QHBoxLayout *row : std::as_const(buttonRows))
         row->addStretch(1);
+    // A page with a grid gives the grid all the height it has over its fields.
+    QSet<QWidget *> gridHosts;
     for (int i = 0; i < m_decl.lines.size(); ++i) {
         const LineGridDecl &l = m_decl.lines.at(i);
         if (!l.grid) {
@@ -514,6 +524,7 @@ void masterform::buildControls()
             continue;
         }
         QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
+        gridHosts.insert(host);
         auto *g = new xbrowse(host);
         g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
         g->pbrowselect = l.view;
@@ -524,7 +535,7 @@ void masterform::buildControls()
         m_grids << g;
     }
     for (QWidget *host : hosts)
-        if (host != this && host->layout())
+        if (host != this && host->layout() && !gridHosts.contains(host))
             static_cast<QVBoxLayout *>(host->layout())->addStretch(1);
 
     if (!m_decl.helpTopic.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "framework/controls.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
+#include "framework/gridfit.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
@@ -53,6 +54,7 @@ showgrid::showgrid(QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(25);
     m_grid->verticalHeader()->setFixedWidth(16);   // the record mark, no numbers
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    keepColumnsFitted(m_grid);
     QPalette pal = m_grid->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::AlternateBase, Qt::white);
@@ -99,6 +101,7 @@ QColor showgrid::currentRowColor()
 void showgrid::setModel(QAbstractItemModel *model)
 {
     m_grid->setModel(model);
+    keepColumnsFitted(m_grid);
     if (model && model->rowCount() > 0)
         m_grid->setCurrentIndex(model->index(0, 0));
 }

@@ -6,14 +6,18 @@
 #include "common/rights.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/gridfit.h"
 #include "platform/script/sitescript.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTableView>
 #include <QTextEdit>
 
 namespace vm {
@@ -84,11 +89,34 @@ constexpr RightButton kCommandButtons[] = {{"newbtn", 2}, {"seabtn", 3}, {"editb
 constexpr RightButton kReportButtons[] = {{"prtbtn", 2},    {"prvbtn", 3},    {"trsbtn", 4},
                                           {"prtsetbtn", 5}, {"exportbtn", 6}, {"prgsetbtn", 7}};
 
+// What screen readers are told of a window: a modal one that waits for its answer is a dialog,
+// another window of its own a window, one inside the main window's area a part of it.
+class FormAccessible : public QAccessibleWidget
+{
+public:
+    explicit FormAccessible(stdforms *form) : QAccessibleWidget(form) {}
+    QAccessible::Role role() const override
+    {
+        const auto *form = static_cast<const stdforms *>(widget());
+        if (form->isModalWindow() || (form->isWindow() && form->windowType() == Qt::Dialog))
+            return QAccessible::Dialog;
+        return form->isWindow() ? QAccessible::Window : QAccessible::Client;
+    }
+};
+
+QAccessibleInterface *formAccessible(const QString &, QObject *object)
+{
+    auto *form = qobject_cast<stdforms *>(object);
+    return form ? new FormAccessible(form) : nullptr;
+}
+
 } // namespace
 
 stdforms::stdforms(const QString &formName, QWidget *parent)
     : QWidget(parent), m_formName(formName)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(&formAccessible), true);
+    Q_UNUSED(accessibleInstalled)
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowMinMaxButtonsHint);
@@ -138,6 +166,20 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
         // The remote variant of the opening; no window of this application switches it on.
     }
     onInit(args);
+    // What the opening steps added is not squashed: inside the main window the sub-window is at
+    // least as large as its contents need (a window of its own is kept so by its layout).
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_released) {
+        if (QLayout *l = layout())
+            l->activate();
+        const QSize frame = sub->size() - size();
+        const QSize before = sub->size();
+        QSize want = sub->size().expandedTo(minimumSizeHint() + frame);
+        if (QMdiArea *area = FormFactory::instance().mainArea())   // never beyond the area
+            want = want.boundedTo(area->viewport()->size().expandedTo(sub->size()));
+        sub->resize(want);
+        if (pxytype == 5 && sub->size() != before)
+            place();   // centred at the size it takes
+    }
 }
 
 void stdforms::form1Init()
@@ -453,7 +495,7 @@ void stdforms::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    if (m_opened && !m_plain && !m_closeQueued) {
+    if (m_opened && !m_closeQueued) {
         m_closeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_closeQueued = false;
@@ -465,7 +507,11 @@ void stdforms::closeEvent(QCloseEvent *event)
 
 void stdforms::closeRequested()
 {
-    for (const QString &path : {pcmdmenu + QStringLiteral(".closebtn"), QStringLiteral("Command2")}) {
+    // The command bar's close, a pick list's cancel, then the window's own exit button: the
+    // report bar's, or the picture button of a settings, copy, about or input window.
+    for (const QString &path : {pcmdmenu + QStringLiteral(".closebtn"), QStringLiteral("Command2"),
+                                QStringLiteral("exitbtn"), QStringLiteral("quitbtn"), QStringLiteral("closebtn"),
+                                QStringLiteral("quit"), QStringLiteral("cancel")}) {
         auto *b = qobject_cast<QAbstractButton *>(control(path));
         if (b && b->isEnabled() && !b->isHidden()) {
             b->click();
@@ -504,6 +550,63 @@ void stdforms::showEvent(QShowEvent *event)
     if (m_opened)
         applyRights();
     QWidget::showEvent(event);
+    if (m_opened && !m_keptInside) {
+        m_keptInside = true;
+        keepInsideMainArea();
+        // Once more when the window manager has framed it.
+        QTimer::singleShot(0, this, &stdforms::keepInsideMainArea);
+    }
+}
+
+void stdforms::keepInsideMainArea()
+{
+    QMdiArea *area = FormFactory::instance().mainArea();
+    if (!area || m_released)
+        return;
+    QWidget *frame = this;
+    QRect bounds;
+    QRect r;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        frame = sub;
+        bounds = area->viewport()->rect();
+        r = sub->geometry();
+    } else if (isWindow()) {
+        bounds = QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+        r = frameGeometry();
+    } else {
+        return;   // the main form lies in the area itself
+    }
+    // First wider, as far as the area allows, when a grid cannot show every column's heading
+    // (once more after the new width is laid out: a scroll bar may come or go).
+    for (int pass = 0; pass < 2; ++pass) {
+        if (QLayout *l = frame->layout())
+            l->activate();
+        if (QLayout *l = layout())
+            l->activate();
+        int missing = 0;
+        for (QTableView *t : findChildren<QTableView *>())
+            if (t->isVisibleTo(this))
+                missing = qMax(missing, missingColumnWidth(t));
+        // As far as the area is wide: the window then moves left as far as it must.
+        missing = qMin(missing, bounds.width() - r.width());
+        if (missing <= 0)
+            break;
+        frame->resize(frame->width() + missing, frame->height());
+        r.setWidth(r.width() + missing);
+        if (pxytype == 5) {   // centred: centred again at its new width
+            place();
+            r.moveTopLeft(frame->isWindow() ? frame->frameGeometry().topLeft() : frame->pos());
+        }
+    }
+    QPoint to = r.topLeft();
+    if (r.right() > bounds.right())
+        to.rx() -= r.right() - bounds.right();
+    if (r.bottom() > bounds.bottom())
+        to.ry() -= r.bottom() - bounds.bottom();
+    to.setX(qMax(to.x(), bounds.left()));
+    to.setY(qMax(to.y(), bounds.top()));
+    if (to != r.topLeft())
+        frame->move(frame->pos() + (to - r.topLeft()));
 }
 
 QSize stdforms::sizeHint() const

@@ -168,7 +168,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // A close that the window manager asks for (its close box where it shows one anyway, Alt+F4)
     // goes through the window's own close step: the command bar's close button when it is
-    // enabled, else the cancel button of a pick list. Nothing else closes the window.
+    // enabled, else the cancel button of a pick list, else the window's own exit button (the
+    // report bar's, a settings, copy, about or input window's quit or close). Nothing else
+    // closes the window.
     virtual void closeRequested();
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
@@ -178,6 +180,9 @@ private:
     void form1Init();
     void runSiteScript();
     void place();
+    // Moves the window (its sub-window, or its frame on the desktop) so that it lies inside the
+    // main window's working area, its top left corner first when it is larger.
+    void keepInsideMainArea();
     void runShortcut(const QString &command);
 
     QString m_formName;
@@ -187,6 +192,7 @@ private:
     bool m_released = false;
     bool m_plain = false;
     bool m_closeQueued = false;
+    bool m_keptInside = false;
     QSize m_designSize;
 };
 

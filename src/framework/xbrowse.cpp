@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "framework/bgetkey.h"
 #include "framework/controls.h"
+#include "framework/gridfit.h"
 #include "framework/leaveguard.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
@@ -18,7 +19,6 @@
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -279,6 +279,23 @@ public:
                 leave(i.row());
     }
 
+    // A tick cell ticks on a click anywhere in it, not only on its small box; the space bar ticks
+    // the current one (the base's handling).
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &i) override
+    {
+        const Qt::ItemFlags f = i.flags();
+        if (event->type() == QEvent::MouseButtonRelease && (f & Qt::ItemIsUserCheckable)
+            && (f & Qt::ItemIsEnabled)) {
+            const auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint())) {
+                const bool on = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(i, int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, i);
+    }
+
 protected:
     // Enter commits the cell and moves on: it is a leave like Tab, so the cell's check runs
     // first and a refusal keeps the editor open with what was typed.
@@ -335,6 +352,7 @@ xbrowse::xbrowse(QWidget *parent)
     auto *model = new XColumnsModel(this);
     m_grid->setModel(model);
     m_grid->setItemDelegate(m_delegate);
+    keepColumnsFitted(m_grid);
     m_grid->horizontalHeader()->setFixedHeight(25);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(25);

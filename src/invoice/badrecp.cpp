@@ -143,8 +143,12 @@ void BadrecpForm::lookUpDocument()
         msgbox(QStringLiteral("S此發票號碼未開立"));   // the number can still be saved
         return;
     }
-    if (QLineEdit *box = totalBox())
-        box->setText(d.total.toString(qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4)).rightJustified(14));
+    // The amount in the ledger's places, right-aligned in its box; the box is the 14-character
+    // picture's width, the text carries no padding.
+    if (QLineEdit *box = totalBox()) {
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setText(d.total.toString(qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4)));
+    }
     refreshLookups();
 }
 

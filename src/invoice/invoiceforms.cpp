@@ -16,6 +16,7 @@
 #include "platform/text/decimal.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,7 +125,10 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::FocusIn && m_step)
+        // Focus that comes back from the box's own drop-down is no entry: refilling the list then
+        // would throw away the pick being made.
+        if (e->type() == QEvent::FocusIn && m_step
+            && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
             m_step();
         return false;
     }

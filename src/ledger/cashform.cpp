@@ -55,6 +55,14 @@ int amountDecimals()
     return qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4);
 }
 
+// A line's amount in the places of the ledger's amounts, as the header's totals show them.
+XColumn amountColumn(const char *field, const char *caption, int places)
+{
+    XColumn c(L(field), QString::fromUtf8(caption));
+    c.decimals = places;
+    return c;
+}
+
 XColumn nameColumn(const QString &caption, const char *codeField, const char *table, const char *key,
                    const char *name)
 {
@@ -120,12 +128,12 @@ FormDecl cashDecl()
                                      lookup("seekcosti", "costi", "itemno", "itemn")),
                              nameColumn(QStringLiteral("科目名稱"), "itemno", "costi", "itemno", "itemname"),
                              XColumn(L("rem"), QStringLiteral("摘要說明")),
-                             XColumn(L("tpricea"), QStringLiteral("收入")),
-                             XColumn(L("tpriceb"), QStringLiteral("支出")),
+                             amountColumn("tpricea", "收入", dec),
+                             amountColumn("tpriceb", "支出", dec),
                              XColumn(L("checkno"), QStringLiteral("支票號碼")),
                              XColumn(L("cashdate"), QStringLiteral("兌現日期")),
                              XColumn(L("paybank"), QStringLiteral("付款銀行")),
-                             XColumn(L("amount"), QStringLiteral("票面金額")),
+                             amountColumn("amount", "票面金額", dec),
                              XColumn(L("ctmno"), QStringLiteral("客戶代號"), true,
                                      lookup("seekctm", "ctm", "ctmno", "ctmn")),
                              nameColumn(QStringLiteral("客戶名稱"), "ctmno", "ctm", "ctmno", "ctmname"),

@@ -146,6 +146,12 @@ FormDecl settlementDecl()
         return [places, field](const StayDue &s, const QString &) -> QVariant { return (s.*field).toString(places); };
     };
     const int ad = amountDecimals();
+    // The amounts typed in the grid show with the amounts' places, as every other amount does.
+    const auto amountColumn = [ad](const char *field, const char *caption) {
+        XColumn c{L(field), QString::fromUtf8(caption)};
+        c.decimals = ad;
+        return c;
+    };
     d.lines = {LineGridDecl{L("orcashtra_v"),
                             {{L("salcno"), QStringLiteral("訂房單號")},
                              {L("stayno"), QStringLiteral("住宿單號"), true, stay},
@@ -160,8 +166,8 @@ FormDecl settlementDecl()
                              stayColumn("應收總計", money(ad, &StayDue::tamount)),
                              stayColumn("目前未付",
                                         [ad](const StayDue &s, const QString &) -> QVariant { return s.unpaid().toString(ad); }),
-                             {L("tdis"), QStringLiteral("本次折讓")},
-                             {L("tpay"), QStringLiteral("本次沖帳(含折讓)")}}}};
+                             amountColumn("tdis", "本次折讓"),
+                             amountColumn("tpay", "本次沖帳(含折讓)")}}};
     d.buttons = {
         ButtonDecl{L("cmdsalc"), QStringLiteral("....."), L("orcshsalcsfmt"), 0, "客戶資料查詢", L("salcno")},
         ButtonDecl{L("cmdstay"), QStringLiteral("....."), L("orcshstaysfmt"), 0, "客戶資料查詢", L("stayno")},

@@ -20,10 +20,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -47,9 +49,34 @@ bool chooseTraditionalChineseFont()
     return true;
 }
 
+bool applyQtTranslations()
+{
+    static QList<QTranslator *> installed;
+    if (englishUi()) {
+        for (QTranslator *t : std::as_const(installed)) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        installed.clear();
+        return true;
+    }
+    if (!installed.isEmpty())
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase_zh_TW", "qtdeclarative_zh_TW"}) {
+        auto *t = new QTranslator(qApp);
+        if (t->load(QString::fromLatin1(catalogue), folder) && QCoreApplication::installTranslator(t))
+            installed << t;
+        else
+            delete t;
+    }
+    return !installed.isEmpty();
+}
+
 StartupEnd runApplication(const ApplicationHooks &hooks)
 {
     chooseTraditionalChineseFont();
+    applyQtTranslations();
     schema::registerAll();
     registerShellForms();
     if (hooks.registerAreas)
@@ -104,6 +131,8 @@ StartupEnd runApplication(const ApplicationHooks &hooks)
         return false;
     };
     w.showMainWindow = [&window](const QString &caption) {
+        // The settings are read by now: the interface's language is known.
+        applyQtTranslations();
         window = std::make_unique<MainWindow>();
         window->dress(caption);
         FormFactory::instance().setMainArea(window->area());

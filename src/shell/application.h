@@ -28,4 +28,11 @@ inline constexpr auto kScreenFontFamily = "Noto Sans CJK TC";
 // screens and report layouts ask for. False when the face is not installed (nothing changes).
 bool chooseTraditionalChineseFont();
 
+// Qt's own dialogs and buttons (page set-up, print, file and colour pickers, the standard
+// buttons) speak the interface's language: Qt's Traditional Chinese catalogues from its
+// translations folder are installed while the interface is Chinese and taken out under
+// english_ui. Run again whenever the settings may have changed. False when Chinese is wanted and
+// no catalogue could be loaded.
+bool applyQtTranslations();
+
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settings.h"
 #include "framework/getkey.h"
 #include "platform/db/store.h"
 #include "shell/datacopy.h"
@@ -82,6 +83,8 @@ void datacopyform::buildControls()
     notes->setObjectName(QStringLiteral("notes"));
     auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
     auto *close = pictureButton(this, QStringLiteral("closebtn"), QStringLiteral("vmclose2.bmp"), QStyle::SP_DialogCloseButton);
+    nameButton(ok, tr2("確定", "OK"));
+    nameButton(close, tr2("關閉", "Close"));
     connect(ok, &QPushButton::clicked, this, [this] { runCopy(); });
     connect(close, &QPushButton::clicked, this, [this] { release(); });
     auto *buttons = new QHBoxLayout;

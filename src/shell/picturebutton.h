@@ -21,6 +21,13 @@ inline QPushButton *pictureButton(QWidget *parent, const QString &objectName, co
     return b;
 }
 
+// A picture button's name for the tooltip and for screen readers, since it shows no caption.
+inline void nameButton(QAbstractButton *b, const QString &name)
+{
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+}
+
 } // namespace vm
 
 #include "platform/text/big5.h"

@@ -252,6 +252,8 @@ void advmark::buildControls()
     m_panel->load();
     auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
     auto *quit = pictureButton(this, QStringLiteral("quitbtn"), QStringLiteral("vmquit.bmp"), QStyle::SP_DialogCancelButton);
+    nameButton(ok, tr2("確定", "OK"));
+    nameButton(quit, tr2("離開", "Quit"));
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
     connect(quit, &QPushButton::clicked, this, [this] { release(); });
     auto *buttons = new QHBoxLayout;
@@ -473,6 +475,8 @@ void setmark::buildControls()
 
     auto *ok = pictureButton(this, QStringLiteral("okbtn"), QStringLiteral("vmsure.bmp"), QStyle::SP_DialogOkButton);
     auto *quit = pictureButton(this, QStringLiteral("quitbtn"), QStringLiteral("vmquit.bmp"), QStyle::SP_DialogCancelButton);
+    nameButton(ok, tr2("確定", "OK"));
+    nameButton(quit, tr2("離開", "Quit"));
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
     connect(quit, &QPushButton::clicked, this, [this] { release(); });
     auto *buttons = new QHBoxLayout;

@@ -9,13 +9,10 @@
 #include "platform/script/sitescript.h"
 #include "shell/picturebutton.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
-#include <QProcess>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -102,9 +99,11 @@ void versview::buildControls()
         picture->setScaledContents(true);
     }
     auto *close = pictureButton(this, QStringLiteral("exitbtn"), QStringLiteral("vmexit4.gif"), QStyle::SP_DialogCloseButton);
+    nameButton(close, tr2("關閉", "Close"));
     connect(close, &QPushButton::clicked, this, [this] { release(); });
     auto *adjustButton = pictureButton(this, QStringLiteral("adjbtn"), QStringLiteral("vmadjust.bmp"),
                                        QStyle::SP_FileDialogDetailedView);
+    nameButton(adjustButton, tr2("調整", "Adjust"));
     adjustButton->setVisible(QFile::exists(app().programPath(QStringLiteral("sysinit.set"))));
     connect(adjustButton, &QPushButton::clicked, this, [this] { adjust(); });
     auto *buttons = new QHBoxLayout;
@@ -123,9 +122,7 @@ bool versview::openWeb()
     const QString url = address(QStringLiteral("about_web_address"));
     if (url.isEmpty())
         return true;
-    const QString program = desktop::openCommand().trimmed();
-    const bool ok = program.isEmpty() ? QDesktopServices::openUrl(QUrl::fromUserInput(url))
-                                      : QProcess::startDetached(program, {url});
+    const bool ok = desktop::openUrl(url);
     if (!ok)
         msgbox(QStringLiteral("W網路無法連接或網路未設定完成,請洽硬體管理人員"));
     return ok;

@@ -333,6 +333,18 @@ void TestRoomSearch::listShowsTypeColumnsAndPrices()
     // A new search clears the ticks.
     click(w->button(L("querybtn")));
     QVERIFY(w->tickedRows().isEmpty());
+    // A click anywhere in the 選 cell ticks it, and again unticks it; the space bar ticks the
+    // current row's.
+    QTableView *table = w->grid()->Grid1();
+    const QRect cell = table->visualRect(m->index(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QCOMPARE(w->tickedRows(), QList<int>{2});
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.center().y()));
+    QVERIFY(w->tickedRows().isEmpty());
+    table->setFocus();
+    table->setCurrentIndex(m->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Space);
+    QCOMPARE(w->tickedRows(), QList<int>{0});
 }
 
 // ---- take-over --------------------------------------------------------------------------------

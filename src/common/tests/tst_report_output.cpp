@@ -110,6 +110,7 @@ private Q_SLOTS:
     void printWholeOrRange();
     void reportOverBufferedView();
     void conversionWindowHook();
+    void previewTakesStatusDown();
     void missingLayout();
     void exportScript_data();
     void exportScript();
@@ -198,6 +199,37 @@ void TestReportOutput::pageCounting()
     QCOMPARE(m_site->messenger().texts().first(), QStringLiteral("C報表資料整理中,請稍後!...."));
     // The printed counting run leaves no file behind.
     QCOMPARE(QDir(app().tempFolder()).entryList(QDir::Files).size(), 0);
+}
+
+// The "please wait" window is gone when the preview opens, and the preview bears the caption of
+// the window that asked for the report (the layout's name only for a caller without one).
+void TestReportOutput::previewTakesStatusDown()
+{
+    report::ListRowSource src(rows(), fields());
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("訂房單列印"));
+    auto *button = new QWidget(&window);
+    struct Seen { bool statusShown; QString title; };
+    QList<Seen> seen;
+    setPreviewHook([&](const ReportJob &job, const report::PageList &) {
+        seen << Seen{m_site->messenger().statusShown(), job.title()};
+    });
+    setVmpreviewHook([&](const ReportJob &job) {
+        seen << Seen{m_site->messenger().statusShown(), job.title()};
+    });
+    for (int mode : {2, 3}) {
+        int nTotpage = 0;
+        QVERIFY(xReport2(mode, "rpsample", 0, 0, {}, src, &nTotpage, button).ok);
+    }
+    int nTotpage = 0;
+    QVERIFY(xReport2(2, "rpsample", 0, 0, {}, src, &nTotpage, nullptr).ok);
+    QCOMPARE(m_site->messenger().count(QLatin1Char('C')), 3);
+    QCOMPARE(seen.size(), 3);
+    for (const Seen &s : seen)
+        QVERIFY(!s.statusShown);
+    QCOMPARE(seen.at(0).title, QStringLiteral("訂房單列印"));
+    QCOMPARE(seen.at(1).title, QStringLiteral("訂房單列印"));
+    QCOMPARE(seen.at(2).title, QStringLiteral("rpsample"));
 }
 
 void TestReportOutput::otherModesDoNothing()

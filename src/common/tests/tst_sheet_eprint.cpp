@@ -344,11 +344,16 @@ private Q_SLOTS:
                                   + QStringLiteral("李四,-3\r\n").toUtf8());
         QTRY_COMPARE(opened(), path);
 
-        // No program to open it with: the file stays and the user is told where it is.
-        vm::desktop::setOpenCommand(m_site->filePath(QStringLiteral("no-such-program")));
-        const QString again = vm::exportRawCsv(vm::TableRows::fromModel(model));
-        QVERIFY(QFile::exists(again));
-        QCOMPARE(m_site->messenger().texts(), QStringList{QStringLiteral("W無法開啟檔案:") + again});
+        // No program to open it with, or one that gives up at once as xdg-open does for a type it
+        // knows no program for: the file stays and the user is told where it is.
+        for (const QString &program : {m_site->filePath(QStringLiteral("no-such-program")), QStringLiteral("false")}) {
+            m_site->messenger().clear();
+            vm::desktop::setOpenCommand(program);
+            const QString again = vm::exportRawCsv(vm::TableRows::fromModel(model));
+            QVERIFY(QFile::exists(again));
+            QCOMPARE(m_site->messenger().texts(),
+                     QStringList{QStringLiteral("W檔案已寫入:") + again + QStringLiteral("\r沒有程式開啟此檔案,請以其他程式開啟")});
+        }
     }
 
 private:

@@ -167,6 +167,16 @@ private Q_SLOTS:
         QCOMPARE(m_window->container()->pageCount(), 3);
     }
 
+    // The preview shows the report on its own paper: a landscape layout on a landscape page.
+    void paperFollowsLayout()
+    {
+        QCOMPARE(m_window->container()->orientation(), QPageLayout::Portrait);
+        vm::report::PageList wide = m_pages;
+        wide.setPageSize(QSizeF(297, 210), true);
+        vm::vmpreview landscape(QStringLiteral("rpstay"), wide);
+        QCOMPARE(landscape.container()->orientation(), QPageLayout::Landscape);
+    }
+
     void optionsDialogProposals_data()
     {
         QTest::addColumn<QString>("target");

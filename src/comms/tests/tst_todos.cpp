@@ -234,6 +234,39 @@ private slots:
         w->release();
     }
 
+    // An empty 預計完成 shows the working date on entry, selected: a typed date replaces it, by
+    // mouse click and by Tab alike.
+    void defaultOnEntryIsReplaced_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("click") << true;
+        QTest::newRow("tab") << false;
+    }
+    void defaultOnEntryIsReplaced()
+    {
+        QFETCH(bool, byMouse);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        auto f = openTodo();
+        f->commands()->add();
+        auto *box = qobject_cast<QLineEdit *>(f->input(QStringLiteral("pshipdate")));
+        QVERIFY(box);
+        if (byMouse) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 4, box->height() / 2));
+        } else {
+            box->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY(box->hasFocus());
+        QTRY_VERIFY(!box->text().trimmed().isEmpty());
+        QTRY_COMPARE(box->selectedText(), box->text());
+        const QString typed = QStringLiteral("115.12.29");
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text().trimmed(), typed);
+        leave(box);
+        QCOMPARE(f->master()->value(QStringLiteral("pshipdate")).toDate(), QDate(2026, 12, 29));
+        f->commands()->undo();
+    }
+
     // The to-do finders: the browse on T00042 after a re-sort, the quick find, the search by
     // subject, by the staff who entered (not the handler), a 20-byte typed number cut to 10.
     void finders()

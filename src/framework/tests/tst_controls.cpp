@@ -204,6 +204,10 @@ void TestControls::helpStrip()
     QTest::mouseClick(h.findChild<QPushButton *>(QStringLiteral("cacul")), Qt::LeftButton);
     QTest::mouseClick(h.findChild<QAbstractButton *>(QStringLiteral("Image1")), Qt::LeftButton);
     QCOMPARE(calculators, 2);
+    // No calculator to start: the clerk is told so.
+    fhelp::calculatorLauncher() = [] { return false; };
+    QTest::mouseClick(h.findChild<QPushButton *>(QStringLiteral("cacul")), Qt::LeftButton);
+    QCOMPARE(m_site->messenger().texts().last(), QStringLiteral("W找不到計算機程式,計算機沒有開啟"));
 
     fhelp::helpOpener() = opener;
     fhelp::calculatorLauncher() = launcher;

@@ -97,6 +97,14 @@ void tst_mailimage::mailButtonFailure()
         QCOMPARE(r.caption, QString("Message window"));
     }
     QVERIFY(!m_site->site.messenger().texts().contains("The transfer is complete!"));
+    // A written attachment that no client took: the clerk is told where it stays.
+    const QString kept = rec.folder() + "/kept.pdf";
+    QFile f(kept);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    button->pmailattach = kept;
+    QVERIFY(!button->send());
+    QVERIFY(m_site->site.messenger().requests().last().text.contains("The attachment stays at: " + kept));
     setMailCommand(QString());
 }
 

@@ -256,7 +256,8 @@ private Q_SLOTS:
         QFETCH(int, xytype);
         QFETCH(bool, inArea);
         QMdiArea area;
-        area.resize(1000, 700);
+        // Room for the window as large as its contents need, so every anchor keeps it inside.
+        area.resize(1400, 900);
         area.show();
         FormFactory::instance().setMainArea(&area);
         AppContext &c = app();

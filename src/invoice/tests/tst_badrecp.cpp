@@ -120,7 +120,7 @@ void tst_badrecp::voiding()
     QCOMPARE(f->pcondflag(), 2);
     QCOMPARE(s.column("SELECT recpno || ':' || datadate FROM badrecp"), QStringList{number + ":2026-03-06"});
     QTEST(s.marks(), "marks");
-    QTEST(f->totalBox()->text().trimmed(), "total");
+    QTEST(f->totalBox()->text(), "total");
 
     // Deleting the voided row takes the mark back, in the same transaction.
     s.messenger().answer(BoxYes);

@@ -451,6 +451,19 @@ void TstInvoiceForms::lettersList()
     QCOMPARE(shown, (QStringList{QStringLiteral("QW"), QStringLiteral("AB")}));
     typeText(letters->lineEdit(), QStringLiteral("MN"));   // letters in no list are taken
     QCOMPARE(f->master()->value(QStringLiteral("rphead3")).toString(), QStringLiteral("MN"));
+    // A pick from the drop-down (Alt+Down, Down, Enter) fills the box and the record.
+    auto *duplicate = f->input<QComboBox>(QStringLiteral("rphead2"));
+    duplicate->lineEdit()->setFocus();
+    QTRY_VERIFY(duplicate->lineEdit()->hasFocus());
+    QCOMPARE(duplicate->count(), 1);
+    QTest::keyClick(duplicate->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(duplicate->view()->isVisible());
+    QTest::keyClick(duplicate->view(), Qt::Key_Down);
+    QTest::keyClick(duplicate->view(), Qt::Key_Return);
+    QTRY_VERIFY(!duplicate->view()->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(duplicate->currentText(), QStringLiteral("ZX"));
+    QCOMPARE(f->master()->value(QStringLiteral("rphead2")).toString().trimmed(), QStringLiteral("ZX"));
     f->release();
 }
 

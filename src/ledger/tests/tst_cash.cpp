@@ -221,6 +221,10 @@ void tst_cash::totalsPicture()
     auto *box = qobject_cast<QLineEdit *>(f->input(QStringLiteral("tpricea")));
     QVERIFY(box);
     QCOMPARE(box->text(), summed);
+    // The lines show their amounts in the same places as the totals.
+    const int places = decimals.toInt();
+    const QString line = QStringLiteral("1234567") + (places ? QStringLiteral(".") + QString(places, QLatin1Char('0')) : QString());
+    QCOMPARE(f->lineGrid(1)->Grid1()->model()->index(0, 4).data().toString(), line);
     box->setFocus();
     box->selectAll();
     typeText(box, typed);
@@ -307,8 +311,11 @@ void tst_cash::itemList()
             QCOMPARE(showSeek(QLatin1String(picker), QString(), at.x(), at.y()), QStringLiteral("NOSHOW"));
             if (QLatin1String(picker) == QLatin1String("seekcosti"))
                 QVERIFY2((centre - middle).manhattanLength() <= 2, picker);
-            else
-                QCOMPARE(topLeft, stdforms::unitsToPixels(at.x(), at.y()).transposed());
+            else {   // at its anchor, kept inside the working area
+                const QPoint anchor = stdforms::unitsToPixels(at.x(), at.y()).transposed();
+                const QPoint origin = area.viewport()->mapToGlobal(QPoint(0, 0));
+                QCOMPARE(topLeft, QPoint(qMax(anchor.x(), origin.x()), qMax(anchor.y(), origin.y())));
+            }
         }
     FormFactory::instance().setMainArea(nullptr);
 }

@@ -99,7 +99,9 @@ private slots:
     void perItem();
     void monthly_data();
     void monthly();
+    void printsToPdf_data();
     void printsToPdf();
+    void monthlyPrintsTheShownYear();
 };
 
 void tst_ledgerreports::balanceLists_data()
@@ -194,9 +196,22 @@ void tst_ledgerreports::monthly()
     QCOMPARE(t.columns().size(), 14);
 }
 
+void tst_ledgerreports::printsToPdf_data()
+{
+    QTest::addColumn<QString>("decimals");   // ledger_amount_decimals
+    QTest::addColumn<QString>("income");
+    QTest::addColumn<QString>("notShown");
+    QTest::newRow("two places") << "2" << "1,234.50" << "1,235";
+    QTest::newRow("whole dollars") << "0" << "1,235" << "1,234.50";
+}
+
 void tst_ledgerreports::printsToPdf()
 {
+    QFETCH(QString, decimals);
+    QFETCH(QString, income);
+    QFETCH(QString, notShown);
     StoreSite s;
+    setSetting("ledger_amount_decimals", decimals);
     registerLedger();
     report::installDefaultLayouts(reportFolder());
     setSetting("date_format", "2");
@@ -219,8 +234,38 @@ void tst_ledgerreports::printsToPdf()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     printer.setOutputFileName(QString());
     const QString text = test::pdfText(pdf);
-    QVERIFY2(text.contains(QStringLiteral("房租收入")) && text.contains(QStringLiteral("1,234.50"))
-                 && text.contains(QStringLiteral("34.50")),
+    // The amounts in the ledger's places, as the ledger's screens show them.
+    QVERIFY2(text.contains(QStringLiteral("房租收入")) && text.contains(income) && !text.contains(notShown),
+             qPrintable(text + s.messenger().texts().join('|')));
+    w->release();
+    delete w.data();
+}
+
+// The monthly analysis heads its page with the year as the site's dates show it (the Taiwan year
+// 115, not the four-digit value the layout is handed), its amounts in the ledger's places.
+void tst_ledgerreports::monthlyPrintsTheShownYear()
+{
+    StoreSite s;
+    registerLedger();
+    report::installDefaultLayouts(reportFolder());
+    setSetting("ledger_amount_decimals", "2");
+    app()._xtoday = QDate(2026, 12, 27);
+    s.add("costi", {{"itemno", "A"}, {"itemname", "房租收入"}});
+    voucher(s, "V1", "2026-03-01", {{"A", "1234.50", "0"}});
+    const QString pdf = QDir(s.site.path()).filePath(QStringLiteral("pycashi.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    stdforms *f = FormFactory::instance().create("pycashi");
+    QVERIFY(f);
+    f->open({6, 11}, "pycashi");
+    QPointer<reportwindow> w = qobject_cast<reportwindow *>(f);
+    QVERIFY(w);
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    const QString text = test::pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("年度: 115")) && !text.contains(QStringLiteral("0115"))
+                 && text.contains(QStringLiteral("1,234.50")),
              qPrintable(text + s.messenger().texts().join('|')));
     w->release();
     delete w.data();

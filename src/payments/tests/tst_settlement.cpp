@@ -203,6 +203,10 @@ void TestSettlement::allocation()
         got << f->lines()->value(r, QStringLiteral("tdis")).value<Decimal>().toString() + QLatin1Char('/')
                    + f->lines()->value(r, QStringLiteral("tpay")).value<Decimal>().toString();
     QCOMPARE(got, lines);
+    // The grid shows them in the amounts' places (none here), as every other amount.
+    QAbstractItemModel *grid = f->lineGrid(1)->Grid1()->model();
+    QCOMPARE(grid->index(0, 8).data().toString() + QLatin1Char('/') + grid->index(0, 9).data().toString(),
+             lines.first());
     QCOMPARE(f->master()->value(QStringLiteral("tottpay")).value<Decimal>(), Decimal(allocated));
     QCOMPARE(f->master()->value(QStringLiteral("totpay")).value<Decimal>(), Decimal(cash + allowance));
 }

@@ -166,7 +166,12 @@ struct Reader {
         else
             return fail(where, QStringLiteral("不明的對齊方式 \"%1\"").arg(align));
         it.wrap = flag(o, "wrap", where, false);
-        it.decimals = whole(o, "decimals", where, -1);
+        // A number of places, or the name of the run's variable that holds them (a decimals
+        // setting such as "amount_decimals").
+        if (o.value(QLatin1String("decimals")).isString())
+            it.decimalsFrom = o.value(QLatin1String("decimals")).toString();
+        else
+            it.decimals = whole(o, "decimals", where, -1);
         if (it.decimals > 4)
             return fail(where, QStringLiteral("小數位數最多 4 位"));
         it.thousands = flag(o, "thousands", where, false);

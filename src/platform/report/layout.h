@@ -19,6 +19,7 @@
 //         "text": "...", "field": "name", "expression": "js", "file": "logo.png",
 //         "font": "big" or {...}, "align": "left"|"center"|"right", "wrap": false,
 //         "decimals": 2, "thousands": true,                          numbers
+//         ("decimals": "amount_decimals": the places the run's variable of that name holds)
 //         "aggregate": "sum"|"count"|"avg"|"min"|"max", "reset": "report"|"page"|<group level>,
 //         "name": "total",                      a total's value as a variable of the band's expressions
 //         "pen": 0.2, "fill": "#e0e0e0"}                              lines and boxes
@@ -62,6 +63,7 @@ struct Item {
     Qt::Alignment align = Qt::AlignLeft;
     bool wrap = false;
     int decimals = -1;     // -1: as the value is
+    QString decimalsFrom;  // else the variable of the run that holds the places (0 to 4)
     bool thousands = false;
     Aggregate aggregate = Aggregate::None;
     int reset = 0;         // 0 report, -1 page, n >= 1 group level n

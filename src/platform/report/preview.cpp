@@ -19,14 +19,8 @@ PreviewWindow::PreviewWindow(const PageList &pages, const QString &title, QWidge
 {
     setObjectName(QStringLiteral("reportPreview"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("報表預覽") : title);
-    QSizeF mm = pages.pageSize();
-    const bool landscape = mm.width() > mm.height();
-    if (landscape)
-        mm.transpose();
     m_printer->setFullPage(true);
-    m_printer->setPageLayout(QPageLayout(QPageSize(mm, QPageSize::Millimeter),
-                                         landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(), QPageLayout::Millimeter));
+    m_printer->setPageLayout(pageLayoutOf(pages));
 
     auto *bar = new QToolBar(this);
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);

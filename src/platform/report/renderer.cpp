@@ -455,10 +455,14 @@ void Run::drawBand(const PBand &b, double x0, double y0)
             op.kind = PageOp::Text;
             if (it.kind == ItemKind::Text) {
                 op.text = it.text;
-            } else if (pi.acc >= 0) {
-                op.text = formatValue(QVariant::fromValue(accValue(pi)), it.decimals, it.thousands, O.dateFormat);
             } else {
-                op.text = formatValue(itemValue(pi), it.decimals, it.thousands, O.dateFormat);
+                int places = it.decimals;
+                if (!it.decimalsFrom.isEmpty())
+                    places = O.variables.contains(it.decimalsFrom)
+                                 ? qBound(0, O.variables.value(it.decimalsFrom).toInt(), 4)
+                                 : -1;
+                const QVariant value = pi.acc >= 0 ? QVariant::fromValue(accValue(pi)) : itemValue(pi);
+                op.text = formatValue(value, places, it.thousands, O.dateFormat);
             }
             if (op.text.isEmpty())
                 continue;

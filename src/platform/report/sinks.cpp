@@ -130,15 +130,6 @@ bool fixPdfFile(const QString &file)
     return f.write(pdf) == size;
 }
 
-QPageLayout layoutOf(const PageList &pages)
-{
-    QSizeF mm = pages.pageSize();
-    const bool landscape = mm.width() > mm.height();
-    if (landscape)
-        mm.transpose();
-    return QPageLayout(QPageSize(mm, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-}
 
 bool paintRange(const PageList &pages, QPagedPaintDevice &device, const QList<int> &range,
                 QString *error, const std::function<bool()> &newPage)
@@ -165,6 +156,16 @@ bool paintRange(const PageList &pages, QPagedPaintDevice &device, const QList<in
 
 } // namespace
 
+QPageLayout pageLayoutOf(const PageList &pages)
+{
+    QSizeF mm = pages.pageSize();
+    const bool landscape = mm.width() > mm.height();
+    if (landscape)
+        mm.transpose();
+    return QPageLayout(QPageSize(mm, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 bool printPages(const PageList &pages, QPrinter &printer, int from, int to, const QString &docName,
                 QString *error)
 {
@@ -172,7 +173,7 @@ bool printPages(const PageList &pages, QPrinter &printer, int from, int to, cons
     if (range.isEmpty())
         return true;
     printer.setFullPage(true);
-    printer.setPageLayout(layoutOf(pages));
+    printer.setPageLayout(pageLayoutOf(pages));
     printer.setPrintRange(QPrinter::AllPages);
     if (!docName.isEmpty())
         printer.setDocName(docName);
@@ -207,7 +208,7 @@ bool writePdf(const PageList &pages, const QString &file, int from, int to, cons
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(600);
-        writer.setPageLayout(layoutOf(pages));
+        writer.setPageLayout(pageLayoutOf(pages));
         writer.setCreator(QStringLiteral("vmerp_or"));
         if (!title.isEmpty())
             writer.setTitle(title);

@@ -5,6 +5,7 @@
 #include "platform/report/pagelist.h"
 
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 
 class QPrinter;
@@ -14,6 +15,10 @@ namespace vm::report {
 // The report writer's current printer: every print of the program goes there until another is
 // chosen. Made on first use (the system's default printer).
 QPrinter &currentPrinter();
+
+// The paper of the report as a printer takes it: its size, with the orientation of the layout
+// (a page wider than high is landscape), no margins.
+QPageLayout pageLayoutOf(const PageList &pages);
 
 // Prints pages from..to to the printer without any dialog. The printer takes the report's paper
 // size and orientation; pages outside the report are skipped (a range wholly outside prints

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QtTest>
 
 using namespace vm;
@@ -120,6 +121,47 @@ class tst_settingsforms : public QObject
 
 private slots:
     void initTestCase() { registerShellForms(); }
+
+    // The picture buttons show no caption: each has its name as tooltip and for screen readers,
+    // and the modal windows tell screen readers they are dialogs.
+    void pictureButtonsNamed_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("names");
+        const QStringList settings{QStringLiteral("okbtn"), QStringLiteral("quitbtn")};
+        const QStringList copy{QStringLiteral("okbtn"), QStringLiteral("closebtn")};
+        QTest::newRow("system settings") << QStringLiteral("setmark") << settings << QStringList{"確定", "離開"};
+        QTest::newRow("module settings") << QStringLiteral("advmark") << settings << QStringList{"確定", "離開"};
+        QTest::newRow("backup") << QStringLiteral("pbackup") << copy << QStringList{"確定", "關閉"};
+        QTest::newRow("restore") << QStringLiteral("preduce") << copy << QStringList{"確定", "關閉"};
+        QTest::newRow("about") << QStringLiteral("versview") << QStringList{"exitbtn", "adjbtn"}
+                               << QStringList{"關閉", "調整"};
+    }
+    void pictureButtonsNamed()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, names);
+        test::StoreSite site;
+        QPointer<stdforms> w = FormFactory::instance().create(form);
+        QVERIFY(w);
+        w->open();
+        for (int i = 0; i < buttons.size(); ++i) {
+            auto *b = w->findChild<QAbstractButton *>(buttons.at(i));
+            QVERIFY2(b, qPrintable(buttons.at(i)));
+            QCOMPARE(b->toolTip(), names.at(i));
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), names.at(i));
+        }
+        // A modal window is a dialog; the module settings open inside the main window.
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(w.data());
+        QVERIFY(window);
+        QCOMPARE(window->role() == QAccessible::Dialog, w->isModalWindow());
+        w->release();
+        delete w.data();
+    }
 
     // The maintenance pad's bars and the module settings bar reach these windows.
     void menuBars()

@@ -25,6 +25,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -451,6 +456,37 @@ private Q_SLOTS:
         QVERIFY(chooseTraditionalChineseFont());
         QCOMPARE(QFontInfo(QApplication::font()).family(), QString::fromLatin1(kScreenFontFamily));
         QCOMPARE(QFontInfo(QFont(QStringLiteral("細明體"))).family(), QString::fromLatin1(kScreenFontFamily));
+    }
+
+    // Qt's own dialogs follow the interface's language: Chinese, and back to English under
+    // english_ui.
+    void qtDialogsInInterfaceLanguage()
+    {
+        auto cancelText = [] {
+            QMessageBox box;
+            return box.addButton(QMessageBox::Cancel)->text();
+        };
+        auto pageSetupLabels = [] {
+            QPrinter printer;
+            QPageSetupDialog dialog(&printer);
+            QStringList texts;
+            for (const QLabel *l : dialog.findChildren<QLabel *>())
+                texts << l->text();
+            for (const QGroupBox *g : dialog.findChildren<QGroupBox *>())
+                texts << g->title();
+            return texts.join(QLatin1Char('|'));
+        };
+        setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
+        QVERIFY(applyQtTranslations());
+        QCOMPARE(cancelText(), QStringLiteral("取消"));
+        const QString chinese = pageSetupLabels();
+        QVERIFY2(chinese.contains(QStringLiteral("方向")), qPrintable(chinese));
+        setSetting(QStringLiteral("english_ui"), QStringLiteral("!"));
+        QVERIFY(applyQtTranslations());
+        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+        QVERIFY(pageSetupLabels().contains(QStringLiteral("Orientation")));
+        setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
+        QVERIFY(applyQtTranslations());
     }
 
     // A start that cannot go on says what is wrong and what to do, and ends as a failure.

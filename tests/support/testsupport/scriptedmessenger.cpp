@@ -46,6 +46,7 @@ void ScriptedMessenger::clear()
     m_answers.clear();
     m_texts.clear();
     m_requests.clear();
+    m_statusShown = false;
 }
 
 int ScriptedMessenger::ask(const BoxRequest &request)
@@ -74,6 +75,7 @@ void ScriptedMessenger::status(const BoxRequest &request)
 {
     m_texts << request.original;
     m_requests << request;
+    m_statusShown = request.code == QLatin1Char('C');
 }
 
 } // namespace vm::test

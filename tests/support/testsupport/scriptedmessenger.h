@@ -40,14 +40,19 @@ public:
     int count(QChar code) const;
     void clear();
 
+    // A C status window is on screen: shown and not taken down since.
+    bool statusShown() const { return m_statusShown; }
+
     int ask(const BoxRequest &request) override;
     void status(const BoxRequest &request) override;
+    void endStatus() override { m_statusShown = false; }
 
 private:
     QQueue<int> m_answers;
     QStringList m_texts;
     QList<BoxRequest> m_requests;
     Messenger *m_previous = nullptr;
+    bool m_statusShown = false;
 };
 
 } // namespace vm::test

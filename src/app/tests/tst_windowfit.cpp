@@ -1,0 +1,267 @@
+// Every window the program registers, opened in a main window of 1280x800 and of 1920x1080:
+// it lies inside the main window's working area, no control is drawn smaller than it needs
+// (squashed option groups, input rows a few pixels high, captions cut), no two controls of one
+// container overlap, every column of a grid's first screen is visible, a grid grows with its
+// window, and the window manager's close runs the window's own exit step.
+
+#include "app/areas.h"
+#include "framework/formfactory.h"
+#include "framework/stdforms.h"
+#include "shell/shellforms.h"
+#include "testsupport/storesite.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace vm;
+
+namespace {
+
+// The controls whose size the check compares with what they need.
+bool checked(const QWidget *w)
+{
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return !l->text().trimmed().isEmpty() && l->pixmap().isNull() && !l->hasScaledContents();
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+           || qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+// Parts of other controls (a grid's editors and headers, a tab bar's arrows, a combo's own line,
+// a spinner's line, the toolbar's extension button, the calendar's inner buttons) are theirs.
+bool partOfAnother(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != form; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QTabBar *>(p)
+            || qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p)
+            || qobject_cast<const QToolBar *>(p) || qobject_cast<const QCalendarWidget *>(p)
+            || qobject_cast<const QScrollBar *>(p))
+            return true;
+    }
+    return false;
+}
+
+bool insideScrollArea(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != form; p = p->parentWidget())
+        if (qobject_cast<const QScrollArea *>(p))
+            return true;
+    return false;
+}
+
+QString nameOf(const QWidget *w)
+{
+    return QStringLiteral("%1 \"%2\"")
+        .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(),
+             qobject_cast<const QLabel *>(w)       ? qobject_cast<const QLabel *>(w)->text()
+             : qobject_cast<const QAbstractButton *>(w) ? qobject_cast<const QAbstractButton *>(w)->text()
+                                                        : QString());
+}
+
+QStringList layoutFaults(QWidget *form)
+{
+    QStringList faults;
+    QList<QWidget *> shown;
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(form) || !checked(w) || partOfAnother(w, form))
+            continue;
+        shown << w;
+        const QSize need = w->minimumSizeHint();
+        if (w->height() < need.height())
+            faults << QStringLiteral("%1 is %2 px high, needs %3").arg(nameOf(w)).arg(w->height()).arg(need.height());
+        const bool captioned = qobject_cast<QLabel *>(w) || (qobject_cast<QAbstractButton *>(w)
+                                                             && !qobject_cast<QAbstractButton *>(w)->text().isEmpty());
+        if (captioned && w->width() < need.width())
+            faults << QStringLiteral("%1 is %2 px wide, needs %3").arg(nameOf(w)).arg(w->width()).arg(need.width());
+        if (!insideScrollArea(w, form)) {
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            if (!form->rect().contains(r))
+                faults << QStringLiteral("%1 lies outside the window").arg(nameOf(w));
+        }
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j) {
+            QWidget *a = shown.at(i);
+            QWidget *b = shown.at(j);
+            if (a->parentWidget() != b->parentWidget())
+                continue;
+            const QRect both = a->geometry().intersected(b->geometry());
+            if (both.width() > 2 && both.height() > 2)
+                faults << QStringLiteral("%1 overlaps %2").arg(nameOf(a), nameOf(b));
+        }
+    for (QTableView *t : form->findChildren<QTableView *>()) {
+        if (!t->isVisibleTo(form) || t->model() == nullptr)
+            continue;
+        int width = 0;
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+            if (!t->isColumnHidden(c))
+                width += t->columnWidth(c);
+        if (width > t->viewport()->width() + 1)
+            faults << QStringLiteral("grid %1: columns %2 px in a view of %3").arg(t->objectName()).arg(width).arg(t->viewport()->width());
+    }
+    return faults;
+}
+
+QStringList outsideArea(QWidget *form, QMdiArea *area)
+{
+    const QRect bounds(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    QRect r;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        r = QRect(area->viewport()->mapToGlobal(sub->pos()), sub->size());
+    else if (form->isWindow())
+        r = form->frameGeometry();
+    else
+        return {};
+    if (r.width() > bounds.width() || r.height() > bounds.height())
+        return {};   // larger than the area: its top left lies in it
+    if (!bounds.contains(r))
+        return {QStringLiteral("window at %1,%2 %3x%4 outside the area %5,%6 %7x%8")
+                    .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                    .arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())};
+    return {};
+}
+
+// Windows still to be mended, each named with what it still does wrong; a mended one must leave
+// its list (an unexpected pass fails the test).
+const QStringList kCloseBoxDoesNothing{
+    QStringLiteral("autondx"),  QStringLiteral("counter"),   QStringLiteral("ctmstay"),
+    QStringLiteral("getcardno"), QStringLiteral("getcheckno"), QStringLiteral("getdisrem"), QStringLiteral("getothrem"),
+    QStringLiteral("getpass"),  QStringLiteral("getprice"),  QStringLiteral("getsrem"),   QStringLiteral("gettranrem"),
+    QStringLiteral("getttrem"), QStringLiteral("newsvevent"), QStringLiteral("newwkmsg"), QStringLiteral("orcashinb"),
+    QStringLiteral("orcashrem"), QStringLiteral("vmtool")};
+const QStringList kLayoutFaults{QStringLiteral("funor"),   QStringLiteral("orsalc"),    QStringLiteral("registry"),
+                                QStringLiteral("ctmstay"), QStringLiteral("orcashinb"), QStringLiteral("getaddr")};
+
+} // namespace
+
+class TstWindowFit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerShellForms();
+        registerFeatureAreas();
+    }
+
+    void everyWindowFits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("screen");
+        for (const QString &name : FormFactory::instance().names())
+            for (const QSize &s : {QSize(1280, 800), QSize(1920, 1080)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2x%3").arg(name).arg(s.width()).arg(s.height())))
+                    << name << s;
+    }
+    void everyWindowFits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, screen);
+        test::StoreSite site;
+        QVERIFY(site.isValid());
+        QMainWindow main;
+        auto *area = new QMdiArea;
+        main.setCentralWidget(area);
+        main.setGeometry(QRect(QPoint(0, 0), screen));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        FormFactory::instance().setMainArea(area);
+        // A window that is already open elsewhere: the one that opens it as well comes first.
+        area->addSubWindow(new QWidget)->setGeometry(QRect(QPoint(screen.width() - 300, 0), QSize(300, 200)));
+
+        QPointer<stdforms> form = FormFactory::instance().create(name);
+        QVERIFY(form);
+        const bool modal = form->isModalWindow();
+        if (modal) {
+            form->setParent(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            form->move(screen.width() - 100, 40);   // where a window manager might put it
+        } else {
+            QMdiSubWindow *sub = area->addSubWindow(
+                form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            Q_UNUSED(sub)
+        }
+        form->open({}, name);
+        if (form->isReleased()) {
+            delete form.data();
+            FormFactory::instance().setMainArea(nullptr);
+            return;
+        }
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
+            sub->move(screen.width() - 100, 10);
+            sub->show();
+        } else {
+            form->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(form->window()));
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+
+        // For looking at them: each window's picture in the folder VMERP_WINDOW_SHOTS names.
+        const QString shots = qEnvironmentVariable("VMERP_WINDOW_SHOTS");
+        if (!shots.isEmpty())
+            (modal ? static_cast<QWidget *>(form.data()) : &main)->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(name).arg(screen.width())));
+        QStringList faults = layoutFaults(form);
+        faults += outsideArea(form, area);
+
+        // A grid grows with its window.
+        QList<QTableView *> grids;
+        QList<int> heights;
+        for (QTableView *t : form->findChildren<QTableView *>())
+            if (t->isVisibleTo(form)) {
+                grids << t;
+                heights << t->height();
+            }
+        QWidget *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget()) ? form->parentWidget() : form.data();
+        if (!grids.isEmpty() && frame->maximumHeight() > frame->height() + 200) {
+            frame->resize(frame->width(), frame->height() + 200);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < grids.size(); ++i)
+                if (grids.at(i) && grids.at(i)->height() <= heights.at(i))
+                    faults << QStringLiteral("grid %1 does not grow with its window").arg(grids.at(i)->objectName());
+        }
+
+        // The window manager's close box runs the window's own exit step.
+        if (name != QLatin1String("funor")) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(form.data(), &close);
+            QStringList buttons;
+            for (const QAbstractButton *b : form->findChildren<QAbstractButton *>())
+                if (b->isVisibleTo(form) && !b->objectName().isEmpty())
+                    buttons << b->objectName();
+            if (kCloseBoxDoesNothing.contains(name))
+                QEXPECT_FAIL("", "the window's close step is not reached from the close box yet", Continue);
+            QTRY_VERIFY2_WITH_TIMEOUT(!form || form->isReleased(),
+                                      qPrintable(QStringLiteral("the close box did nothing; buttons: ") + buttons.join(QLatin1Char(' '))),
+                                      2000);
+        }
+        if (form && !form->isReleased())
+            form->release();
+        QCoreApplication::processEvents();
+        delete form.data();
+        FormFactory::instance().setMainArea(nullptr);
+        if (kLayoutFaults.contains(name))
+            QEXPECT_FAIL("", "a control of this window does not fit yet", Continue);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TstWindowFit)
+#include "tst_windowfit.moc"

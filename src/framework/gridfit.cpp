@@ -1,0 +1,174 @@
+#include "framework/gridfit.h"
+
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+
+namespace vm {
+
+namespace {
+
+const char kWanted[] = "vmWantedColumnWidths";
+const char kFitter[] = "vmColumnFitter";
+
+struct Widths {
+    QList<int> wanted;
+    QList<int> least;
+};
+
+int headingWidth(QTableView *grid, int c)
+{
+    QHeaderView *h = grid->horizontalHeader();
+    const QString text = grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return QFontMetrics(h->font()).horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+}
+
+// The widest of the first rows' texts in the column.
+int valuesWidth(QTableView *grid, int c)
+{
+    QAbstractItemModel *m = grid->model();
+    const QFontMetrics fm(grid->font());
+    const int pad = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+    int widest = 0;
+    for (int r = 0; r < qMin(m->rowCount(), 30); ++r) {
+        const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            widest = qMax(widest, fm.horizontalAdvance(text) + pad);
+    }
+    return widest;
+}
+
+Widths widthsOf(QTableView *grid)
+{
+    Widths w;
+    QAbstractItemModel *m = grid->model();
+    const QList<int> set = grid->property(kWanted).value<QList<int>>();
+    const int n = m ? m->columnCount() : 0;
+    for (int c = 0; c < n; ++c) {
+        if (grid->isColumnHidden(c)) {
+            w.wanted << 0;
+            w.least << 0;
+            continue;
+        }
+        const int heading = headingWidth(grid, c);
+        int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
+        if (wanted == 0)
+            wanted = qMax(heading, valuesWidth(grid, c));
+        w.wanted << wanted;
+        w.least << qMin(wanted, heading);
+    }
+    return w;
+}
+
+// The widths the window gave: those not at the header's default, taken once.
+void rememberSetWidths(QTableView *grid)
+{
+    QAbstractItemModel *m = grid->model();
+    const int n = m ? m->columnCount() : 0;
+    QList<int> set = grid->property(kWanted).value<QList<int>>();
+    if (set.size() == n)
+        return;
+    set.clear();
+    QHeaderView *h = grid->horizontalHeader();
+    for (int c = 0; c < n; ++c)
+        set << (h->sectionSize(c) != h->defaultSectionSize() ? h->sectionSize(c) : 0);
+    grid->setProperty(kWanted, QVariant::fromValue(set));
+}
+
+class ColumnFitter : public QObject
+{
+public:
+    explicit ColumnFitter(QTableView *grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName(QString::fromLatin1(kFitter));
+        grid->installEventFilter(this);
+        connectModel();
+    }
+
+    void connectModel()
+    {
+        if (m_model)
+            disconnect(m_model, nullptr, this, nullptr);
+        m_model = m_grid->model();
+        if (QAbstractItemModel *m = m_model) {
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
+            connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        // At once as the grid shows or changes size, so clicks land on the columns drawn.
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && m_grid && m_grid->isVisible())
+            fitColumns(m_grid);
+        return false;
+    }
+
+private:
+    void later()
+    {
+        if (m_queued)
+            return;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            if (m_grid && m_grid->isVisible())
+                fitColumns(m_grid);
+        });
+    }
+
+    QPointer<QTableView> m_grid;
+    QPointer<QAbstractItemModel> m_model;
+    bool m_queued = false;
+};
+
+} // namespace
+
+void fitColumns(QTableView *grid)
+{
+    rememberSetWidths(grid);
+    const Widths w = widthsOf(grid);
+    int wanted = 0, least = 0;
+    for (int c = 0; c < w.wanted.size(); ++c) {
+        wanted += w.wanted.at(c);
+        least += w.least.at(c);
+    }
+    const int room = grid->viewport()->width();
+    QHeaderView *h = grid->horizontalHeader();
+    for (int c = 0; c < w.wanted.size(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        int width = w.wanted.at(c);
+        if (wanted > room && wanted > least)
+            width = w.least.at(c) + (w.wanted.at(c) - w.least.at(c)) * qMax(0, room - least) / (wanted - least);
+        h->resizeSection(c, width);
+    }
+}
+
+int missingColumnWidth(QTableView *grid)
+{
+    rememberSetWidths(grid);
+    const Widths w = widthsOf(grid);
+    int least = 0;
+    for (int l : w.least)
+        least += l;
+    return qMax(0, least - grid->viewport()->width());
+}
+
+void keepColumnsFitted(QTableView *grid)
+{
+    if (!grid)
+        return;
+    if (QObject *f = grid->findChild<QObject *>(QString::fromLatin1(kFitter), Qt::FindDirectChildrenOnly))
+        static_cast<ColumnFitter *>(f)->connectModel();   // the grid may have another model now
+    else
+        new ColumnFitter(grid);
+}
+
+} // namespace vm
