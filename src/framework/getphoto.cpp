@@ -7,6 +7,7 @@
 #include "framework/controls.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
+#include "platform/desktop/opener.h"
 
 #include <QEvent>
 #include <QFile>

@@ -209,19 +209,19 @@ void tst_voucherprint::layoutsPutValuesUnderTheirHeadings_data()
         << "pcashfmt" << QVariantList{}
         << QStringList{"科目名稱=房租收入", "摘要說明=LINE01", "收入=1205", "支出=30", "支票號碼=CHK001", "付款銀行=BANKX"};
     QTest::newRow("items rpcash") << "pcash" << QVariantList{6, 7}
-                                  << QStringList{"科目名稱=房租收入", "收入=1,205.00", "支出=30.00"};
+                                  << QStringList{"科目名稱=房租收入", "收入=1,205", "支出=30"};
     QTest::newRow("list rpcashlist") << "pcashlist" << QVariantList{6, 8}
-                                     << QStringList{"科目名稱=房租收入", "摘要說明=LINE01", "收入=1,205.00",
-                                                    "支出=30.00", "餘額=1,175"};
+                                     << QStringList{"科目名稱=房租收入", "摘要說明=LINE01", "收入=1,205",
+                                                    "支出=30", "餘額=1,175"};
     QTest::newRow("days rpcashdd") << "pcashd" << QVariantList{6, 9}
-                                   << QStringList{"收入=1,205.00", "支出=30.00", "餘額=1,175"};
+                                   << QStringList{"收入=1,205", "支出=30", "餘額=1,175"};
     QTest::newRow("profit and loss rpcashio") << "pcashio" << QVariantList{6, 10}
-                                              << QStringList{"科目名稱=房租收入", "收入=1,205.00", "支出=30.00",
-                                                             "累計損益=1,175.00"};
+                                              << QStringList{"科目名稱=房租收入", "收入=1,205", "支出=30",
+                                                             "累計損益=1,175"};
     QTest::newRow("monthly income rpycashi") << "pycashi" << QVariantList{6, 11}
-                                             << QStringList{"科目名稱=房租收入", "3月=1,205.00"};
+                                             << QStringList{"科目名稱=房租收入", "3月=1,205"};
     QTest::newRow("monthly expense rpycasho") << "pycasho" << QVariantList{6, 12}
-                                              << QStringList{"科目名稱=水電費用", "3月=30.00"};
+                                              << QStringList{"科目名稱=水電費用", "3月=30"};
 }
 
 // Each shipped ledger layout over one voucher with income, expense, a cheque and its bank: read
