@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     deposit.appendValues({{QStringLiteral("orpno"), args.at(3)}, {QStringLiteral("salcno"), args.at(4)},
                           {QStringLiteral("cashpay"), QVariant::fromValue(amount)},
                           {QStringLiteral("totpay"), QVariant::fromValue(amount)}});
-    if (!vm::payments::moveDeposit(store.connection(), {}, {args.at(4), amount})
+    if (!vm::payments::moveDeposit(store.connection(), {}, {args.at(4), amount}).ok
         || !deposit.flush(BufferedView::WriteMode::Forced) || !tx.commit())
         return 5;
     return 0;

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
                          {QStringLiteral("totpay"), hundred}});
     lines.appendValues({{QStringLiteral("cashino"), args.at(3)}, {QStringLiteral("stayno"), args.at(4)},
                         {QStringLiteral("tpay"), hundred}});
-    if (!vm::payments::moveBalances(store.connection(), QString(), &header, &lines).isEmpty()
+    if (!vm::payments::moveBalances(store.connection(), QString(), &header, &lines).ok
         || !header.flush(BufferedView::WriteMode::Forced) || !lines.flush(BufferedView::WriteMode::Forced) || !tx.commit())
         return 5;
     return 0;
