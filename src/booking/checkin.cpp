@@ -4,6 +4,7 @@
 
 #include "booking/stayrules.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
@@ -18,11 +19,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 Decimal dec(const db::BufferedView *v, int row, const char *field)
 {

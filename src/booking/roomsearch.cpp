@@ -6,6 +6,7 @@
 #include "booking/occupancy.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/controls.h"
 #include "framework/shapes.h"
 #include "masterdata/pricekind.h"
@@ -21,11 +22,6 @@ namespace vm::booking {
 namespace {
 
 using text::Decimal;
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const QString kRange = QStringLiteral("pchoice1");
 

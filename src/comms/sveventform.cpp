@@ -1,5 +1,6 @@
 #include "comms/sveventform.h"
 
+#include "common/shorthand.h"
 #include "comms/messagenumbering.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -20,11 +21,6 @@
 namespace vm::comms {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 KeyInputProps staffLookup()
 {

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/rights.h"
+#include "common/shorthand.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
 #include "platform/db/datasession.h"
@@ -26,11 +27,6 @@
 namespace vm::customers {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QSqlDatabase storeConnection()
 {

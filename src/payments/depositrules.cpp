@@ -3,6 +3,7 @@
 #include "payments/depositrules.h"
 
 #include "common/ledgerposting.h"
+#include "common/shorthand.h"
 #include "payments/balances.h"
 #include "platform/db/schema.h"
 #include "platform/db/values.h"
@@ -13,11 +14,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 Decimal fromStore(const QVariant &v)
 {

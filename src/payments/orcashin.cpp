@@ -8,6 +8,7 @@
 #include "common/numbering.h"
 #include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/binding.h"
 #include "framework/docsave.h"
@@ -33,11 +34,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QVariant dec(Decimal d)
 {

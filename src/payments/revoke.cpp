@@ -8,6 +8,7 @@
 #include "common/numbering.h"
 #include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
@@ -27,11 +28,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // The booking's columns shown as they are stored, in the order of the first five boxes.
 const char *const kShownOfBooking[] = {"ctmno", "ctmname", "datadate", "tel1", "mobtel"};

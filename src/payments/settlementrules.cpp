@@ -1,5 +1,6 @@
 #include "payments/settlementrules.h"
 
+#include "common/shorthand.h"
 #include "payments/balances.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/big5.h"
@@ -10,11 +11,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 Decimal num(const QVariant &stored)
 {

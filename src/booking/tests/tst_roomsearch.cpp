@@ -2,6 +2,7 @@
 // over a booking form's buffers, avair2 over a stay buffer), the take-over of both windows, and
 // the booking-record queries orderr / orderr2.
 
+#include "common/shorthand.h"
 #include "stayfixture.h"
 
 #include "booking/bookingrecords.h"
@@ -26,11 +27,6 @@ using namespace vm::booking;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QDate kFirst(2026, 12, 21);
 const QDate kLast(2026, 12, 23);
