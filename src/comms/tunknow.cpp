@@ -12,13 +12,13 @@
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/leaveguard.h"
+#include "framework/picturebutton.h"
 #include "framework/textget.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
-#include "shell/picturebutton.h"
 
 #include <QDateTime>
 #include <QGridLayout>

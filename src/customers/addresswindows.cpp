@@ -6,9 +6,9 @@
 #include "common/shorthand.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
+#include "framework/picturebutton.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
-#include "shell/picturebutton.h"
 
 #include <QCheckBox>
 #include <QDir>

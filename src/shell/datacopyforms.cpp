@@ -3,9 +3,9 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "framework/getkey.h"
+#include "framework/picturebutton.h"
 #include "platform/db/store.h"
 #include "shell/datacopy.h"
-#include "shell/picturebutton.h"
 
 #include <QApplication>
 #include <QDir>
