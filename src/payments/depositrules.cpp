@@ -2,8 +2,8 @@
 
 #include "payments/depositrules.h"
 
-#include "common/ledgerposting.h"
 #include "common/shorthand.h"
+#include "ledger/posting.h"
 #include "payments/balances.h"
 #include "platform/db/schema.h"
 #include "platform/db/values.h"

@@ -3,7 +3,6 @@
 #include "payments/orcashin.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -16,6 +15,7 @@
 #include "framework/getkey.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
+#include "ledger/posting.h"
 #include "payments/balances.h"
 #include "payments/settlementrules.h"
 #include "platform/db/bufferedview.h"

@@ -3,7 +3,6 @@
 #include "payments/orprepay.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -15,6 +14,7 @@
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/stextbox.h"
+#include "ledger/posting.h"
 #include "payments/balances.h"
 #include "payments/depositrules.h"
 #include "platform/db/bufferedview.h"

@@ -3,7 +3,6 @@
 #include "payments/revoke.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -13,6 +12,7 @@
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
 #include "framework/stextbox.h"
+#include "ledger/posting.h"
 #include "payments/balances.h"
 #include "payments/depositrules.h"
 #include "payments/recordlock.h"
