@@ -2,6 +2,7 @@
 
 #include "payments/depositrules.h"
 
+#include "booking/checkin.h"
 #include "common/shorthand.h"
 #include "ledger/posting.h"
 #include "payments/balances.h"
@@ -31,18 +32,8 @@ QVariant toStore(const char *table, const char *field, Decimal d)
 
 QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay, Decimal h)
 {
-    QList<Decimal> shares;
-    Decimal given;
-    for (int i = 0; i < lineAmounts.size(); ++i) {
-        if (i == lineAmounts.size() - 1) {
-            shares << orpay - given;
-            break;
-        }
-        const Decimal share = h.isZero() ? Decimal() : (orpay * lineAmounts.at(i) / h).round(0);
-        shares << share;
-        given += share;
-    }
-    return shares;
+    // The check-in spreads a booking's deposit over its stays by the same rule.
+    return booking::depositShares(lineAmounts, orpay, h);
 }
 
 db::QueryResult spreadorpay(const QSqlDatabase &db, const QString &salcno)
