@@ -1,6 +1,7 @@
 #include "booking/bookingrecords.h"
 
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -11,15 +12,6 @@
 #include <QSqlQuery>
 
 namespace vm::booking {
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 QString waitListedName(const QString &name)
 {

@@ -2,17 +2,13 @@
 
 #include "booking/bookingsearch.h"
 
+#include "common/shorthand.h"
 #include "framework/shapes.h"
 #include "platform/db/bufferedview.h"
 
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const QList<QPair<QString, QStringList>> &codeTexts()
 {

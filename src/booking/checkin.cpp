@@ -4,8 +4,10 @@
 
 #include "booking/stayrules.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/queryresult.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -18,11 +20,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 Decimal dec(const db::BufferedView *v, int row, const char *field)
 {
@@ -78,11 +75,12 @@ CheckinResult checkIn(const QSqlDatabase &db, const db::BufferedView *header, co
 
     QString idno;
     if (!ctmno.trimmed().isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT idno FROM ctm WHERE ctmno = ? ORDER BY _id LIMIT 1"));
-        q.addBindValue(ctmno.trimmed());
-        if (q.exec() && q.next())
-            idno = q.value(0).toString();
+        // A customer file that cannot be read fails the run rather than leave the id blank.
+        const db::QueryResult c =
+            db::runQuery(db, QStringLiteral("SELECT idno FROM ctm WHERE ctmno = ? ORDER BY _id LIMIT 1"), {ctmno.trimmed()});
+        if (!c.ok)
+            return result;
+        idno = c.value(QStringLiteral("idno")).toString();
     }
 
     QList<Decimal> amounts;

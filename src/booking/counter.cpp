@@ -7,6 +7,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
@@ -42,11 +43,6 @@ namespace vm::booking {
 namespace {
 
 using text::Decimal;
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 bool taiwanYears()
 {

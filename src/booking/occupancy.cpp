@@ -1,6 +1,7 @@
 #include "booking/occupancy.h"
 
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -16,11 +17,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const char *const kTypeFields[] = {"hstname", "listprice", "eprice", "hoprice", "addprice"};
 

@@ -5,7 +5,9 @@
 #include "booking/bookingrecords.h"
 #include "booking/occupancy.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/controls.h"
 #include "framework/shapes.h"
 #include "masterdata/pricekind.h"
@@ -14,6 +16,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/trim.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace vm::booking {
@@ -21,11 +24,6 @@ namespace vm::booking {
 namespace {
 
 using text::Decimal;
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const QString kRange = QStringLiteral("pchoice1");
 
@@ -212,15 +210,18 @@ bool FreeRoomWindow::takeIntoBooking(const QDate &first, const QDate &last)
     // booking number and the line's key (spkno), so that line and its key stay as they are, and
     // the new lines take keys after every key given so far.
     const QString booking = text::trimRight(head->value(L("salcno")).toString());
-    const auto namedByStay = [&](int row) {
-        if (booking.isEmpty())
+    // The keys of the lines stays were made from, read before anything goes: a failed read keeps
+    // every line as it is.
+    QSet<int> stayKeys;
+    if (!booking.isEmpty()) {
+        const db::QueryResult made = db::runQuery(
+            lines->database(), L("SELECT DISTINCT spkno FROM stay WHERE rtrim(salcno) = ?"), {booking});
+        if (shownAsFailed(L("stay"), made))
             return false;
-        QSqlQuery q(lines->database());
-        q.prepare(L("SELECT 1 FROM stay WHERE rtrim(salcno) = ? AND spkno = ? LIMIT 1"));
-        q.addBindValue(booking);
-        q.addBindValue(lines->value(row, L("pkno")).toInt());
-        return q.exec() && q.next();
-    };
+        for (const QVariantMap &row : made.rows)
+            stayKeys.insert(row.value(L("spkno")).toInt());
+    }
+    const auto namedByStay = [&](int row) { return stayKeys.contains(lines->value(row, L("pkno")).toInt()); };
     int highestKept = 0;
     bool keptAny = false;
     for (int r = lines->rowCount() - 1; r >= 0; --r) {

@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -30,11 +31,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 Decimal decOf(const db::BufferedView *v, const char *field)
 {

@@ -2,6 +2,7 @@
 
 #include "common/numbering.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "masterdata/pricekind.h"
 #include "platform/db/bufferedview.h"
@@ -12,11 +13,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // A number column read back from the store, which keeps it scaled by 10^places.
 Decimal num(const QSqlQuery &q, int column, int places)

@@ -4,6 +4,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
@@ -25,11 +26,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QString blanks(int n)
 {

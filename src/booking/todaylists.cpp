@@ -1,6 +1,7 @@
 #include "booking/todaylists.h"
 
 #include "booking/occupancy.h"
+#include "common/shorthand.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -11,11 +12,6 @@
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // A row covers the day: start empty or on or before it, end on or after it.
 const char *const kCovers = "(%1.stdate = '' OR %1.stdate <= :day) AND %1.enddate <> '' AND %1.enddate >= :day";

@@ -4,6 +4,7 @@
 
 #include "booking/todaylists.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/formfactory.h"
 #include "framework/shapes.h"
 #include "platform/db/bufferedview.h"
@@ -17,11 +18,6 @@ namespace {
 
 using Kind = TodayWindow::Kind;
 using text::Decimal;
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const QString kDate = QStringLiteral("qdate");
 

@@ -1,5 +1,7 @@
 #include "comms/addmsg.h"
 
+#include "common/readfailure.h"
+#include "common/staffname.h"
 #include "comms/messagenumbering.h"
 #include "comms/quickmessage.h"
 #include "common/appcontext.h"
@@ -10,13 +12,13 @@
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/leaveguard.h"
+#include "framework/picturebutton.h"
 #include "framework/textget.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
-#include "shell/picturebutton.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -132,10 +134,9 @@ void addmsg::showStaffName()
     const QString no = m_staff->value().trimmed();
     if (no.isEmpty())
         return;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(no);
-    m_staffName->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
+    const db::QueryResult r = readStaffName(database(), no);
+    shownAsFailed(QStringLiteral("sales"), r);
+    m_staffName->setText(r.value(QStringLiteral("salesname")).toString());
 }
 
 QString addmsg::stored(const char *field) const

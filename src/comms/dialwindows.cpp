@@ -4,9 +4,9 @@
 #include "common/appcontext.h"
 #include "customers/customerrules.h"
 #include "framework/formfactory.h"
+#include "framework/picturebutton.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
-#include "shell/picturebutton.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/staffname.h"
 #include "framework/fgetkey.h"
 #include "framework/formdecl.h"
 #include "framework/formfactory.h"
@@ -51,17 +52,6 @@ QString u(const char *s)
 QSqlDatabase storeDb()
 {
     return db::Store::current() ? db::Store::current()->connection() : QSqlDatabase();
-}
-
-QString staffNameOf(const QSqlDatabase &db, const QString &code)
-{
-    const QString no = code.trimmed();
-    if (no.isEmpty())
-        return QString();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(no);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
 int wholeOf(const QVariant &v)
@@ -227,7 +217,7 @@ void openlist::query()
             if (c == 0) {
                 item->setCheckState(wholeOf(row.value(source)) == 1 ? Qt::Checked : Qt::Unchecked);
             } else if (source.startsWith(QLatin1String("@name:"))) {
-                item->setText(staffNameOf(database(), row.value(source.mid(6)).toString()));
+                item->setText(staffNameOrBlank(database(), row.value(source.mid(6)).toString()));
             } else if (source.startsWith(QLatin1String("@memo:"))) {
                 item->setText(text::big5Left(row.value(source.mid(6)).toString(), 100));
             } else {
@@ -547,7 +537,7 @@ QStringList roweditor::edited() const
 void roweditor::refreshName(const QString &field)
 {
     if (QLineEdit *name = m_names.value(field))
-        name->setText(staffNameOf(database(), m_values.value(field).toString()));
+        name->setText(staffNameOrBlank(database(), m_values.value(field).toString()));
 }
 
 void roweditor::copyCustomer()

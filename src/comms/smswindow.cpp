@@ -3,8 +3,8 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/getkey.h"
+#include "framework/picturebutton.h"
 #include "framework/textget.h"
-#include "shell/picturebutton.h"
 #include "shell/settingswindows.h"
 #include "shell/smsgateway.h"
 

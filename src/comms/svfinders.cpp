@@ -1,5 +1,6 @@
 #include "comms/svfinders.h"
 
+#include "common/staffname.h"
 #include "framework/formdecl.h"
 #include "framework/shapes.h"
 #include "platform/db/bufferedview.h"
@@ -15,17 +16,6 @@ namespace {
 SeekColumn col(const char *field, const char *caption)
 {
     return SeekColumn{QString::fromLatin1(field), QString::fromUtf8(caption)};
-}
-
-QString staffName(const QSqlDatabase &db, const QString &salesno)
-{
-    const QString no = salesno.trimmed();
-    if (no.isEmpty())
-        return QString();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(no);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
 // The first bytes of a memo, as a column shows them.
@@ -51,7 +41,7 @@ void registerMessageFinders()
 {
     SeekColumn staff{QString(), QStringLiteral("人員名稱")};
     staff.value = [](const db::BufferedView &v, int row) {
-        return QVariant(staffName(v.database(), v.value(row, QStringLiteral("salesno")).toString()));
+        return QVariant(staffNameOrBlank(v.database(), v.value(row, QStringLiteral("salesno")).toString()));
     };
 
     SeekDef seek;
@@ -105,7 +95,7 @@ void registerMessageFinders()
     brs.key = QStringLiteral("tradeno");
     SeekColumn pagedStaff{QString(), QStringLiteral("人員名稱")};
     pagedStaff.rowValue = [](const QVariantHash &r) {
-        return QVariant(staffName(db::Store::current() ? db::Store::current()->connection() : QSqlDatabase(),
+        return QVariant(staffNameOrBlank(db::Store::current() ? db::Store::current()->connection() : QSqlDatabase(),
                                   r.value(QStringLiteral("salesno")).toString()));
     };
     brs.columns = {col("tradeno", "留言單號"), col("tradedate", "留言日期"), col("ctmname", "客戶名稱"),

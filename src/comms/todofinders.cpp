@@ -1,5 +1,6 @@
 #include "comms/todofinders.h"
 
+#include "common/staffname.h"
 #include "framework/formdecl.h"
 #include "framework/shapes.h"
 #include "platform/db/bufferedview.h"
@@ -23,10 +24,7 @@ SeekColumn staffNameOf(const char *field)
         const QString no = v.value(row, f).toString().trimmed();
         if (no.isEmpty())
             return QVariant(QString());
-        QSqlQuery q(v.database());
-        q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(no);
-        return QVariant(q.exec() && q.next() ? q.value(0).toString() : QString());
+        return QVariant(staffNameOrBlank(v.database(), no));
     };
     return c;
 }

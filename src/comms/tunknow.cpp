@@ -1,5 +1,7 @@
 #include "comms/tunknow.h"
 
+#include "common/readfailure.h"
+#include "common/staffname.h"
 #include "comms/messagenumbering.h"
 #include "comms/quickmessage.h"
 #include "comms/telephony.h"
@@ -12,13 +14,13 @@
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/leaveguard.h"
+#include "framework/picturebutton.h"
 #include "framework/textget.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
-#include "shell/picturebutton.h"
 
 #include <QDateTime>
 #include <QGridLayout>
@@ -163,10 +165,9 @@ void tunknow::showStaffName()
         m_staffName->clear();
         return;
     }
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT \"salesname\" FROM \"sales\" WHERE \"salesno\" = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(no);
-    m_staffName->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
+    const db::QueryResult r = readStaffName(database(), no);
+    shownAsFailed(QStringLiteral("sales"), r);
+    m_staffName->setText(r.value(QStringLiteral("salesname")).toString());
 }
 
 void tunknow::findCustomer()
@@ -176,13 +177,16 @@ void tunknow::findCustomer()
                                           m_inputs[3]->text());
     if (chosen.isEmpty())
         return;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT \"ctmno\", \"ctmname\", \"tel1\", \"addressc\" FROM \"ctm\" WHERE \"ctmno\" = ? "
-                             "ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(chosen);
-    if (q.exec() && q.next())
-        for (int i = 0; i < 4; ++i)
-            m_inputs[i]->setText(q.value(i).toString());
+    const db::QueryResult r = db::runQuery(
+        database(),
+        QStringLiteral("SELECT \"ctmno\", \"ctmname\", \"tel1\", \"addressc\" FROM \"ctm\" WHERE \"ctmno\" = ? "
+                       "ORDER BY \"_id\" LIMIT 1"),
+        {chosen});
+    if (shownAsFailed(QStringLiteral("ctm"), r) || !r.found())
+        return;
+    const char *const shown[] = {"ctmno", "ctmname", "tel1", "addressc"};
+    for (int i = 0; i < 4; ++i)
+        m_inputs[i]->setText(r.value(QString::fromLatin1(shown[i])).toString());
 }
 
 void tunknow::clearInputs()
@@ -246,10 +250,10 @@ void tunknow::addCustomer()
         return;
     }
     const QString exists = QStringLiteral("S 此客戶已存在,請改點加入電話群組");
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM \"ctm\" WHERE \"ctmno\" = ? LIMIT 1"));
-    q.addBindValue(ctmno);
-    if (q.exec() && q.next()) {
+    const db::QueryResult found = db::runQuery(database(), QStringLiteral("SELECT 1 FROM \"ctm\" WHERE \"ctmno\" = ? LIMIT 1"), {ctmno});
+    if (shownAsFailed(QStringLiteral("ctm"), found))
+        return;
+    if (found.found()) {
         msgbox(exists);
         return;
     }

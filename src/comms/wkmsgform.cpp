@@ -1,5 +1,8 @@
 #include "comms/wkmsgform.h"
 
+#include "common/readfailure.h"
+#include "common/shorthand.h"
+#include "common/staffname.h"
 #include "comms/messagenumbering.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
@@ -21,11 +24,6 @@
 namespace vm::comms {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const char *const kStaff[] = {"tsalesno", "salesno", "chsalesno"};
 const char *const kDates[] = {"tradedate", "rcdate", "pshipdate", "okdate"};
@@ -222,15 +220,9 @@ void WkmsgForm::refreshStaffNames()
         if (!box)
             continue;
         const QString no = master()->eof() ? QString() : master()->value(L(f)).toString().trimmed();
-        QString name;
-        if (!no.isEmpty()) {
-            QSqlQuery q(master()->database());
-            q.prepare(L("SELECT salesname FROM sales WHERE salesno = ? ORDER BY \"_id\" LIMIT 1"));
-            q.addBindValue(no);
-            if (q.exec() && q.next())
-                name = q.value(0).toString();
-        }
-        box->setText(name);
+        const db::QueryResult r = readStaffName(master()->database(), no);
+        shownAsFailed(L("sales"), r);
+        box->setText(r.value(L("salesname")).toString());
     }
 }
 

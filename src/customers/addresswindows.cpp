@@ -3,11 +3,12 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/rights.h"
+#include "common/shorthand.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
+#include "framework/picturebutton.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
-#include "shell/picturebutton.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,11 +27,6 @@
 namespace vm::customers {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 QSqlDatabase storeConnection()
 {

@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/cmdmenu.h"
 #include "framework/fgetkey.h"
 #include "framework/fpointer.h"
@@ -24,11 +25,6 @@ namespace vm::invoice {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const QString kCaption = QStringLiteral("發票作廢作業處理");
 

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/xreport2.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
@@ -28,11 +29,6 @@ namespace vm::invoice {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const db::TableDef *def(const char *name)
 {

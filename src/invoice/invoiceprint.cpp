@@ -5,6 +5,7 @@
 #include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/xreport2.h"
 #include "framework/adjustwindows.h"
 #include "framework/fgetkey.h"
@@ -36,11 +37,6 @@ namespace vm::invoice {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // One row of a table as typed values, read through the registry's field list.
 QVariantMap readRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &value)

@@ -1,5 +1,6 @@
 #include "invoice/invoicerun.h"
 
+#include "common/shorthand.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 
@@ -11,11 +12,6 @@ namespace vm::invoice {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 const char *table(DocumentKind k)
 {

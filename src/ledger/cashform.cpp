@@ -8,6 +8,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/cmdmenu.h"
 #include "framework/cmdmenu2.h"
@@ -42,11 +43,6 @@ namespace vm::ledger {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 constexpr int kRemBytes = 50;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The income and expense ledger: the item list, the voucher form with its finders, the voucher
 // and receipt prints and the ledger reports. The postings of other documents are in
-// common/ledgerposting.h; the voucher rules without widgets in ledger/voucherrules.h.
+// ledger/posting.h; the voucher rules without widgets in ledger/voucherrules.h.
 
 namespace vm {
 

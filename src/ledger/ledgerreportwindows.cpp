@@ -5,6 +5,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/formfactory.h"
 #include "framework/stextbox.h"
 #include "ledger/cashform.h"
@@ -14,11 +15,6 @@
 namespace vm::ledger {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 ReportDecl base(const char *name, const char *title, const char *layout)
 {

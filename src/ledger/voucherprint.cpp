@@ -3,6 +3,7 @@
 #include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/xreport2.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
@@ -23,11 +24,6 @@ namespace vm::ledger {
 using text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 int amountDecimals()
 {

@@ -16,6 +16,7 @@
 #include "framework/reportwindow.h"
 #include "framework/shapes.h"
 #include "framework/stextbox.h"
+#include "masterdata/lookups.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
@@ -825,25 +826,22 @@ FormDecl goodsDecl()
 void registerGoodsWindows()
 {
     registerShape<GoodsForm>(kGoods);
-    SeekDef seek{QStringLiteral("seekgood"), QStringLiteral("品項查詢視窗"), QStringLiteral("goods_sv"),
-                 {{kKey, QStringLiteral("品項代號")},
-                  {QString(), QStringLiteral("品項名稱/品項規格"),
-                   [](const db::BufferedView &v, int row) -> QVariant {
-                       return v.value(row, QStringLiteral("goodname")).toString().trimmed() + QLatin1Char(' ')
-                           + v.value(row, QStringLiteral("spec")).toString().trimmed();
-                   }},
-                  {QStringLiteral("unit"), QStringLiteral("單位")}},
-                 520};
-    registerSeekWindow(seek);
+    MasterLookups m{kGoods, kKey};
+    m.picker = {QStringLiteral("seekgood"), QStringLiteral("品項查詢視窗"), QStringLiteral("goods_sv"),
+                {{kKey, QStringLiteral("品項代號")},
+                 {QString(), QStringLiteral("品項名稱/品項規格"),
+                  [](const db::BufferedView &v, int row) -> QVariant {
+                      return v.value(row, QStringLiteral("goodname")).toString().trimmed() + QLatin1Char(' ')
+                          + v.value(row, QStringLiteral("spec")).toString().trimmed();
+                  }},
+                 {QStringLiteral("unit"), QStringLiteral("單位")}},
+                520};
 
-    QueryDecl q;
+    QueryDecl &q = m.query;
     q.name = QStringLiteral("goodsfmt");
     q.title = "品項查詢視窗";
-    q.table = kGoods;
-    q.key = kKey;
     q.keyCaption = "品項代號";
     q.keyWidth = 20;
-    q.picker = QStringLiteral("seekgood");
     q.conditions = {QueryCondition{QStringLiteral("goodname"), "品項名稱", 40},
                     QueryCondition{QStringLiteral("spec"), "規        格", 40},
                     QueryCondition{QStringLiteral("sgoodno"), "原廠貨號", 25},
@@ -851,27 +849,23 @@ void registerGoodsWindows()
     q.firstFilledOnly = true;
     q.filledDisablesOthers = true;
     q.caseSensitive = true;
-    q.hitList = QStringLiteral("lookgood");
     q.resultWidth = 20;
     q.cancelKeepsBlank = true;
-    registerShape(q);
 
-    HitListDecl h{QStringLiteral("lookgood"), "品項資料瀏覽視窗", kKey,
-                  {{kKey, QStringLiteral("品項代號")},
-                   {QStringLiteral("goodname"), QStringLiteral("品項名稱")},
-                   {QStringLiteral("spec"), QStringLiteral("規     格")},
-                   {QStringLiteral("supno"), QStringLiteral("主供應商")},
-                   {QStringLiteral("sgoodno"), QStringLiteral("原廠貨號")},
-                   {QStringLiteral("gbarcode"), QStringLiteral("條碼編號")}},
-                  QString(10, QLatin1Char(' '))};
+    HitListDecl &h = m.hitList;
+    h = HitListDecl{QStringLiteral("lookgood"), "品項資料瀏覽視窗", {},
+                    {{kKey, QStringLiteral("品項代號")},
+                     {QStringLiteral("goodname"), QStringLiteral("品項名稱")},
+                     {QStringLiteral("spec"), QStringLiteral("規     格")},
+                     {QStringLiteral("supno"), QStringLiteral("主供應商")},
+                     {QStringLiteral("sgoodno"), QStringLiteral("原廠貨號")},
+                     {QStringLiteral("gbarcode"), QStringLiteral("條碼編號")}},
+                    QString(10, QLatin1Char(' '))};
     h.size = {720, 380};
-    registerShape(h);
 
-    BrowseDecl b;
+    BrowseDecl &b = m.browse;
     b.name = QStringLiteral("lookgoodbrs");
     b.title = "貨品基本資料瀏覽";
-    b.table = kGoods;
-    b.key = kKey;
     b.columns = {{kKey, QStringLiteral("貨品代號")},
                  {QStringLiteral("goodname"), QStringLiteral("貨  品  名  稱")},
                  {QStringLiteral("spec"), QStringLiteral("貨  品  規  格")},
@@ -894,7 +888,7 @@ void registerGoodsWindows()
     b.findCaption = "速        查";
     b.highlightColor = QColor(128, 255, 128);
     b.size = {900, 460};
-    registerShape(b);
+    registerMasterLookups(m);
 
     if (const QStringList refused = checkReportDecl(goodsPrintDecl()); refused.isEmpty())
         registerShape<GoodsPrint>(QStringLiteral("pgoods"));

@@ -5,6 +5,7 @@
 
 #include "common/settings.h"
 #include "framework/shapes.h"
+#include "masterdata/lookups.h"
 #include "masterdata/pricekind.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
@@ -185,73 +186,57 @@ FormDecl houseDecl()
 void registerRoomWindows()
 {
     registerShape<HouseTypeForm>(QStringLiteral("housetype"));
-    registerSeekWindow({QStringLiteral("seekhousetype"), QStringLiteral("房型資料選擇視窗"), QStringLiteral("housetype_sv"),
-                        {{QStringLiteral("hstno"), QStringLiteral("房型編號")},
-                         {QStringLiteral("hstname"), QStringLiteral("房型名稱")},
-                         {QStringLiteral("manqty"), QStringLiteral("人數")}}});
-    QueryDecl q;
-    q.name = QStringLiteral("housetypesfmt");
-    q.title = "房型資料查詢";
-    q.table = QStringLiteral("housetype");
-    q.key = QStringLiteral("hstno");
-    q.keyCaption = "房型編號";
-    q.keyWidth = 10;
-    q.picker = QStringLiteral("seekhousetype");
-    q.conditions = {QueryCondition{QStringLiteral("hstname"), "房型名稱", 50}};
-    q.hitList = QStringLiteral("lookhousetype");
-    q.resultWidth = 10;
-    registerShape(q);
-    registerShape(HitListDecl{QStringLiteral("lookhousetype"), "房型基本資料瀏覽視窗", QStringLiteral("hstno"),
-                              {{QStringLiteral("hstno"), QStringLiteral("房型編號")},
-                               {QStringLiteral("hstname"), QStringLiteral("房型名稱")}}});
-    BrowseDecl b;
-    b.name = QStringLiteral("lookhousetypebrs");
-    b.title = "房型基本資料瀏覽";
-    b.table = QStringLiteral("housetype");
-    b.key = QStringLiteral("hstno");
-    b.columns = {{QStringLiteral("hstno"), QStringLiteral("房型編號")},  {QStringLiteral("hstname"), QStringLiteral("房型名稱")},
+    MasterLookups m{QStringLiteral("housetype"), QStringLiteral("hstno")};
+    m.picker = {QStringLiteral("seekhousetype"), QStringLiteral("房型資料選擇視窗"), QStringLiteral("housetype_sv"),
+                {{QStringLiteral("hstno"), QStringLiteral("房型編號")},
+                 {QStringLiteral("hstname"), QStringLiteral("房型名稱")},
+                 {QStringLiteral("manqty"), QStringLiteral("人數")}}};
+    QueryDecl *q = &m.query;
+    q->name = QStringLiteral("housetypesfmt");
+    q->title = "房型資料查詢";
+    q->keyCaption = "房型編號";
+    q->keyWidth = 10;
+    q->conditions = {QueryCondition{QStringLiteral("hstname"), "房型名稱", 50}};
+    q->resultWidth = 10;
+    m.hitList = {QStringLiteral("lookhousetype"), "房型基本資料瀏覽視窗", {},
+                 {{QStringLiteral("hstno"), QStringLiteral("房型編號")}, {QStringLiteral("hstname"), QStringLiteral("房型名稱")}}};
+    BrowseDecl *b = &m.browse;
+    b->name = QStringLiteral("lookhousetypebrs");
+    b->title = "房型基本資料瀏覽";
+    b->columns = {{QStringLiteral("hstno"), QStringLiteral("房型編號")},  {QStringLiteral("hstname"), QStringLiteral("房型名稱")},
                  {QStringLiteral("hstqty"), QStringLiteral("間        數")}, {QStringLiteral("manqty"), QStringLiteral("房型人數")},
                  {QStringLiteral("addprice"), QStringLiteral("加床單價")}, {QStringLiteral("datadate"), QStringLiteral("建檔日期")},
                  {QStringLiteral("listprice"), QStringLiteral("定      價")}};
-    b.sorts = {{"房型編號", QStringLiteral("hstno")}, {"房型名稱", QStringLiteral("hstname")},
+    b->sorts = {{"房型編號", QStringLiteral("hstno")}, {"房型名稱", QStringLiteral("hstname")},
                {"間數", QStringLiteral("hstqty")}, {"房型人數", QStringLiteral("manqty")}};
-    b.typedSorts = {{"加床單價", QStringLiteral("addprice")}, {"建檔日期", QStringLiteral("datadate")},
+    b->typedSorts = {{"加床單價", QStringLiteral("addprice")}, {"建檔日期", QStringLiteral("datadate")},
                     {"定價", QStringLiteral("listprice")}};
-    b.findCaption = "速        查";
-    registerShape(b);
+    b->findCaption = "速        查";
+    registerMasterLookups(m);
 
     registerShape<HouseForm>(QStringLiteral("house"));
-    registerSeekWindow({QStringLiteral("seekhouse"), QStringLiteral("客房資料選擇視窗"), QStringLiteral("house_sv"),
-                        {{QStringLiteral("hsno"), QStringLiteral("客房編號")}, {QStringLiteral("hsname"), QStringLiteral("客房名稱")}}});
-    q = QueryDecl{};
-    q.name = QStringLiteral("housesfmt");
-    q.title = "客房資料查詢";
-    q.table = QStringLiteral("house");
-    q.key = QStringLiteral("hsno");
-    q.keyCaption = "客房編號";
-    q.keyWidth = 10;
-    q.picker = QStringLiteral("seekhouse");
-    q.conditions = {QueryCondition{QStringLiteral("hsname"), "客房名稱", 50}};
-    q.hitList = QStringLiteral("lookhouse");
-    q.resultWidth = 15;
-    registerShape(q);
-    registerShape(HitListDecl{QStringLiteral("lookhouse"), "客房資料瀏覽視窗", QStringLiteral("hsno"),
-                              {{QStringLiteral("hsno"), QStringLiteral("客房編號")},
-                               {QStringLiteral("hsname"), QStringLiteral("客房名稱")}}});
-    b = BrowseDecl{};
-    b.name = QStringLiteral("lookhousebrs");
-    b.title = "客房基本資料瀏覽";
-    b.table = QStringLiteral("house");
-    b.joins = {JoinDecl{QStringLiteral("housetype"), QStringLiteral("hstno"), QStringLiteral("hstno"), {QStringLiteral("hstname")}}};
-    b.key = QStringLiteral("hsno");
-    b.columns = {{QStringLiteral("hsno"), QStringLiteral("客房編號")},   {QStringLiteral("hsname"), QStringLiteral("客房名稱")},
+    m = MasterLookups{QStringLiteral("house"), QStringLiteral("hsno")};
+    m.picker = {QStringLiteral("seekhouse"), QStringLiteral("客房資料選擇視窗"), QStringLiteral("house_sv"),
+                {{QStringLiteral("hsno"), QStringLiteral("客房編號")}, {QStringLiteral("hsname"), QStringLiteral("客房名稱")}}};
+    q->name = QStringLiteral("housesfmt");
+    q->title = "客房資料查詢";
+    q->keyCaption = "客房編號";
+    q->keyWidth = 10;
+    q->conditions = {QueryCondition{QStringLiteral("hsname"), "客房名稱", 50}};
+    q->resultWidth = 15;
+    m.hitList = {QStringLiteral("lookhouse"), "客房資料瀏覽視窗", {},
+                 {{QStringLiteral("hsno"), QStringLiteral("客房編號")}, {QStringLiteral("hsname"), QStringLiteral("客房名稱")}}};
+    b->name = QStringLiteral("lookhousebrs");
+    b->title = "客房基本資料瀏覽";
+    b->joins = {JoinDecl{QStringLiteral("housetype"), QStringLiteral("hstno"), QStringLiteral("hstno"), {QStringLiteral("hstname")}}};
+    b->columns = {{QStringLiteral("hsno"), QStringLiteral("客房編號")},   {QStringLiteral("hsname"), QStringLiteral("客房名稱")},
                  {QStringLiteral("hstno"), QStringLiteral("房型編號")},  {QStringLiteral("hstname"), QStringLiteral("房型名稱")},
                  {QStringLiteral("hsqty"), QStringLiteral("房型人數")},  {QStringLiteral("bedqty"), QStringLiteral("床數")},
                  {QStringLiteral("buildno"), QStringLiteral("棟號")},    {QStringLiteral("flno"), QStringLiteral("樓號")}};
-    b.sorts = {{"客房編號", QStringLiteral("hsno")}, {"客房名稱", QStringLiteral("hsname")},
+    b->sorts = {{"客房編號", QStringLiteral("hsno")}, {"客房名稱", QStringLiteral("hsname")},
                {"房型編號", QStringLiteral("hstno")}, {"房型名稱", QStringLiteral("hstname")}};
-    b.findCaption = "速        查";
-    registerShape(b);
+    b->findCaption = "速        查";
+    registerMasterLookups(m);
 }
 
 } // namespace vm::masterdata

@@ -8,6 +8,7 @@
 #include "framework/getimage.h"
 #include "framework/shapes.h"
 #include "framework/stextbox.h"
+#include "masterdata/lookups.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 
@@ -179,32 +180,26 @@ FormDecl staffDecl()
 void registerStaffWindows()
 {
     registerShape<StaffForm>(QStringLiteral("sales"));
-    registerSeekWindow({QStringLiteral("seeksales"), QStringLiteral("員工選擇視窗"), QStringLiteral("sales_sv"),
-                        {{kKey, QStringLiteral("員工代號")}, {QStringLiteral("salesname"), QStringLiteral("員 工 名 稱")}}});
-    QueryDecl q;
+    MasterLookups m{QStringLiteral("sales"), kKey};
+    m.picker = {QStringLiteral("seeksales"), QStringLiteral("員工選擇視窗"), QStringLiteral("sales_sv"),
+                {{kKey, QStringLiteral("員工代號")}, {QStringLiteral("salesname"), QStringLiteral("員 工 名 稱")}}};
+    QueryDecl &q = m.query;
     q.name = QStringLiteral("salessfmt");
     q.title = "員工資料查詢";
-    q.table = QStringLiteral("sales");
-    q.key = kKey;
     q.keyCaption = "員工代號";
     q.keyWidth = 10;
-    q.picker = QStringLiteral("seeksales");
     q.conditions = {QueryCondition{QStringLiteral("tel"), "電        話", 20, true},
                     QueryCondition{QStringLiteral("salesname"), "員工名稱", 50},
                     QueryCondition{QStringLiteral("saddr"), "地        址", 60}};
-    q.hitList = QStringLiteral("looksales");
     q.resultWidth = 10;
-    registerShape(q);
-    registerShape(HitListDecl{QStringLiteral("looksales"), "員工資料瀏覽視窗", kKey,
-                              {{kKey, QStringLiteral("員工代號")},
-                               {QStringLiteral("salesname"), QStringLiteral("員工名稱")},
-                               {QStringLiteral("tel"), QStringLiteral("電      話")},
-                               {QStringLiteral("saddr"), QStringLiteral("地址")}}});
-    BrowseDecl b;
+    m.hitList = {QStringLiteral("looksales"), "員工資料瀏覽視窗", {},
+                 {{kKey, QStringLiteral("員工代號")},
+                  {QStringLiteral("salesname"), QStringLiteral("員工名稱")},
+                  {QStringLiteral("tel"), QStringLiteral("電      話")},
+                  {QStringLiteral("saddr"), QStringLiteral("地址")}}};
+    BrowseDecl &b = m.browse;
     b.name = QStringLiteral("looksalesbrs");
     b.title = "員工基本資料瀏覽";
-    b.table = QStringLiteral("sales");
-    b.key = kKey;
     b.columns = {{kKey, QStringLiteral("員工代號")},
                  {QStringLiteral("salesname"), QStringLiteral("員工名稱")},
                  {QStringLiteral("tel"), QStringLiteral("電      話")},
@@ -222,7 +217,7 @@ void registerStaffWindows()
                {"地址", QStringLiteral("saddr")}};
     b.findCaption = "速        查";
     b.size = {820, 440};
-    registerShape(b);
+    registerMasterLookups(m);
 }
 
 } // namespace vm::masterdata

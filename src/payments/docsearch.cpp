@@ -3,6 +3,7 @@
 #include "payments/docsearch.h"
 
 #include "common/appcontext.h"
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
@@ -15,11 +16,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // The customer name of a document's booking (empty when the booking is missing).
 QVariant bookingName(const db::BufferedView &v, int row)

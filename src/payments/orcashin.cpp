@@ -3,10 +3,11 @@
 #include "payments/orcashin.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/binding.h"
 #include "framework/docsave.h"
@@ -14,6 +15,8 @@
 #include "framework/getkey.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
+#include "ledger/posting.h"
+#include "payments/balances.h"
 #include "payments/settlementrules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
@@ -25,18 +28,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QVariant dec(Decimal d)
 {
@@ -337,23 +334,25 @@ void SettlementForm::showCustomer()
     QString name, tel, mobile;
     if (!master()->eof()) {
         const QString salcno = master()->value(L("salcno")).toString().trimmed();
-        QSqlQuery q(master()->database());
-        if (!salcno.isEmpty()) {
-            q.prepare(L("SELECT ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-            q.addBindValue(salcno);
-        } else {
-            q.prepare(L("SELECT ctmname, tel1, mobtel, salcno FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
-            q.addBindValue(master()->value(L("stayno")).toString().trimmed());
-        }
-        if (q.exec() && q.next()) {
-            name = q.value(0).toString();
-            tel = q.value(1).toString();
-            mobile = q.value(2).toString();
+        const QString stayno = master()->value(L("stayno")).toString().trimmed();
+        const db::QueryResult r =
+            !salcno.isEmpty()
+                ? db::runQuery(master()->database(),
+                               L("SELECT ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"),
+                               {salcno})
+                : db::runQuery(master()->database(),
+                               L("SELECT ctmname, tel1, mobtel, salcno FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"),
+                               {stayno});
+        shownAsFailed(salcno.isEmpty() ? L("stay") : L("orsalc"), r);
+        if (r.found()) {
+            name = r.value(L("ctmname")).toString();
+            tel = r.value(L("tel1")).toString();
+            mobile = r.value(L("mobtel")).toString();
             // A settlement of a stay alone: its booking box shows the stay's booking (shown only,
             // the settlement keeps what it stores).
             if (salcno.isEmpty() && !editing())
                 if (auto *booking = input<fgetkey>(L("salcno")))
-                    booking->Text1()->setText(q.value(3).toString());
+                    booking->Text1()->setText(r.value(L("salcno")).toString());
         }
     }
     if (m_name)
@@ -369,12 +368,13 @@ void SettlementForm::leaveBooking()
     const QString salcno = master()->value(L("salcno")).toString().trimmed();
     if (!editing() || salcno.isEmpty() || !master()->value(L("stayno")).toString().trimmed().isEmpty())
         return;
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT ctmno, salesno FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(salcno);
-    if (q.exec() && q.next()) {
-        master()->setValue(L("ctmno"), q.value(0).toString());
-        master()->setValue(L("salesno"), q.value(1).toString());
+    const db::QueryResult r = db::runQuery(
+        master()->database(), L("SELECT ctmno, salesno FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"), {salcno});
+    if (shownAsFailed(L("orsalc"), r))
+        return;
+    if (r.found()) {
+        master()->setValue(L("ctmno"), r.value(L("ctmno")).toString());
+        master()->setValue(L("salesno"), r.value(L("salesno")).toString());
     }
     showCustomer();
     refreshLookups();
@@ -385,21 +385,22 @@ void SettlementForm::leaveStay()
     const QString stayno = master()->value(L("stayno")).toString().trimmed();
     if (!editing() || stayno.isEmpty())
         return;
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT s.salcno, s.ctmno, s.salesno, s.taxmark, "
-                "(SELECT o.taxmark FROM orsalc o WHERE rtrim(o.salcno) = rtrim(s.salcno) AND rtrim(s.salcno) <> '' "
-                "ORDER BY o.\"_id\" LIMIT 1) FROM stay s WHERE rtrim(s.stayno) = ? ORDER BY s.\"_id\" LIMIT 1"));
-    q.addBindValue(stayno);
-    if (!q.exec() || !q.next())
+    const db::QueryResult r = db::runQuery(
+        master()->database(),
+        L("SELECT s.salcno, s.ctmno, s.salesno, s.taxmark, "
+          "(SELECT o.taxmark FROM orsalc o WHERE rtrim(o.salcno) = rtrim(s.salcno) AND rtrim(s.salcno) <> '' "
+          "ORDER BY o.\"_id\" LIMIT 1) AS bookingtax FROM stay s WHERE rtrim(s.stayno) = ? ORDER BY s.\"_id\" LIMIT 1"),
+        {stayno});
+    if (shownAsFailed(L("stay"), r) || !r.found())
         return;
     setProperty("copying", true);
-    master()->setValue(L("salcno"), q.value(0).toString());
-    master()->setValue(L("ctmno"), q.value(1).toString());
-    master()->setValue(L("salesno"), q.value(2).toString());
-    if (q.value(3).toInt() != 0)
-        master()->setValue(L("taxmark"), q.value(3).toInt());
-    else if (!q.value(4).isNull())
-        master()->setValue(L("taxmark"), q.value(4).toInt());
+    master()->setValue(L("salcno"), r.value(L("salcno")).toString());
+    master()->setValue(L("ctmno"), r.value(L("ctmno")).toString());
+    master()->setValue(L("salesno"), r.value(L("salesno")).toString());
+    if (r.value(L("taxmark")).toInt() != 0)
+        master()->setValue(L("taxmark"), r.value(L("taxmark")).toInt());
+    else if (!r.value(L("bookingtax")).isNull())
+        master()->setValue(L("taxmark"), r.value(L("bookingtax")).toInt());
     setProperty("copying", false);
     showCustomer();
     refreshLookups();
@@ -419,6 +420,10 @@ void SettlementForm::fill()
     const Dues d = fillLines(master()->database(), l, master()->value(L("salcno")).toString(),
                              master()->value(L("stayno")).toString());
     setProperty("filling", false);
+    if (!d.error.isEmpty()) {
+        msgbox(readFailureText(L("stay"), db::QueryResult::failed(d.error)));
+        return;
+    }
     applyDues(master(), d, true);
     if (m_open)
         m_open->setText(d.open.toString(amountDecimals()));
@@ -431,8 +436,12 @@ void SettlementForm::allocate()
         return;
     }
     setProperty("filling", true);
-    autoAllocate(master()->database(), master(), lines(), amountDecimals());
+    const QString failed = autoAllocate(master()->database(), master(), lines(), amountDecimals());
     setProperty("filling", false);
+    if (!failed.isEmpty()) {
+        msgbox(readFailureText(L("stay"), db::QueryResult::failed(failed)));
+        return;
+    }
     if (xbrowse *g = lineGrid(1))
         g->Grid1()->setFocus();
 }
@@ -453,11 +462,16 @@ void SettlementForm::leaveLineStay()
     if (!editing() || !l || l->eof())
         return;
     const StayDue s = stayDue(master()->database(), l->value(L("stayno")).toString());
+    const Dues dues = s.error.isEmpty() ? lineDues(master()->database(), l) : Dues{{}, {}, {}, {}, {}, s.error};
+    if (!dues.error.isEmpty()) {
+        msgbox(readFailureText(L("stay"), db::QueryResult::failed(dues.error)));
+        return;
+    }
     setProperty("filling", true);
     if (l->value(L("salcno")).toString() != s.salcno)
         l->setValue(L("salcno"), s.salcno);
     setProperty("filling", false);
-    applyDues(master(), lineDues(master()->database(), l), false);
+    applyDues(master(), dues, false);
 }
 
 void SettlementForm::leaveLineAmounts()
@@ -520,8 +534,8 @@ QString SettlementForm::saveInTransaction()
             lines()->setValue(r, L("cashino"), n);
     }
     const QString cashino = master()->value(L("cashino")).toString();
-    if (!moveBalances(db, adding ? QString() : cashino, master(), lines()).isEmpty())
-        return QString::fromUtf8(kSaveFailed);
+    if (const db::QueryResult r = moveBalances(db, adding ? QString() : cashino, master(), lines()); !r.ok)
+        return withReason(QString::fromUtf8(kSaveFailed), r);
     if (ledger::postingInForce(ledger::PostingKind::Settlement)) {
         ledger::Posting p;
         p.kind = ledger::PostingKind::Settlement;
@@ -530,7 +544,10 @@ QString SettlementForm::saveInTransaction()
         p.chequeAmount = decOf(master(), "checkpay");
         p.chequeNo = master()->value(L("checkno")).toString();
         p.customerCode = master()->value(L("ctmno")).toString();
-        p.text = customerName(db, p.customerCode);
+        QString unread;
+        p.text = customerName(db, p.customerCode, &unread);
+        if (!unread.isEmpty())
+            return withReason(QString::fromUtf8(kSaveFailed), db::QueryResult::failed(unread));
         p.voucherNo = adding ? QString() : master()->value(L("cashno")).toString();
         const ledger::PostingResult r = ledger::postVoucher(db, p);
         if (!r.ok)
@@ -543,9 +560,11 @@ QString SettlementForm::saveInTransaction()
 QString SettlementForm::deleteInTransaction()
 {
     const QSqlDatabase db = master()->database();
-    if (!takeOffBalances(db, master()->value(L("cashino")).toString()).isEmpty()
-        || !ledger::removeVoucher(db, master()->value(L("cashno")).toString()))
-        return QString::fromUtf8(kSaveFailed);
+    if (const db::QueryResult r = takeOffBalances(db, master()->value(L("cashino")).toString()); !r.ok)
+        return withReason(QString::fromUtf8(kSaveFailed), r);
+    QString why;
+    if (!ledger::removeVoucher(db, master()->value(L("cashno")).toString(), &why))
+        return withReason(QString::fromUtf8(kSaveFailed), db::QueryResult::failed(why));
     return QString();
 }
 

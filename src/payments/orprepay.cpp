@@ -3,16 +3,19 @@
 #include "payments/orprepay.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
 #include "framework/stextbox.h"
+#include "ledger/posting.h"
+#include "payments/balances.h"
 #include "payments/depositrules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/datefmt.h"
@@ -22,19 +25,16 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QWidget>
 
 namespace vm::payments {
 
 namespace {
 
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
 const char *const kPayments[] = {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay"};
+// The booking's columns shown as they are stored, in the order of the first five boxes.
+const char *const kShownOfBooking[] = {"datadate", "ctmno", "ctmname", "tel1", "mobtel"};
+const QString kShownFigures = QStringLiteral("datadate, ctmno, ctmname, tel1, mobtel, tamount, orpay, moneypay, discount, backpay");
 
 bool runningNumbers()
 {
@@ -190,11 +190,10 @@ void DepositForm::onOpened(const QVariantList &args)
         if (pcondflag() == 1) {
             const QString no = args.at(2).toString().trimmed();
             master()->setValue(L("salcno"), no);
-            QSqlQuery q(master()->database());
-            q.prepare(L("SELECT salesno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-            q.addBindValue(no);
-            if (q.exec() && q.next())
-                master()->setValue(L("salesno"), q.value(0));
+            const db::QueryResult booking = readBooking(master()->database(), no, L("salesno"));
+            if (booking.found())
+                master()->setValue(L("salesno"), booking.value(L("salesno")));
+            shownAsFailed(L("orsalc"), booking);
             showBooking(false);
             // The two figures of a new deposit stay 0 until the booking input is left.
             m_final->setText(QStringLiteral("0"));
@@ -238,22 +237,20 @@ void DepositForm::showBooking(bool fromStoredOrpay)
     if (m_booking.size() < 10)
         return;
     const QString no = master()->eof() ? QString() : text::trimRight(master()->value(L("salcno")).toString());
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT datadate, ctmno, ctmname, tel1, mobtel, tamount, orpay, moneypay, discount, backpay "
-                "FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-    q.addBindValue(no);
-    const bool found = !no.isEmpty() && q.exec() && q.next();
+    const db::QueryResult booking = readBooking(master()->database(), no, kShownFigures);
+    shownAsFailed(L("orsalc"), booking);
     const int places = settingNumber(L("price_decimals"), 0);
     const int amountPlaces = settingNumber(L("amount_decimals"), 0);
-    const auto money = [&](int c) { return found ? Decimal::fromScaled(q.value(c).toLongLong(), 4) : Decimal(); };
-    m_booking.at(0)->setText(found ? text::formatDate(text::fromIso(q.value(0).toString()), app().dateFormatCode) : QString());
-    for (int i = 1; i <= 4; ++i)
-        m_booking.at(i)->setText(found ? q.value(i).toString() : QString());
-    const Decimal tamount = money(5), orpay = money(6), finalPaid = money(7) + money(8);
+    const auto money = [&](const char *c) { return Decimal::fromScaled(booking.value(L(c)).toLongLong(), 4); };
+    m_booking.at(0)->setText(text::formatDate(text::fromIso(booking.value(L(kShownOfBooking[0])).toString()),
+                                              app().dateFormatCode));
+    for (int i = 1; i < 5; ++i)
+        m_booking.at(i)->setText(booking.value(L(kShownOfBooking[i])).toString());
+    const Decimal tamount = money("tamount"), orpay = money("orpay"), finalPaid = money("moneypay") + money("discount");
     m_booking.at(5)->setText(tamount.toString(amountPlaces));
     m_booking.at(6)->setText(orpay.toString(places));
     m_booking.at(7)->setText(finalPaid.toString(places));
-    m_booking.at(8)->setText(money(9).toString(places));
+    m_booking.at(8)->setText(money("backpay").toString(places));
     // The unpaid amount is the booking's: every deposit of it taken off, not only the shown one.
     Q_UNUSED(fromStoredOrpay)
     m_booking.at(9)->setText((tamount - finalPaid - orpay).toString(places));
@@ -292,22 +289,24 @@ QString DepositForm::writeEffects()
             return DocSave::refusalShown();
         master()->setValue(L("orpno"), no);
     }
-    const DepositState before = adding ? DepositState{} : storedDeposit(db, master()->rowId(master()->currentRow()));
+    const QString failed = tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    DepositState before;
+    if (const db::QueryResult r = storedDeposit(db, adding ? 0 : master()->rowId(master()->currentRow()), &before); !r.ok)
+        return withReason(failed, r);
     const DepositState after{master()->value(L("salcno")).toString(), master()->value(L("totpay")).value<Decimal>()};
-    if (!moveDeposit(db, before, after))
-        return tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    if (const db::QueryResult r = moveDeposit(db, before, after); !r.ok)
+        return withReason(failed, r);
     if (depositsPost()) {
-        QSqlQuery q(db);
-        q.prepare(L("SELECT ctmno, ctmname FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-        q.addBindValue(text::trimRight(after.salcno));
-        const bool found = q.exec() && q.next();
+        const db::QueryResult booking = readBooking(db, after.salcno, L("ctmno, ctmname"));
+        if (!booking.ok)
+            return withReason(failed, booking);
         ledger::Posting p;
         p.kind = ledger::PostingKind::Deposit;
         p.date = master()->value(L("datadate")).toDate();
         p.total = after.totpay;
         p.chequeAmount = master()->value(L("checkpay")).value<Decimal>();
-        p.customerCode = found ? q.value(0).toString() : QString();
-        p.text = found ? q.value(1).toString() : QString();
+        p.customerCode = booking.value(L("ctmno")).toString();
+        p.text = booking.value(L("ctmname")).toString();
         p.voucherNo = adding ? QString() : master()->value(L("csahno")).toString();
         const ledger::PostingResult r = ledger::postVoucher(db, p);
         if (!r.ok) {
@@ -322,9 +321,12 @@ QString DepositForm::writeEffects()
 QString DepositForm::removeEffects()
 {
     QSqlDatabase db = master()->database();
-    const DepositState before = storedDeposit(db, master()->rowId(master()->currentRow()));
-    if (!moveDeposit(db, before, DepositState{}))
-        return tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    const QString failed = tr2("S存檔不成功,請重存!", "SSave unsuccessful, please save again!");
+    DepositState before;
+    if (const db::QueryResult r = storedDeposit(db, master()->rowId(master()->currentRow()), &before); !r.ok)
+        return withReason(failed, r);
+    if (const db::QueryResult r = moveDeposit(db, before, DepositState{}); !r.ok)
+        return withReason(failed, r);
     // The voucher the deposit names goes with it while deposits post; with the posting off the
     // ledger is kept by hand and its vouchers are left alone.
     const QString voucher = text::trimRight(master()->value(L("csahno")).toString());

@@ -4,6 +4,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "platform/db/schema.h"
 
 #include <QCoreApplication>
@@ -19,11 +20,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 bool ensureTable(const QSqlDatabase &db)
 {

@@ -3,14 +3,17 @@
 #include "payments/revoke.h"
 
 #include "common/appcontext.h"
-#include "common/ledgerposting.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "common/tablehelpers.h"
 #include "framework/docsave.h"
 #include "framework/fgetkey.h"
 #include "framework/stextbox.h"
+#include "ledger/posting.h"
+#include "payments/balances.h"
 #include "payments/depositrules.h"
 #include "payments/recordlock.h"
 #include "platform/db/bufferedview.h"
@@ -20,17 +23,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QWidget>
 
 namespace vm::payments {
 
 namespace {
 
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+// The booking's columns shown as they are stored, in the order of the first five boxes.
+const char *const kShownOfBooking[] = {"ctmno", "ctmname", "datadate", "tel1", "mobtel"};
 
 bool runningNumbers()
 {
@@ -232,11 +232,10 @@ void RefundForm::onOpened(const QVariantList &args)
         if (pcondflag() == 1) {
             const QString no = args.at(2).toString().trimmed();
             master()->setValue(L("salcno"), no);
-            QSqlQuery q(master()->database());
-            q.prepare(L("SELECT salesno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-            q.addBindValue(no);
-            if (q.exec() && q.next())
-                master()->setValue(L("salesno"), q.value(0));
+            const db::QueryResult booking = readBooking(master()->database(), no, L("salesno"));
+            if (booking.found())
+                master()->setValue(L("salesno"), booking.value(L("salesno")));
+            shownAsFailed(L("orsalc"), booking);
             showBooking(true);
             refreshLookups();
             if (runningNumbers()) {
@@ -277,10 +276,10 @@ void RefundForm::rateToAmount()
         return;
     if (!master()->value(L("retamo")).value<Decimal>().isZero())
         return;
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT orpay FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-    q.addBindValue(text::trimRight(master()->value(L("salcno")).toString()));
-    const Decimal orpay = q.exec() && q.next() ? Decimal::fromScaled(q.value(0).toLongLong(), 4) : Decimal();
+    const db::QueryResult booking = readBooking(master()->database(), master()->value(L("salcno")).toString(), L("orpay"));
+    if (shownAsFailed(L("orsalc"), booking))
+        return;
+    const Decimal orpay = Decimal::fromScaled(booking.value(L("orpay")).toLongLong(), 4);
     // The box's text: the row takes the rate after this check.
     auto *box = input<stextbox>(L("retrate"));
     const Decimal rate = box ? Decimal::fromString(box->text()) : master()->value(L("retrate")).value<Decimal>();
@@ -296,20 +295,18 @@ void RefundForm::showBooking(bool newRefund)
     if (editing())
         if (auto *k = input<fgetkey>(L("salcno")))
             no = k->value().trimmed();
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT ctmno, ctmname, datadate, tel1, mobtel, tamount, orpay, moneypay, discount, backpay "
-                "FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-    q.addBindValue(no);
-    const bool found = !no.isEmpty() && q.exec() && q.next();
+    const db::QueryResult booking = readBooking(
+        master()->database(), no, L("ctmno, ctmname, datadate, tel1, mobtel, tamount, orpay, moneypay, discount, backpay"));
+    shownAsFailed(L("orsalc"), booking);
     const int places = settingNumber(L("price_decimals"), 0);
     const int amountPlaces = settingNumber(L("amount_decimals"), 0);
-    const auto money = [&](int c) { return found ? Decimal::fromScaled(q.value(c).toLongLong(), 4) : Decimal(); };
+    const auto money = [&](const char *c) { return Decimal::fromScaled(booking.value(L(c)).toLongLong(), 4); };
     for (int i = 0; i <= 4; ++i)
-        m_booking.at(i)->setText(found ? q.value(i).toString() : QString());
-    m_booking.at(5)->setText(money(5).toString(amountPlaces));
-    m_booking.at(6)->setText(money(6).toString(places));
-    m_booking.at(7)->setText(newRefund ? Decimal().toString(places) : (money(7) + money(8)).toString(places));
-    m_booking.at(8)->setText(money(9).toString(places));
+        m_booking.at(i)->setText(booking.value(L(kShownOfBooking[i])).toString());
+    m_booking.at(5)->setText(money("tamount").toString(amountPlaces));
+    m_booking.at(6)->setText(money("orpay").toString(places));
+    m_booking.at(7)->setText(newRefund ? Decimal().toString(places) : (money("moneypay") + money("discount")).toString(places));
+    m_booking.at(8)->setText(money("backpay").toString(places));
 }
 
 bool RefundForm::checkBeforeSave()
@@ -350,33 +347,21 @@ QString RefundForm::writeEffects()
     // companion of a hold, forfeit or plain cancel is not money paid back.
     const Decimal amount = outcome == 0 || outcome == 4 ? master()->value(L("retamo")).value<Decimal>() : Decimal();
 
-    QSqlQuery find(db);
-    find.prepare(L("SELECT _id, ctmno FROM orsalc WHERE salcno = ? ORDER BY _id LIMIT 1"));
-    find.addBindValue(salcno);
-    const bool found = !salcno.isEmpty() && find.exec() && find.next();
-    const qint64 bookingId = found ? find.value(0).toLongLong() : -1;
-    const QString ctmno = found ? find.value(1).toString() : QString();
-    find.finish();
-    if (found) {
-        QString sets = L("backpay = :backpay");
-        QSqlQuery u(db);
-        if (outcome == 1 || outcome == 3)
-            sets += L(", clsmark = 3");
-        else if (outcome == 2)
-            sets += L(", clsmark = 2, holddate = :hdate");
-        else if (outcome == 4)
-            sets += L(", clsmark = 3, btradeno = :btradeno");
-        u.prepare(L("UPDATE orsalc SET ") + sets + L(" WHERE _id = :id"));
-        u.bindValue(L(":backpay"), qlonglong(amount.toScaled(4)));
-        if (outcome == 2) {
-            const QDate hdate = master()->value(L("hdate")).toDate();
-            u.bindValue(L(":hdate"), hdate.isValid() ? hdate.toString(Qt::ISODate) : QString(QLatin1String("")));
-        }
-        if (outcome == 4)
-            u.bindValue(L(":btradeno"), rvkno.left(10));
-        u.bindValue(L(":id"), bookingId);
-        if (!u.exec())
-            return tr2("S 存檔不成功，請重存。", "SSave unsuccessful, please save again.");
+    const QString failed = tr2("S 存檔不成功，請重存。", "SSave unsuccessful, please save again.");
+    const db::QueryResult booking = readBooking(db, salcno, L("_id, ctmno"));
+    if (!booking.ok)
+        return withReason(failed, booking);
+    const QString ctmno = booking.value(L("ctmno")).toString();
+    if (booking.found()) {
+        RefundMark mark;
+        mark.backpay = amount;
+        mark.clsmark = outcome == 2 ? 2 : outcome != 0 ? 3 : 0;
+        if (outcome == 2)
+            mark.holdDate = master()->value(L("hdate")).toDate();
+        mark.paidBack = outcome == 4;
+        mark.refundNo = rvkno.left(10);
+        if (const db::QueryResult r = markRefund(db, booking.value(L("_id")).toLongLong(), mark); !r.ok)
+            return withReason(failed, r);
     }
 
     const QString voucher = text::trimRight(master()->value(L("cashno")).toString());

@@ -1,5 +1,6 @@
 #include "payments/settlementprint.h"
 
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "platform/db/datasession.h"
 #include "platform/text/decimal.h"
@@ -10,11 +11,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 text::Decimal num(const QSqlQuery &q, int column)
 {

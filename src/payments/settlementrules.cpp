@@ -1,5 +1,7 @@
 #include "payments/settlementrules.h"
 
+#include "common/shorthand.h"
+#include "payments/balances.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/big5.h"
 
@@ -10,14 +12,14 @@ namespace vm::payments {
 
 namespace {
 
-QString L(const char *s)
+Decimal num(const QVariant &stored)
 {
-    return QString::fromLatin1(s);
+    return Decimal::fromScaled(stored.toLongLong(), 4);
 }
 
 Decimal num(const QSqlQuery &q, int column)
 {
-    return Decimal::fromScaled(q.value(column).toLongLong(), 4);
+    return num(q.value(column));
 }
 
 QVariant dec(Decimal d)
@@ -55,53 +57,36 @@ StayDue dueFrom(const QSqlQuery &q, int first)
 }
 
 // Adds (sign 1) or takes off (sign -1) a settlement's amounts on its booking and stays.
-QString changeBalances(const QSqlDatabase &db, const QString &salcno, Decimal bookingPaid, Decimal bookingAllowed,
-                       const QList<std::tuple<QString, Decimal, Decimal>> &lines, int sign)
+db::QueryResult changeBalances(const QSqlDatabase &db, const QString &salcno, Decimal bookingPaid,
+                               Decimal bookingAllowed, const QList<std::tuple<QString, Decimal, Decimal>> &lines, int sign)
 {
-    const auto run = [&](const char *sql, Decimal paid, Decimal allowed, const QString &key) -> QString {
-        if (key.trimmed().isEmpty() || (paid.isZero() && allowed.isZero()))
-            return QString();
-        QSqlQuery q(db);
-        q.prepare(QString::fromLatin1(sql));
-        q.addBindValue(qlonglong(sign * paid.toScaled(4)));
-        q.addBindValue(qlonglong(sign * allowed.toScaled(4)));
-        q.addBindValue(key.trimmed());
-        return q.exec() ? QString() : q.lastError().text();
-    };
-    if (const QString e = run("UPDATE orsalc SET moneypay = moneypay + ?, discount = discount + ? WHERE rtrim(salcno) = ?",
-                              bookingPaid, bookingAllowed, salcno);
-        !e.isEmpty())
-        return e;
+    const Decimal s(sign);
+    if (db::QueryResult r = addBookingSettled(db, salcno, s * bookingPaid, s * bookingAllowed); !r.ok)
+        return r;
     for (const auto &[stayno, tpay, tdis] : lines)
-        if (const QString e = run("UPDATE stay SET moneypay = moneypay + ?, discount = discount + ? WHERE rtrim(stayno) = ?",
-                                  tpay - tdis, tdis, stayno);
-            !e.isEmpty())
-            return e;
-    return QString();
+        if (db::QueryResult r = addStaySettled(db, stayno, s * (tpay - tdis), s * tdis); !r.ok)
+            return r;
+    return db::QueryResult::done();
 }
 
-QString takeOffStored(const QSqlDatabase &db, const QString &cashino)
+db::QueryResult takeOffStored(const QSqlDatabase &db, const QString &cashino)
 {
     if (cashino.trimmed().isEmpty())
-        return QString();
-    QSqlQuery h(db);
-    h.prepare(L("SELECT salcno, totpay, dispay FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"));
-    h.addBindValue(cashino.trimmed());
-    if (!h.exec())
-        return h.lastError().text();
-    if (!h.next())
-        return QString();
-    const QString salcno = h.value(0).toString();
-    const Decimal totpay = num(h, 1), dispay = num(h, 2);
+        return db::QueryResult::done();
+    const db::QueryResult h = db::runQuery(
+        db, L("SELECT salcno, totpay, dispay FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"),
+        {cashino.trimmed()});
+    if (!h.found())
+        return h;
+    const Decimal totpay = num(h.value(L("totpay"))), dispay = num(h.value(L("dispay")));
+    const db::QueryResult l = db::runQuery(
+        db, L("SELECT stayno, tpay, tdis FROM orcashtra WHERE rtrim(cashino) = ? ORDER BY \"_id\""), {cashino.trimmed()});
+    if (!l.ok)
+        return l;
     QList<std::tuple<QString, Decimal, Decimal>> lines;
-    QSqlQuery l(db);
-    l.prepare(L("SELECT stayno, tpay, tdis FROM orcashtra WHERE rtrim(cashino) = ? ORDER BY \"_id\""));
-    l.addBindValue(cashino.trimmed());
-    if (!l.exec())
-        return l.lastError().text();
-    while (l.next())
-        lines.append({l.value(0).toString(), num(l, 1), num(l, 2)});
-    return changeBalances(db, salcno, totpay - dispay, dispay, lines, -1);
+    for (const QVariantMap &row : l.rows)
+        lines.append({row.value(L("stayno")).toString(), num(row.value(L("tpay"))), num(row.value(L("tdis")))});
+    return changeBalances(db, h.value(L("salcno")).toString(), totpay - dispay, dispay, lines, -1);
 }
 
 } // namespace
@@ -114,7 +99,12 @@ StayDue stayDue(const QSqlDatabase &db, const QString &stayno)
     q.prepare(QStringLiteral("SELECT %1 FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1")
                   .arg(QString::fromLatin1(kStayFields)));
     q.addBindValue(stayno.trimmed());
-    if (q.exec() && q.next())
+    if (!q.exec()) {
+        StayDue failed;
+        failed.error = q.lastError().text();
+        return failed;
+    }
+    if (q.next())
         return dueFrom(q, 0);
     return {};
 }
@@ -159,16 +149,20 @@ Dues fillLines(const QSqlDatabase &db, db::BufferedView *lines, const QString &s
     q.addBindValue(QString(QLatin1String("")) + salcno.trimmed()); // a blank, never NULL
     if (one)
         q.addBindValue(stayno.trimmed());
-    if (q.exec())
-        while (q.next()) {
-            const StayDue s = dueFrom(q, 1);
-            if (s.unpaid().isZero())
-                continue;
-            kept << s;
-            keys << q.value(0).toString();
-            if (one)
-                break;
-        }
+    if (!q.exec()) {
+        Dues failed;
+        failed.error = q.lastError().text();
+        return failed;
+    }
+    while (q.next()) {
+        const StayDue s = dueFrom(q, 1);
+        if (s.unpaid().isZero())
+            continue;
+        kept << s;
+        keys << q.value(0).toString();
+        if (one)
+            break;
+    }
     lines->deleteAll();
     const Decimal zero;
     if (one && kept.isEmpty())
@@ -226,7 +220,7 @@ QList<LineShare> allocateShares(const QList<Decimal> &unpaid, QList<LineShare> l
     return lines;
 }
 
-void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places)
+QString autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places)
 {
     const Decimal total = paymentTotal(header);
     header->setValue(L("totpay"), dec(total));
@@ -236,7 +230,10 @@ void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::Buffered
     QList<Decimal> unpaid;
     QList<LineShare> had;
     for (int r = 0; r < lines->rowCount(); ++r) {
-        unpaid << stayDue(db, lines->value(r, L("stayno")).toString()).unpaid();
+        const StayDue due = stayDue(db, lines->value(r, L("stayno")).toString());
+        if (!due.error.isEmpty())
+            return due.error;
+        unpaid << due.unpaid();
         had << LineShare{decOf(lines, r, "tdis"), decOf(lines, r, "tpay")};
     }
     const QList<LineShare> now = allocateShares(unpaid, had, decOf(header, "dispay"), total);
@@ -247,6 +244,7 @@ void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::Buffered
         lines->setValue(r, L("tpay"), dec(now.at(r).tpay));
     }
     header->setValue(L("tottpay"), dec(allocatedTotal(lines, places)));
+    return QString();
 }
 
 Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines)
@@ -254,6 +252,11 @@ Dues lineDues(const QSqlDatabase &db, const db::BufferedView *lines)
     Dues out;
     for (int r = 0; r < lines->rowCount(); ++r) {
         const StayDue s = stayDue(db, lines->value(r, L("stayno")).toString());
+        if (!s.error.isEmpty()) {
+            Dues failed;
+            failed.error = s.error;
+            return failed;
+        }
         if (!s.exists || s.unpaid().isZero())
             continue;
         out.tamount += s.unpaid();
@@ -299,11 +302,11 @@ QString maskedCard(const QString &card)
     return out;
 }
 
-QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
-                     const db::BufferedView *lines)
+db::QueryResult moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
+                             const db::BufferedView *lines)
 {
-    if (const QString e = takeOffStored(db, storedCashino); !e.isEmpty())
-        return e;
+    if (db::QueryResult r = takeOffStored(db, storedCashino); !r.ok)
+        return r;
     const Decimal totpay = decOf(header, "totpay"), dispay = decOf(header, "dispay");
     QList<std::tuple<QString, Decimal, Decimal>> now;
     for (int r = 0; r < lines->rowCount(); ++r)
@@ -311,21 +314,20 @@ QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const
     return changeBalances(db, header->value(L("salcno")).toString(), totpay - dispay, dispay, now, 1);
 }
 
-QString takeOffBalances(const QSqlDatabase &db, const QString &cashino)
+db::QueryResult takeOffBalances(const QSqlDatabase &db, const QString &cashino)
 {
     return takeOffStored(db, cashino);
 }
 
-QString customerName(const QSqlDatabase &db, const QString &ctmno)
+QString customerName(const QSqlDatabase &db, const QString &ctmno, QString *error)
 {
     if (ctmno.trimmed().isEmpty())
         return QString();
-    QSqlQuery q(db);
-    q.prepare(L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(ctmno.trimmed());
-    if (q.exec() && q.next())
-        return text::big5Left(q.value(0).toString(), 50);
-    return QString();
+    const db::QueryResult r =
+        db::runQuery(db, L("SELECT ctmname FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"), {ctmno.trimmed()});
+    if (!r.ok && error)
+        *error = r.error;
+    return r.found() ? text::big5Left(r.value(L("ctmname")).toString(), 50) : QString();
 }
 
 } // namespace vm::payments

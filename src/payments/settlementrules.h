@@ -5,6 +5,7 @@
 // and to the ledger voucher. They work on the settlement's buffered header row and lines, and on
 // the store inside the caller's write transaction.
 
+#include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
 #include <QDate>
@@ -30,19 +31,24 @@ struct StayDue {
     QDate stdate;
     // tamount - orpay - moneypay - discount.
     Decimal unpaid() const { return tamount - orpay - moneypay - discount; }
+    // The store's reason when the stay could not be read (then all 0).
+    QString error;
 };
 StayDue stayDue(const QSqlDatabase &db, const QString &stayno);
 
 // The amounts due of a set of stays: 未繳, 應沖總計, 稅金, 小計 and the sum of their totals.
 struct Dues {
     Decimal open, tamount, tax, amount, totamo;
+    // The store's reason when a stay could not be read (then nothing is filled).
+    QString error;
 };
 // Paid amounts (deposit, settlements, allowances) netted off the total and the subtotal.
 Dues duesOf(const QList<StayDue> &stays);
 void applyDues(db::BufferedView *header, const Dues &d, bool withTotals);
 
 // The fill: the lines replaced by the unpaid stays of the stay number, else of the booking
-// number, in stored order (one blank line for a stay number whose stay owes nothing).
+// number, in stored order (one blank line for a stay number whose stay owes nothing). A failed
+// read leaves the lines as they were and says why in the dues.
 Dues fillLines(const QSqlDatabase &db, db::BufferedView *lines, const QString &salcno, const QString &stayno);
 
 // The eight payment and allowance boxes added up.
@@ -63,8 +69,9 @@ QList<LineShare> allocateShares(const QList<Decimal> &unpaid, QList<LineShare> l
                                 Decimal total);
 
 // The automatic allocation on the form's buffers: the total recomputed, the lines without a stay
-// removed, allocateShares() over the balances read now, the allocated total.
-void autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places);
+// removed, allocateShares() over the balances read now, the allocated total. The store's reason
+// when a balance could not be read (nothing allocated then), else empty.
+QString autoAllocate(const QSqlDatabase &db, db::BufferedView *header, db::BufferedView *lines, int places);
 
 // The dues of the lines' stays that owe something or are overpaid, as a line's edit shows them:
 // the subtotal and the tax are the stays' own, 應沖總計 what they still owe.
@@ -83,13 +90,14 @@ QString maskedCard(const QString &card);
 
 // The balances: takes off what the stored settlement `cashino` gave its booking and stays (none
 // for a new one), then adds what the header and lines give now, each as a change of the stored
-// value. Empty when written, else the store's reason.
-QString moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
-                     const db::BufferedView *lines);
+// value. Not ok, with the store's reason, when a read or write fails.
+db::QueryResult moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
+                             const db::BufferedView *lines);
 // Takes off what the stored settlement gave (its delete).
-QString takeOffBalances(const QSqlDatabase &db, const QString &cashino);
+db::QueryResult takeOffBalances(const QSqlDatabase &db, const QString &cashino);
 
 // The customer name a settlement's voucher line carries: the customer file's name of ctmno.
-QString customerName(const QSqlDatabase &db, const QString &ctmno);
+// *error gets the store's reason when the customer file could not be read.
+QString customerName(const QSqlDatabase &db, const QString &ctmno, QString *error = nullptr);
 
 } // namespace vm::payments

@@ -4,6 +4,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
@@ -23,11 +24,6 @@
 namespace vm::payments {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // The earliest date of a date box stands for an empty date (shown blank).
 const QDate kEmptyDate(1900, 1, 1);

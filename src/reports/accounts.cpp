@@ -4,6 +4,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/values.h"
 #include "platform/text/big5.h"
+#include "reports/selection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,52 +37,30 @@ QString iso(const QDate &d)
     return d.isValid() ? d.toString(Qt::ISODate) : QStringLiteral("");
 }
 
-struct Where {
-    QStringList terms;
-    QVariantList values;
-    void add(const QString &term, const QVariant &value)
-    {
-        terms << term;
-        values << value;
-    }
-    // A key range: the from-end bounds only when given, the to-end always.
-    void keys(const QString &field, const ReportInputs &in, const QString &range, int width)
-    {
-        const QString from = keyEnd(in.from(range), width);
-        if (!from.isEmpty())
-            add(field + QStringLiteral(" >= ?"), from);
-        add(field + QStringLiteral(" <= ?"), keyEnd(in.to(range), width));
-    }
-    void dates(const QString &field, const ReportInputs &in)
-    {
-        const QDate from = in.dateFrom(QStringLiteral("dates"));
-        if (from.isValid())
-            add(field + QStringLiteral(" >= ?"), iso(from));
-        add(field + QStringLiteral(" <= ?"), iso(in.dateTo(QStringLiteral("dates"))));
-    }
-    void equal(const QString &field, const QString &value, int width)
-    {
-        const QString v = keyEnd(value, width);
-        if (!v.isEmpty())
-            add(field + QStringLiteral(" = ?"), v);
-    }
-    QString sql() const
-    {
-        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    }
-};
-
-QSqlQuery run(db::DataSession &session, const QString &sql, const QVariantList &values)
+// A key range: the from-end bounds only when given, the to-end always.
+void keyRange(Where &w, const QString &field, const ReportInputs &in, const QString &range, int width)
 {
-    QSqlQuery q(session.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    return q;
+    const QString from = keyEnd(in.from(range), width);
+    if (!from.isEmpty())
+        w.add(field + QStringLiteral(" >= ?"), from);
+    w.add(field + QStringLiteral(" <= ?"), keyEnd(in.to(range), width));
+}
+
+// The window's "dates" range; an empty end is the empty date, never a null text.
+void period(Where &w, const QString &field, const ReportInputs &in)
+{
+    const QDate from = in.dateFrom(QStringLiteral("dates"));
+    if (from.isValid())
+        w.add(field + QStringLiteral(" >= ?"), iso(from));
+    w.add(field + QStringLiteral(" <= ?"), iso(in.dateTo(QStringLiteral("dates"))));
+}
+
+// A single key cut to its width; blank means no filter.
+void equalKey(Where &w, const QString &field, const QString &value, int width)
+{
+    const QString v = keyEnd(value, width);
+    if (!v.isEmpty())
+        w.add(field + QStringLiteral(" = ?"), v);
 }
 
 // The select list of every field of a table under an alias, and the reading of them back.
@@ -198,10 +177,10 @@ ReportTable daypaySummary(db::DataSession &session, const ReportInputs &in)
     };
     {
         Where w;
-        w.keys(QStringLiteral("c.salesno"), in, QStringLiteral("staff"), 10);
-        w.keys(QStringLiteral("c.ctmno"), in, QStringLiteral("customers"), 10);
-        w.dates(QStringLiteral("c.datadate"), in);
-        QSqlQuery q = run(session,
+        keyRange(w, QStringLiteral("c.salesno"), in, QStringLiteral("staff"), 10);
+        keyRange(w, QStringLiteral("c.ctmno"), in, QStringLiteral("customers"), 10);
+        period(w, QStringLiteral("c.datadate"), in);
+        QSqlQuery q = runSelection(session,
                           QStringLiteral("SELECT ") + allFields(cashin, QStringLiteral("c"))
                               + contact.arg(QStringLiteral("c"))
                               + QStringLiteral(" FROM orcashin c LEFT JOIN stay t ON t.stayno = c.stayno"
@@ -226,11 +205,11 @@ ReportTable daypaySummary(db::DataSession &session, const ReportInputs &in)
         int n = 0;
         const QString picks = p.sql(&n);
         Where w;
-        w.keys(QStringLiteral("p.salesno"), in, QStringLiteral("staff"), 10);
-        w.keys(QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
-        w.dates(QStringLiteral("p.datadate"), in);
+        keyRange(w, QStringLiteral("p.salesno"), in, QStringLiteral("staff"), 10);
+        keyRange(w, QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
+        period(w, QStringLiteral("p.datadate"), in);
         // A deposit has no stay: its booking gives the name.
-        QSqlQuery q = run(session,
+        QSqlQuery q = runSelection(session,
                           QStringLiteral("SELECT ") + picks
                               + QStringLiteral(", s.ctmname, s.tel1, s.mobtel FROM orprepay p"
                                                " JOIN orsalc s ON s.salcno = p.salcno")
@@ -324,10 +303,10 @@ ReportTable daypayDetail(db::DataSession &session, const ReportInputs &in)
         p.add("orcashin", "c", {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay",
                                 "salesno", "dispay"});
         Where w;
-        w.dates(QStringLiteral("l.datadate"), in);
-        w.keys(QStringLiteral("l.ctmno"), in, QStringLiteral("customers"), 10);
-        w.keys(QStringLiteral("c.salesno"), in, QStringLiteral("staff"), 10);
-        QSqlQuery q = run(session,
+        period(w, QStringLiteral("l.datadate"), in);
+        keyRange(w, QStringLiteral("l.ctmno"), in, QStringLiteral("customers"), 10);
+        keyRange(w, QStringLiteral("c.salesno"), in, QStringLiteral("staff"), 10);
+        QSqlQuery q = runSelection(session,
                           QStringLiteral("SELECT ") + p.sql()
                               + QStringLiteral(" FROM orcashtra l JOIN orcashin c ON c.cashino = l.cashino"
                                                " LEFT JOIN stay t ON t.stayno = l.stayno")
@@ -345,10 +324,10 @@ ReportTable daypayDetail(db::DataSession &session, const ReportInputs &in)
         p.add("orsalc", "s", {"ctmno", "ctmname", "tel1", "mobtel", "hamount", "tax", "tamount", "samount"});
         p.add("orprepay", "p", {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "salesno"});
         Where w;
-        w.keys(QStringLiteral("p.salesno"), in, QStringLiteral("staff"), 10);
-        w.keys(QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
-        w.dates(QStringLiteral("p.datadate"), in);
-        QSqlQuery q = run(session,
+        keyRange(w, QStringLiteral("p.salesno"), in, QStringLiteral("staff"), 10);
+        keyRange(w, QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
+        period(w, QStringLiteral("p.datadate"), in);
+        QSqlQuery q = runSelection(session,
                           QStringLiteral("SELECT ") + p.sql()
                               + QStringLiteral(" FROM orprepay p JOIN orsalc s ON s.salcno = p.salcno")
                               + w.sql() + QStringLiteral(" ORDER BY p.datadate, p._id"),
@@ -401,9 +380,9 @@ ReportTable selectPcashback(db::DataSession &session, const ReportInputs &in)
     p.add("orsalc", "s", {"ctmname", "tel1", "mobtel", "tamount", "orpay", "backpay", "ctmno", "moneypay",
                           "discount"});
     Where w;
-    w.dates(QStringLiteral("r.datadate"), in);
-    w.keys(QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
-    QSqlQuery q = run(session,
+    period(w, QStringLiteral("r.datadate"), in);
+    keyRange(w, QStringLiteral("s.ctmno"), in, QStringLiteral("customers"), 10);
+    QSqlQuery q = runSelection(session,
                       QStringLiteral("SELECT ") + allFields(revoke, QStringLiteral("r")) + QLatin1Char(',') + p.sql()
                           + QStringLiteral(" FROM revoke r JOIN orsalc s ON s.salcno = r.salcno") + w.sql()
                           + QStringLiteral(" ORDER BY r._id"),
@@ -442,7 +421,7 @@ namespace {
 QSqlQuery staysQuery(db::DataSession &session, const Where &w, const QString &order, bool withRoom)
 {
     const db::TableDef &stay = tableDef("stay");
-    return run(session,
+    return runSelection(session,
                QStringLiteral("SELECT ") + allFields(stay, QStringLiteral("t"))
                    + (withRoom ? QStringLiteral(", h.hsname FROM stay t LEFT JOIN house h ON h.hsno = t.hsno")
                                : QStringLiteral(" FROM stay t"))
@@ -470,12 +449,12 @@ ReportTable selectPunpay(db::DataSession &session, const ReportInputs &in)
         {QStringLiteral("hsname C(60)"), QStringLiteral("nowunpay N(12,4)"), QStringLiteral("passpay N(12,4)")});
     ReportTable t(columns);
     Where w;
-    w.keys(QStringLiteral("t.ctmno"), in, QStringLiteral("customers"), 10);
-    w.dates(QStringLiteral("t.datadate"), in);
-    w.keys(QStringLiteral("t.hsno"), in, QStringLiteral("rooms"), 15);
+    keyRange(w, QStringLiteral("t.ctmno"), in, QStringLiteral("customers"), 10);
+    period(w, QStringLiteral("t.datadate"), in);
+    keyRange(w, QStringLiteral("t.hsno"), in, QStringLiteral("rooms"), 15);
     // A stay whose room is missing has no room type: a type filter drops it.
-    w.equal(QStringLiteral("h.hstno"), in.text(QStringLiteral("hstno")), 10);
-    w.equal(QStringLiteral("t.salesno"), in.text(QStringLiteral("salesno")), 10);
+    equalKey(w, QStringLiteral("h.hstno"), in.text(QStringLiteral("hstno")), 10);
+    equalKey(w, QStringLiteral("t.salesno"), in.text(QStringLiteral("salesno")), 10);
     QSqlQuery q = staysQuery(session, w, QStringLiteral(" ORDER BY t._id"), true);
     const int n = int(stay.fields.size());
     while (q.next()) {
@@ -496,9 +475,9 @@ ReportTable selectPctmde(db::DataSession &session, const ReportInputs &in)
     columns += ReportTable::columnsOf({QStringLiteral("passpay N(13,4)"), QStringLiteral("nowunpay N(14,4)")});
     ReportTable t(columns);
     Where w;
-    w.dates(QStringLiteral("t.datadate"), in);
-    w.keys(QStringLiteral("t.ctmno"), in, QStringLiteral("customers"), 10);
-    w.equal(QStringLiteral("t.salcno"), in.text(QStringLiteral("salcno")), 15);
+    period(w, QStringLiteral("t.datadate"), in);
+    keyRange(w, QStringLiteral("t.ctmno"), in, QStringLiteral("customers"), 10);
+    equalKey(w, QStringLiteral("t.salcno"), in.text(QStringLiteral("salcno")), 15);
     QSqlQuery q = staysQuery(session, w, QStringLiteral(" ORDER BY t.ctmno, t.datadate, t._id"), false);
     while (q.next()) {
         QVariantList row = readFields(q, stay, 0);

@@ -1,6 +1,7 @@
 // The windows of the money reports: short declarations over the report window shape.
 
 #include "reports/accounts.h"
+#include "reports/selection.h"
 
 namespace vm::reports {
 
@@ -10,12 +11,7 @@ const QString kAllNote = QStringLiteral("(空白表示全部)");
 
 ReportDecl accountBase(const char *name, const char *title)
 {
-    ReportDecl d;
-    d.name = QString::fromLatin1(name);
-    d.title = QString::fromUtf8(title);
-    d.layouts = {QStringLiteral("r") + d.name};
-    d.modal = true;
-    d.session = SessionKind::Opener;
+    ReportDecl d = reportBase(name, title, true, SessionKind::Opener);
     // An empty result prints the layout over no rows, without a message.
     d.emptyResult = EmptyResult::PrintLayout;
     return d;

@@ -4,6 +4,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
+#include "reports/selection.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -15,65 +16,9 @@ using text::Decimal;
 
 namespace {
 
-QString iso(const QDate &d)
-{
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
-
 QDate dateOf(const QVariant &stored)
 {
     return QDate::fromString(stored.toString(), Qt::ISODate);
-}
-
-// Conditions and their bound values, built up clause by clause.
-struct Where {
-    QStringList terms;
-    QVariantList values;
-    void add(const QString &term, const QVariant &value)
-    {
-        terms << term;
-        values << value;
-    }
-    void addTerm(const QString &term) { terms << term; }
-    // A range of text codes: a blank end leaves its side open.
-    void range(const QString &field, const QString &from, const QString &to)
-    {
-        if (!from.isEmpty())
-            add(field + QStringLiteral(" >= ?"), from);
-        if (!to.isEmpty())
-            add(field + QStringLiteral(" <= ?"), to);
-    }
-    // A single key: blank means no filter; the whole code must match.
-    void equal(const QString &field, const QString &value)
-    {
-        if (!value.isEmpty())
-            add(field + QStringLiteral(" = ?"), value);
-    }
-    // Spans overlapping the date range: stdate not after its end, enddate not before its start
-    // (an empty date is earlier than any date).
-    void overlap(const QString &alias, const QDate &from, const QDate &to)
-    {
-        add(alias + QStringLiteral(".stdate <= ?"), iso(to));
-        if (from.isValid())
-            add(alias + QStringLiteral(".enddate >= ?"), iso(from));
-    }
-    QString sql() const
-    {
-        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    }
-};
-
-QSqlQuery run(db::DataSession &session, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(session.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    return q;
 }
 
 // The room statistics over a query giving, per candidate: hsno, hsname, hsqty, stdate, nights
@@ -163,7 +108,7 @@ ReportTable selectPorsalcm(db::DataSession &session, const ReportInputs &in)
     const int state = in.number(QStringLiteral("state"), 4);
     if (state >= 1 && state <= 3)
         w.add(QStringLiteral("s.clsmark = ?"), state);
-    QSqlQuery q = run(session, kLineSelect + w.sql() + QStringLiteral(" ORDER BY i.hsno"), w.values);
+    QSqlQuery q = runSelection(session, kLineSelect + w.sql() + QStringLiteral(" ORDER BY i.hsno"), w.values);
     return monthRows(q, false, from, to);
 }
 
@@ -175,7 +120,7 @@ ReportTable selectPctmm(db::DataSession &session, const ReportInputs &in)
     w.range(QStringLiteral("t.hsno"), in.from(QStringLiteral("rooms")), in.to(QStringLiteral("rooms")));
     w.equal(QStringLiteral("t.ctmno"), in.text(QStringLiteral("ctmno")));
     w.equal(QStringLiteral("t.salesno"), in.text(QStringLiteral("salesno")));
-    QSqlQuery q = run(session, kStaySelect + w.sql() + QStringLiteral(" ORDER BY t.hsno"), w.values);
+    QSqlQuery q = runSelection(session, kStaySelect + w.sql() + QStringLiteral(" ORDER BY t.hsno"), w.values);
     return monthRows(q, false, from, to);
 }
 
@@ -192,7 +137,7 @@ ReportTable selectPhousem(db::DataSession &session, const ReportInputs &in)
             in.text(QStringLiteral("salesno")));
     if (bookings)
         w.addTerm(QStringLiteral("s.clsmark NOT IN (2, 3)"));
-    QSqlQuery q = run(session,
+    QSqlQuery q = runSelection(session,
                       (bookings ? kLineSelect : kStaySelect) + w.sql() + QStringLiteral(" ORDER BY ") + a
                           + QStringLiteral(".hsno"),
                       w.values);
@@ -206,8 +151,8 @@ ReportTable selectPorsitemgm(db::DataSession &session, const ReportInputs &in)
     Where w;
     // The document's date, both ends inclusive; an empty end keeps only empty dates.
     if (from.isValid())
-        w.add(QStringLiteral("s.datadate >= ?"), iso(from));
-    w.add(QStringLiteral("s.datadate <= ?"), iso(to));
+        w.add(QStringLiteral("s.datadate >= ?"), isoOrNull(from));
+    w.add(QStringLiteral("s.datadate <= ?"), isoOrNull(to));
     w.range(QStringLiteral("g.goodno"), in.from(QStringLiteral("goods")), in.to(QStringLiteral("goods")));
     w.equal((bookings ? QStringLiteral("g") : QStringLiteral("s")) + QStringLiteral(".ctmno"),
             in.text(QStringLiteral("ctmno")));
@@ -222,7 +167,7 @@ ReportTable selectPorsitemgm(db::DataSession &session, const ReportInputs &in)
         sql = QStringLiteral("SELECT g.goodno, d.goodname, d.unit, g.tradeqty, g.saleprice FROM stayg g"
                              " JOIN stay s ON s.stayno = g.stayno LEFT JOIN goods d ON d.goodno = g.goodno");
     }
-    QSqlQuery q = run(session, sql + w.sql() + QStringLiteral(" ORDER BY g.goodno"), w.values);
+    QSqlQuery q = runSelection(session, sql + w.sql() + QStringLiteral(" ORDER BY g.goodno"), w.values);
     ReportTable t(ReportTable::columnsOf({QStringLiteral("goodno C(20)"), QStringLiteral("goodname C(40)"),
                                           QStringLiteral("unit C(4)"), QStringLiteral("totqty N(13,4)"),
                                           QStringLiteral("totamount N(13,4)")}));
@@ -271,7 +216,7 @@ ReportTable selectPstaym(db::DataSession &session, const ReportInputs &in)
     w.equal(QStringLiteral("t.salesno"), in.text(QStringLiteral("salesno")));
     const QString order = byName ? QStringLiteral(" ORDER BY substr(t.ctmname, 1, 99) COLLATE big5, t.stayno")
                                  : QStringLiteral(" ORDER BY t.ctmno, t.stayno");
-    QSqlQuery q = run(session,
+    QSqlQuery q = runSelection(session,
                       QStringLiteral("SELECT t.stayno, t.ctmno, t.ctmname, t.stdate, t.dayqty, t.enddate,"
                                      " t.hamount, t.samount, t.tax, t.tamount FROM stay t")
                           + w.sql() + order,

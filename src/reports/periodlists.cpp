@@ -4,6 +4,7 @@
 #include "platform/db/schema.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
+#include "reports/selection.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -18,83 +19,10 @@ using text::Decimal;
 
 namespace {
 
-QString iso(const QDate &d)
-{
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
-
 QList<db::FieldDef> fieldsOf(const char *table)
 {
     const db::TableDef *t = db::SchemaRegistry::instance().table(QString::fromLatin1(table));
     return t ? t->fields : QList<db::FieldDef>();
-}
-
-// Conditions with their bound values; texts are searched as themselves (instr, never LIKE).
-struct Where {
-    QStringList terms;
-    QVariantList values;
-    void add(const QString &term, const QVariant &value)
-    {
-        terms << term;
-        values << value;
-    }
-    // Both ends inclusive; an empty start has no lower bound, an empty end keeps empty dates.
-    void dates(const QString &field, const QDate &from, const QDate &to)
-    {
-        if (from.isValid())
-            add(field + QStringLiteral(" >= ?"), iso(from));
-        add(field + QStringLiteral(" <= ?"), iso(to));
-    }
-    // A code range; a blank end leaves its side open. cut > 0: both ends cut to that length.
-    void range(const QString &field, QString from, QString to, int cut = 0)
-    {
-        if (cut > 0) {
-            from = from.left(cut).trimmed();
-            to = to.left(cut).trimmed();
-        }
-        if (!from.isEmpty())
-            add(field + QStringLiteral(" >= ?"), from);
-        if (!to.isEmpty())
-            add(field + QStringLiteral(" <= ?"), to);
-    }
-    void equal(const QString &field, const QString &value)
-    {
-        if (!value.isEmpty())
-            add(field + QStringLiteral(" = ?"), value);
-    }
-    void equal(const QString &field, int value, int all)
-    {
-        if (value >= 1 && value < all)
-            add(field + QStringLiteral(" = ?"), value);
-    }
-    void contains(const QStringList &fields, const QString &text)
-    {
-        if (text.isEmpty())
-            return;
-        QStringList any;
-        for (const QString &f : fields) {
-            any << QStringLiteral("instr(%1, ?) > 0").arg(f);
-            values << text;
-        }
-        terms << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
-    QString sql() const
-    {
-        return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));
-    }
-};
-
-QSqlQuery run(db::DataSession &session, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(session.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qWarning("report selection: %s", qPrintable(q.lastError().text()));
-    return q;
 }
 
 QString selectList(const QString &alias, const QList<db::FieldDef> &fields)
@@ -172,7 +100,7 @@ ReportTable selectPdayorsitem(db::DataSession &session, const ReportInputs &in)
                          " LEFT JOIN (SELECT hsno, min(hstno) AS hstno FROM house GROUP BY hsno) h"
                          " ON h.hsno = i.hsno")
         + w.sql() + QStringLiteral(" ORDER BY i._id");
-    QSqlQuery q = run(session, sql, w.values);
+    QSqlQuery q = runSelection(session, sql, w.values);
 
     const int n = int(line.size());
     auto at = [&](const char *name) { return t.columnIndex(QString::fromLatin1(name)); };
@@ -246,7 +174,7 @@ ReportTable selectPdaystay(db::DataSession &session, const ReportInputs &in)
                                          " LEFT JOIN (SELECT hsno, min(hstno) AS hstno FROM house GROUP BY hsno) h"
                                          " ON h.hsno = t.hsno")
                         + w.sql() + QStringLiteral(" ORDER BY t._id");
-    QSqlQuery q = run(session, sql, w.values);
+    QSqlQuery q = runSelection(session, sql, w.values);
     const int n = int(stay.size());
     while (q.next()) {
         QVariantList row;
@@ -285,7 +213,7 @@ ReportTable selectPdaygoods(db::DataSession &session, const ReportInputs &in)
     // An item no longer in the goods file keeps its own number, with a blank name and unit.
     sql += QStringLiteral(" LEFT JOIN (SELECT goodno, min(goodname) AS goodname, min(unit) AS unit FROM goods"
                           " GROUP BY goodno) d ON d.goodno = g.goodno");
-    QSqlQuery q = run(session, sql + w.sql() + QStringLiteral(" ORDER BY g.goodno"), w.values);
+    QSqlQuery q = runSelection(session, sql + w.sql() + QStringLiteral(" ORDER BY g.goodno"), w.values);
     ReportTable t(ReportTable::columnsOf({QStringLiteral("goodno C(20)"), QStringLiteral("goodname C(40)"),
                                           QStringLiteral("unit C(4)"), QStringLiteral("tradeqty N(13,3)"),
                                           QStringLiteral("saleprice N(14,4)")}));
@@ -345,7 +273,7 @@ ReportTable selectPdayhold(db::DataSession &session, const ReportInputs &in)
     QStringList select;
     for (const db::FieldDef &f : columns)
         select << QStringLiteral("s.") + f.name;
-    QSqlQuery q = run(session,
+    QSqlQuery q = runSelection(session,
                       QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
                           + QStringLiteral(" FROM revoke r JOIN orsalc s ON s.salcno = r.salcno") + w.sql()
                           + QStringLiteral(" ORDER BY s.salcno, r._id"),

@@ -1,6 +1,7 @@
 #include "reports/periodwindows.h"
 
 #include "reports/periodlists.h"
+#include "reports/selection.h"
 
 #include <initializer_list>
 
@@ -15,13 +16,8 @@ QString s(const char *utf8)
 
 ReportDecl base(const char *name, const char *title, bool modal)
 {
-    ReportDecl d;
-    d.name = QString::fromLatin1(name);
-    d.title = s(title);
-    d.layouts = {QStringLiteral("r") + d.name};
-    d.modal = modal;
     // The modal lists work in the opener's set of open tables, the others in their own.
-    d.session = modal ? SessionKind::Opener : SessionKind::Private;
+    ReportDecl d = reportBase(name, title, modal, modal ? SessionKind::Opener : SessionKind::Private);
     // No rows: the layout runs over the empty table, without a message.
     d.emptyResult = EmptyResult::PrintLayout;
     return d;

@@ -5,6 +5,7 @@
 #include "reports/accounts.h"
 #include "reports/monthstats.h"
 #include "reports/periodwindows.h"
+#include "reports/selection.h"
 #include "schema/schema.h"
 
 #include <QLineEdit>
@@ -51,12 +52,7 @@ KeyDecl staffKey()
 
 ReportDecl base(const char *name, const char *title)
 {
-    ReportDecl d;
-    d.name = QString::fromLatin1(name);
-    d.title = QString::fromUtf8(title);
-    d.layouts = {QStringLiteral("r") + d.name};
-    d.modal = true;
-    d.session = SessionKind::Private;
+    ReportDecl d = reportBase(name, title, true, SessionKind::Private);
     d.noRows = kNoRows;
     return d;
 }

@@ -4,9 +4,9 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/getkey.h"
+#include "framework/picturebutton.h"
 #include "platform/db/store.h"
 #include "shell/datacopy.h"
-#include "shell/picturebutton.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "framework/picturebutton.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
 #include "platform/text/trim.h"
-#include "shell/picturebutton.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/getkey.h"
+#include "framework/picturebutton.h"
 #include "platform/text/big5.h"
-#include "shell/picturebutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

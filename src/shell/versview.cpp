@@ -5,9 +5,9 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/picturebutton.h"
 #include "platform/desktop/opener.h"
 #include "platform/script/sitescript.h"
-#include "shell/picturebutton.h"
 
 #include <QDir>
 #include <QFile>

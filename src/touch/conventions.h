@@ -3,6 +3,7 @@
 // comparison, padded keys, the slot looks at reset and fill, the host's set-up check and the run
 // of one touch (its failure channel and the order put back after a failure).
 
+#include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 #include "touch/host.h"
 
@@ -144,12 +145,7 @@ bool addsTax(const QString &invoiceKind, bool englishCompare);
 // rows as maps of lower-case field names, each value as its field's type on either side
 // (numbers as text::Decimal, dates as QDate); null values read as the field's empty value (empty
 // text, 0). False when it fails, with *error naming the table that could not be read.
-struct ReadResult
-{
-    bool ok = false;
-    QList<QVariantMap> rows;
-    QString error;
-};
+using ReadResult = db::QueryResult;
 // Where a read goes: the source the host's psqlquery chooses, or always the local tables (the
 // tiles thobj, thobjmp, thobjmt, thobjr and the taste button gflavbtn), or always the server
 // (the tile thobjs).

@@ -1,6 +1,7 @@
 #include "touch/optionbuttons.h"
 
 #include "common/msgbox.h"
+#include "common/shorthand.h"
 #include "platform/text/trim.h"
 #include "touch/paging.h"
 
@@ -25,11 +26,6 @@ const Family &familyOf(OptionFamily f)
     static const Family setMeal{"menuctnp", "pmtotbtnp", "ptsmpagep", "ptsmpagepn",
                                 "menuctnpi", "pmtotbtnpi", "ptsmpagepi", "ptsmpagepin", "tststgi", "pkgoodname", 2};
     return f == OptionFamily::Seasoning ? seasoning : setMeal;
-}
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
 }
 
 OptionSelection *selectionOf(TouchHost *host)

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/trim.h"
@@ -12,15 +13,6 @@
 #include <QVBoxLayout>
 
 namespace vm::touch {
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 QString tasteCode(const QString &code)
 {

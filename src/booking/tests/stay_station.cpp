@@ -7,49 +7,32 @@
 #include "booking/stayrules.h"
 #include "common/settings.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
-#include "schema/schema.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QThread>
+#include "testsupport/station.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    vm::schema::registerAll();
-    vm::setSetting(QStringLiteral("stay_numbering"), QStringLiteral("1"));
-    vm::setSetting(QStringLiteral("stay_number_prefix"), args.at(4));
-    vm::db::Store store(args.at(1));
-    store.setBusyTimeout(30000);
-    QString error;
-    if (!store.open(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 3;
-    }
-    const vm::db::TableDef *stay = vm::db::SchemaRegistry::instance().table(QStringLiteral("stay"));
-    if (!stay)
-        return 3;
-    while (!QFile::exists(args.at(2)))
-        QThread::usleep(200);
-    const int count = args.at(3).toInt();
-    for (int i = 0; i < count; ++i) {
-        vm::db::WriteTransaction tx(store.connection());
-        if (!tx.isActive())
-            return 4;
-        const QString n = vm::booking::stayNumber(store.connection(), vm::booking::StayNumbering::Running, {}, true);
-        vm::db::StoreError failed;
-        if (n.isEmpty()
-            || vm::db::insertRow(store.connection(), *stay, {{QStringLiteral("stayno"), n}}, &failed) <= 0
-            || !tx.commit())
-            return 5;
-        std::printf("%s\n", qPrintable(n));
-        std::fflush(stdout);
-    }
-    return 0;
+    return vm::test::runStation(argc, argv, 5, [](vm::db::Store &store, const QStringList &args) {
+        vm::setSetting(QStringLiteral("stay_numbering"), QStringLiteral("1"));
+        vm::setSetting(QStringLiteral("stay_number_prefix"), args.at(4));
+        const vm::db::TableDef *stay = vm::db::SchemaRegistry::instance().table(QStringLiteral("stay"));
+        if (!stay)
+            return 3;
+        const int count = args.at(3).toInt();
+        for (int i = 0; i < count; ++i) {
+            vm::db::WriteTransaction tx(store.connection());
+            if (!tx.isActive())
+                return 4;
+            const QString n = vm::booking::stayNumber(store.connection(), vm::booking::StayNumbering::Running, {}, true);
+            vm::db::StoreError failed;
+            if (n.isEmpty()
+                || vm::db::insertRow(store.connection(), *stay, {{QStringLiteral("stayno"), n}}, &failed) <= 0
+                || !tx.commit())
+                return 5;
+            std::printf("%s\n", qPrintable(n));
+            std::fflush(stdout);
+        }
+        return 0;
+    });
 }

@@ -6,6 +6,7 @@
 #include "booking/bookingrules.h"
 #include "booking/checkin.h"
 #include "booking/getprice.h"
+#include "common/shorthand.h"
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -23,11 +24,6 @@ using namespace vm::booking;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QVariant dec(const char *text)
 {

@@ -6,6 +6,7 @@
 
 #include "booking/counter.h"
 #include "booking/todaywindows.h"
+#include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
@@ -21,11 +22,6 @@ using namespace vm::test;
 using namespace vm::booking;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 void showMonth(CounterForm *c, int year, int month);
 

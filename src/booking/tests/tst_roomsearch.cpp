@@ -2,6 +2,7 @@
 // over a booking form's buffers, avair2 over a stay buffer), the take-over of both windows, and
 // the booking-record queries orderr / orderr2.
 
+#include "common/shorthand.h"
 #include "stayfixture.h"
 
 #include "booking/bookingrecords.h"
@@ -26,11 +27,6 @@ using namespace vm::booking;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QDate kFirst(2026, 12, 21);
 const QDate kLast(2026, 12, 23);
@@ -134,6 +130,7 @@ private slots:
     void bookingTakeOver_data();
     void bookingTakeOver();
     void stayedLinesKept();
+    void linesKeptWhenStaysUnreadable();
     void takeOverRefusals();
     void stayTakeOver_data();
     void stayTakeOver();
@@ -451,6 +448,29 @@ void TestRoomSearch::stayedLinesKept()
     QCOMPARE(column(lines, "pkno"), (QStringList{L("3"), L("5"), L("6")}));
     QCOMPARE(lines->value(0, L("inmark")).toInt(), 1);
     QCOMPARE(form->master()->value(L("imaxno")).toInt(), 6);
+}
+
+void TestRoomSearch::linesKeptWhenStaysUnreadable()
+{
+    // Which lines stays were made from cannot be read: nothing is taken over and every line
+    // stays, the warning naming the store's reason.
+    BookingSite s;
+    seedRooms(s);
+    BookingForm *form = s.openForm();
+    click(form->bar()->button(CmdButtons::newbtn));
+    form->master()->setValue(L("salcno"), L("B78"));
+    form->rooms()->appendValues({{L("hsno"), L("103")}, {L("pkno"), 1}, {L("inmark"), 0}});
+    form->rooms()->appendValues({{L("hsno"), L("105")}, {L("pkno"), 3}, {L("inmark"), 1}});
+    auto *w = openWindow<FreeRoomWindow>(L("avair"), form->session());
+    setRange(w, kFirst, kLast);
+    click(w->button(L("querybtn")));
+    tick(w, 1);
+    QVERIFY(s.exec(L("ALTER TABLE stay RENAME TO stay_away")));
+    s.messenger().answer(BoxYes);
+    QVERIFY(!w->takeOver());
+    QVERIFY(s.exec(L("ALTER TABLE stay_away RENAME TO stay")));
+    QVERIFY2(s.messenger().texts().last().contains(L("no such table")), qPrintable(s.messenger().texts().join('|')));
+    QCOMPARE(column(form->rooms(), "hsno"), (QStringList{L("103"), L("105")}));
 }
 
 void TestRoomSearch::takeOverRefusals()

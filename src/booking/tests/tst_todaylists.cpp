@@ -5,6 +5,7 @@
 #include "bookingfixture.h"
 
 #include "booking/todaywindows.h"
+#include "common/shorthand.h"
 #include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/datefmt.h"
@@ -20,11 +21,6 @@ using namespace vm::booking;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromUtf8(s);
-}
 
 const QDate kDay(2026, 12, 21);
 

@@ -7,40 +7,25 @@
 #include "payments/depositrules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
-#include "schema/schema.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QThread>
+#include "testsupport/station.h"
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 6)
-        return 2;
-    vm::schema::registerAll();
-    vm::db::Store store(args.at(1));
-    store.setBusyTimeout(30000);
-    QString error;
-    if (!store.open(&error))
-        return 3;
-    const auto &reg = vm::db::SchemaRegistry::instance();
-    using vm::db::BufferedView;
-    BufferedView deposit(BufferedView::tableView(*reg.table(QStringLiteral("orprepay"))), store.connection());
-    const auto amount = vm::text::Decimal::fromString(args.at(5));
-    while (!QFile::exists(args.at(2)))
-        QThread::usleep(200);
-    vm::db::WriteTransaction tx(store.connection());
-    if (!tx.isActive())
-        return 4;
-    deposit.clear();
-    deposit.appendValues({{QStringLiteral("orpno"), args.at(3)}, {QStringLiteral("salcno"), args.at(4)},
-                          {QStringLiteral("cashpay"), QVariant::fromValue(amount)},
-                          {QStringLiteral("totpay"), QVariant::fromValue(amount)}});
-    if (!vm::payments::moveDeposit(store.connection(), {}, {args.at(4), amount})
-        || !deposit.flush(BufferedView::WriteMode::Forced) || !tx.commit())
-        return 5;
-    return 0;
+    return vm::test::runStation(argc, argv, 6, [](vm::db::Store &store, const QStringList &args) {
+        using vm::db::BufferedView;
+        BufferedView deposit(BufferedView::tableView(*vm::db::SchemaRegistry::instance().table(QStringLiteral("orprepay"))),
+                             store.connection());
+        const auto amount = vm::text::Decimal::fromString(args.at(5));
+        vm::db::WriteTransaction tx(store.connection());
+        if (!tx.isActive())
+            return 4;
+        deposit.clear();
+        deposit.appendValues({{QStringLiteral("orpno"), args.at(3)}, {QStringLiteral("salcno"), args.at(4)},
+                              {QStringLiteral("cashpay"), QVariant::fromValue(amount)},
+                              {QStringLiteral("totpay"), QVariant::fromValue(amount)}});
+        if (!vm::payments::moveDeposit(store.connection(), {}, {args.at(4), amount}).ok
+            || !deposit.flush(BufferedView::WriteMode::Forced) || !tx.commit())
+            return 5;
+        return 0;
+    });
 }

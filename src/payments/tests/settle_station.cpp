@@ -7,43 +7,29 @@
 #include "payments/settlementrules.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
-#include "platform/db/store.h"
-#include "schema/schema.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QThread>
+#include "testsupport/station.h"
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    vm::schema::registerAll();
-    vm::db::Store store(args.at(1));
-    store.setBusyTimeout(30000);
-    QString error;
-    if (!store.open(&error))
-        return 3;
-    const auto &reg = vm::db::SchemaRegistry::instance();
-    using vm::db::BufferedView;
-    BufferedView header(BufferedView::tableView(*reg.table(QStringLiteral("orcashin"))), store.connection());
-    BufferedView lines(BufferedView::tableView(*reg.table(QStringLiteral("orcashtra"))), store.connection());
-    const auto hundred = QVariant::fromValue(vm::text::Decimal(100));
-    while (!QFile::exists(args.at(2)))
-        QThread::usleep(200);
-    vm::db::WriteTransaction tx(store.connection());
-    if (!tx.isActive())
-        return 4;
-    header.clear();
-    lines.clear();
-    header.appendValues({{QStringLiteral("cashino"), args.at(3)}, {QStringLiteral("cashpay"), hundred},
-                         {QStringLiteral("totpay"), hundred}});
-    lines.appendValues({{QStringLiteral("cashino"), args.at(3)}, {QStringLiteral("stayno"), args.at(4)},
-                        {QStringLiteral("tpay"), hundred}});
-    if (!vm::payments::moveBalances(store.connection(), QString(), &header, &lines).isEmpty()
-        || !header.flush(BufferedView::WriteMode::Forced) || !lines.flush(BufferedView::WriteMode::Forced) || !tx.commit())
-        return 5;
-    return 0;
+    return vm::test::runStation(argc, argv, 5, [](vm::db::Store &store, const QStringList &args) {
+        const auto &reg = vm::db::SchemaRegistry::instance();
+        using vm::db::BufferedView;
+        BufferedView header(BufferedView::tableView(*reg.table(QStringLiteral("orcashin"))), store.connection());
+        BufferedView lines(BufferedView::tableView(*reg.table(QStringLiteral("orcashtra"))), store.connection());
+        const auto hundred = QVariant::fromValue(vm::text::Decimal(100));
+        vm::db::WriteTransaction tx(store.connection());
+        if (!tx.isActive())
+            return 4;
+        header.clear();
+        lines.clear();
+        header.appendValues({{QStringLiteral("cashino"), args.at(3)}, {QStringLiteral("cashpay"), hundred},
+                             {QStringLiteral("totpay"), hundred}});
+        lines.appendValues({{QStringLiteral("cashino"), args.at(3)}, {QStringLiteral("stayno"), args.at(4)},
+                            {QStringLiteral("tpay"), hundred}});
+        if (!vm::payments::moveBalances(store.connection(), QString(), &header, &lines).ok
+            || !header.flush(BufferedView::WriteMode::Forced) || !lines.flush(BufferedView::WriteMode::Forced)
+            || !tx.commit())
+            return 5;
+        return 0;
+    });
 }

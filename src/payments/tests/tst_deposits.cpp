@@ -6,6 +6,7 @@
 #include "booking/booking.h"
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
 #include "framework/fpointer.h"
@@ -29,11 +30,6 @@ using namespace vm::payments;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QVariant dec(const QString &t)
 {

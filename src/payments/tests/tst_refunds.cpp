@@ -6,6 +6,7 @@
 #include "booking/booking.h"
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
 #include "framework/showgrid.h"
@@ -36,11 +37,6 @@ using namespace vm::payments;
 using vm::text::Decimal;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QStringList keys(QAbstractItemModel *m, int column = 0)
 {

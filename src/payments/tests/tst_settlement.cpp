@@ -141,6 +141,7 @@ private slots:
     void tax_data();
     void tax();
     void saveAndDeleteMoveBalances();
+    void storeRefusalShownWithReason();
     void voucher_data();
     void voucher();
     void refusals();
@@ -405,6 +406,40 @@ void TestSettlement::saveAndDeleteMoveBalances()
     QCOMPARE(site.count(QStringLiteral("orcashtra")), 0);
     QCOMPARE(booking(), QStringLiteral("B1:0/0 B2:0/0"));
     QCOMPARE(site.balances(), QStringLiteral("S1:0/0 S2:0/0"));
+}
+
+// A store that refuses a balance write (here a trigger) leaves everything as it was and the
+// refusal names the store's own reason, on save and on delete.
+void TestSettlement::storeRefusalShownWithReason()
+{
+    PaySite site;
+    site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B1")}});
+    site.stay(QStringLiteral("S1"), QStringLiteral("B1"), 1000, 600);
+    SettlementForm *f = newFor(site, QStringLiteral("K1"), QStringLiteral("B1"));
+    QVERIFY(f);
+    f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(600)));
+    click(f->button(QStringLiteral("cmdauto")));
+    QVERIFY(site.exec(QStringLiteral("CREATE TRIGGER stay_closed BEFORE UPDATE OF moneypay ON stay "
+                                     "BEGIN SELECT RAISE(ABORT, 'stay S1 is closed'); END")));
+    press(f, CmdButtons::savebtn);
+    QCOMPARE(f->pcondflag(), 1);
+    QVERIFY2(site.messenger().texts().last().startsWith(QStringLiteral("S存檔不成功,請重存!")), qPrintable(site.messenger().texts().last()));
+    QVERIFY2(site.messenger().texts().last().contains(QStringLiteral("stay S1 is closed")), qPrintable(site.messenger().texts().last()));
+    QCOMPARE(site.count(QStringLiteral("orcashin")), 0);
+    QCOMPARE(site.column(QStringLiteral("SELECT moneypay FROM orsalc")), QStringList{QStringLiteral("0")});
+    QCOMPARE(site.balances(), QStringLiteral("S1:0/0"));
+
+    QVERIFY(site.exec(QStringLiteral("DROP TRIGGER stay_closed")));
+    press(f, CmdButtons::savebtn);
+    QCOMPARE(f->pcondflag(), 2);
+    QCOMPARE(site.balances(), QStringLiteral("S1:600/0"));
+    QVERIFY(site.exec(QStringLiteral("CREATE TRIGGER booking_closed BEFORE UPDATE OF moneypay ON orsalc "
+                                     "BEGIN SELECT RAISE(ABORT, 'booking B1 is closed'); END")));
+    site.messenger().answer(BoxYes);
+    press(f, CmdButtons::delbtn);
+    QVERIFY2(site.messenger().texts().last().contains(QStringLiteral("booking B1 is closed")), qPrintable(site.messenger().texts().last()));
+    QCOMPARE(site.count(QStringLiteral("orcashin")), 1);
+    QCOMPARE(site.balances(), QStringLiteral("S1:600/0"));
 }
 
 void TestSettlement::voucher_data()

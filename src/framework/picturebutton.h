@@ -1,5 +1,5 @@
 #pragma once
-// The shell windows' buttons that show a picture of the framework and no caption (vmsure.bmp,
+// The buttons that show a picture of the framework and no caption (vmsure.bmp,
 // vmquit.bmp ...): the style's icon of the same meaning when the picture is missing.
 
 #include "framework/controls.h"

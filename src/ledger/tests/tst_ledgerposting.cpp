@@ -1,6 +1,6 @@
 // The vouchers that deposits, settlements and refunds post into the ledger.
-#include "common/ledgerposting.h"
 #include "common/settings.h"
+#include "ledger/posting.h"
 #include "platform/db/store.h"
 #include "testsupport/storesite.h"
 

@@ -1,4 +1,4 @@
-#include "common/ledgerposting.h"
+#include "ledger/posting.h"
 
 #include "common/numbering.h"
 #include "common/settings.h"
