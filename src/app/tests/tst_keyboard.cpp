@@ -254,6 +254,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // A test that stood a window in for another puts the program's own back.
+        registerShellForms();
         registerFeatureAreas();
         FormFactory::instance().setMainArea(nullptr);
     }
@@ -647,6 +648,103 @@ private Q_SLOTS:
         QVERIFY(Init(1).ok);
         for (const QString &n : numberings)
             QCOMPARE(setting(n), QStringLiteral("1"));
+    }
+
+    // Every declared button of every data-entry form, pressed while browsing, adding and
+    // editing, on an empty store and on one with a row in every table: nothing crashes or
+    // closes the form, and a button that names a window opens that one and no other (every
+    // registered window stands in here by one that notes its name and closes; a file or colour
+    // picker is closed at once).
+    void everyButtonInEveryMode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("filled");
+        for (const QString &n : entryForms()) {
+            QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
+            QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
+        }
+    }
+    void everyButtonInEveryMode()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, filled);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        if (filled)
+            fillEveryTable(site, QDate(2026, 12, 27));
+        QPointer<masterform> f = openForm(name);
+        if (!f)
+            QSKIP("the window does not stay open");
+        QStringList opened;
+        QVariantList args;
+        for (const QString &n : FormFactory::instance().names())
+            if (n != name)
+                FormFactory::instance().registerForm(n, [n, &opened, &args] {
+                    opened << n;
+                    return static_cast<stdforms *>(new Recorded(&args));
+                });
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [] {
+            if (QWidget *m = QApplication::activeModalWidget())
+                if (!qobject_cast<stdforms *>(m))
+                    m->close();
+        });
+        closer.start(100);
+        struct Mode { CommandBar::Action action; bool bar; CmdButtons::Button button; FormMode mode; };
+        const Mode modes[] = {{CommandBar::Undo, false, CmdButtons::newbtn, FormMode::Idle},
+                              {CommandBar::Add, true, CmdButtons::newbtn, FormMode::Adding},
+                              {CommandBar::Edit, true, CmdButtons::editbtn, FormMode::Editing}};
+        for (const Mode &m : modes) {
+            if (f && f->mode() != FormMode::Idle) {
+                site.messenger().answer({BoxYes, BoxYes});
+                f->commands()->run(CommandBar::Undo);
+                QCoreApplication::processEvents();
+            }
+            if (!f || f->mode() != FormMode::Idle)
+                break;
+            if (m.bar) {
+                if (!f->bar()->button(m.button)->isEnabled())
+                    continue;
+                site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
+                f->commands()->run(m.action);
+                QCoreApplication::processEvents();
+                if (!f || f->mode() != m.mode)
+                    continue;
+            }
+            for (const ButtonDecl &d : f->decl().buttons) {
+                if (!f)
+                    break;
+                QAbstractButton *b = f->button(d.name);
+                if (!b)
+                    continue;
+                if (f->pages() && !b->isVisible())
+                    for (QWidget *p = b; p && p != f; p = p->parentWidget())
+                        if (f->pages()->indexOf(p) >= 0)
+                            f->pages()->setCurrentWidget(p);
+                const FormMode before = f->mode();
+                site.messenger().clear();
+                site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
+                opened.clear();
+                b->click();
+                QCoreApplication::processEvents();
+                QVERIFY2(f, qPrintable(d.name + QLatin1String(" closed the window")));
+                for (const QString &w : std::as_const(opened))
+                    QVERIFY2(d.opens.isEmpty() || w == d.opens.toLower(),
+                             qPrintable(QStringLiteral("%1 opened %2, not %3").arg(d.name, w, d.opens)));
+                if (f->mode() != before) {
+                    site.messenger().answer({BoxYes, BoxYes});
+                    f->commands()->run(before == FormMode::Idle ? CommandBar::Undo : m.action);
+                    QCoreApplication::processEvents();
+                    if (!f || f->mode() != before)
+                        break;
+                }
+            }
+        }
+        closer.stop();
+        if (f)
+            f->release();
+        QCoreApplication::processEvents();
     }
 
 private:
