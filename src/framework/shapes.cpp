@@ -384,6 +384,33 @@ void masterform::collectTabOrder()
                 m_tabOrder << w;
 }
 
+// The page of a page frame that holds w; null when w is on no page.
+QWidget *masterform::pageOf(const QWidget *w) const
+{
+    for (const QWidget *p = w; p && p != this && p->parentWidget(); p = p->parentWidget())
+        if (qobject_cast<QStackedWidget *>(p->parentWidget())
+            && qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget()))
+            return const_cast<QWidget *>(p);
+    return nullptr;
+}
+
+// The buttons of a page that are no declared input and take the focus, in the focus chain's
+// order (a line grid keeps Tab for its cells, so it is entered by its own key).
+QList<QWidget *> masterform::pageControls(QWidget *page) const
+{
+    QList<QWidget *> out;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || qobject_cast<QAbstractItemView *>(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool declared = false;
+        for (const QPointer<QWidget> &d : m_tabOrder)
+            declared = declared || (d && (d == w || d->isAncestorOf(w)));
+        if (!declared)
+            out << w;
+    }
+    return out;
+}
+
 bool masterform::focusNextPrevChild(bool next)
 {
     QWidget *f = QApplication::focusWidget();
@@ -395,12 +422,44 @@ bool masterform::focusNextPrevChild(bool next)
             break;
         }
     }
+    QWidget *page = next && f ? pageOf(f) : nullptr;
+    if (page && at < 0) {
+        // On a page's grid or button Tab goes on through the page, then to the declared input
+        // after the page's last one.
+        const QList<QWidget *> controls = pageControls(page);
+        qsizetype i = 0;
+        while (i < controls.size() && !(controls.at(i) == f || controls.at(i)->isAncestorOf(f)))
+            ++i;
+        if (i + 1 < controls.size()) {
+            controls.at(i + 1)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        for (qsizetype d = 0; d < m_tabOrder.size(); ++d)
+            if (m_tabOrder.at(d) && pageOf(m_tabOrder.at(d)) == page)
+                at = d;
+    }
     if (at >= 0) {
         const qsizetype step = next ? 1 : -1;
         for (qsizetype i = at + step; i >= 0 && i < m_tabOrder.size(); i += step) {
             if (QWidget *t = tabTarget(m_tabOrder.at(i), this)) {
+                // Leaving the page in front by Tab: its grid and buttons come first.
+                if (page && pageOf(t) != page
+                    && (m_tabOrder.at(at) == f || m_tabOrder.at(at)->isAncestorOf(f))) {
+                    const QList<QWidget *> controls = pageControls(page);
+                    if (!controls.isEmpty()) {
+                        controls.first()->setFocus(Qt::TabFocusReason);
+                        return true;
+                    }
+                }
                 showPageOf(t);
                 t->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        if (page && (m_tabOrder.at(at) == f || m_tabOrder.at(at)->isAncestorOf(f))) {
+            const QList<QWidget *> controls = pageControls(page);
+            if (!controls.isEmpty()) {
+                controls.first()->setFocus(Qt::TabFocusReason);
                 return true;
             }
         }

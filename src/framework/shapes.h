@@ -181,6 +181,8 @@ private:
     QStringList m_bindErrors;
     void wireDeclaredSteps();
     void collectTabOrder();
+    QWidget *pageOf(const QWidget *w) const;
+    QList<QWidget *> pageControls(QWidget *page) const;
     QList<QPointer<QWidget>> m_tabOrder;   // the key input, then the declared inputs
 };
 

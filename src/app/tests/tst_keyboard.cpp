@@ -10,6 +10,8 @@
 #include "common/settings.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
+#include "framework/pchoice.h"
+#include "framework/xbrowse.h"
 #include "framework/shapes.h"
 #include "platform/db/schema.h"
 #include "platform/text/datefmt.h"
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -195,6 +198,47 @@ void accessKey(QWidget *form, char letter)
     QTest::qWait(250);
 }
 
+
+// Tabs (or back-tabs) from the focus until it rests on target or inside it; false when it
+// never gets there.
+bool tabTo(QWidget *window, QWidget *target, Qt::KeyboardModifiers back = Qt::NoModifier)
+{
+    for (int i = 0; target && i < 200; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (w && (w == target || target->isAncestorOf(w)))
+            return true;
+        QTest::keyClick(w ? w : window, back ? Qt::Key_Backtab : Qt::Key_Tab, back);
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+// A button without an access key: Tab to it and press the space bar.
+bool pressByTab(QWidget *window, QAbstractButton *button, Qt::KeyboardModifiers back = Qt::NoModifier)
+{
+    if (!button || !tabTo(window, button, back))
+        return false;
+    QTest::keyClick(button, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Runs step on the next modal window once it shows (a press that opens one waits for it).
+void whenModal(const std::function<void(QWidget *)> &step, int tries = 100)
+{
+    QTimer::singleShot(50, qApp, [step, tries] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            step(m);
+        else if (tries > 0)
+            whenModal(step, tries - 1);
+    });
+}
+
+// The typed text of a date in the site's format.
+QString dateText(const QDate &d)
+{
+    return text::formatDate(d, app().dateFormatCode);
+}
 } // namespace
 
 class TstKeyboard : public QObject
@@ -210,12 +254,14 @@ private Q_SLOTS:
     void cleanup()
     {
         // A test that stood a window in for another puts the program's own back.
+        registerShellForms();
         registerFeatureAreas();
         FormFactory::instance().setMainArea(nullptr);
     }
 
     // In add mode Tab goes from the first input through the declared inputs in their order,
-    // every stop an enabled input of the window that takes keys.
+    // every stop an enabled input of the window that takes keys (or a button of the page in
+    // front, before the next page's inputs).
     void tabWalksDeclaredInputs_data()
     {
         QTest::addColumn<QString>("name");
@@ -244,6 +290,14 @@ private Q_SLOTS:
             QWidget *w = QApplication::focusWidget();
             QVERIFY2(focusFault(f).isEmpty(), qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": ") + focusFault(f)));
             const int field = fieldOf(f, w);
+            if (field == -2 && f->pages() && f->pages()->isAncestorOf(w) && qobject_cast<QAbstractButton *>(w)
+                && !isEntry(w)) {
+                // A button of the page in front (查可訂房 and the like) between its inputs and the
+                // next page's.
+                QTest::keyClick(w, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                continue;
+            }
             if (field == -2 || field < last) {
                 // Past the declared inputs (a grid, the bar) or wrapped round: only when no
                 // later declared input could have taken the focus.
@@ -511,8 +565,9 @@ private Q_SLOTS:
     }
 
     // The new clerk's first day by keys alone on the demo site's settings: room type, rooms,
-    // goods and a customer set up, a booking started and saved, and all of it there after the
-    // store is opened again.
+    // goods and a customer set up; a booking of both rooms over three nights taken over from the
+    // free-room search, with tax; a deposit; the check-in; and all of it there, at the
+    // same prices and totals, after the store is opened again.
     void newClerkRoadByKeys()
     {
         test::StoreSite site;
@@ -521,56 +576,29 @@ private Q_SLOTS:
         Init(0);
         QVERIFY(Init(1).ok);
         setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
-        struct Entry { const char *form; QList<QPair<QString, QString>> typed; };
-        const Entry road[] = {
-            {"housetype", {{QString(), QStringLiteral("D")}, {QStringLiteral("hstname"), QStringLiteral("Double")},
-                           {QStringLiteral("listprice"), QStringLiteral("2000")}}},
-            {"house", {{QString(), QStringLiteral("101")}, {QStringLiteral("hsname"), QStringLiteral("Sea view")},
-                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
-            {"house", {{QString(), QStringLiteral("102")}, {QStringLiteral("hsname"), QStringLiteral("Hill view")},
-                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
-            {"goods", {{QString(), QStringLiteral("G1")}, {QStringLiteral("goodname"), QStringLiteral("Breakfast")}}},
-            {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
-            {"orsalc", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
-        };
-        for (const Entry &e : road) {
-            const QString name = QString::fromLatin1(e.form);
-            QPointer<masterform> f = openForm(name);
-            QVERIFY2(f, e.form);
-            accessKey(f, 'A');
-            QTRY_COMPARE(f->mode(), FormMode::Adding);
-            for (const auto &[field, text] : e.typed)
-                QVERIFY2(typeInto(f, field, text), qPrintable(name + QLatin1Char(' ') + field));
-            site.messenger().clear();
-            accessKey(f, 'S');
-            QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
-            if (name == QLatin1String("orsalc")) {
-                // 轉住宿 (a button without an access key: given the focus, pressed with the
-                // space bar) takes stay numbers on the demo site at once.
-                QAbstractButton *checkIn = f->button(QStringLiteral("tostay"));
-                QVERIFY(checkIn);
-                checkIn->setFocus();
-                site.messenger().clear();
-                site.messenger().answer(BoxYes);
-                QTest::keyClick(checkIn, Qt::Key_Space);
-                QCOMPARE(site.messenger().texts().value(1), QStringLiteral("S 轉入住宿單成功"));
-            }
-            accessKey(f, 'C');
-            QTRY_VERIFY(!f);
-        }
-        // The numbers came from the running counters.
-        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
-        QVERIFY(!site.column(QStringLiteral("SELECT rtrim(salcno) FROM orsalc")).value(0).isEmpty());
+        const QDate today = app()._xtoday;
+        setUpMasters(site);
+        if (QTest::currentTestFailed())
+            return;
+        const QString booking = bookTwoRooms(site, today);
+        if (QTest::currentTestFailed())
+            return;
+        checkIn(site, booking);
+        if (QTest::currentTestFailed())
+            return;
         // Start again: the store opened anew keeps everything.
         site.store->closeConnections();
         Init(0);
         QVERIFY(Init(1).ok);
         QVERIFY(site.store->open());
-        const QPair<const char *, int> kept[] = {{"housetype", 1}, {"house", 2}, {"goods", 1}, {"ctm", 1}, {"orsalc", 1}};
+        const QPair<const char *, int> kept[] = {{"housetype", 1}, {"house", 2}, {"goods", 1}, {"ctm", 1},
+                                                 {"orsalc", 1}, {"orsitem", 2}, {"orprepay", 1},
+                                                 {"stay", 2}};
         for (const auto &[table, rows] : kept)
-            QCOMPARE(site.count(QString::fromLatin1(table)), rows);
+            QVERIFY2(site.count(QString::fromLatin1(table)) == rows, table);
         QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hstno) FROM house ORDER BY hsno")),
                  (QStringList{QStringLiteral("D"), QStringLiteral("D")}));
+        checkBooking(site, booking, today);
     }
 
     // The booking's payment list (查付款) shows the settlement and check-in dates as the site
@@ -620,6 +648,254 @@ private Q_SLOTS:
         QVERIFY(Init(1).ok);
         for (const QString &n : numberings)
             QCOMPARE(setting(n), QStringLiteral("1"));
+    }
+
+    // Every declared button of every data-entry form, pressed while browsing, adding and
+    // editing, on an empty store and on one with a row in every table: nothing crashes or
+    // closes the form, and a button that names a window opens that one and no other (every
+    // registered window stands in here by one that notes its name and closes; a file or colour
+    // picker is closed at once).
+    void everyButtonInEveryMode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("filled");
+        for (const QString &n : entryForms()) {
+            QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
+            QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
+        }
+    }
+    void everyButtonInEveryMode()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, filled);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        if (filled)
+            fillEveryTable(site, QDate(2026, 12, 27));
+        QPointer<masterform> f = openForm(name);
+        if (!f)
+            QSKIP("the window does not stay open");
+        QStringList opened;
+        QVariantList args;
+        for (const QString &n : FormFactory::instance().names())
+            if (n != name)
+                FormFactory::instance().registerForm(n, [n, &opened, &args] {
+                    opened << n;
+                    return static_cast<stdforms *>(new Recorded(&args));
+                });
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [] {
+            if (QWidget *m = QApplication::activeModalWidget())
+                if (!qobject_cast<stdforms *>(m))
+                    m->close();
+        });
+        closer.start(100);
+        struct Mode { CommandBar::Action action; bool bar; CmdButtons::Button button; FormMode mode; };
+        const Mode modes[] = {{CommandBar::Undo, false, CmdButtons::newbtn, FormMode::Idle},
+                              {CommandBar::Add, true, CmdButtons::newbtn, FormMode::Adding},
+                              {CommandBar::Edit, true, CmdButtons::editbtn, FormMode::Editing}};
+        for (const Mode &m : modes) {
+            if (f && f->mode() != FormMode::Idle) {
+                site.messenger().answer({BoxYes, BoxYes});
+                f->commands()->run(CommandBar::Undo);
+                QCoreApplication::processEvents();
+            }
+            if (!f || f->mode() != FormMode::Idle)
+                break;
+            if (m.bar) {
+                if (!f->bar()->button(m.button)->isEnabled())
+                    continue;
+                site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
+                f->commands()->run(m.action);
+                QCoreApplication::processEvents();
+                if (!f || f->mode() != m.mode)
+                    continue;
+            }
+            for (const ButtonDecl &d : f->decl().buttons) {
+                if (!f)
+                    break;
+                QAbstractButton *b = f->button(d.name);
+                if (!b)
+                    continue;
+                if (f->pages() && !b->isVisible())
+                    for (QWidget *p = b; p && p != f; p = p->parentWidget())
+                        if (f->pages()->indexOf(p) >= 0)
+                            f->pages()->setCurrentWidget(p);
+                const FormMode before = f->mode();
+                site.messenger().clear();
+                site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
+                opened.clear();
+                b->click();
+                QCoreApplication::processEvents();
+                QVERIFY2(f, qPrintable(d.name + QLatin1String(" closed the window")));
+                for (const QString &w : std::as_const(opened))
+                    QVERIFY2(d.opens.isEmpty() || w == d.opens.toLower(),
+                             qPrintable(QStringLiteral("%1 opened %2, not %3").arg(d.name, w, d.opens)));
+                if (f->mode() != before) {
+                    site.messenger().answer({BoxYes, BoxYes});
+                    f->commands()->run(before == FormMode::Idle ? CommandBar::Undo : m.action);
+                    QCoreApplication::processEvents();
+                    if (!f || f->mode() != before)
+                        break;
+                }
+            }
+        }
+        closer.stop();
+        if (f)
+            f->release();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    void setUpMasters(test::StoreSite &site)
+    {
+        struct Entry { const char *form; QList<QPair<QString, QString>> typed; };
+        const Entry road[] = {
+            {"housetype", {{QString(), QStringLiteral("D")}, {QStringLiteral("hstname"), QStringLiteral("Double")},
+                           {QStringLiteral("listprice"), QStringLiteral("2000")}}},
+            {"house", {{QString(), QStringLiteral("101")}, {QStringLiteral("hsname"), QStringLiteral("Sea view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"house", {{QString(), QStringLiteral("102")}, {QStringLiteral("hsname"), QStringLiteral("Hill view")},
+                       {QStringLiteral("hstno"), QStringLiteral("D")}}},
+            {"goods", {{QString(), QStringLiteral("G1")}, {QStringLiteral("goodname"), QStringLiteral("Breakfast")},
+                       {QStringLiteral("listprice"), QStringLiteral("150")}}},
+            {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
+        };
+        for (const Entry &e : road) {
+            const QString name = QString::fromLatin1(e.form);
+            QPointer<masterform> f = openForm(name);
+            QVERIFY2(f, e.form);
+            accessKey(f, 'A');
+            QTRY_COMPARE(f->mode(), FormMode::Adding);
+            for (const auto &[field, text] : e.typed)
+                QVERIFY2(typeInto(f, field, text), qPrintable(name + QLatin1Char(' ') + field));
+            site.messenger().clear();
+            accessKey(f, 'S');
+            QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
+            accessKey(f, 'C');
+            QTRY_VERIFY(!f);
+        }
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
+    }
+
+    // A new booking for the customer: 查可訂房 over three nights, both rooms ticked (全選) and
+    // taken over (選入), saved; then 付訂金 takes a deposit of 500 on it. Returns
+    // the booking number.
+    QString bookTwoRooms(test::StoreSite &site, const QDate &today)
+    {
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        [&] {
+            QVERIFY(f);
+            accessKey(f, 'A');
+            QTRY_COMPARE(f->mode(), FormMode::Adding);
+            QVERIFY(typeInto(f, QStringLiteral("ctmname"), QStringLiteral("Wang")));
+            // 稅別 外加: its first option, ticked by the space bar.
+            auto *added = f->input(QStringLiteral("taxmark"))->findChild<QAbstractButton *>(QStringLiteral("Option1"));
+            QVERIFY(pressByTab(f, added));
+            QVERIFY(added->isChecked());
+            QString searched;
+            whenModal([&searched, today](QWidget *m) {
+                QPointer<stdforms> w = qobject_cast<stdforms *>(m);
+                auto *range = m->findChild<rangechooser *>(QStringLiteral("pchoice1"));
+                if (!range || !tabTo(m, range->end()))
+                    searched = QStringLiteral("the range's last night takes no keys");
+                else {
+                    QTest::keyClick(range->end(), Qt::Key_Home);
+                    QTest::keyClick(range->end(), Qt::Key_End, Qt::ShiftModifier);
+                    QTest::keyClicks(range->end(), dateText(today.addDays(2)));
+                    // Past 全選 Tab enters the list, whose cells keep it: 選入 is one Shift+Tab back.
+                    const QPair<const char *, Qt::KeyboardModifiers> presses[] = {
+                        {"querybtn", Qt::NoModifier}, {"allbtn", Qt::NoModifier}, {"okbtn", Qt::ShiftModifier}};
+                    for (const auto &[b, back] : presses)
+                        if (searched.isEmpty() && !pressByTab(m, m->findChild<QAbstractButton *>(QString::fromLatin1(b)), back))
+                            searched = QStringLiteral("Tab never reaches ") + QString::fromLatin1(b);
+                }
+                if (w && !w->isReleased()) {
+                    if (searched.isEmpty())
+                        searched = QStringLiteral("選入 left the search open");
+                    w->release();
+                }
+            });
+            QVERIFY(pressByTab(f, f->button(QStringLiteral("avairbtn"))));
+            QVERIFY2(searched.isEmpty(), qPrintable(searched));
+            QCOMPARE(f->lineView(1)->rowCount(), 2);
+            // The window manager gives the window back its activation when the modal search closes.
+            QApplication::setActiveWindow(f);
+            QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the search: ") + focusFault(f)));
+            site.messenger().clear();
+            accessKey(f, 'S');
+            QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
+        }();
+        const QString number = site.column(QStringLiteral("SELECT rtrim(salcno) FROM orsalc")).value(0);
+        if (QTest::currentTestFailed()) {
+            if (f)
+                f->release();
+            return number;
+        }
+        [&] {
+            QVERIFY(!number.isEmpty());
+            // 付訂金 opens the deposit for this booking, dated today.
+            QString paid;
+            whenModal([&paid](QWidget *m) {
+                QPointer<masterform> d = qobject_cast<masterform *>(m);
+                if (!d || d->mode() != FormMode::Adding)
+                    paid = QStringLiteral("no new deposit");
+                else if (!typeInto(d, QStringLiteral("cashpay"), QStringLiteral("500")))
+                    paid = QStringLiteral("現金 takes no keys");
+                else {
+                    accessKey(d, 'S');
+                    if (d->mode() != FormMode::Idle)
+                        paid = QStringLiteral("the deposit was not saved");
+                    else
+                        accessKey(d, 'C');
+                }
+                if (d && !d->isReleased()) {
+                    if (paid.isEmpty())
+                        paid = QStringLiteral("the deposit stayed open");
+                    d->release();
+                }
+            });
+            site.messenger().clear();
+            QVERIFY(pressByTab(f, f->button(QStringLiteral("orprepaybtn"))));
+            QVERIFY2(paid.isEmpty(), qPrintable(paid + QLatin1Char(' ') + site.messenger().texts().join(QLatin1Char(' '))));
+            QApplication::setActiveWindow(f);
+            QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the deposit: ") + focusFault(f)));
+            accessKey(f, 'C');
+            QTRY_VERIFY(!f);
+        }();
+        if (f)
+            f->release();
+        return number;
+    }
+
+    // 轉住宿 on the booking (pressed by Tab and the space bar) makes a stay of each room line.
+    void checkIn(test::StoreSite &site, const QString &booking)
+    {
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        QVERIFY(f);
+        QCOMPARE(f->master()->value(QStringLiteral("salcno")).toString().trimmed(), booking);
+        site.messenger().clear();
+        site.messenger().answer(BoxYes);
+        QVERIFY(pressByTab(f, f->button(QStringLiteral("tostay"))));
+        QCOMPARE(site.messenger().texts().value(1), QStringLiteral("S 轉入住宿單成功"));
+        accessKey(f, 'C');
+        QTRY_VERIFY(!f);
+    }
+
+    // The booking as stored: two rooms of three nights at the list price, 5% tax added, the
+    // deposit paid on it.
+    void checkBooking(test::StoreSite &site, const QString &booking, const QDate &today)
+    {
+        QCOMPARE(site.column(QStringLiteral("SELECT printf('%.2f %.2f %.2f %.2f %.2f', hamount / 1e4, samount / 1e4,"
+                                            " tax / 1e4, tamount / 1e4, orpay / 1e4)"
+                                            " FROM orsalc WHERE salcno = ?"), {booking}),
+                 QStringList{QStringLiteral("12000.00 0.00 600.00 12600.00 500.00")});
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hsno) || ' ' || (tradeqty / 1000) || ' ' || stdate || ' ' || enddate FROM orsitem ORDER BY line_no")),
+                 (QStringList{QStringLiteral("101 3 %1 %2").arg(today.toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate)),
+                              QStringLiteral("102 3 %1 %2").arg(today.toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate))}));
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hsno) FROM stay ORDER BY hsno")),
+                 (QStringList{QStringLiteral("101"), QStringLiteral("102")}));
     }
 };
 
