@@ -1,6 +1,7 @@
 #include "bufferedview.h"
 
 #include "platform/db/seekfetch.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/datefmt.h"
@@ -438,10 +439,21 @@ bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant>
     sqlite3 *h = sqliteHandle(m_db);
     if (!h)
         return false;
+    // The statement kept for the connection, or one of its own when that one is in use.
     Statement s;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
-        return false;
+    s.st = keptStatement(m_db, sql);
+    const bool kept = s.st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept) {
+            sqlite3_reset(s.st);
+            s.st = nullptr;
+        }
+    });
+    if (!kept) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
+            return false;
+    }
     const int params = sqlite3_bind_parameter_count(s.st);
     for (int i = 1; i <= params; ++i) {
         const char *name = sqlite3_bind_parameter_name(s.st, i);
@@ -508,6 +520,7 @@ void BufferedView::takeRows(QList<Row> rows, bool append, int limit)
         endInsertRows();
     } else {
         m_rows = std::move(rows);
+        m_cleanBefore = std::numeric_limits<int>::max();
     }
 }
 
@@ -552,6 +565,7 @@ void BufferedView::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_deleted.clear();
     m_staged.clear();
     m_current = -1;
@@ -758,6 +772,8 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
     r.cur[column] = keptValue(column, v);
     if (r.state == RowState::Clean || r.state == RowState::Changed)
         r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
+    if (r.state != RowState::Clean)
+        mayChangeFrom(row);
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
@@ -803,6 +819,7 @@ int BufferedView::append()
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows << blankRow();
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -817,6 +834,7 @@ int BufferedView::insertAfter()
     const int at = eof() ? int(m_rows.size()) : m_current + 1;
     beginInsertRows({}, at, at);
     m_rows.insert(at, blankRow());
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -838,6 +856,7 @@ int BufferedView::copyToEnd()
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows << std::move(r);
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -876,6 +895,7 @@ int BufferedView::appendRows(const QList<QVariantHash> &rows)
     }
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows << added;
+    mayChangeFrom(at);
     endInsertRows();
     m_current = int(m_rows.size()) - 1;
     m_atBof = false;
@@ -894,6 +914,7 @@ bool BufferedView::deleteRowAt(int at)
         return false;
     beginRemoveRows({}, at, at);
     Row r = m_rows.takeAt(at);
+    mayChangeFrom(at);
     if (r.state != RowState::New) {
         r.state = RowState::Deleted;
         m_deleted << std::move(r);
@@ -919,6 +940,7 @@ void BufferedView::deleteAll()
         }
     }
     m_rows.clear();
+    m_cleanBefore = std::numeric_limits<int>::max();
     endRemoveRows();
     m_current = -1;
     emit currentRowChanged(m_current);
@@ -937,8 +959,8 @@ bool BufferedView::hasChanges() const
 {
     if (!m_deleted.isEmpty())
         return true;
-    for (const Row &r : m_rows)
-        if (r.state != RowState::Clean)
+    for (int i = m_cleanBefore; i < m_rows.size(); ++i)
+        if (m_rows.at(i).state != RowState::Clean)
             return true;
     return false;
 }
@@ -955,6 +977,7 @@ void BufferedView::revertCurrent()
     if (r.state == RowState::New) {
         beginRemoveRows({}, m_current, m_current);
         m_rows.removeAt(m_current);
+        mayChangeFrom(m_current);
         endRemoveRows();
         if (m_current >= m_rows.size())
             m_current = int(m_rows.size()) - 1;
@@ -983,6 +1006,7 @@ void BufferedView::revertAll()
     }
     std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.seq < b.seq; });
     m_rows = std::move(rows);
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_staged.clear();
     m_current = -1;
     for (int i = 0; i < m_rows.size(); ++i)
@@ -999,6 +1023,7 @@ BufferedView::Snapshot BufferedView::snapshot() const
     Snapshot s;
     s.rows = m_rows;
     s.deleted = m_deleted;
+    s.cleanBefore = m_cleanBefore;
     s.current = m_current;
     s.bof = m_atBof;
     return s;
@@ -1009,6 +1034,7 @@ void BufferedView::restore(const Snapshot &s)
     beginResetModel();
     m_rows = s.rows;
     m_deleted = s.deleted;
+    m_cleanBefore = s.cleanBefore;
     m_current = s.current;
     m_atBof = s.bof;
     m_staged.clear();
@@ -1040,25 +1066,30 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
     QSqlQuery q(m_db);
     if (row.state == RowState::New) {
         // Every field of the table gets a value: the row's where the view has it, else empty. The
-        // statement is the same for every new row, so the rows of one flush share one prepare.
-        QSqlQuery &ins = insert ? *insert : q;
-        if (ins.lastQuery().isEmpty()) {
+        // statement is the same for every new row: kept for the connection, or (on a driver that
+        // keeps none) shared by the rows of one flush.
+        if (m_insertSql.isEmpty()) {
             QStringList cols, vals;
+            m_insertColumns.clear();
             for (const FieldDef &f : m_updateTable->fields) {
                 cols << quoteName(f.name);
                 vals << QStringLiteral("?");
+                const int c = columnIndex(f.name);
+                m_insertColumns << ((c >= 0 && updatableIndex(c) >= 0) ? c : -1);
             }
-            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-            if (!ins.prepare(sql)) {
-                setError(ins.lastError());
-                return false;
-            }
+            m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+        }
+        QSqlQuery *kept = keptQuery(m_db, m_insertSql);
+        QSqlQuery &ins = kept ? *kept : (insert ? *insert : q);
+        if (!kept && ins.lastQuery().isEmpty() && !ins.prepare(m_insertSql)) {
+            setError(ins.lastError());
+            return false;
         }
         for (int i = 0; i < m_updateTable->fields.size(); ++i) {
             const FieldDef &f = m_updateTable->fields.at(i);
-            const int c = columnIndex(f.name);
-            ins.bindValue(i, bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f))));
+            const int c = m_insertColumns.at(i);
+            ins.bindValue(i, bindable(toStorage(f, c >= 0 ? row.cur.at(c) : emptyValue(f))));
         }
         if (!ins.exec()) {
             setError(ins.lastError());
@@ -1066,6 +1097,8 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
         }
         if (newId)
             *newId = ins.lastInsertId().toLongLong();
+        if (kept)
+            ins.finish();
         return true;
     }
 
@@ -1104,19 +1137,26 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     }
-    if (!q.prepare(sql)) {
-        setError(q.lastError());
+    QSqlQuery *kept = keptQuery(m_db, sql);
+    QSqlQuery &w = kept ? *kept : q;
+    if (!kept && !w.prepare(sql)) {
+        setError(w.lastError());
         return false;
     }
+    int at = 0;
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        w.bindValue(at++, b);
     for (const QVariant &b : whereBinds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        setError(q.lastError());
+        w.bindValue(at++, b);
+    const bool done = w.exec();
+    const int affected = done ? w.numRowsAffected() : 0;
+    if (!done)
+        setError(w.lastError());
+    if (kept)
+        w.finish();
+    if (!done)
         return false;
-    }
-    if (q.numRowsAffected() < 1) {
+    if (affected < 1) {
         // Changed or removed by another station since it was read (forced: removed, or its key changed).
         setError(ErrorKind::Conflict, tr("資料已被其他使用者異動或刪除(%1)").arg(m_def.name));
         return false;
@@ -1139,7 +1179,8 @@ bool BufferedView::flush(WriteMode mode)
             return false;
     }
     QSqlQuery insert(m_db);
-    for (const Row &r : m_rows) {
+    for (int i = m_cleanBefore; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
         if (r.state == RowState::Clean)
             continue;
         if (r.state == RowState::Changed && !isChanged(r))
@@ -1165,7 +1206,8 @@ void BufferedView::acceptFlush()
     for (const Staged &s : m_staged)
         ids.insert(s.seq, s.newId);
     m_deleted.clear();
-    for (int i = 0; i < m_rows.size(); ++i) {
+    const int from = std::min(m_cleanBefore, int(m_rows.size()));
+    for (int i = from; i < m_rows.size(); ++i) {
         // A clean row already holds what the store holds (isChanged compares as stored).
         if (m_rows.at(i).state == RowState::Clean)
             continue;
@@ -1175,6 +1217,7 @@ void BufferedView::acceptFlush()
         r.orig = r.cur;
         r.state = RowState::Clean;
     }
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_staged.clear();
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
