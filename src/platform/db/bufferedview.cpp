@@ -157,6 +157,28 @@ QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
     return fromStorage(f, columnValue(st, c));
 }
 
+// Runs a write with its values straight on the SQLite connection, the statement kept for it;
+// false (nothing written) when it is left to QtSql: another driver, a value not bound here, a
+// failed step (QtSql then runs it again and gives the error).
+bool writeDirect(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int *changes, qint64 *rowId)
+{
+    sqlite3 *h = sqliteHandle(db);
+    sqlite3_stmt *st = h ? keptStatement(db, sql) : nullptr;
+    if (!st)
+        return false;
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        if (!bindDirect(st, i + 1, values.at(i)))
+            return false;
+    if (sqlite3_step(st) != SQLITE_DONE)
+        return false;
+    *changes = sqlite3_changes(h);
+    *rowId = sqlite3_last_insert_rowid(h);
+    return true;
+}
+
 qint64 schemaVersion(sqlite3 *h, const char *sql)
 {
     Statement s;
@@ -1080,17 +1102,28 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
             m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
         }
+        QVariantList values;
+        values.reserve(m_updateTable->fields.size());
+        for (int i = 0; i < m_updateTable->fields.size(); ++i) {
+            const FieldDef &f = m_updateTable->fields.at(i);
+            const int c = m_insertColumns.at(i);
+            values << bindable(toStorage(f, c >= 0 ? row.cur.at(c) : emptyValue(f)));
+        }
+        int changes = 0;
+        qint64 rowId = 0;
+        if (writeDirect(m_db, m_insertSql, values, &changes, &rowId)) {
+            if (newId)
+                *newId = rowId;
+            return true;
+        }
         QSqlQuery *kept = keptQuery(m_db, m_insertSql);
         QSqlQuery &ins = kept ? *kept : (insert ? *insert : q);
         if (!kept && ins.lastQuery().isEmpty() && !ins.prepare(m_insertSql)) {
             setError(ins.lastError());
             return false;
         }
-        for (int i = 0; i < m_updateTable->fields.size(); ++i) {
-            const FieldDef &f = m_updateTable->fields.at(i);
-            const int c = m_insertColumns.at(i);
-            ins.bindValue(i, bindable(toStorage(f, c >= 0 ? row.cur.at(c) : emptyValue(f))));
-        }
+        for (int i = 0; i < values.size(); ++i)
+            ins.bindValue(i, values.at(i));
         if (!ins.exec()) {
             setError(ins.lastError());
             return false;
@@ -1137,25 +1170,27 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     }
-    QSqlQuery *kept = keptQuery(m_db, sql);
-    QSqlQuery &w = kept ? *kept : q;
-    if (!kept && !w.prepare(sql)) {
-        setError(w.lastError());
-        return false;
+    binds << whereBinds;
+    int affected = 0;
+    qint64 rowId = 0;
+    if (!writeDirect(m_db, sql, binds, &affected, &rowId)) {
+        QSqlQuery *kept = keptQuery(m_db, sql);
+        QSqlQuery &w = kept ? *kept : q;
+        if (!kept && !w.prepare(sql)) {
+            setError(w.lastError());
+            return false;
+        }
+        for (int at = 0; at < binds.size(); ++at)
+            w.bindValue(at, binds.at(at));
+        const bool done = w.exec();
+        affected = done ? w.numRowsAffected() : 0;
+        if (!done)
+            setError(w.lastError());
+        if (kept)
+            w.finish();
+        if (!done)
+            return false;
     }
-    int at = 0;
-    for (const QVariant &b : binds)
-        w.bindValue(at++, b);
-    for (const QVariant &b : whereBinds)
-        w.bindValue(at++, b);
-    const bool done = w.exec();
-    const int affected = done ? w.numRowsAffected() : 0;
-    if (!done)
-        setError(w.lastError());
-    if (kept)
-        w.finish();
-    if (!done)
-        return false;
     if (affected < 1) {
         // Changed or removed by another station since it was read (forced: removed, or its key changed).
         setError(ErrorKind::Conflict, tr("資料已被其他使用者異動或刪除(%1)").arg(m_def.name));
