@@ -63,12 +63,7 @@ QStringList placeholders(const QString &sql)
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
+    return sqliteConnection(db);
 }
 
 struct Statement {

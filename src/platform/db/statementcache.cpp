@@ -28,16 +28,6 @@ public:
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> queries;
 };
 
-sqlite3 *connectionHandle(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
-}
-
 sqlite3_stmt *statementOf(const QSqlQuery &q)
 {
     const QSqlResult *r = q.result();
@@ -51,9 +41,19 @@ sqlite3_stmt *statementOf(const QSqlQuery &q)
 
 } // namespace
 
+sqlite3 *sqliteConnection(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
 QSqlQuery *keptQuery(const QSqlDatabase &db, const QString &sql)
 {
-    sqlite3 *h = connectionHandle(db);
+    sqlite3 *h = sqliteConnection(db);
     if (!h)
         return nullptr;
     QSqlDriver *driver = db.driver();

@@ -11,9 +11,13 @@
 #include <QString>
 
 class QSqlQuery;
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vm::db {
+
+// The SQLite handle of a connection of QtSql's SQLite driver (nullptr: another driver, or closed).
+sqlite3 *sqliteConnection(const QSqlDatabase &db);
 
 // A kept query prepared with the text (nullptr: not kept, or the text does not prepare). The
 // caller binds every placeholder, runs it and finishes it (QSqlQuery::finish) when it read rows.
