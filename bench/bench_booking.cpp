@@ -5,7 +5,7 @@
 // - The query window orsalcsfmt with a name and a state, from OK to its hit list shown; the floor
 //   is the plain query with the same bound conditions, every row read.
 // The run ends with one line per case giving its time, its floor's and the ratio. With
-// VMERP_BENCH_SMOKE=1 (the CI run) the store is small.
+// VMERP_BENCH_SMOKE=1 (the CI run) the store is small; --bookings=N sets its size.
 
 #include "booking/booking.h"
 #include "booking/orsalc.h"
@@ -29,7 +29,10 @@
 
 #include "floorreporter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -41,16 +44,18 @@ bool smoke()
     return qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1;
 }
 
+int g_bookings = 0;   // --bookings=N, else 100,000 (2,000 in the smoke run)
+
 int bookingCount()
 {
-    return smoke() ? 2000 : 100000;
+    return g_bookings;
 }
 
-// Bookings share their names: a name finds a hundred (forty in the small store), a third of them
-// held.
+// Bookings share their names: a name finds a hundred (forty in the small store, twenty at
+// 1,000), a third of them held.
 int nameCount()
 {
-    return smoke() ? 50 : 1000;
+    return std::clamp(bookingCount() / 100, 50, 1000);
 }
 const QString kName = QStringLiteral("王%1").arg(21, 4, 10, QLatin1Char('0'));
 
@@ -308,6 +313,10 @@ BENCHMARK(BM_BookingQuery_Floor)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     vm::bench::useOffscreenPlatform();
+    g_bookings = smoke() ? 2000 : 100000;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--bookings=", 11) == 0)
+            g_bookings = std::max(100, std::atoi(argv[i] + 11));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());

@@ -6,7 +6,9 @@
 //               from the start value) against WHERE ctmno >= ? ORDER BY ctmno LIMIT (within 3x)
 //   lookctmbrs  the browse window opened, sorted by 客戶名稱 and quick-sought to a name with one
 //               screen read (target under 50 ms), and that data step on the open window against
-//               the same query on ctmname, WHERE ctmname >= ? ORDER BY ctmname LIMIT (within 10x)
+//               the same query on ctmname, WHERE ctmname >= ? ORDER BY ctmname LIMIT (within 10x),
+//               and against that query with the count of the rows before the sought one, the
+//               place the window shows it at
 //
 // With VMERP_BENCH_SMOKE=1 (the CTest run) the file is small and the targets are only reported;
 // the full size (or --customers=N) reports them and fails the run when one is missed.
@@ -277,6 +279,34 @@ void BM_BrowseFloor(benchmark::State &state)
 }
 BENCHMARK(BM_BrowseFloor)->Unit(benchmark::kMillisecond);
 
+// The same screen with the sought row's place in the name order, as the window shows it: the
+// rows before it counted, then the screen read from it.
+void BM_BrowsePlacedFloor(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    timed(state, "lookctmbrs placed floor", [&] {
+        QSqlQuery c(f.db);
+        c.prepare(QStringLiteral("SELECT count(*) FROM ctm WHERE ctmname < ?"));
+        c.addBindValue(soughtName());
+        c.exec();
+        c.next();
+        benchmark::DoNotOptimize(c.value(0));
+        c.finish();
+        QSqlQuery q(f.db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT \"_id\",%1 FROM ctm WHERE ctmname >= ? ORDER BY ctmname, \"_id\" LIMIT %2")
+                      .arg(f.allColumns)
+                      .arg(kScreen));
+        q.addBindValue(soughtName());
+        q.exec();
+        const int columns = q.record().count();
+        while (q.next())
+            for (int col = 0; col < columns; ++col)
+                benchmark::DoNotOptimize(q.value(col));
+    });
+}
+BENCHMARK(BM_BrowsePlacedFloor)->Unit(benchmark::kMillisecond);
+
 // Compares the figures with their targets; false when one is missed.
 bool report()
 {
@@ -289,11 +319,14 @@ bool report()
     };
     const double seekRatio = g_ms["seekctm floor"] > 0 ? g_ms["seekctm data"] / g_ms["seekctm floor"] : 0;
     const double brsRatio = g_ms["lookctmbrs floor"] > 0 ? g_ms["lookctmbrs data"] / g_ms["lookctmbrs floor"] : 0;
+    const double placedRatio =
+        g_ms["lookctmbrs placed floor"] > 0 ? g_ms["lookctmbrs data"] / g_ms["lookctmbrs placed floor"] : 0;
     const Check checks[] = {
         {"seekctm first screen", g_ms["seekctm window"], 10, "ms", g_wallMs["seekctm window"]},
         {"seekctm data step / floor", seekRatio, 3, "x", 0},
         {"lookctmbrs sorted and sought", g_ms["lookctmbrs"], 50, "ms", g_wallMs["lookctmbrs"]},
         {"lookctmbrs data step / floor", brsRatio, 10, "x", 0},
+        {"lookctmbrs step / placed floor", placedRatio, 10, "x", 0},
     };
     bool ok = true;
     std::printf("\n%-32s %10s %10s        %s\n", "target (CPU time)", "measured", "limit", "wall clock");

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/text/datefmt.h"
 
@@ -63,9 +64,12 @@ struct Row
 
 bool readFirstRow(TableSet &set, const OpenTable &t, const db::FieldDef &f, Row *row)
 {
-    QSqlQuery q(set.database());
-    if (!q.exec(QStringLiteral("SELECT \"_id\", %1 FROM %2 ORDER BY \"_id\" LIMIT 1")
-                    .arg(db::quoteName(f.name), db::quoteName(t.def().name)))) {
+    const QString sql = QStringLiteral("SELECT \"_id\", %1 FROM %2 ORDER BY \"_id\" LIMIT 1")
+                            .arg(db::quoteName(f.name), db::quoteName(t.def().name));
+    QSqlQuery own(set.database());
+    QSqlQuery *kept = db::keptQuery(set.database(), sql);
+    QSqlQuery &q = kept ? *kept : own;
+    if (!(kept ? q.exec() : q.exec(sql))) {
         msgbox(db::writeError(&t.def(), q.lastError()));
         return false;
     }
@@ -74,6 +78,7 @@ bool readFirstRow(TableSet &set, const OpenTable &t, const db::FieldDef &f, Row 
         row->id = q.value(0).toLongLong();
         row->value = q.value(1).toString();
     }
+    q.finish();
     return true;
 }
 

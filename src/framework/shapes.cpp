@@ -19,6 +19,7 @@
 #include "platform/text/datefmt.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/big5.h"
@@ -1307,6 +1308,13 @@ public:
                 names << db::quoteName(f.name);
             }
         m_select = names.join(QLatin1Char(','));
+        for (const SeekColumn &c : columns) {
+            int at = -1;
+            for (int i = 0; i < m_fields.size() && at < 0; ++i)
+                if (m_fields.at(i)->name == c.field)
+                    at = i;
+            m_columnField << at;
+        }
     }
 
     void setOrder(const QString &field, int keyBytes, bool displayText = false)
@@ -1331,9 +1339,8 @@ public:
         }
         if (m_count < 0) {
             // The snapshot does not change: the rows are counted once.
-            QSqlQuery q(m_db);
-            m_count = q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name))) && q.next()
-                ? q.value(0).toInt() : 0;
+            Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name)));
+            m_count = q->exec() && q->next() ? q->value(0).toInt() : 0;
         }
         endResetModel();
     }
@@ -1348,29 +1355,28 @@ public:
         if (!f)
             return -1;
         const QString order = m_keyExpr.isEmpty() ? QStringLiteral("NULL") : m_keyExpr;
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT %1, \"_id\" FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
-                      .arg(order, db::quoteName(m_table.name), db::quoteName(f->name), this->order()));
-        q.addBindValue(db::toStorage(*f, value));
-        if (!q.exec() || !q.next())
+        Statement q(m_db, QStringLiteral("SELECT %1, \"_id\" FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                              .arg(order, db::quoteName(m_table.name), db::quoteName(f->name), this->order()));
+        q->bindValue(0, db::toStorage(*f, value));
+        if (!q->exec() || !q->next())
             return -1;
-        const QVariant v = q.value(0);
-        const qint64 id = q.value(1).toLongLong();
-        q.finish();
-        QSqlQuery c(m_db);
-        if (m_keyExpr.isEmpty()) {
-            c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name)));
-            c.addBindValue(id);
+        const QVariant v = q->value(0);
+        const qint64 id = q->value(1).toLongLong();
+        q->finish();
+        const bool byId = m_keyExpr.isEmpty();
+        Statement c(m_db, byId ? QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name))
+                               : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND \"_id\" < ?)")
+                                     .arg(db::quoteName(m_table.name), m_keyExpr));
+        if (byId) {
+            c->bindValue(0, id);
         } else {
-            c.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND \"_id\" < ?)")
-                          .arg(db::quoteName(m_table.name), m_keyExpr));
-            c.addBindValue(v);
-            c.addBindValue(v);
-            c.addBindValue(id);
+            c->bindValue(0, v);
+            c->bindValue(1, v);
+            c->bindValue(2, id);
         }
-        if (!c.exec() || !c.next())
+        if (!c->exec() || !c->next())
             return -1;
-        return c.value(0).toInt();
+        return c->value(0).toInt();
     }
 
     // The position of the first row whose key is at or after the value (its page read from that
@@ -1380,23 +1386,21 @@ public:
         if (!m_key)
             return -1;
         const QVariant stored = m_displayText ? QVariant(value.toString()) : db::toStorage(*m_key, value);
-        QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
-        q.addBindValue(stored);
-        if (!q.exec() || !q.next())
+        Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
+        q->bindValue(0, stored);
+        if (!q->exec() || !q->next())
             return -1;
-        const int at = q.value(0).toInt();
+        const int at = q->value(0).toInt();
+        q->finish();
         if (at >= m_count)
             return -1;
         if (!pageAt(at)) {
-            QSqlQuery p(m_db);
-            p.setForwardOnly(true);
-            p.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %4 LIMIT %5")
-                          .arg(m_select, db::quoteName(m_table.name), m_keyExpr, order())
-                          .arg(kPage));
-            p.addBindValue(stored);
-            if (p.exec())
-                m_pages.insert(at, readRows(p));
+            Statement p(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %4 LIMIT %5")
+                                  .arg(m_select, db::quoteName(m_table.name), m_keyExpr, order())
+                                  .arg(kPage));
+            p->bindValue(0, stored);
+            if (p->exec())
+                m_pages.insert(at, readRows(*p));
         }
         return at;
     }
@@ -1414,11 +1418,20 @@ public:
             return mark.cell(index.column(), role);
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
-        const QVariantHash *row = rowAt(index.row());
+        const Row *row = rowAt(index.row());
         if (!row)
             return {};
+        // Values are made from the stored ones only for the cells asked for.
         const SeekColumn &c = m_columns.at(index.column());
-        const QVariant v = c.rowValue ? c.rowValue(*row) : row->value(c.field);
+        QVariant v;
+        if (c.rowValue) {
+            QVariantHash values;
+            for (int i = 0; i < m_fields.size(); ++i)
+                values.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), row->at(i)));
+            v = c.rowValue(values);
+        } else if (const int f = m_columnField.at(index.column()); f >= 0) {
+            v = db::fromStorage(*m_fields.at(f), row->at(f));
+        }
         return role == Qt::DisplayRole || v.metaType() == QMetaType::fromType<text::Decimal>() ? FieldBinding::shown(v) : v;
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -1445,20 +1458,48 @@ private:
         return m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
     }
 
-    QList<QVariantHash> readRows(QSqlQuery &q) const
+    // A row as stored: the values of m_fields in their order.
+    using Row = QVector<QVariant>;
+
+    // A statement of the snapshot's connection, kept there for the next page or count when the
+    // connection keeps statements; finished when it goes.
+    class Statement
     {
-        QList<QVariantHash> rows;
+    public:
+        Statement(const QSqlDatabase &db, const QString &sql) : m_own(db)
+        {
+            m_q = db::keptQuery(db, sql);
+            if (!m_q) {
+                m_own.setForwardOnly(true);
+                m_own.prepare(sql);
+                m_q = &m_own;
+            }
+        }
+        ~Statement() { m_q->finish(); }
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        QSqlQuery *operator->() const { return m_q; }
+        QSqlQuery &operator*() const { return *m_q; }
+
+    private:
+        QSqlQuery m_own;
+        QSqlQuery *m_q = nullptr;
+    };
+
+    QList<Row> readRows(QSqlQuery &q) const
+    {
+        QList<Row> rows;
         while (q.next()) {
-            QVariantHash r;
+            Row r(m_fields.size());
             for (int i = 0; i < m_fields.size(); ++i)
-                r.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), q.value(i + 1)));
-            rows << r;
+                r[i] = q.value(i + 1);
+            rows << std::move(r);
         }
         return rows;
     }
 
     // The page holding a row, when one was read.
-    const QList<QVariantHash> *pageAt(int row) const
+    const QList<Row> *pageAt(int row) const
     {
         auto it = m_pages.upperBound(row);
         if (it == m_pages.begin())
@@ -1467,11 +1508,11 @@ private:
         return row - it.key() < it->size() ? &*it : nullptr;
     }
 
-    const QVariantHash *rowAt(int row) const
+    const Row *rowAt(int row) const
     {
         if (row < 0 || row >= m_count)
             return nullptr;
-        const QList<QVariantHash> *page = pageAt(row);
+        const QList<Row> *page = pageAt(row);
         int start = 0;
         if (page) {
             start = std::prev(m_pages.upperBound(row)).key();
@@ -1479,13 +1520,12 @@ private:
             if (m_pages.size() > 50)
                 m_pages.clear();
             start = row / kPage * kPage;
-            QSqlQuery q(m_db);
-            q.setForwardOnly(true);
-            if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET %5")
-                           .arg(m_select, db::quoteName(m_table.name), order())
-                           .arg(kPage)
-                           .arg(start)))
-                m_pages.insert(start, readRows(q));
+            Statement q(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET ?")
+                                  .arg(m_select, db::quoteName(m_table.name), order())
+                                  .arg(kPage));
+            q->bindValue(0, start);
+            if (q->exec())
+                m_pages.insert(start, readRows(*q));
             page = pageAt(row);
             if (!page)
                 return nullptr;
@@ -1499,12 +1539,13 @@ private:
     const db::TableDef &m_table;
     QList<SeekColumn> m_columns;
     QList<const db::FieldDef *> m_fields;
+    QList<int> m_columnField;   // per column, its field in m_fields (-1: none)
     QString m_select;
     const db::FieldDef *m_key = nullptr;
     QString m_keyExpr;
     bool m_displayText = false;
     int m_count = -1;
-    mutable QMap<int, QList<QVariantHash>> m_pages;   // by the row each page starts at
+    mutable QMap<int, QList<Row>> m_pages;   // by the row each page starts at
 };
 
 SortMark *markOf(QAbstractItemModel *paged, QSortFilterProxyModel *sorted)

@@ -42,6 +42,19 @@ inline vm::db::TableDef table(const char *database, const char *name, QList<vm::
     return t;
 }
 
+// The table with an index for each browse sort by one of these fields (named sort_<field>).
+inline vm::db::TableDef withSortIndexes(vm::db::TableDef t, std::initializer_list<const char *> fields)
+{
+    for (const char *f : fields) {
+        vm::db::IndexDef ix;
+        ix.tag = QStringLiteral("sort_") + QLatin1String(f);
+        ix.fields << QLatin1String(f);
+        ix.keyText = QLatin1String(f);
+        t.sortIndexes << ix;
+    }
+    return t;
+}
+
 void registerTablesOr(vm::db::SchemaRegistry &reg);
 void registerTablesCr(vm::db::SchemaRegistry &reg);
 void registerTablesSt(vm::db::SchemaRegistry &reg);

@@ -52,7 +52,8 @@ void registerTablesCr(vm::db::SchemaRegistry &reg)
             C("seqno", 10),
         },
         {}));
-    reg.addTable(table("CR", "svevent",
+    // The message browse sorts by number, day (as shown), customer name, telephone and staff.
+    reg.addTable(withSortIndexes(table("CR", "svevent",
         {
             C("tradeno", 10),
             D("tradedate"),
@@ -163,7 +164,7 @@ void registerTablesCr(vm::db::SchemaRegistry &reg)
             tag("gsn", {"gsno"}, "gsno"),
             tag("ctmn", {"ctmno"}, "ctmno"),
             tag("goodn", {"goodno"}, "goodno"),
-        }));
+        }), {"ctmname", "tel", "salesno"}));
 }
 
 } // namespace vm::schema

@@ -47,7 +47,8 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         {
             tag("ctmarean", {"areano"}, "areano"),
         }));
-    reg.addTable(table("OR", "ctm",
+    // The customer browse sorts by code, name, tax number, telephone, fax and address.
+    reg.addTable(withSortIndexes(table("OR", "ctm",
         {
             C("ctmno", 10),
             C("ckindno", 10),
@@ -167,7 +168,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
             tag("ctmid", {"idno"}, "idno"),
             tag("ctmm", {"ctmname"}, "ctmname"),
             tag("ctmad", {"addressc"}, "addressc"),
-        }));
+        }), {"fax1"}));
     reg.addTable(table("OR", "ctmitem",
         {
             N("line_no", 5, 1),

@@ -1,6 +1,7 @@
 #include "bufferedview.h"
 
 #include "platform/db/seekfetch.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/datefmt.h"
@@ -62,12 +63,7 @@ QStringList placeholders(const QString &sql)
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.data());
+    return sqliteConnection(db);
 }
 
 struct Statement {
@@ -154,6 +150,28 @@ QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
         break;
     }
     return fromStorage(f, columnValue(st, c));
+}
+
+// Runs a write with its values straight on the SQLite connection, the statement kept for it;
+// false (nothing written) when it is left to QtSql: another driver, a value not bound here, a
+// failed step (QtSql then runs it again and gives the error).
+bool writeDirect(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int *changes, qint64 *rowId)
+{
+    sqlite3 *h = sqliteHandle(db);
+    sqlite3_stmt *st = h ? keptStatement(db, sql) : nullptr;
+    if (!st)
+        return false;
+    const auto reset = qScopeGuard([st] { sqlite3_reset(st); });
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        if (!bindDirect(st, i + 1, values.at(i)))
+            return false;
+    if (sqlite3_step(st) != SQLITE_DONE)
+        return false;
+    *changes = sqlite3_changes(h);
+    *rowId = sqlite3_last_insert_rowid(h);
+    return true;
 }
 
 qint64 schemaVersion(sqlite3 *h, const char *sql)
@@ -438,10 +456,21 @@ bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant>
     sqlite3 *h = sqliteHandle(m_db);
     if (!h)
         return false;
+    // The statement kept for the connection, or one of its own when that one is in use.
     Statement s;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
-        return false;
+    s.st = keptStatement(m_db, sql);
+    const bool kept = s.st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept) {
+            sqlite3_reset(s.st);
+            s.st = nullptr;
+        }
+    });
+    if (!kept) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
+            return false;
+    }
     const int params = sqlite3_bind_parameter_count(s.st);
     for (int i = 1; i <= params; ++i) {
         const char *name = sqlite3_bind_parameter_name(s.st, i);
@@ -508,6 +537,7 @@ void BufferedView::takeRows(QList<Row> rows, bool append, int limit)
         endInsertRows();
     } else {
         m_rows = std::move(rows);
+        m_cleanBefore = std::numeric_limits<int>::max();
     }
 }
 
@@ -552,6 +582,7 @@ void BufferedView::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_deleted.clear();
     m_staged.clear();
     m_current = -1;
@@ -758,6 +789,8 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
     r.cur[column] = keptValue(column, v);
     if (r.state == RowState::Clean || r.state == RowState::Changed)
         r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
+    if (r.state != RowState::Clean)
+        mayChangeFrom(row);
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
@@ -803,6 +836,7 @@ int BufferedView::append()
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows << blankRow();
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -817,6 +851,7 @@ int BufferedView::insertAfter()
     const int at = eof() ? int(m_rows.size()) : m_current + 1;
     beginInsertRows({}, at, at);
     m_rows.insert(at, blankRow());
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -838,6 +873,7 @@ int BufferedView::copyToEnd()
     const int at = int(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows << std::move(r);
+    mayChangeFrom(at);
     endInsertRows();
     m_current = at;
     m_atBof = false;
@@ -876,6 +912,7 @@ int BufferedView::appendRows(const QList<QVariantHash> &rows)
     }
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows << added;
+    mayChangeFrom(at);
     endInsertRows();
     m_current = int(m_rows.size()) - 1;
     m_atBof = false;
@@ -894,6 +931,7 @@ bool BufferedView::deleteRowAt(int at)
         return false;
     beginRemoveRows({}, at, at);
     Row r = m_rows.takeAt(at);
+    mayChangeFrom(at);
     if (r.state != RowState::New) {
         r.state = RowState::Deleted;
         m_deleted << std::move(r);
@@ -919,6 +957,7 @@ void BufferedView::deleteAll()
         }
     }
     m_rows.clear();
+    m_cleanBefore = std::numeric_limits<int>::max();
     endRemoveRows();
     m_current = -1;
     emit currentRowChanged(m_current);
@@ -937,8 +976,8 @@ bool BufferedView::hasChanges() const
 {
     if (!m_deleted.isEmpty())
         return true;
-    for (const Row &r : m_rows)
-        if (r.state != RowState::Clean)
+    for (int i = m_cleanBefore; i < m_rows.size(); ++i)
+        if (m_rows.at(i).state != RowState::Clean)
             return true;
     return false;
 }
@@ -955,6 +994,7 @@ void BufferedView::revertCurrent()
     if (r.state == RowState::New) {
         beginRemoveRows({}, m_current, m_current);
         m_rows.removeAt(m_current);
+        mayChangeFrom(m_current);
         endRemoveRows();
         if (m_current >= m_rows.size())
             m_current = int(m_rows.size()) - 1;
@@ -983,6 +1023,7 @@ void BufferedView::revertAll()
     }
     std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.seq < b.seq; });
     m_rows = std::move(rows);
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_staged.clear();
     m_current = -1;
     for (int i = 0; i < m_rows.size(); ++i)
@@ -999,6 +1040,7 @@ BufferedView::Snapshot BufferedView::snapshot() const
     Snapshot s;
     s.rows = m_rows;
     s.deleted = m_deleted;
+    s.cleanBefore = m_cleanBefore;
     s.current = m_current;
     s.bof = m_atBof;
     return s;
@@ -1009,6 +1051,7 @@ void BufferedView::restore(const Snapshot &s)
     beginResetModel();
     m_rows = s.rows;
     m_deleted = s.deleted;
+    m_cleanBefore = s.cleanBefore;
     m_current = s.current;
     m_atBof = s.bof;
     m_staged.clear();
@@ -1040,32 +1083,50 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
     QSqlQuery q(m_db);
     if (row.state == RowState::New) {
         // Every field of the table gets a value: the row's where the view has it, else empty. The
-        // statement is the same for every new row, so the rows of one flush share one prepare.
-        QSqlQuery &ins = insert ? *insert : q;
-        if (ins.lastQuery().isEmpty()) {
+        // statement is the same for every new row: kept for the connection, or (on a driver that
+        // keeps none) shared by the rows of one flush.
+        if (m_insertSql.isEmpty()) {
             QStringList cols, vals;
+            m_insertColumns.clear();
             for (const FieldDef &f : m_updateTable->fields) {
                 cols << quoteName(f.name);
                 vals << QStringLiteral("?");
+                const int c = columnIndex(f.name);
+                m_insertColumns << ((c >= 0 && updatableIndex(c) >= 0) ? c : -1);
             }
-            const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-            if (!ins.prepare(sql)) {
-                setError(ins.lastError());
-                return false;
-            }
+            m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
         }
+        QVariantList values;
+        values.reserve(m_updateTable->fields.size());
         for (int i = 0; i < m_updateTable->fields.size(); ++i) {
             const FieldDef &f = m_updateTable->fields.at(i);
-            const int c = columnIndex(f.name);
-            ins.bindValue(i, bindable(toStorage(f, (c >= 0 && updatableIndex(c) >= 0) ? row.cur.at(c) : emptyValue(f))));
+            const int c = m_insertColumns.at(i);
+            values << bindable(toStorage(f, c >= 0 ? row.cur.at(c) : emptyValue(f)));
         }
+        int changes = 0;
+        qint64 rowId = 0;
+        if (writeDirect(m_db, m_insertSql, values, &changes, &rowId)) {
+            if (newId)
+                *newId = rowId;
+            return true;
+        }
+        QSqlQuery *kept = keptQuery(m_db, m_insertSql);
+        QSqlQuery &ins = kept ? *kept : (insert ? *insert : q);
+        if (!kept && ins.lastQuery().isEmpty() && !ins.prepare(m_insertSql)) {
+            setError(ins.lastError());
+            return false;
+        }
+        for (int i = 0; i < values.size(); ++i)
+            ins.bindValue(i, values.at(i));
         if (!ins.exec()) {
             setError(ins.lastError());
             return false;
         }
         if (newId)
             *newId = ins.lastInsertId().toLongLong();
+        if (kept)
+            ins.finish();
         return true;
     }
 
@@ -1104,19 +1165,28 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     }
-    if (!q.prepare(sql)) {
-        setError(q.lastError());
-        return false;
+    binds << whereBinds;
+    int affected = 0;
+    qint64 rowId = 0;
+    if (!writeDirect(m_db, sql, binds, &affected, &rowId)) {
+        QSqlQuery *kept = keptQuery(m_db, sql);
+        QSqlQuery &w = kept ? *kept : q;
+        if (!kept && !w.prepare(sql)) {
+            setError(w.lastError());
+            return false;
+        }
+        for (int at = 0; at < binds.size(); ++at)
+            w.bindValue(at, binds.at(at));
+        const bool done = w.exec();
+        affected = done ? w.numRowsAffected() : 0;
+        if (!done)
+            setError(w.lastError());
+        if (kept)
+            w.finish();
+        if (!done)
+            return false;
     }
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    for (const QVariant &b : whereBinds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        setError(q.lastError());
-        return false;
-    }
-    if (q.numRowsAffected() < 1) {
+    if (affected < 1) {
         // Changed or removed by another station since it was read (forced: removed, or its key changed).
         setError(ErrorKind::Conflict, tr("資料已被其他使用者異動或刪除(%1)").arg(m_def.name));
         return false;
@@ -1139,7 +1209,8 @@ bool BufferedView::flush(WriteMode mode)
             return false;
     }
     QSqlQuery insert(m_db);
-    for (const Row &r : m_rows) {
+    for (int i = m_cleanBefore; i < m_rows.size(); ++i) {
+        const Row &r = m_rows.at(i);
         if (r.state == RowState::Clean)
             continue;
         if (r.state == RowState::Changed && !isChanged(r))
@@ -1165,7 +1236,8 @@ void BufferedView::acceptFlush()
     for (const Staged &s : m_staged)
         ids.insert(s.seq, s.newId);
     m_deleted.clear();
-    for (int i = 0; i < m_rows.size(); ++i) {
+    const int from = std::min(m_cleanBefore, int(m_rows.size()));
+    for (int i = from; i < m_rows.size(); ++i) {
         // A clean row already holds what the store holds (isChanged compares as stored).
         if (m_rows.at(i).state == RowState::Clean)
             continue;
@@ -1175,6 +1247,7 @@ void BufferedView::acceptFlush()
         r.orig = r.cur;
         r.state = RowState::Clean;
     }
+    m_cleanBefore = std::numeric_limits<int>::max();
     m_staged.clear();
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));

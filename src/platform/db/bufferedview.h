@@ -20,7 +20,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace vm::db {
@@ -201,6 +203,8 @@ private:
     void setError(ErrorKind k, const QString &text);
     void setError(const QSqlError &e);
     int updatableIndex(int column) const { return m_updatable.value(column, -1); }
+    // Row `row` may no longer be clean, or rows from it on moved: the clean rows before it stay.
+    void mayChangeFrom(int row) { m_cleanBefore = std::min(m_cleanBefore, row); }
 
     ViewDef m_def;
     QSqlDatabase m_db;
@@ -212,7 +216,14 @@ private:
     QHash<QString, int> m_columnIndex;  // lower-case name -> column
     QHash<int, int> m_updatable;        // column -> 1 when written back
     QVector<int> m_keyColumns;
+    // The insert of a new row: its text and, per field of the table, the column it takes its
+    // value from (-1: the field's empty value).
+    QString m_insertSql;
+    QVector<int> m_insertColumns;
     QList<Row> m_rows;
+    // Every row before this one is clean: the writes and the checks for pending changes start
+    // here, so a save on a view of many rows costs what its changed rows cost.
+    int m_cleanBefore = std::numeric_limits<int>::max();
     QList<Row> m_deleted;
     QList<Staged> m_staged;
     QHash<QString, QVariant> m_params;
@@ -234,6 +245,7 @@ class BufferedView::Snapshot
     friend class BufferedView;
     QList<BufferedView::Row> rows;
     QList<BufferedView::Row> deleted;
+    int cleanBefore = 0;
     int current = -1;
     bool bof = false;
 };

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -89,10 +91,33 @@ int compareWith(NextA nextA, NextB nextB)
     }
 }
 
+// The length of the leading characters two UTF-8 texts share byte for byte, whole characters
+// only (decoded the same in both, so they leave the comparison as it was).
+int sharedLead(const unsigned char *a, const unsigned char *b, int n)
+{
+    int i = 0;
+    while (i < n && a[i] == b[i]) {
+        const unsigned char c = a[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra == 0 || i + extra >= n || std::memcmp(a + i + 1, b + i + 1, size_t(extra)) != 0)
+            break;
+        i += 1 + extra;
+    }
+    return i;
+}
+
 int sqliteCompare(void *, int lenA, const void *a, int lenB, const void *b)
 {
     const auto *pa = static_cast<const unsigned char *>(a), *ea = pa + lenA;
     const auto *pb = static_cast<const unsigned char *>(b), *eb = pb + lenB;
+    // Keys of one column often share their start (a sort index, a range of codes).
+    const int lead = sharedLead(pa, pb, std::min(lenA, lenB));
+    pa += lead;
+    pb += lead;
     return compareWith(
         [&](char32_t &c) { if (pa >= ea) return false; c = nextUtf8(pa, ea); return true; },
         [&](char32_t &c) { if (pb >= eb) return false; c = nextUtf8(pb, eb); return true; });

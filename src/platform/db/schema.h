@@ -39,6 +39,10 @@ struct TableDef {
     QString name;              // lower case
     QList<FieldDef> fields;    // in declared order
     QList<IndexDef> indexes;   // in declared order
+    // Indexes the browse windows read their sorts through, a page at a time by a keyset on the
+    // key: kept in the store beside the tags, but no tags of the table (never listed or rebuilt
+    // as tags).
+    QList<IndexDef> sortIndexes = {};
 
     const FieldDef *field(const QString &name) const;
     bool hasField(const QString &name) const { return field(name) != nullptr; }

@@ -4,6 +4,7 @@
 #include "platform/db/collation.h"
 #include "platform/db/filemodes.h"
 #include "platform/db/stationlock.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/values.h"
 
 #include <QCoreApplication>
@@ -441,7 +442,7 @@ QList<IndexDef> lineIndexes(const TableDef &t)
 QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
-    for (const IndexDef &ix : t.indexes + lineIndexes(t)) {
+    for (const IndexDef &ix : t.indexes + lineIndexes(t) + t.sortIndexes) {
         QStringList cols;
         for (const QString &f : ix.fields)
             cols << quoteName(f.toLower());
@@ -504,16 +505,21 @@ qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteName(t.name.toLower()), quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     }
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : stored)
-        q.addBindValue(v);
+    QSqlQuery own(db);
+    QSqlQuery *kept = keptQuery(db, sql);
+    QSqlQuery &q = kept ? *kept : own;
+    if (!kept)
+        q.prepare(sql);
+    for (int i = 0; i < stored.size(); ++i)
+        q.bindValue(i, stored.at(i));
     if (!q.exec()) {
         if (error)
             *error = writeError(&t, q.lastError());
         return -1;
     }
-    return q.lastInsertId().toLongLong();
+    const qint64 id = q.lastInsertId().toLongLong();
+    q.finish();
+    return id;
 }
 
 bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error)
@@ -527,16 +533,22 @@ bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVari
     QStringList sets;
     for (const QString &c : cols)
         sets << quoteName(c) + QStringLiteral(" = ?");
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE \"_id\" = ?").arg(quoteName(t.name.toLower()), sets.join(QLatin1String(", "))));
-    for (const QVariant &v : stored)
-        q.addBindValue(v);
-    q.addBindValue(id);
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE \"_id\" = ?").arg(quoteName(t.name.toLower()), sets.join(QLatin1String(", ")));
+    QSqlQuery own(db);
+    QSqlQuery *kept = keptQuery(db, sql);
+    QSqlQuery &q = kept ? *kept : own;
+    if (!kept)
+        q.prepare(sql);
+    for (int i = 0; i < stored.size(); ++i)
+        q.bindValue(i, stored.at(i));
+    q.bindValue(int(stored.size()), id);
     if (!q.exec()) {
         if (error)
             *error = writeError(&t, q.lastError());
         return false;
     }
+    q.finish();
     return true;
 }
 
@@ -565,6 +577,7 @@ bool updateIndexes(const QSqlDatabase &db, QStringList *skipped, StoreError *err
             continue;
         QList<IndexDef> wanted = t->indexes;
         wanted += lineIndexes(*t);
+        wanted += t->sortIndexes;
         for (const IndexDef &ix : wanted) {
             const QString name = indexName(*t, ix);
             QSqlQuery q(db);

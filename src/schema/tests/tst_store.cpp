@@ -38,6 +38,7 @@ private Q_SLOTS:
     void documentKeysAreUnique();
     void ordinaryTagsAllowDuplicates();
     void lineViewsReadThroughAnIndex();
+    void browseSortsReadThroughAnIndex();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
     void textSortsInBig5Order();
@@ -135,7 +136,7 @@ void tst_store::newSiteGetsEveryFieldAndTag()
             expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
         QCOMPARE(columnsOf(db, t->name), expected);
         QStringList tags;
-        for (const IndexDef &ix : t->indexes + lineIndexes(*t))
+        for (const IndexDef &ix : t->indexes + lineIndexes(*t) + t->sortIndexes)
             tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
         tags.sort();
         QCOMPARE(indexesOf(db, t->name), tags);
@@ -376,6 +377,37 @@ void tst_store::lineViewsReadThroughAnIndex()
     QVERIFY(lineViews > 10);
 }
 
+// A browse page in the order of a declared sort, and the count that places a sought key, read
+// through that sort's index: no sort step, no scan of the table.
+void tst_store::browseSortsReadThroughAnIndex()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.filePath("data")));
+    QVERIFY(store.open());
+    QSqlDatabase db = store.connection();
+    int sorts = 0;
+    for (const TableDef *t : SchemaRegistry::instance().tables()) {
+        for (const IndexDef &ix : t->sortIndexes) {
+            ++sorts;
+            const QString key = quoteName(ix.fields.first()) + " COLLATE big5";
+            for (const QString &sql : {QString("SELECT * FROM %1 WHERE %2 >= ? ORDER BY %2, \"_id\" LIMIT 60"),
+                                       QString("SELECT count(*) FROM %1 WHERE %2 < ?")}) {
+                QSqlQuery q(db);
+                QVERIFY(q.prepare("EXPLAIN QUERY PLAN " + sql.arg(quoteName(t->name), key)));
+                q.addBindValue(QString());
+                QVERIFY(q.exec());
+                QStringList plan;
+                while (q.next())
+                    plan << q.value(3).toString();
+                const QString text = plan.join("; ");
+                QVERIFY2(text.contains(indexName(*t, ix)) && !text.contains("TEMP B-TREE"),
+                         qPrintable(t->name + ": " + text));
+            }
+        }
+    }
+    QVERIFY(sorts > 0);
+}
+
 void tst_store::writeLockExcludesSecondConnection()
 {
     QTemporaryDir site;
@@ -464,6 +496,22 @@ void tst_store::textSortsInBig5Order()
     while (q.next())
         got << q.value(0).toString();
     QCOMPARE(got, (QStringList{"丁", "七"}));
+
+    // Keys sharing their start compare in the store as they do in the program: the shared
+    // characters decide nothing, the first different one (or the shorter key) does.
+    const QList<QPair<QString, QString>> pairs = {
+        {"客戶000123", "客戶000124"}, {"王李", "王林"}, {"王林", "王李"}, {"王", "王王"}, {"王A", "王"},
+        {"客戶", "客戶"}, {"AB王", "AB一"}, {"陳1", "陳10"}, {"ab", "aB"}, {"一乙", "一丁"}};
+    QVERIFY(q.prepare("SELECT CASE WHEN ? < ? COLLATE big5 THEN -1 WHEN ? = ? COLLATE big5 THEN 0 ELSE 1 END"));
+    for (const auto &[a, b] : pairs) {
+        q.bindValue(0, a);
+        q.bindValue(1, b);
+        q.bindValue(2, a);
+        q.bindValue(3, b);
+        QVERIFY(q.exec() && q.next());
+        const int program = compareBig5(a, b);
+        QCOMPARE(q.value(0).toInt(), program < 0 ? -1 : (program > 0 ? 1 : 0));
+    }
 }
 
 // A file that is not a whole store of this program is refused and left byte for byte as it was;
