@@ -485,6 +485,29 @@ bool bindChecked(const TableDef &t, const QVariantHash &values, QStringList *col
     return true;
 }
 
+// Runs one write of a table's row through the connection's kept statement for its text (or a
+// statement of its own where none is kept), the values bound in order.
+bool runWrite(const QSqlDatabase &db, const TableDef &t, const QString &sql, const QVariantList &values,
+              StoreError *error, qint64 *insertId = nullptr)
+{
+    QSqlQuery own(db);
+    QSqlQuery *kept = keptQuery(db, sql);
+    QSqlQuery &q = kept ? *kept : own;
+    if (!kept)
+        q.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    if (!q.exec()) {
+        if (error)
+            *error = writeError(&t, q.lastError());
+        return false;
+    }
+    if (insertId)
+        *insertId = q.lastInsertId().toLongLong();
+    q.finish();
+    return true;
+}
+
 } // namespace
 
 qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &values, StoreError *error)
@@ -505,21 +528,8 @@ qint64 insertRow(const QSqlDatabase &db, const TableDef &t, const QVariantHash &
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteName(t.name.toLower()), quoted.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
     }
-    QSqlQuery own(db);
-    QSqlQuery *kept = keptQuery(db, sql);
-    QSqlQuery &q = kept ? *kept : own;
-    if (!kept)
-        q.prepare(sql);
-    for (int i = 0; i < stored.size(); ++i)
-        q.bindValue(i, stored.at(i));
-    if (!q.exec()) {
-        if (error)
-            *error = writeError(&t, q.lastError());
-        return -1;
-    }
-    const qint64 id = q.lastInsertId().toLongLong();
-    q.finish();
-    return id;
+    qint64 id = -1;
+    return runWrite(db, t, sql, stored, error, &id) ? id : -1;
 }
 
 bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVariantHash &values, StoreError *error)
@@ -535,21 +545,8 @@ bool updateRow(const QSqlDatabase &db, const TableDef &t, qint64 id, const QVari
         sets << quoteName(c) + QStringLiteral(" = ?");
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2 WHERE \"_id\" = ?").arg(quoteName(t.name.toLower()), sets.join(QLatin1String(", ")));
-    QSqlQuery own(db);
-    QSqlQuery *kept = keptQuery(db, sql);
-    QSqlQuery &q = kept ? *kept : own;
-    if (!kept)
-        q.prepare(sql);
-    for (int i = 0; i < stored.size(); ++i)
-        q.bindValue(i, stored.at(i));
-    q.bindValue(int(stored.size()), id);
-    if (!q.exec()) {
-        if (error)
-            *error = writeError(&t, q.lastError());
-        return false;
-    }
-    q.finish();
-    return true;
+    stored << id;
+    return runWrite(db, t, sql, stored, error);
 }
 
 bool isBusyError(const QSqlError &e)
