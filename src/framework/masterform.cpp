@@ -718,7 +718,7 @@ std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
 
 void masterform::pickDate(const QString &field)
 {
-    if (!m_master || m_master->eof() || (pcondflag() != 1 && pcondflag() != 3))
+    if (!m_master || m_master->eof() || !editing())
         return;
     const QDate d = calendarPicker()(this, m_master->value(field).toDate());
     if (d.isValid())
