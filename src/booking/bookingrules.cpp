@@ -170,14 +170,18 @@ DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno)
     if (key.isEmpty())
         return n;
     const auto collect = [&](const char *table, const char *number, QStringList *into) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE salcno = ? ORDER BY \"_id\"")
-                      .arg(QString::fromLatin1(number), QString::fromLatin1(table)));
-        q.addBindValue(key);
-        if (!q.exec())
+        if (!n.failure.isEmpty())
             return;
-        while (q.next()) {
-            const QString no = q.value(0).toString().trimmed();
+        const db::QueryResult r = db::runQuery(db,
+                                               QStringLiteral("SELECT %1 AS no FROM %2 WHERE salcno = ? ORDER BY \"_id\"")
+                                                   .arg(QString::fromLatin1(number), QString::fromLatin1(table)),
+                                               {key});
+        if (!r.ok) {
+            n.failure = readFailureText(QString::fromLatin1(table), r);
+            return;
+        }
+        for (const QVariantMap &row : r.rows) {
+            const QString no = row.value(QStringLiteral("no")).toString().trimmed();
             if (!into->contains(no))
                 into->append(no);
         }

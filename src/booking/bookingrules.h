@@ -130,6 +130,9 @@ namespace vm::booking {
 struct DocumentsNaming {
     QStringList money;
     QStringList stays;
+    // The warning of a read that failed: then the lists are not all there, and the booking is to
+    // be taken as named.
+    QString failure;
 };
 DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno);
 

@@ -294,9 +294,11 @@ void StayForm::onOpened(const QVariantList &args)
     b->steps(CommandBar::Delete).before = [this] {
         if (master()->eof())
             return true; // the framework says there is nothing
-        const QStringList paid =
-            settlementsOfStay(master()->database(), master()->value(L("stayno")).toString(),
-                              decOf(master(), "moneypay"), decOf(master(), "discount"));
+        QStringList paid;
+        if (shownAsFailed(L("orcashtra"),
+                          settlementsOfStay(master()->database(), master()->value(L("stayno")).toString(),
+                                            decOf(master(), "moneypay"), decOf(master(), "discount"), &paid)))
+            return false;
         if (!paid.isEmpty()) {
             msgbox(QStringLiteral("S 此住宿單已有沖帳資料,不可刪除:") + paid.join(L(", ")));
             return false;
@@ -592,8 +594,10 @@ QString StayForm::deleteInTransaction()
 {
     const QSqlDatabase db = master()->database();
     const QString stayno = master()->value(L("stayno")).toString();
-    const QStringList paid =
-        settlementsOfStay(db, stayno, decOf(master(), "moneypay"), decOf(master(), "discount"));
+    QStringList paid;
+    const db::QueryResult settled = settlementsOfStay(db, stayno, decOf(master(), "moneypay"), decOf(master(), "discount"), &paid);
+    if (!settled.ok)
+        return readFailureText(L("orcashtra"), settled);
     if (!paid.isEmpty())
         return QStringLiteral("S 此住宿單已有沖帳資料,不可刪除:") + paid.join(L(", "));
     if (!releaseBookingLine(db, master()->value(L("salcno")).toString(), master()->value(L("spkno")).toInt(),
@@ -610,7 +614,9 @@ void StayForm::copyBookingLine()
     const QString salcno = master()->value(L("salcno")).toString();
     const int pkno = master()->value(L("spkno")).toInt();
     // One stay per booking line: a second one would count the line's deposit twice.
-    const QStringList others = staysNamingLine(db, salcno, pkno, master()->value(L("stayno")).toString());
+    QStringList others;
+    if (shownAsFailed(L("stay"), staysNamingLine(db, salcno, pkno, master()->value(L("stayno")).toString(), &others)))
+        return;
     if (!others.isEmpty()) {
         msgbox(QStringLiteral("S 此訂房明細已轉住宿單,不可重複帶入:") + others.join(L(", ")));
         return;

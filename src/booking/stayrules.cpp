@@ -245,35 +245,33 @@ BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, i
     return c;
 }
 
-QStringList staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except)
+db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
+                                QStringList *stays)
 {
-    QStringList out;
+    stays->clear();
     if (salcno.trimmed().isEmpty())
-        return out;
-    QSqlQuery q(db);
-    q.prepare(L("SELECT stayno FROM stay WHERE rtrim(salcno) = ? AND spkno = ? AND rtrim(stayno) <> ? "
-                "ORDER BY \"_id\""));
-    q.addBindValue(salcno.trimmed());
-    q.addBindValue(pkno);
-    q.addBindValue(except.trimmed());
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString().trimmed();
-    return out;
+        return db::QueryResult::done();
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT stayno FROM stay WHERE rtrim(salcno) = ? AND spkno = ? AND rtrim(stayno) <> ? ORDER BY \"_id\""),
+        {salcno.trimmed(), pkno, except.trimmed()});
+    for (const QVariantMap &row : r.rows)
+        *stays << row.value(L("stayno")).toString().trimmed();
+    return r;
 }
 
-QStringList settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount)
+db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
+                                  QStringList *paid)
 {
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(L("SELECT DISTINCT cashino FROM orcashtra WHERE rtrim(stayno) = ? ORDER BY cashino"));
-    q.addBindValue(stayno.trimmed());
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString().trimmed();
-    if (out.isEmpty() && !(moneypay + discount).isZero())
-        out << L("*");
-    return out;
+    paid->clear();
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT DISTINCT cashino FROM orcashtra WHERE rtrim(stayno) = ? ORDER BY cashino"), {stayno.trimmed()});
+    if (!r.ok)
+        return r;
+    for (const QVariantMap &row : r.rows)
+        *paid << row.value(L("cashino")).toString().trimmed();
+    if (paid->isEmpty() && !(moneypay + discount).isZero())
+        *paid << L("*");
+    return r;
 }
 
 bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, int value)
@@ -291,7 +289,13 @@ bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, in
 
 bool releaseBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except)
 {
-    if (salcno.trimmed().isEmpty() || !staysNamingLine(db, salcno, pkno, except).isEmpty())
+    if (salcno.trimmed().isEmpty())
+        return true;
+    QStringList others;
+    const db::QueryResult r = staysNamingLine(db, salcno, pkno, except, &others);
+    if (!r.ok)
+        return false;
+    if (!others.isEmpty())
         return true;
     return markBookingLine(db, salcno, pkno, 0);
 }

@@ -75,17 +75,22 @@ struct BookingLineCopy {
 };
 BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, int pkno);
 
-// The stays other than `except` that name booking line (salcno, pkno).
-QStringList staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except);
+// The stays other than `except` that name booking line (salcno, pkno), into *stays; not ok, with
+// the store's reason, when the stays cannot be read.
+db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
+                                QStringList *stays);
 
-// The settlements that paid a stay: the numbers of the allocation lines naming it, and "*" when
-// the stay's own paid fields are not zero while no line names it.
-QStringList settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount);
+// The settlements that paid a stay, into *paid: the numbers of the allocation lines naming it,
+// and "*" when the stay's own paid fields are not zero while no line names it. Not ok, with the
+// store's reason, when the allocation lines cannot be read.
+db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
+                                  QStringList *paid);
 
 // Sets inmark of the first booking line (salcno, pkno) to value; true when a line was written or
 // none matched. Run inside the caller's write transaction.
 bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, int value);
-// Clears the stayed mark of booking line (salcno, pkno) unless a stay other than `except` names it.
+// Clears the stayed mark of booking line (salcno, pkno) unless a stay other than `except` names it;
+// false when the stays cannot be read or the write fails.
 bool releaseBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except);
 
 } // namespace vm::booking

@@ -75,6 +75,18 @@ private slots:
         QTest::newRow("line copy, booking") << "orsalc" << Read(copy) << true;
         QTest::newRow("line copy, customer") << "ctm" << Read(copy) << true;
         QTest::newRow("line copy, goods") << "orsitemg" << Read(copy) << true;
+        // A stay or booking whose naming documents cannot be read is not taken for one without any.
+        QTest::newRow("stay's settlements") << "orcashtra" << Read([](const QSqlDatabase &db) {
+            QStringList paid;
+            return failureOf(settlementsOfStay(db, L("S1"), Decimal(), Decimal(), &paid));
+        }) << false;
+        QTest::newRow("stays of a line") << "stay" << Read([](const QSqlDatabase &db) {
+            QStringList stays;
+            return failureOf(staysNamingLine(db, L("B1"), 1, QString(), &stays));
+        }) << false;
+        const auto naming = [](const QSqlDatabase &db) { return documentsNaming(db, L("B1")).failure; };
+        for (const char *t : {"orprepay", "revoke", "orcashtra", "stay"})
+            QTest::addRow("documents naming a booking, %s", t) << QString::fromLatin1(t) << Read(naming) << true;
         QTest::newRow("free today, rooms") << "house" << Read([](const QSqlDatabase &db) { return todayFree(db, kDay).failure; }) << true;
         QTest::newRow("in house, stays") << "stay" << Read([](const QSqlDatabase &db) { return todayIn(db, kDay).failure; }) << true;
         QTest::newRow("not arrived, lines")
