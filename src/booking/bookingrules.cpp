@@ -1,6 +1,7 @@
 #include "booking/bookingrules.h"
 
 #include "common/numbering.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
@@ -26,7 +27,7 @@ Decimal dec(const db::BufferedView *v, int row, const char *field)
 
 NumberScheme numberScheme()
 {
-    const QString s = setting(QStringLiteral("booking_numbering")).trimmed();
+    const QString s = settings::bookingNumbering.text().trimmed();
     if (s == QLatin1String("1"))
         return NumberScheme::Running;
     if (s == QLatin1String("2"))
@@ -44,7 +45,7 @@ bool dateBased(NumberScheme s)
 QString bookingNumber(const QSqlDatabase &db, NumberScheme s, const QDate &date, bool take)
 {
     const QString kind = take ? QStringLiteral("1") : QStringLiteral("0");
-    const QString prefix = setting(QStringLiteral("booking_number_prefix")).left(1);
+    const QString prefix = settings::bookingNumberPrefix.text().left(1);
     TableSet set(db);
     switch (s) {
     case NumberScheme::Typed: return QString();
@@ -228,7 +229,7 @@ Decimal money(const db::BufferedView *v, int row, const char *field)
 
 QStringList priceKinds()
 {
-    return fixedKinds() + QStringList{setting(F("room_price_caption_1")), setting(F("room_price_caption_2"))};
+    return fixedKinds() + QStringList{settings::roomPriceCaption[0].text(), settings::roomPriceCaption[1].text()};
 }
 
 QString priceColumn(const QString &kind)
@@ -237,9 +238,9 @@ QString priceColumn(const QString &kind)
     for (int i = 0; i < fixedKinds().size(); ++i)
         if (fixedKinds().at(i) == k)
             return fixedColumns().at(i);
-    if (k == text::trimRight(setting(F("room_price_caption_1"))))
+    if (k == text::trimRight(settings::roomPriceCaption[0].text()))
         return F("udfprice1");
-    if (k == text::trimRight(setting(F("room_price_caption_2"))))
+    if (k == text::trimRight(settings::roomPriceCaption[1].text()))
         return F("udfprice2");
     return F("listprice");
 }
@@ -391,7 +392,7 @@ QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *heade
     if (!tx.isActive())
         return QString();
     TableSet set(db);
-    const QString prefix = setting(F("customer_number_prefix")).left(1);
+    const QString prefix = settings::customerNumberPrefix.text().left(1);
     QString code;
     for (int tries = 0; tries < 100000; ++tries) {
         code = getbotno(set, F("seqno"), F("ctmseqno"), prefix, F("1"));

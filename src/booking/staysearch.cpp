@@ -3,6 +3,7 @@
 #include "booking/staysearch.h"
 
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
@@ -293,7 +294,7 @@ void CustomerStays::onInit(const QVariantList &args)
     if (!v->isValid() || !v->requery())
         qWarning("ctmstay: %s", qPrintable(v->lastError()));
     m_list = v;
-    const int places = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    const int places = settings::amountDecimals.value();
     const auto amount = [places](const char *field) {
         const QString f = L(field);
         return SeekColumn{f, {}, [f, places](const db::BufferedView &view, int row) {

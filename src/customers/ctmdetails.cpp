@@ -1,5 +1,6 @@
 #include "customers/ctmdetails.h"
 
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "customers/customers.h"
 #include "framework/formfactory.h"
@@ -293,7 +294,7 @@ QList<XColumn> productColumns()
     name.value = [](const db::BufferedView &v, int row) {
         return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString());
     };
-    const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
+    const int places = settings::priceDecimals.value();
     auto price = [places](const char *field, const char *caption) {
         XColumn c = column(field, caption);
         c.decimals = places;

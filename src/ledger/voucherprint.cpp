@@ -2,6 +2,7 @@
 
 #include "common/formatters.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -27,7 +28,7 @@ namespace {
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4);
+    return settings::ledgerAmountDecimals.value();
 }
 
 const db::TableDef *lineTable()
