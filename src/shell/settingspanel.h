@@ -5,6 +5,8 @@
 // control from the strings in memory and gives each one's stored form back; the windows write
 // them into the strings and the file.
 
+#include "common/settingentries.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,7 +24,7 @@ struct PanelItem
 {
     enum Kind { Options, Text, Password, Spin, Prefix };
     Kind kind = Text;
-    QString setting;        // the registered name (string and place come from the registry)
+    const settings::Setting *setting = nullptr;
     QString caption;
     QStringList options;    // Options
     QString note;           // shown after the control
