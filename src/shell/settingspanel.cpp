@@ -124,7 +124,7 @@ void SettingsPanel::addAt(QWidget *page, QGridLayout *grid, const PanelItem &ite
     }
     case PanelItem::Spin:
         c.spin = new QSpinBox(holder);
-        c.spin->setRange(0, 4);
+        c.spin->setRange(item.low, item.high);
         line->addWidget(c.spin);
         break;
     case PanelItem::Text:
@@ -167,7 +167,7 @@ void SettingsPanel::load()
             }
         } else if (c.spin) {
             const QChar d = v.isEmpty() ? QChar() : v.at(0);
-            c.spin->setValue(d.isDigit() && d.digitValue() <= 4 ? d.digitValue() : 0);
+            c.spin->setValue(d.isDigit() && d.digitValue() <= c.spin->maximum() ? d.digitValue() : 0);
         } else if (c.edit) {
             c.edit->setText(v);
             c.edit->setCursorPosition(0);

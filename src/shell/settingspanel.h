@@ -28,6 +28,7 @@ struct PanelItem
     QString caption;
     QStringList options;    // Options
     QString note;           // shown after the control
+    int low = 0, high = 0;  // Spin: the number's range
 };
 
 // A box over one field of a one-row counter table (seqno, crseqno): the prefix character and five

@@ -34,6 +34,11 @@ PanelItem opt(const settings::Setting &setting, const char *caption, QStringList
 {
     return {K::Options, &setting, QString::fromUtf8(caption), std::move(options), QString::fromUtf8(note)};
 }
+PanelItem num(const settings::Number &setting, const char *caption)
+{
+    return {K::Spin, &setting, QString::fromUtf8(caption), {}, QStringLiteral("位(%1..%2)").arg(setting.min).arg(setting.max),
+            setting.min, setting.max};
+}
 PanelItem txt(const settings::Setting &setting, const char *caption, const char *note = "", K kind = K::Text)
 {
     return {kind, &setting, QString::fromUtf8(caption), {}, QString::fromUtf8(note)};
@@ -383,11 +388,10 @@ void setmark::buildControls()
         showColour(colourOf(app()._xformrgb == 0 ? 14215660 : app()._xformrgb));
     }
     m_temp = folderRow(p, g, "[04]暫存目錄", QStringLiteral("temppath"), app()._xtemppath.left(30), "");
-    m_panel->add(p, g, {K::Spin, &settings::qtyDecimals, QStringLiteral("[05]數量小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, &settings::priceDecimals, QStringLiteral("[06]單價小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, &settings::amountDecimals, QStringLiteral("[07]總價小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, &settings::ledgerAmountDecimals, QStringLiteral("[08]收入(支出)金額小數"), {},
-                        QStringLiteral("位(0..4)")});
+    m_panel->add(p, g, num(settings::qtyDecimals, "[05]數量小數"));
+    m_panel->add(p, g, num(settings::priceDecimals, "[06]單價小數"));
+    m_panel->add(p, g, num(settings::amountDecimals, "[07]總價小數"));
+    m_panel->add(p, g, num(settings::ledgerAmountDecimals, "[08]收入(支出)金額小數"));
     m_panel->add(p, g, opt(settings::goodsPictureStretch, "[10]貨品基本資料放大檢視採", L({"等比例", "不等比例填充"})));
     m_panel->add(p, g, opt(settings::dealerPrices, "[11]貨品檔有無盤商價", L({"無", "有"})));
     for (int i = 1; i <= 5; ++i) {
