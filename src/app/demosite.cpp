@@ -1,6 +1,7 @@
 #include "app/demosite.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "shell/settingspanel.h"
 #include "shell/settingswindows.h"
 
@@ -33,9 +34,10 @@ bool giveRunningNumbers(QString *message)
     Messenger *before = setMessenger(&kept);
     setmark w;
     w.open();
-    for (const char *numbering : {"customer_numbering", "booking_numbering", "stay_numbering",
-                                  "settlement_numbering", "deposit_numbering", "refund_numbering"})
-        if (QButtonGroup *g = w.panel()->options(QString::fromLatin1(numbering)))
+    for (const settings::Switch *numbering : {&settings::customerNumbering, &settings::bookingNumbering,
+                                              &settings::stayNumbering, &settings::settlementNumbering,
+                                              &settings::depositNumbering, &settings::refundNumbering})
+        if (QButtonGroup *g = w.panel()->options(numbering->key()))
             if (QAbstractButton *running = g->button(1))
                 running->setChecked(true);
     const bool saved = w.save();

@@ -2,6 +2,7 @@
 
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
@@ -27,7 +28,7 @@ Decimal dec(const db::BufferedView *v, int row, const char *field)
 
 NumberScheme numberScheme()
 {
-    const QString s = setting(QStringLiteral("booking_numbering")).trimmed();
+    const QString s = settings::bookingNumbering.text().trimmed();
     if (s == QLatin1String("1"))
         return NumberScheme::Running;
     if (s == QLatin1String("2"))
@@ -45,7 +46,7 @@ bool dateBased(NumberScheme s)
 QString bookingNumber(const QSqlDatabase &db, NumberScheme s, const QDate &date, bool take)
 {
     const QString kind = take ? QStringLiteral("1") : QStringLiteral("0");
-    const QString prefix = setting(QStringLiteral("booking_number_prefix")).left(1);
+    const QString prefix = settings::bookingNumberPrefix.text().left(1);
     TableSet set(db);
     switch (s) {
     case NumberScheme::Typed: return QString();
@@ -233,7 +234,7 @@ Decimal money(const db::BufferedView *v, int row, const char *field)
 
 QStringList priceKinds()
 {
-    return fixedKinds() + QStringList{setting(F("room_price_caption_1")), setting(F("room_price_caption_2"))};
+    return fixedKinds() + QStringList{settings::roomPriceCaption[0].text(), settings::roomPriceCaption[1].text()};
 }
 
 QString priceColumn(const QString &kind)
@@ -242,9 +243,9 @@ QString priceColumn(const QString &kind)
     for (int i = 0; i < fixedKinds().size(); ++i)
         if (fixedKinds().at(i) == k)
             return fixedColumns().at(i);
-    if (k == text::trimRight(setting(F("room_price_caption_1"))))
+    if (k == text::trimRight(settings::roomPriceCaption[0].text()))
         return F("udfprice1");
-    if (k == text::trimRight(setting(F("room_price_caption_2"))))
+    if (k == text::trimRight(settings::roomPriceCaption[1].text()))
         return F("udfprice2");
     return F("listprice");
 }
@@ -424,7 +425,7 @@ QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *heade
     if (!tx.isActive())
         return QString();
     TableSet set(db);
-    const QString prefix = setting(F("customer_number_prefix")).left(1);
+    const QString prefix = settings::customerNumberPrefix.text().left(1);
     QString code;
     for (int tries = 0; tries < 100000; ++tries) {
         code = getbotno(set, F("seqno"), F("ctmseqno"), prefix, F("1"));

@@ -3,6 +3,7 @@
 #include "booking/checkin.h"
 
 #include "booking/stayrules.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -68,7 +69,7 @@ CheckinResult checkIn(const QSqlDatabase &db, const db::BufferedView *header, co
     const db::TableDef *lineDef = db::SchemaRegistry::instance().table(QStringLiteral("orsitem"));
     if (!header || !rooms || !stayDef || !staygDef || !lineDef || header->eof())
         return result;
-    const int places = settingNumber(QStringLiteral("amount_decimals"), 0);
+    const int places = settings::amountDecimals.value();
     const QString salcno = header->value(L("salcno")).toString();
     const QString ctmno = header->value(L("ctmno")).toString();
     const int taxmark = header->value(L("taxmark")).toInt();

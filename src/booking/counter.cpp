@@ -6,6 +6,7 @@
 #include "booking/occupancy.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
@@ -46,7 +47,7 @@ using text::Decimal;
 
 bool taiwanYears()
 {
-    return setting(L("date_format")).trimmed() == QLatin1String("0");
+    return settings::dateFormat.is("0");
 }
 
 // The grid's measures: the smallest day cell, the gap between cells, the inner margins.
@@ -401,7 +402,7 @@ void CounterForm::onInit(const QVariantList &args)
             });
         }
     }
-    const int places = qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    const int places = settings::priceDecimals.value();
     auto price = [places](const char *f, const char *c) {
         XColumn x(L(f), QString::fromUtf8(c));
         x.decimals = places;
@@ -565,7 +566,7 @@ void CounterForm::shortcut(const QString &form, int pad, int bar, bool modal)
 {
     QVariantList args;
     bool allowed = true;
-    if (settingIs(L("login_required"), QLatin1StringView("1"))) {
+    if (settings::loginRequired.is("1")) {
         const std::optional<QString> cell = app()._xUr.cell(pad, bar);
         allowed = !cell || cell->startsWith(QLatin1Char('1'));
         args = {pad, bar};

@@ -4,6 +4,7 @@
 
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "platform/db/datasession.h"
@@ -26,7 +27,7 @@ namespace {
 
 int pricePlaces()
 {
-    return qBound(0, settingNumber(QStringLiteral("price_decimals"), 0), 4);
+    return settings::priceDecimals.value();
 }
 
 QToolButton *pictureButton(QWidget *parent, const char *name, const char *picture, QStyle::StandardPixmap fallback,
@@ -143,8 +144,8 @@ void PriceChooser::onInit(const QVariantList &args)
     const int places = pricePlaces();
     for (int i = 0; i < 10; ++i)
         m_prices.at(i)->setText(m_found ? m_values.at(i).toString(places) : QString());
-    m_kinds->button(5)->setText(setting(QStringLiteral("room_price_caption_1")));
-    m_kinds->button(10)->setText(setting(QStringLiteral("room_price_caption_2")));
+    m_kinds->button(5)->setText(settings::roomPriceCaption[0].text());
+    m_kinds->button(10)->setText(settings::roomPriceCaption[1].text());
     m_kinds->setValue(1);
     m_discount->setText(Decimal(100).toString(places));
     m_trial->clear();

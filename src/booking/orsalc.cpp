@@ -6,6 +6,7 @@
 #include "booking/checkin.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
@@ -53,7 +54,7 @@ FieldDecl display(const char *field, const Caption &caption)
 FieldDecl shownAmount(const char *field, const Caption &caption)
 {
     FieldDecl f = display(field, caption);
-    f.decimals = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    f.decimals = settings::amountDecimals.value();
     return f;
 }
 
@@ -92,7 +93,7 @@ FormDecl bookingDecl()
     FieldDecl datadate = fields::of(L("datadate"), "訂房日期", FieldKind::Date);
     datadate.calendarButton = true;
     FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
-                                  settingNumber(L("price_decimals"), 0));
+                                  settings::priceDecimals.value());
     d.fields = {
         fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno"))),
         fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
@@ -136,9 +137,9 @@ FormDecl bookingDecl()
         p.pshowcol = 5;
         return p;
     }();
-    const int qtyPlaces = qBound(0, settingNumber(L("qty_decimals"), 0), 4);
-    const int pricePlaces = qBound(0, settingNumber(L("price_decimals"), 0), 4);
-    const int amountPlaces = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    const int qtyPlaces = settings::qtyDecimals.value();
+    const int pricePlaces = settings::priceDecimals.value();
+    const int amountPlaces = settings::amountDecimals.value();
     const auto number = [](const char *field, const char *caption, int places, int whole) {
         XColumn c{L(field), QString::fromUtf8(caption)};
         c.decimals = places;
@@ -452,7 +453,7 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
     setProperty("appendingRoom", false);
     applyTotals(master(),
                 bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
-                              settingNumber(L("amount_decimals"), 0)));
+                              settings::amountDecimals.value()));
 }
 
 void BookingForm::copyCustomer()
@@ -506,7 +507,7 @@ bool BookingForm::prepareSave()
         m_address->setEnabled(false);
     prepareLines(master(), rooms(), goods());
     const Totals t = bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
-                                   settingNumber(L("amount_decimals"), 0));
+                                   settings::amountDecimals.value());
     if (const QString wide = totalsTooWide(t); !wide.isEmpty()) {
         msgbox(tr2("S %1 超出欄位寬度,故不可存檔", "S %1 does not fit its field; nothing is saved").arg(wide));
         return false;
@@ -588,7 +589,7 @@ void BookingForm::refreshSums()
     if (m_sums.size() < 3 || !master())
         return;
     const auto d = [this](const char *f) { return master()->value(L(f)).value<Decimal>(); };
-    const int places = settingNumber(L("amount_decimals"), 0);
+    const int places = settings::amountDecimals.value();
     const Decimal rest = d("moneypay") + d("discount");
     const Decimal all = d("orpay") + rest;
     const Decimal open = d("tamount") - all;
@@ -660,7 +661,7 @@ void BookingForm::totals(int side)
 {
     if (!editing())
         return;
-    const int places = settingNumber(L("amount_decimals"), 0);
+    const int places = settings::amountDecimals.value();
     const Totals t = side == 1 ? roomSideTotals(master(), rooms(), places) : goodsSideTotals(master(), goods(), places);
     if (const QString wide = totalsTooWide(t); !wide.isEmpty()) {
         msgbox(tr2("S %1 超出欄位寬度", "S %1 does not fit its field").arg(wide));
@@ -725,7 +726,7 @@ void BookingForm::taxKindChosen(int taxmark)
     if (!editing())
         return;
     master()->setValue(L("taxmark"), taxmark);
-    applyTotals(master(), taxOf(master(), taxmark, settingNumber(L("amount_decimals"), 0)));
+    applyTotals(master(), taxOf(master(), taxmark, settings::amountDecimals.value()));
 }
 
 QString BookingForm::refuseUnmark(const QString &text, int row) const
@@ -754,7 +755,7 @@ void BookingForm::reprice()
     const Decimal mdis = master()->value(L("mdis")).value<Decimal>();
     if (mdis.isZero() && msgbox(tr2("Y 折數%為「0」，是否確定要更新", "Y The discount is 0; update all the same?")) != BoxYes)
         return;
-    repriceRooms(master()->database(), rooms(), kind, mdis, qBound(0, settingNumber(L("price_decimals"), 0), 4));
+    repriceRooms(master()->database(), rooms(), kind, mdis, settings::priceDecimals.value());
     totals(1);
     rooms()->first();
 }
@@ -837,7 +838,7 @@ void BookingForm::toCustomer()
         return;
     if (msgbox(tr2("Y 是否將客戶資料轉入客戶檔？", "Y Add the guest to the customer file?")) != BoxYes)
         return;
-    if (!settingIs(L("customer_numbering"), QLatin1StringView("1"))) {
+    if (!settings::customerNumbering.is("1")) {
         msgbox(tr2("S 客戶編號不可為自行輸入", "S Customer numbers are typed by hand"));
         return;
     }

@@ -6,6 +6,7 @@
 #include "booking/occupancy.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/controls.h"
@@ -30,7 +31,7 @@ const QString kRange = QStringLiteral("pchoice1");
 XColumn priceColumn(const char *field, const char *caption)
 {
     XColumn c(L(field), QString::fromUtf8(caption));
-    c.decimals = qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    c.decimals = settings::priceDecimals.value();
     return c;
 }
 

@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -54,17 +55,17 @@ FieldDecl number(const char *field, const Caption &caption, int places)
 
 int priceDecimals()
 {
-    return qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    return settings::priceDecimals.value();
 }
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    return settings::amountDecimals.value();
 }
 
 int qtyDecimals()
 {
-    return qBound(0, settingNumber(L("qty_decimals"), 0), 4);
+    return settings::qtyDecimals.value();
 }
 
 const char *const kNoRight = "S 使用權限不足,不可使用此功能";
@@ -686,7 +687,7 @@ void StayForm::guestToCustomer()
 {
     if (mode() != FormMode::Idle || master()->eof())
         return;
-    if (setting(L("customer_numbering")).trimmed() == QLatin1String("0")) {
+    if (settings::customerNumbering.is("0")) {
         msgbox(QStringLiteral("S 客戶編號不可為自行輸入"));
         return;
     }
@@ -695,7 +696,7 @@ void StayForm::guestToCustomer()
         return;
     }
     // Adding a customer is the customer file's add right.
-    if (setting(L("login_required")) == QLatin1String("1")) {
+    if (settings::loginRequired.is("1")) {
         const std::optional<QString> cell = app()._xUr.cell(1, 5);
         if (cell && cell->mid(1, 1) != QLatin1String("1")) {
             msgbox(QString::fromUtf8(kNoRight));
@@ -706,7 +707,7 @@ void StayForm::guestToCustomer()
     QString number;
     {
         TableSet set(db);
-        number = getbotno(set, L("seqno"), L("ctmseqno"), setting(L("customer_number_prefix")).left(1), L("1"));
+        number = getbotno(set, L("seqno"), L("ctmseqno"), settings::customerNumberPrefix.text().left(1), L("1"));
     }
     if (number.isEmpty())
         return; // the numbering said why

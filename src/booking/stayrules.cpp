@@ -2,6 +2,7 @@
 
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -40,7 +41,7 @@ Decimal decOf(const db::BufferedView *v, const char *field)
 
 StayNumbering stayNumbering()
 {
-    const QString s = setting(L("stay_numbering")).trimmed();
+    const QString s = settings::stayNumbering.text().trimmed();
     if (s == QLatin1String("1"))
         return StayNumbering::Running;
     if (s == QLatin1String("2"))
@@ -58,7 +59,7 @@ bool stayDateBased(StayNumbering s)
 QString stayNumber(const QSqlDatabase &db, StayNumbering s, const QDate &date, bool take)
 {
     const QString kind = take ? L("1") : L("0");
-    const QString prefix = setting(L("stay_number_prefix")).left(1);
+    const QString prefix = settings::stayNumberPrefix.text().left(1);
     TableSet set(db);
     switch (s) {
     case StayNumbering::Typed: return QString();

@@ -4,6 +4,7 @@
 
 #include "common/appcontext.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
@@ -295,7 +296,7 @@ void CustomerStays::onInit(const QVariantList &args)
     if (!v->isValid() || !v->requery())
         qWarning("ctmstay: %s", qPrintable(v->lastError()));
     m_list = v;
-    const int places = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    const int places = settings::amountDecimals.value();
     const auto amount = [places](const char *field) {
         const QString f = L(field);
         return SeekColumn{f, {}, [f, places](const db::BufferedView &view, int row) {

@@ -4,6 +4,7 @@
 
 #include "booking/todaylists.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/formfactory.h"
@@ -32,10 +33,10 @@ XColumn mark(const char *field, const char *caption)
     return tickColumn(L(field), QString::fromUtf8(caption));
 }
 
-XColumn picture(const char *field, const char *caption, const char *setting)
+XColumn picture(const char *field, const char *caption, const settings::Number &places)
 {
     XColumn c = col(field, caption);
-    c.decimals = qBound(0, settingNumber(L(setting), 0), 4);
+    c.decimals = places.value();
     return c;
 }
 
@@ -77,10 +78,10 @@ SearchDecl todayDecl(Kind kind)
                      mark("eatmark1", "早"),
                      mark("eatmark2", "午"),
                      mark("eatmark3", "晚"),
-                     picture("listprice", "定價", "price_decimals"),
-                     picture("eprice", "平日價", "price_decimals"),
-                     picture("hoprice", "假日價", "price_decimals"),
-                     picture("addprice", "加床單價", "price_decimals"),
+                     picture("listprice", "定價", settings::priceDecimals),
+                     picture("eprice", "平日價", settings::priceDecimals),
+                     picture("hoprice", "假日價", settings::priceDecimals),
+                     picture("addprice", "加床單價", settings::priceDecimals),
                      col("viewrem", "客房景觀"),
                      col("buildno", "棟號"),
                      col("flno", "樓號")};
@@ -97,7 +98,7 @@ SearchDecl todayDecl(Kind kind)
                      col("spkno", "序"),        col("ctmname", "客戶姓名"), col("tel1", "電話"),
                      col("mobtel", "行動"),     col("hsno", "客房編號"),   col("hsname", "客房名稱"),
                      col("stdate", "入住日期"), col("intime", "入住時間"), col("enddate", "入住止日"),
-                     picture("tamount", "應收總計", "amount_decimals"), col("nowunpay", "目前未付")};
+                     picture("tamount", "應收總計", settings::amountDecimals), col("nowunpay", "目前未付")};
         d.tick = L("addqty");
         d.counts = {{L("rooms"), "房間總數"}, {L("booked"), "已訂房數"}, {L("inhouse"), "已入住數"}, {L("free"), "空房數"}};
         break;
@@ -175,7 +176,7 @@ void TodayWindow::query()
         setCount(L("inhouse"), t.inHouse);
         setCount(L("free"), t.free);
         rows = t.rows;
-        const int places = qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+        const int places = settings::amountDecimals.value();
         for (QVariantHash &r : rows) {
             r.insert(L("nowunpay"), r.value(L("nowunpay")).value<Decimal>().toString(places));
             r.insert(L("addqty"), QVariant::fromValue(Decimal(0)));

@@ -1,6 +1,7 @@
 #include "common/changelog.h"
 
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
@@ -285,7 +286,7 @@ void insertlog(const QString &caption, const QString &tradeno, const QString &bu
                const QString &mark, const QString &note, const QString &tableSuffix,
                const QString &dbKind, const QString &remark)
 {
-    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("0")))
+    if (settings::logChanges.is("0"))
         return;
     const AppContext &ctx = app();
     const QDateTime now = QDateTime::currentDateTime();

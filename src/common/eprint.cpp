@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/desktop/opener.h"
@@ -374,7 +375,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
     EprintResult result;
     EprintRun run(params, table);
 
-    const int pageRows = settingNumber(QStringLiteral("excel_page_rows"));
+    const int pageRows = settings::excelPageRows.value();
     run.nejectrow = pageRows == 0 ? 60 : pageRows;
     const int grouped = params.cSubmark.trimmed().toInt();
 

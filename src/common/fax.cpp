@@ -56,7 +56,7 @@ void MSFaxon(FaxSession &fax, const QString &server)
                                  : given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     fax.connected = false;
     // faxstat ends with code 0 even when it cannot reach the server; it says so on its error output.
-    const Run r = runProgram(librarySetting(QStringLiteral("fax_faxstat_program"), QStringLiteral("faxstat")),
+    const Run r = runProgram(librarySetting(settings::faxFaxstatProgram, QStringLiteral("faxstat")),
                              {QStringLiteral("-h"), fax.server});
     fax.connected = r.ok && r.err.trimmed().isEmpty();
     fax.npassokmark = fax.connected ? 1 : -1;
@@ -101,7 +101,7 @@ void MSFaxsend(FaxSession &fax, const QString &recipientName, const QString &fax
         args << QStringLiteral("-f") << senderName.trimmed();
     args << QStringLiteral("-d") << (name.isEmpty() ? number : name + QLatin1Char('@') + number)
          << fax.document;
-    const Run r = runProgram(librarySetting(QStringLiteral("fax_sendfax_program"), QStringLiteral("sendfax")), args);
+    const Run r = runProgram(librarySetting(settings::faxSendfaxProgram, QStringLiteral("sendfax")), args);
     static const QRegularExpression idLine(QStringLiteral("request id is (\\d+)"));
     const QRegularExpressionMatch m = idLine.match(r.out);
     if (!r.ok || !m.hasMatch()) {

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/changelog.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/db/bufferedview.h"
@@ -35,8 +36,8 @@ InitResult fail(const QString &message)
 
 void applyFormEnvironment(AppContext &ctx)
 {
-    ctx.statusBarVisible = settingIs(QStringLiteral("show_status_bar"), QLatin1StringView("1"));
-    ctx.dateFormatCode = setting(QStringLiteral("date_format"));
+    ctx.statusBarVisible = settings::showStatusBar.is("1");
+    ctx.dateFormatCode = settings::dateFormat.text();
     db::BufferedView::setShownDateFormat(ctx.dateFormatCode);
     const QString help = ctx.programPath(QString::fromLatin1(kHelpTable));
     if (QFileInfo::exists(help))
@@ -96,7 +97,7 @@ InitResult start(bool reduced)
         return result;
     }
 
-    if (!reduced && settingIs(QStringLiteral("log_changes"), QLatin1StringView("1"))) {
+    if (!reduced && settings::logChanges.is("1")) {
         QString error;
         if (!ensureChangeLogTable(&error))
             return fail(error.startsWith(QLatin1Char('W')) ? error.mid(1) : error);
@@ -105,7 +106,7 @@ InitResult start(bool reduced)
     ctx._xdtglist = QStringLiteral("DBUSER");
     ctx._xnowdtgno = QStringLiteral("DBUSER");
     ctx._xdtgmark = 0;
-    ctx.nullsAsBlank = settingIs(QStringLiteral("show_null_marker"), QLatin1StringView("0"));
+    ctx.nullsAsBlank = settings::showNullMarker.is("0");
     ctx._xtoday = QDate::currentDate();
     ctx._xtfile = tempfile(QStringLiteral("F"));
 

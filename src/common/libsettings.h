@@ -4,19 +4,21 @@
 // h, which no window edits yet; a value that is blank or only "0" characters (the string's
 // default) means "not set".
 
+#include "common/settingentries.h"
+
 #include <QString>
 
 namespace vm {
 
-// Registers the settings below by name (idempotent; the procedures call it themselves).
-//   fax_faxstat_program   h   1-100  program that tests the fax server (default faxstat)
-//   fax_sendfax_program   h 101-200  program that hands a fax over (default sendfax)
-//   smtp_server           h 201-260  mail server as host or host:port (default smtp.gmail.com:465)
-//   smtp_account          h 261-320  the mail account
-//   pole_display_ports    h 321-420  serial devices by port number: "1=/dev/ttyUSB0;2=/dev/ttyS1"
+// Registers settings::librarySettings (idempotent; the procedures call it themselves):
+//   fax_faxstat_program   program that tests the fax server (default faxstat)
+//   fax_sendfax_program   program that hands a fax over (default sendfax)
+//   smtp_server           mail server as host or host:port (default smtp.gmail.com:465)
+//   smtp_account          the mail account
+//   pole_display_ports    serial devices by port number: "1=/dev/ttyUSB0;2=/dev/ttyS1"
 void registerLibrarySettings();
 
 // The setting's text without surrounding blanks, or fallback when it is not set.
-QString librarySetting(const QString &name, const QString &fallback = QString());
+QString librarySetting(const settings::Text &entry, const QString &fallback = QString());
 
 } // namespace vm

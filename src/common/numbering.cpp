@@ -1,6 +1,7 @@
 #include "common/numbering.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/statementcache.h"
@@ -248,7 +249,7 @@ QString getbotn(const QString &table, const QString &field, const QString &prefi
 
 bool numberingTaiwanYears()
 {
-    return vm::text::dateStyle(setting(QStringLiteral("date_format"))).roc;
+    return vm::text::dateStyle(settings::dateFormat.text()).roc;
 }
 
 QString datePeriod(const QDate &date, bool taiwanYears)

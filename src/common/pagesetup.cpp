@@ -1,6 +1,7 @@
 #include "common/pagesetup.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "platform/report/layout.h"
@@ -149,7 +150,7 @@ QList<PageSetupRow> csResult()
 void getPrn(QWidget *parent)
 {
     QPrinter &printer = report::currentPrinter();
-    if (settingIs(QStringLiteral("printer_pick_mode"), QLatin1StringView("0"))) {
+    if (settings::printerPickMode.is("0")) {
         QPrintDialog dialog(&printer, parent);
         dialog.exec();
         return;
@@ -204,7 +205,7 @@ PrinterPaper printerPaper(const QPrinter &printer)
 
 bool set92pzno(const QString &layout)
 {
-    if (settingIs(QStringLiteral("store_paper_size_in_report"), QLatin1StringView("0")))
+    if (settings::storePaperSizeInReport.is("0"))
         return true;
     const PrinterPaper p = printerPaper(report::currentPrinter());
     QString file = layout;

@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/changelog.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/text/big5.h"
 #include "platform/text/decimal.h"
@@ -163,7 +164,7 @@ QVariant remoteLookup(QSqlDatabase db, int handle, const QVariantList &keys, con
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(sel, t, where.join(QLatin1String(" AND ")));
     const QString result = resultField.trimmed().toLower();
-    int limit = settingNumber(QStringLiteral("sql_lookup_retries"));
+    int limit = settings::sqlLookupRetries.value();
     if (bounds.attempts > 0 && (limit <= 0 || limit > bounds.attempts))
         limit = bounds.attempts;
     const QString status = tr2(tr("遠端存取中.........#%1"), QStringLiteral("Remote Access.........#%1"));
@@ -217,7 +218,7 @@ QVariant remoteLookup(QSqlDatabase db, int handle, const QVariantList &keys, con
 // Attempts op until it succeeds or the attempts run out, with the status windows and the stop box.
 int withRetries(const std::function<bool()> &op, const QString &statusText, const QString &stopText)
 {
-    int count = settingNumber(QStringLiteral("sql_retry_count"));
+    int count = settings::sqlRetryCount.value();
     if (count <= 0)
         count = 20;
     for (int n = 1;; ++n) {

@@ -1,6 +1,7 @@
 #include "common/rights.h"
 
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 
 #include <QApplication>
@@ -104,7 +105,7 @@ QObject *findNamed(QObject *parent, const QString &name)
 
 bool isgetright(int pad, int bar)
 {
-    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1")))
+    if (!settings::loginRequired.is("1"))
         return false;
     const std::optional<QString> cell = app()._xUr.cell(pad, bar);
     return cell && cell->startsWith(QLatin1Char('0'));
@@ -112,7 +113,7 @@ bool isgetright(int pad, int bar)
 
 bool isRightRefused(int pad, int bar, int position)
 {
-    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1")))
+    if (!settings::loginRequired.is("1"))
         return false;
     const std::optional<QString> cell = app()._xUr.cell(pad, bar);
     return cell && position >= 1 && position <= cell->size() && cell->at(position - 1) == QLatin1Char('0');

@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include "common/settingentries.h"
+
 #include "platform/text/big5.h"
 
 #include <QDate>
@@ -63,134 +65,34 @@ struct Registry
     QHash<QString, qsizetype> index;
 
     void add(const SettingDef &d) { index.insert(d.name, defs.size()); defs.append(d); }
+    void addNaming(const SettingDef &d);
     Registry();
 };
 
+// Adds d; the settings already held that read some of its bytes and d name each other.
+void Registry::addNaming(const SettingDef &def)
+{
+    SettingDef added = def;
+    auto note = [](SettingDef &d, const QString &name) {
+        QStringList names = d.sharesWith.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (!names.contains(name)) {
+            names << name;
+            d.sharesWith = names.join(QLatin1Char(';'));
+        }
+    };
+    for (SettingDef &other : defs) {
+        if (other.string != def.string || other.pos + other.len <= def.pos || def.pos + def.len <= other.pos)
+            continue;
+        note(other, def.name);
+        note(added, other.name);
+    }
+    add(added);
+}
+
 Registry::Registry()
 {
-    auto s = [this](const char *name, const char *str, int pos, int len, const char *shares = "") {
-        add(SettingDef{QString::fromLatin1(name), QString::fromLatin1(str), pos, len,
-                       QString::fromLatin1(shares)});
-    };
-    // String 1: the system settings.
-    s("sql_dialect", "1", 21, 1);
-    s("keep_line_numbers", "1", 26, 1);
-    s("hide_browse_button", "1", 29, 1);
-    s("date_format", "1", 31, 1);
-    s("show_status_bar", "1", 38, 1);
-    s("close_all_on_exit", "1", 39, 1);
-    s("login_required", "1", 40, 1);
-    s("excel_page_rows", "1", 55, 3);
-    s("report_export_kind", "1", 58, 1);
-    s("printer_pick_mode", "1", 60, 1);
-    s("lookup_by_query", "1", 61, 1);
-    s("show_null_marker", "1", 62, 1);
-    s("restore_input_after_failed_save", "1", 64, 1);
-    s("soft_delete_documents", "1", 76, 1);
-    s("excel_build_hidden", "1", 77, 1);
-    s("ask_print_page_range", "1", 78, 1);
-    s("uppercase_key_input", "1", 80, 1);
-    s("sql_retry_count", "1", 81, 3);
-    s("page_setup_dialog", "1", 85, 1);
-    s("store_paper_size_in_report", "1", 92, 1);
-    s("sql_lookup_retries", "1", 101, 3);
-    s("log_changes", "1", 104, 1);
-    s("skip_upgrade_reindex", "1", 105, 1);
-    s("phrase_source", "1", 106, 1);
-    s("show_settings_diff", "1", 107, 1);
-    s("hide_export_button", "1", 108, 1);
-    s("hide_adjust_buttons", "1", 111, 1);
-    s("page_count_method", "1", 112, 1);
-    s("no_continue_prompt", "1", 113, 1);
-    s("custom_main_screen", "1", 115, 1);
-    s("settlement_date_numbering", "1", 243, 1);
-    s("ledger_amount_decimals", "1", 252, 1);
-    s("label_preset_one", "1", 253, 1);
-    s("single_password", "1", 254, 1);
-    s("qty_decimals", "1", 261, 1);
-    s("price_decimals", "1", 262, 1);
-    s("amount_decimals", "1", 263, 1);
-    s("dealer_prices", "1", 265, 1);
-    for (int i = 1; i <= 5; ++i)
-        add(SettingDef{QStringLiteral("dealer_price_name_%1").arg(i), QStringLiteral("1"), 264 + 2 * i, 2, QString()});
-    s("settlement_date_number_prefix", "1", 285, 1);
-    s("goods_picture_stretch", "1", 287, 1);
-    s("customer_numbering", "1", 288, 1);
-    s("customer_number_prefix", "1", 289, 1);
-    s("booking_numbering", "1", 291, 1);
-    s("booking_number_prefix", "1", 292, 1);
-    s("stay_numbering", "1", 293, 1);
-    s("stay_number_prefix", "1", 294, 1);
-    s("settlement_numbering", "1", 295, 1);
-    s("settlement_number_prefix", "1", 296, 1);
-    s("deposit_numbering", "1", 297, 1);
-    s("deposit_number_prefix", "1", 298, 1);
-    s("refund_numbering", "1", 299, 1);
-    s("refund_number_prefix", "1", 300, 1);
-
-    // String 2: captions of the customer user-defined fields, 20 bytes each. Two switches are read
-    // from bytes inside the captions; both sides of each overlap name the other.
-    for (int i = 1; i <= 20; ++i) {
-        const char *shares = i == 19 ? "settlement_subtotal_from_payments"
-                           : i == 14 ? "thobjmp_cost_from_standard" : "";
-        add(SettingDef{QStringLiteral("customer_field_caption_%1").arg(i), QStringLiteral("2"),
-                       1 + 20 * (i - 1), 20, QString::fromLatin1(shares)});
-    }
-    s("settlement_subtotal_from_payments", "2", 375, 1, "customer_field_caption_19");
-    s("thobjmp_cost_from_standard", "2", 267, 1, "customer_field_caption_14");
-
-    // String 3: customer remark captions and the captions of the two custom room prices.
-    s("customer_remark_caption_1", "3", 1, 10);
-    s("customer_remark_caption_2", "3", 11, 10, "settlement_tax_editable");
-    s("customer_remark_caption_3", "3", 21, 10);
-    s("customer_remark_caption_4", "3", 31, 10);
-    s("room_price_caption_1", "3", 41, 8);
-    s("room_price_caption_2", "3", 49, 8);
-    s("settlement_tax_editable", "3", 11, 1, "customer_remark_caption_2");
-    s("thobjmp_font_size", "3", 91, 2);
-
-    // String 4: captions of the goods user-defined fields, 20 bytes each.
-    for (int i = 1; i <= 20; ++i) {
-        add(SettingDef{QStringLiteral("goods_field_caption_%1").arg(i), QStringLiteral("4"),
-                       1 + 20 * (i - 1), 20,
-                       i == 4 ? QStringLiteral("thobjmp_pole_display;thobjmp_pole_display_model")
-                              : QString()});
-    }
-    s("thobjmp_pole_display", "4", 67, 1, "goods_field_caption_4");
-    s("thobjmp_pole_display_model", "4", 70, 1, "goods_field_caption_4");
-
-    // String 5: the optional modules.
-    s("caller_id_enabled", "5", 1, 1);
-    s("extension_by_account", "5", 42, 1);
-    s("extension_number", "5", 43, 5);
-    s("message_numbering", "5", 49, 1);
-    s("message_number_prefix", "5", 50, 1);
-    s("sms_enabled", "5", 51, 1);
-    s("mail_enabled", "5", 93, 1);
-    s("mail_show_window", "5", 94, 1);
-    s("todo_enabled", "5", 95, 1);
-    s("import_enabled", "5", 96, 1);
-    s("todo_numbering", "5", 97, 1);
-    s("todo_number_prefix", "5", 98, 1);
-    s("ledger_enabled", "5", 99, 1);
-    s("ledger_numbering", "5", 100, 1);
-    s("ledger_number_prefix", "5", 101, 1);
-    s("post_settlements", "5", 102, 1);
-    s("settlement_ledger_item", "5", 103, 10);
-    s("post_deposits", "5", 113, 1);
-    s("deposit_ledger_item", "5", 114, 10);
-    s("post_refunds", "5", 124, 1);
-    s("refund_ledger_item", "5", 125, 10);
-    s("invoice_enabled", "5", 135, 1);
-    s("invoice_range_numbering", "5", 176, 1);
-    s("invoice_range_number_prefix", "5", 177, 1);
-
-    // String 0: custom main-screen pictures, the language and the keyboard switch.
-    s("custom_picture_folder", "0", 1, 40);
-    s("custom_title_picture", "0", 41, 10);
-    s("custom_banner_picture", "0", 51, 10);
-    s("english_ui", "0", 97, 1);
-    s("switch_input_method", "0", 129, 1);
+    for (const settings::Setting *s : settings::systemSettings)
+        addNaming(s->def());
 }
 
 Registry &registry()
@@ -227,22 +129,7 @@ bool registerSetting(const SettingDef &def)
         return false;
     }
     // Settings that read the same bytes name each other, whichever was registered first.
-    Registry &r = registry();
-    SettingDef added = def;
-    for (SettingDef &other : r.defs) {
-        if (other.string != def.string || other.pos + other.len <= def.pos || def.pos + def.len <= other.pos)
-            continue;
-        auto note = [](SettingDef &d, const QString &name) {
-            QStringList names = d.sharesWith.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            if (!names.contains(name)) {
-                names << name;
-                d.sharesWith = names.join(QLatin1Char(';'));
-            }
-        };
-        note(other, def.name);
-        note(added, other.name);
-    }
-    r.add(added);
+    registry().addNaming(def);
     return true;
 }
 
@@ -280,7 +167,7 @@ int settingNumber(const QString &name, int fallback)
 
 bool englishUi()
 {
-    return settingIs(QStringLiteral("english_ui"), QLatin1StringView("!"));
+    return settings::englishUi.is("!");
 }
 
 QString tr2(const char *zh, const char *en)
@@ -292,6 +179,56 @@ QString tr2(const QString &zh, const QString &en)
 {
     return englishUi() ? en : zh;
 }
+
+// ---------------------------------------------------------------- typed entries
+
+namespace settings {
+
+QString Setting::text() const
+{
+    return readString(app().sysmark(stringName()), pos, len);
+}
+
+void Setting::set(const QString &value) const
+{
+    if (QString *s = app().sysmark(stringName()))
+        *s = text::big5Replace(*s, pos, len, value);
+}
+
+SettingsChange Setting::change() const
+{
+    return stringChange(stringName(), pos, len);
+}
+
+SettingDef Setting::def() const
+{
+    return SettingDef{key(), stringName(), pos, len, QString()};
+}
+
+bool Switch::is(const char *value) const
+{
+    return text() == QLatin1StringView(value);
+}
+
+int Number::value() const
+{
+    bool ok = false;
+    const int n = text().trimmed().toInt(&ok);
+    return qBound(min, ok ? n : fallback, max);
+}
+
+SettingsChange spanChange(const Setting &first, const Setting &last)
+{
+    return stringChange(first.stringName(), first.pos, last.pos + last.len - first.pos);
+}
+
+void registerEntries(std::span<const Setting *const> entries)
+{
+    for (const Setting *s : entries)
+        registerSetting(s->def());
+}
+
+} // namespace settings
 
 // ---------------------------------------------------------------- settings file
 

@@ -1,6 +1,7 @@
 #pragma once
 // Settings: the settings file sysinit.ovl, the twenty settings strings and their readers, and the
-// registry of named settings (name -> string, byte position, length).
+// registry of named settings (name -> string, byte position, length). The settings themselves are
+// declared once, as typed entries, in common/settingentries.h; code reads them through those.
 //
 // Positions and lengths count Big5 bytes of the stored text (ASCII 1, any other character 2); a
 // read never splits a character. Blank is never the same value as "0".
@@ -50,9 +51,9 @@ QString setting(const QString &name);
 // Puts value (cut or padded with blanks to the setting's length) into its string in memory, the
 // string padded with blanks first when it is short. False for an unknown name.
 bool setSetting(const QString &name, const QString &value);
-// Typed reads of a named setting, the way every area reads settings (byte positions stay inside
-// the settings code and the technician console): whether its text is `value` (switches hold "1",
-// "0" or "!"), and its text as a whole number (blanks trimmed; `fallback` when it is none).
+// Reads of a setting by its name (the entries of common/settingentries.h read the same bytes):
+// whether its text is `value` (switches hold "1", "0" or "!"), and its text as a whole number
+// (blanks trimmed; `fallback` when it is none).
 bool settingIs(const QString &name, QLatin1StringView value);
 int settingNumber(const QString &name, int fallback = 0);
 // The English texts are chosen: english_ui is "!".

@@ -219,7 +219,7 @@ std::optional<Failure> send(const QString &from, const QStringList &to, const QS
         return f;
     const QByteArray message = buildMessage(from, to, subject, body, files);
 
-    const QString server = librarySetting(QStringLiteral("smtp_server"), QStringLiteral("smtp.gmail.com"));
+    const QString server = librarySetting(settings::smtpServer, QStringLiteral("smtp.gmail.com"));
     QString host = server;
     quint16 port = 465;
     const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
@@ -320,7 +320,7 @@ bool SendMailByGmail(const QString &from, const QString &to, const QString &subj
                      const QString &attachments, const std::optional<QString> &account,
                      const std::optional<QString> &password)
 {
-    const QString user = account ? account->trimmed() : librarySetting(QStringLiteral("smtp_account"));
+    const QString user = account ? account->trimmed() : librarySetting(settings::smtpAccount);
     QString secret;
     if (password)
         secret = *password;

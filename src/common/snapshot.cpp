@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/text/big5.h"
 
@@ -75,7 +76,7 @@ QString chksysMark(const QString &kind)
         if (!part.isEmpty())
             list += label(c.which, english) + part;
     }
-    if (settingIs(QStringLiteral("show_settings_diff"), QLatin1StringView("!"))) {
+    if (settings::showSettingsDiff.is("!")) {
         if (list.trimmed().isEmpty())
             list = tr2("參數無異動", "Parameter no change");
         msgbox(QStringLiteral("S") + list);

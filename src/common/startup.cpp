@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/init.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "platform/report/defaults.h"
@@ -139,8 +140,8 @@ void declareRunVariables()
     AppContext &c = app();
     c._xtelidno.clear();
     c._xtelstatus = 0;
-    if (settingIs(QStringLiteral("caller_id_enabled"), QLatin1StringView("1")))
-        c._xtelidno = setting(QStringLiteral("extension_number")).trimmed();
+    if (settings::callerIdEnabled.is("1"))
+        c._xtelidno = settings::extensionNumber.text().trimmed();
     c.cQtydec.clear();
     c.cPridec.clear();
     c.cAmodec.clear();
@@ -230,7 +231,7 @@ bool checkProgramCode()
 bool versionCheck(const std::function<void()> &structureUpdate)
 {
     AppContext &c = app();
-    if (!settingIs(QStringLiteral("skip_upgrade_reindex"), QLatin1StringView("0")))
+    if (!settings::skipUpgradeReindex.is("0"))
         return true;
     if (c._xoldverno == c._xverno)
         return true;
@@ -271,7 +272,7 @@ QString archiveFileName()
 
 ArchiveResult archiveChangeLog(int threshold, QString *file)
 {
-    if (!settingIs(QStringLiteral("log_changes"), QLatin1StringView("1")))
+    if (!settings::logChanges.is("1"))
         return ArchiveResult::Off;
     QString error;
     if (!changeLogExists() && !Crtvmlog(&error)) {
@@ -338,7 +339,7 @@ StartupEnd runStartup(const StartupWindows &w)
         w.showMainWindow(mainWindowCaption());
     archiveChangeLog();
     bool loggedIn = true;
-    if (settingIs(QStringLiteral("login_required"), QLatin1StringView("1")) && w.login)
+    if (settings::loginRequired.is("1") && w.login)
         loggedIn = w.login();
     if (w.buildMenuAndMainForm)
         w.buildMenuAndMainForm();

@@ -2,6 +2,7 @@
 
 #include "common/chartobject.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -749,7 +750,7 @@ QVariant getbfldname(TableSet &set, const QVariant &key, const QString &table, c
         return QString();
     }
     const QString type = resultType.trimmed().toUpper();
-    const QString dateFormat = setting(QStringLiteral("date_format"));
+    const QString dateFormat = settings::dateFormat.text();
     const QString after = rowCount > 1 ? QStringLiteral(",") : QString();
     QString text;
     QVariant number = QVariant::fromValue(Decimal());
@@ -794,7 +795,7 @@ QString pointText(const QVariant &v)
     if (v.metaType() == QMetaType::fromType<Decimal>())
         return v.value<Decimal>().toString();
     if (v.metaType().id() == QMetaType::QDate)
-        return vm::text::formatDate(v.toDate(), setting(QStringLiteral("date_format")));
+        return vm::text::formatDate(v.toDate(), settings::dateFormat.text());
     if (v.metaType().id() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral(".T.") : QStringLiteral(".F.");
     return v.toString();

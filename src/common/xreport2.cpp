@@ -7,6 +7,7 @@
 #include "common/formatters.h"
 #include "common/init.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tempfile.h"
@@ -188,8 +189,8 @@ report::RenderOptions reportOptions(int nTotpage)
                    {QStringLiteral("_xetitle"), c._xetitle},     {QStringLiteral("_xeaddress1"), c._xeaddress1},
                    {QStringLiteral("_xeaddress2"), c._xeaddress2}, {QStringLiteral("_xtoday"), c._xtoday}};
     // The places of amounts, prices and ledger amounts, for the layouts that show them so.
-    for (const char *places : {"amount_decimals", "price_decimals", "ledger_amount_decimals"})
-        o.variables.insert(QString::fromLatin1(places), qBound(0, settingNumber(QString::fromLatin1(places), 0), 4));
+    for (const settings::Number *places : {&settings::amountDecimals, &settings::priceDecimals, &settings::ledgerAmountDecimals})
+        o.variables.insert(places->key(), places->value());
     for (auto it = runVariables().cbegin(); it != runVariables().cend(); ++it)
         o.variables.insert(it.key(), it.value());
     return o;
@@ -286,7 +287,7 @@ XReportResult xReport2(int mode, const QString &layout, int firstPage, int lastP
     msgbox(tr2("C報表資料整理中,請稍後!....", "CReport data compilation, please wait!...."));
 
     enum class Count { None, Silent, Printed } how = Count::None;
-    const QString method = setting(QStringLiteral("page_count_method"));
+    const QString method = settings::pageCountMethod.text();
     if (method == QLatin1String("1"))
         how = Count::Silent;
     else if (method == QLatin1String("2"))
@@ -374,7 +375,7 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
         return result;
     if (mode == 3) {
         if (kind == 0) {
-            const QString k = setting(QStringLiteral("report_export_kind")).trimmed();
+            const QString k = settings::reportExportKind.text().trimmed();
             kind = k.isEmpty() || k == QLatin1String("0") ? 3 : k.toInt();
         }
         if (kind == 1) {
@@ -402,7 +403,7 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
     }
     if (mode == 1) {
         int from = 0, to = 0;
-        if (settingIs(QStringLiteral("ask_print_page_range"), QLatin1StringView("1"))) {
+        if (settings::askPrintPageRange.is("1")) {
             const PageNumbers range = getpageno(nTotpage, parent);
             // Page 0 is taken as the first page; a last page of 0 prints nothing.
             from = std::max(range.first, 1);

@@ -1,6 +1,7 @@
 #include "comms/commsmail.h"
 
 #include "common/mail.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 
 #include <QDateTime>
@@ -15,9 +16,9 @@ namespace vm {
 
 namespace {
 
-QString programSetting(const char *name)
+QString programSetting(const settings::Text &entry)
 {
-    const QString v = setting(QLatin1String(name)).trimmed();
+    const QString v = entry.text().trimmed();
     return v.count(QLatin1Char('0')) == v.size() ? QString() : v;
 }
 
@@ -50,21 +51,20 @@ struct KeepFolder
 
 void registerCommsSettings()
 {
-    registerSetting({QStringLiteral("mail_client_command"), QStringLiteral("i"), 301, 100, QString()});
-    registerSetting({QStringLiteral("mail_send_command"), QStringLiteral("i"), 401, 100, QString()});
+    settings::registerEntries(settings::mailCommandSettings);
 }
 
 QString mailWindowProgram()
 {
     registerCommsSettings();
-    const QString p = programSetting("mail_client_command");
+    const QString p = programSetting(settings::mailClientCommand);
     return p.isEmpty() ? mailCommand() : p;
 }
 
 QString mailSendProgram()
 {
     registerCommsSettings();
-    const QString p = programSetting("mail_send_command");
+    const QString p = programSetting(settings::mailSendCommand);
     return p.isEmpty() ? QStringLiteral("sendmail") : p;
 }
 

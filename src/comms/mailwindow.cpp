@@ -1,5 +1,6 @@
 #include "comms/mailwindow.h"
 
+#include "common/settingentries.h"
 #include "comms/commsmail.h"
 #include "common/mail.h"
 #include "common/msgbox.h"
@@ -135,7 +136,7 @@ bool addmail::send()
         }
         m.attachment = file.absoluteFilePath();
     }
-    const bool throughWindow = setting(QStringLiteral("mail_show_window")) == QLatin1String("1");
+    const bool throughWindow = settings::mailShowWindow.is("1");
     if (!throughWindow && !singleMailAddress(m.recipient)) {
         msgbox(QStringLiteral("W EMAIL須為一個正確的郵件位址,郵件未傳送"));
         return false;

@@ -13,8 +13,8 @@ namespace vm::comms {
 MessageNumbering MessageNumbering::messages()
 {
     MessageNumbering n;
-    n.m_codeSetting = QStringLiteral("message_numbering");
-    n.m_prefixSetting = QStringLiteral("message_number_prefix");
+    n.m_codeSetting = &settings::messageNumbering;
+    n.m_prefixSetting = &settings::messageNumberPrefix;
     n.m_counterTable = QStringLiteral("crseqno");
     n.m_counterField = QStringLiteral("sveventno");
     n.m_periodTable = QStringLiteral("sveseqno");
@@ -24,8 +24,8 @@ MessageNumbering MessageNumbering::messages()
 MessageNumbering MessageNumbering::todos()
 {
     MessageNumbering n;
-    n.m_codeSetting = QStringLiteral("todo_numbering");
-    n.m_prefixSetting = QStringLiteral("todo_number_prefix");
+    n.m_codeSetting = &settings::todoNumbering;
+    n.m_prefixSetting = &settings::todoNumberPrefix;
     n.m_counterTable = QStringLiteral("crseqno");
     n.m_counterField = QStringLiteral("wkmsgno");
     n.m_periodTable = QStringLiteral("crwkseqno");
@@ -59,13 +59,13 @@ NumberScheme MessageNumbering::todoScheme(const QString &code)
 
 NumberScheme MessageNumbering::scheme() const
 {
-    const QString code = setting(m_codeSetting);
+    const QString code = m_codeSetting->text();
     return m_todo ? todoScheme(code) : messageScheme(code);
 }
 
 QString MessageNumbering::prefix() const
 {
-    return setting(m_prefixSetting).left(1).leftJustified(1, QLatin1Char(' '));
+    return m_prefixSetting->text().left(1).leftJustified(1, QLatin1Char(' '));
 }
 
 bool MessageNumbering::dateBased() const

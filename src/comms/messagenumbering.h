@@ -13,6 +13,7 @@
 // A refusal (a counter at its limit, a counter table missing) has shown the numbering's own
 // message and gives an empty text; an empty date gives an empty text without a message.
 
+#include "common/settingentries.h"
 #include "framework/formmode.h"
 
 #include <QDate>
@@ -69,8 +70,8 @@ public:
 private:
     QString number(const QSqlDatabase &db, const QDate &date, bool take) const;
 
-    QString m_codeSetting;
-    QString m_prefixSetting;
+    const settings::Switch *m_codeSetting = &settings::messageNumbering;
+    const settings::Text *m_prefixSetting = &settings::messageNumberPrefix;
     QString m_counterTable;
     QString m_counterField;
     QString m_periodTable;

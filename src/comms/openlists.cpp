@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/staffname.h"
 #include "framework/fgetkey.h"
@@ -117,7 +118,7 @@ void openlist::buildControls()
         connect(button("dialbtn", "撥電話"), &QPushButton::clicked, this, [] { showForm(QStringLiteral("phonecall")); });
     m_adjust = button("adjbtn", "程式調整");
     // Like every adjust button: hidden under hide_adjust_buttons.
-    m_adjust->setVisible(!settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")));
+    m_adjust->setVisible(!settings::hideAdjustButtons.is("1"));
     connect(m_adjust, &QPushButton::clicked, this, [this] {
         const QString w = QStringLiteral("scr_") + m_decl.name;
         if (FormFactory::instance().has(w))

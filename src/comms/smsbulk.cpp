@@ -1,5 +1,6 @@
 #include "comms/smsbulk.h"
 
+#include "common/settingentries.h"
 #include "comms/bulksend.h"
 #include "comms/commsmail.h"
 #include "common/mail.h"
@@ -299,7 +300,7 @@ void smsgctm::send()
     if (sending())
         return;
     registerSettingsWindowSettings();
-    if (!m_mail && setting(QStringLiteral("sms_provider")) != QLatin1String("0")) {
+    if (!m_mail && !settings::smsProvider.is("0")) {
         msgbox(QString::fromUtf8(smstexts::kNoGateway));
         return;
     }
@@ -346,7 +347,7 @@ void smsgctm::send()
     } else {
         // Without the gateway password no row can go: said once, before the run.
         registerSettingsWindowSettings();
-        if (setting(QStringLiteral("sms_provider")) == QLatin1String("0") && !smsGatewayPassword())
+        if (settings::smsProvider.is("0") && !smsGatewayPassword())
             return;
         sendOne = [addresses, text](int row) { return sendSms(addresses.at(row), text) == SmsSend::Sent; };
     }

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formdecl.h"
 #include "framework/formfactory.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString folder()
 {
-    return setting(QStringLiteral("caller_id_folder")).trimmed();
+    return settings::callerIdFolder.text().trimmed();
 }
 
 const QStringList &requiredFields()

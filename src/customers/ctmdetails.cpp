@@ -1,6 +1,7 @@
 #include "customers/ctmdetails.h"
 
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "customers/customers.h"
 #include "framework/formfactory.h"
@@ -297,7 +298,7 @@ QList<XColumn> productColumns()
             .value(QStringLiteral("name"))
             .toString();
     };
-    const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
+    const int places = settings::priceDecimals.value();
     auto price = [places](const char *field, const char *caption) {
         XColumn c = column(field, caption);
         c.decimals = places;

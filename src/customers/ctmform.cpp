@@ -1,4 +1,5 @@
 #include "customers/ctmform.h"
+#include "common/settingentries.h"
 #include "customers/addresswindows.h"
 
 #include "common/appcontext.h"
@@ -163,8 +164,8 @@ CustomerForm::CustomerForm() : docform(customerDecl())
 
 void CustomerForm::onOpened(const QVariantList &args)
 {
-    m_running = setting(QStringLiteral("customer_numbering")) == QLatin1String("1");
-    m_prefix = setting(QStringLiteral("customer_number_prefix")).left(1);
+    m_running = settings::customerNumbering.is("1");
+    m_prefix = settings::customerNumberPrefix.text().left(1);
     for (int n = 1; n <= 4; ++n)
         if (QLabel *l = label(QStringLiteral("sysfld0%1").arg(n)))
             l->setText(remarkCaption(n));
@@ -256,7 +257,7 @@ void CustomerForm::followMode()
 void CustomerForm::copyCaptions()
 {
     for (int n = 1; n <= 20; ++n)
-        master()->setValue(QStringLiteral("udfcap%1").arg(n), setting(QStringLiteral("customer_field_caption_%1").arg(n)));
+        master()->setValue(QStringLiteral("udfcap%1").arg(n), settings::customerFieldCaption[n - 1].text());
 }
 
 void CustomerForm::goToCustomer(const QString &code)
@@ -359,22 +360,22 @@ void CustomerForm::buttonClicked(const ButtonDecl &b)
     } else if (b.name == QLatin1String("cmdaddr1") || b.name == QLatin1String("cmdaddr2")) {
         pickAddress(b.name == QLatin1String("cmdaddr2"));
     } else if (b.name == QLatin1String("cmdsms")) {
-        if (setting(QStringLiteral("sms_enabled")) == QLatin1String("0"))
+        if (settings::smsEnabled.is("0"))
             msgbox(QStringLiteral("S 請選購或啟動簡訊精靈"));
         else if (!editing())
             showForm(b.opens, {master()->value(QStringLiteral("motel2")).toString()});
     } else if (b.name == QLatin1String("cmdmsg")) {
-        if (setting(QStringLiteral("caller_id_enabled")) == QLatin1String("0"))
+        if (settings::callerIdEnabled.is("0"))
             msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
         else
             showForm(b.opens, {customer, code, name});
     } else if (b.name == QLatin1String("cmddial")) {
-        if (setting(QStringLiteral("caller_id_enabled")) == QLatin1String("0"))
+        if (settings::callerIdEnabled.is("0"))
             msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
         else
             dial();
     } else if (b.name == QLatin1String("cmdmail")) {
-        if (setting(QStringLiteral("mail_enabled")) == QLatin1String("0"))
+        if (settings::mailEnabled.is("0"))
             msgbox(QStringLiteral("S 請選購或啟動郵件精靈"));
         else if (!editing())
             showForm(b.opens, {customer, code, name, master()->value(QStringLiteral("email")).toString()});

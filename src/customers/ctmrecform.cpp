@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "customers/ctmdetails.h"
 #include "customers/customers.h"
@@ -115,7 +116,7 @@ FormDecl talkRecordDecl()
     memo.phrases = true;
     FieldDecl remark = fields::of(QStringLiteral("remark"), "備註", FieldKind::Memo, 8);
     remark.phrases = true;
-    const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
+    const int places = settings::priceDecimals.value();
     FieldDecl next2 = dated("nextdate2", "下次聯絡日", 4);
     next2.unbound = true;   // a second input of nextdate, bound by the form
     next2.kind = FieldKind::Date;
@@ -192,7 +193,7 @@ TalkRecordForm::TalkRecordForm() : docform(talkRecordDecl())
 
 void TalkRecordForm::onOpened(const QVariantList &)
 {
-    registerSetting(SettingDef{QStringLiteral("lock_talk_records"), QStringLiteral("1"), 290, 1, {}});
+    settings::registerEntries(settings::talkRecordSettings);
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn);   // the form prints nothing
     bar()->sync();
@@ -275,7 +276,7 @@ void TalkRecordForm::onOpened(const QVariantList &)
 // Edit and delete with lock_talk_records '1': only the header's main salesperson, by user id.
 bool TalkRecordForm::mayChange(bool deleting)
 {
-    if (!settingIs(QStringLiteral("lock_talk_records"), QLatin1StringView("1")) || master()->eof())
+    if (!settings::lockTalkRecords.is("1") || master()->eof())
         return true;
     if (app()._xnowuser.trimmed() == master()->value(QStringLiteral("salesno")).toString().trimmed())
         return true;

@@ -4,6 +4,7 @@
 #include "common/csvexport.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "customers/customers.h"
@@ -369,7 +370,7 @@ stdforms *makeCountList()
 QString remarkCaption(int n)
 {
     static const char *const zh[] = {"備註說明一", "備註說明二", "備註說明三", "備註說明四"};
-    const QString s = setting(QStringLiteral("customer_remark_caption_%1").arg(n));
+    const QString s = settings::customerRemarkCaption[n - 1].text();
     if (s.isEmpty() || s.startsWith(QLatin1Char('0')))
         return QString::fromUtf8(zh[n - 1]);
     return s.trimmed();
@@ -702,7 +703,7 @@ public:
         }
         const QList<QVariantMap> rows = selectCustomers(range(1)->beginValue(), range(1)->endValue(), cond,
                                                         QStringLiteral("_id"), where, values);
-        const int preset = settingIs(QStringLiteral("label_preset_one"), QLatin1StringView("0")) ? 1 : 0;
+        const int preset = settings::labelPresetOne.is("0") ? 1 : 0;
         const QString kind = in.text(QStringLiteral("ckindno"));
         const QString place = in.text(QStringLiteral("placeno"));
         const QString area = in.text(QStringLiteral("areano"));

@@ -1,6 +1,7 @@
 #include "customers/customerrules.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "platform/db/bufferedview.h"
@@ -300,7 +301,7 @@ QString remarkCaption(int n)
     static const char *const defaults[] = {"備註說明一", "備註說明二", "備註說明三", "備註說明四"};
     if (n < 1 || n > 4)
         return QString();
-    const QString s = setting(QStringLiteral("customer_remark_caption_%1").arg(n));
+    const QString s = settings::customerRemarkCaption[n - 1].text();
     if (s.startsWith(QLatin1Char('0')))
         return QString::fromUtf8(defaults[n - 1]);
     return s.trimmed();

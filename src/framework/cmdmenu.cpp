@@ -2,6 +2,7 @@
 
 #include "common/changelog.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/buttonbar.h"
 #include "framework/controls.h"
@@ -135,7 +136,7 @@ namespace {
 
 bool loginRequired()
 {
-    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
+    return settings::loginRequired.is("1");
 }
 
 } // namespace
@@ -571,7 +572,7 @@ cmdmenu::cmdmenu(QWidget *parent)
     for (int i = 0; i < CmdButtons::Count; ++i)
         m_buttons[i] = made.at(i);
     // The adjust button never shows under hide_adjust_buttons.
-    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
+    if (settings::hideAdjustButtons.is("1"))
         m_bar->buttons().refuse(CmdButtons::showbtn);
 
     auto connectButton = [this](CmdButtons::Button b, CommandBar::Action a) {

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 
 #include "common/changelog.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/buttonbar.h"
 #include "framework/controls.h"
@@ -36,7 +37,7 @@ constexpr int kRightsPos[cmdmenu2::Count] = {0, 0, 6, 0, 4, 3, 7};
 
 bool loginRequired()
 {
-    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
+    return settings::loginRequired.is("1");
 }
 } // namespace
 
@@ -61,7 +62,7 @@ cmdmenu2::cmdmenu2(QWidget *parent)
     }
     // Undo stays reachable whatever the focused input holds.
     LeaveGuard::setFreeTarget(m_buttons[abortbtn]);
-    if (settingIs(QStringLiteral("hide_adjust_buttons"), QLatin1StringView("1")))
+    if (settings::hideAdjustButtons.is("1"))
         hideButton(showbtn);
     sync();
 }

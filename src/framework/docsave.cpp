@@ -3,6 +3,7 @@
 #include "common/changelog.h"
 #include "common/init.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/fpointer.h"
 #include "platform/db/store.h"
@@ -149,7 +150,7 @@ DocSave::SaveResult DocSave::save()
         v->acceptFlush();
     if (m_masterDetail)
         requeryLines();
-    if (!settingIs(QStringLiteral("no_continue_prompt"), QLatin1StringView("1"))
+    if (!settings::noContinuePrompt.is("1")
         && msgbox(m_continueText.isEmpty() ? tr2("Y存檔完畢!是否繼續", "YSave success! To continue") : m_continueText)
                == BoxYes) {
         r.continued = true;

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/formfactory.h"
@@ -170,7 +171,7 @@ KeyInput::KeyInput(QLineEdit *box, KeyInputProps *props, Kind kind)
     box->installEventFilter(this);
     box->setToolTip(tr2("按滑鼠二下可瀏覽資料", "Browsable data under the mouse two"));
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
-        if (m_props->pkeepcase || !settingIs(QStringLiteral("uppercase_key_input"), QLatin1StringView("1")))
+        if (m_props->pkeepcase || !settings::uppercaseKeyInput.is("1"))
             return;
         QString up = t;
         for (QChar &c : up)
@@ -232,7 +233,7 @@ bool KeyInput::check()
             how = KeyLookup::Compare::Padded;   // a seek of the untrimmed value, exact
             move = true;
         }
-    } else if (settingIs(QStringLiteral("lookup_by_query"), QLatin1StringView("1"))) {
+    } else if (settings::lookupByQuery.is("1")) {
         how = KeyLookup::Compare::Prefix;
     } else {
         how = KeyLookup::Compare::Trimmed;

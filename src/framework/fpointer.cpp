@@ -1,6 +1,7 @@
 #include "framework/fpointer.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/buttonbar.h"
 #include "framework/controls.h"
@@ -312,7 +313,7 @@ fpointer::fpointer(QWidget *parent)
     for (int i = 0; i < NavButtons::Count; ++i)
         m_buttons[i] = made.at(i);
     // hide_browse_button "!" hides the browse button for the life of the form.
-    if (settingIs(QStringLiteral("hide_browse_button"), QLatin1StringView("!")))
+    if (settings::hideBrowseButton.is("!"))
         m_buttons[NavButtons::browbtn]->hide();
 
     connect(m_buttons[NavButtons::topbtn], &QToolButton::clicked, this, [this] { topClick(); });

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/formfactory.h"
@@ -506,7 +507,7 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
                         le->deselect();
                 });
             }
-            if (pimemode7 && settingIs(QStringLiteral("switch_input_method"), QLatin1StringView("!")))
+            if (pimemode7 && settings::switchInputMethod.is("!"))
                 switchKeyboardLayout(true);
         } else if (watched == m_box) {
             if (auto *pe = qobject_cast<QPlainTextEdit *>(m_box))
@@ -515,7 +516,7 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::FocusOut:
         if (watched == m_box && pimemode7
-            && settingIs(QStringLiteral("switch_input_method"), QLatin1StringView("!")))
+            && settings::switchInputMethod.is("!"))
             switchKeyboardLayout(false);
         return false;
     case QEvent::MouseButtonDblClick: {

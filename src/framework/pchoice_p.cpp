@@ -1,6 +1,7 @@
 #include "framework/pchoice_p.h"
 
 #include "common/pagesetup.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/stdforms.h"
@@ -70,7 +71,7 @@ std::function<void(QWidget *)> &pchoice_p::printerSetupRunner()
 
 void pchoice_p::printerSetup()
 {
-    if (setting(QStringLiteral("page_setup_dialog")) == QLatin1String("1"))
+    if (settings::pageSetupDialog.is("1"))
         pageSetupRunner()(this);
     else
         printerSetupRunner()(this);

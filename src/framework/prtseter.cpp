@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/getppage.h"
 #include "common/pagesetup.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/formfactory.h"
@@ -94,9 +95,9 @@ prtseter::prtseter(QWidget *parent)
     lay->addStretch();
 
     // Settings read when the bar is made; a blank position is any value but the one named.
-    if (setting(QStringLiteral("hide_export_button")) == QLatin1String("!"))
+    if (settings::hideExportButton.is("!"))
         m_buttons[exportbtn]->hide();
-    if (setting(QStringLiteral("hide_adjust_buttons")) == QLatin1String("1")) {
+    if (settings::hideAdjustButtons.is("1")) {
         m_buttons[prgsetbtn]->setEnabled(false);
         m_buttons[prgsetbtn]->hide();
     }
@@ -172,7 +173,7 @@ void prtseter::printPages()
 
 void prtseter::printerSetup()
 {
-    if (setting(QStringLiteral("page_setup_dialog")) == QLatin1String("1"))
+    if (settings::pageSetupDialog.is("1"))
         pageSetupDialog()(window());
     else
         printerSetupDialog()(report::currentPrinter(), window());

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "common/xreport2.h"
@@ -72,9 +73,9 @@ RangeDecl RangeDecl::dates(const Caption &caption, const QString &name)
 void setReportDecimals()
 {
     AppContext &a = app();
-    a.cQtydec = QString::number(settingNumber(QStringLiteral("qty_decimals"), 0));
-    a.cPridec = QString::number(settingNumber(QStringLiteral("price_decimals"), 0));
-    a.cAmodec = QString::number(settingNumber(QStringLiteral("amount_decimals"), 0));
+    a.cQtydec = QString::number(settings::qtyDecimals.value());
+    a.cPridec = QString::number(settings::priceDecimals.value());
+    a.cAmodec = QString::number(settings::amountDecimals.value());
 }
 
 QString reportOverflowText(const QString &window, const QString &column)

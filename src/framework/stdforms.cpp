@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/rights.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/gridfit.h"
@@ -37,7 +38,7 @@ const char kRightsHiddenProperty[] = "vmHiddenByRights";
 
 bool loginRequired()
 {
-    return settingIs(QStringLiteral("login_required"), QLatin1StringView("1"));
+    return settings::loginRequired.is("1");
 }
 
 // The nearest control below `parent` whose name is `name`, without regard to case as object
@@ -197,7 +198,7 @@ void stdforms::form1Init()
     runSiteScript();
     // The entry line, only while the change log is on ('1'; a blank switch logs nothing). In the
     // remote database mode it goes to the remote log.
-    if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("1"))) {
+    if (settings::logChanges.is("1")) {
         const bool remote =
             app()._xprgver.trimmed().compare(QLatin1String("SQL"), Qt::CaseInsensitive) == 0;
         // A window without a caption still logs an (empty) caption, never a missing value.

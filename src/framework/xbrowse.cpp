@@ -1,6 +1,7 @@
 #include "framework/xbrowse.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/bgetkey.h"
 #include "framework/controls.h"
@@ -554,7 +555,7 @@ bool xbrowse::deleteLine()
     if (!v->deleteRow())
         return false;
     const QString no = lineNumberField();
-    if (!no.isEmpty() && settingIs(QStringLiteral("keep_line_numbers"), QLatin1StringView("0")))
+    if (!no.isEmpty() && settings::keepLineNumbers.is("0"))
         v->renumber(no);
     // The row before the deleted one (the new first row when the first was deleted).
     if (v->rowCount() > 0)

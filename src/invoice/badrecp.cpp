@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/cmdmenu.h"
@@ -144,7 +145,7 @@ void BadrecpForm::lookUpDocument()
     // picture's width, the text carries no padding.
     if (QLineEdit *box = totalBox()) {
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->setText(d.total.toString(qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4)));
+        box->setText(d.total.toString(settings::ledgerAmountDecimals.value()));
     }
     refreshLookups();
 }

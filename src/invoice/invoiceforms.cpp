@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/numbering.h"
 #include "common/tablehelpers.h"
@@ -440,7 +441,7 @@ RangeForm::RangeForm() : masterform(rangeDecl()) {}
 
 bool RangeForm::runningNumbers() const
 {
-    return setting(QStringLiteral("invoice_range_numbering")).trimmed() == QLatin1String("0");
+    return settings::invoiceRangeNumbering.is("0");
 }
 
 void RangeForm::buildTrackTable()
@@ -535,7 +536,7 @@ void RangeForm::onOpened(const QVariantList &)
         if (!runningNumbers())
             return;
         const QString proposal = getbotno(QStringLiteral("seqno"), QStringLiteral("recpseqno"),
-                                          setting(QStringLiteral("invoice_range_number_prefix")).left(1),
+                                          settings::invoiceRangeNumberPrefix.text().left(1),
                                           QStringLiteral("0"));
         master()->setValue(QStringLiteral("tradeno"), proposal);
         keyInput()->setEnabled(false);
@@ -645,7 +646,7 @@ bool RangeForm::checkSave()
     }
     if (mode() == FormMode::Adding && runningNumbers()) {
         const QString taken = getbotno(QStringLiteral("seqno"), QStringLiteral("recpseqno"),
-                                       setting(QStringLiteral("invoice_range_number_prefix")).left(1),
+                                       settings::invoiceRangeNumberPrefix.text().left(1),
                                        QStringLiteral("1"));
         if (taken.isEmpty())
             return false;   // the numbering has said why

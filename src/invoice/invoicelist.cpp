@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -230,10 +231,10 @@ ReportDecl invoiceListDecl()
     d.noRows = "S無資料";
     d.emptyResult = EmptyResult::Refuse;
     d.variables = [](const reportwindow &) {
-        const QString own = setting(L("invoice_list_own_decimals")).trimmed();
-        const QString amount = own.isEmpty() || own == L("0") ? setting(L("ledger_amount_decimals"))
-                                                               : setting(L("invoice_list_amount_decimals"));
-        return QVariantMap{{L("cPridec"), QString::number(settingNumber(L("ledger_price_decimals"), 0))},
+        const QString own = settings::invoiceListOwnDecimals.text().trimmed();
+        const QString amount = own.isEmpty() || own == L("0") ? settings::ledgerAmountDecimals.text()
+                                                               : settings::invoiceListAmountDecimals.text();
+        return QVariantMap{{L("cPridec"), QString::number(settings::ledgerPriceDecimals.value())},
                            {L("cAmodec"), QString::number(qBound(0, amount.trimmed().toInt(), 4))}};
     };
     return d;

@@ -4,6 +4,7 @@
 #include "common/changelog.h"
 #include "common/formatters.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -308,10 +309,10 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
     const int lines = invoiceFormLines(form, preclineno);
     const bool rfix = intOf(range.value(L("rfixmark"))) == 1;
     const QString begin = text(range, "brecpmoth").trimmed(), end = text(range, "erecpmoth").trimmed();
-    const QString item = setting(payment() ? L("payment_invoice_item") : L("deposit_invoice_item")).trimmed();
-    const bool taiwanYear = setting(L("date_format")).trimmed() == L("0");
-    const int priceDecimals = settingNumber(L("price_decimals"), 0);
-    const int qtyDecimals = settingNumber(L("qty_decimals"), 0);
+    const QString item = (payment() ? settings::paymentInvoiceItem : settings::depositInvoiceItem).text().trimmed();
+    const bool taiwanYear = settings::dateFormat.is("0");
+    const int priceDecimals = settings::priceDecimals.value();
+    const int qtyDecimals = settings::qtyDecimals.value();
 
     F4Watch f4;
     const QStringList documents = selectDocuments(db);
@@ -567,8 +568,7 @@ QString invoiceFillerText()
 void registerInvoicePrinting()
 {
     // The item texts of the invoices (the settings window shows them; the same definitions).
-    registerSetting({L("payment_invoice_item"), L("5"), 136, 20, QString()});
-    registerSetting({L("deposit_invoice_item"), L("5"), 156, 20, QString()});
+    settings::registerEntries(settings::invoiceItemSettings);
     registerSerialSettings();
     FormFactory::instance().registerForm(L("paytax"), [] {
         return static_cast<stdforms *>(new InvoicePrintWindow(DocumentKind::Payment));

@@ -126,7 +126,7 @@ QByteArray serialInvoiceStream(const SerialInvoice &inv)
 void registerSerialSettings()
 {
     registerLibrarySettings();
-    registerSetting({QStringLiteral("invoice_printer_ports"), QStringLiteral("h"), 421, 100, QString()});
+    settings::registerEntries(settings::serialPortSettings);
 }
 
 SerialLine serialLine(int port)
@@ -134,7 +134,7 @@ SerialLine serialLine(int port)
     registerSerialSettings();
     SerialLine l;
     l.device = QStringLiteral("/dev/ttyS%1").arg(qMax(0, port - 1));
-    const QString map = librarySetting(QStringLiteral("invoice_printer_ports"));
+    const QString map = librarySetting(settings::invoicePrinterPorts);
     for (const QString &entry : map.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int eq = entry.indexOf(QLatin1Char('='));
         if (eq < 0 || entry.left(eq).trimmed().toInt() != port)

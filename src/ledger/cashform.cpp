@@ -7,6 +7,7 @@
 #include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -48,7 +49,7 @@ constexpr int kRemBytes = 50;
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4);
+    return settings::ledgerAmountDecimals.value();
 }
 
 // A line's amount in the places of the ledger's amounts, as the header's totals show them.
@@ -78,7 +79,7 @@ KeyInputProps lookup(const char *picker, const char *table, const char *key, con
 
 QString dateFormat()
 {
-    return setting(L("date_format"));
+    return settings::dateFormat.text();
 }
 
 } // namespace
@@ -156,7 +157,7 @@ CashForm::CashForm() : docform(cashDecl()) {}
 
 bool CashForm::runningNumbers()
 {
-    return !settingIs(L("ledger_numbering"), QLatin1StringView("1"));
+    return !settings::ledgerNumbering.is("1");
 }
 
 void CashForm::onOpened(const QVariantList &)
@@ -200,7 +201,7 @@ void CashForm::afterNew()
     master()->setValue(L("datadate"), app()._xtoday);
     if (runningNumbers()) {
         TableSet set(master()->database());
-        master()->setValue(L("tradeno"), getbotno(set, L("seqno"), L("casseqno"), setting(L("ledger_number_prefix")),
+        master()->setValue(L("tradeno"), getbotno(set, L("seqno"), L("casseqno"), settings::ledgerNumberPrefix.text(),
                                                   L("0")));
         keyInput()->setEnabled(false);
         if (QWidget *w = input(L("datadate")))
@@ -253,7 +254,7 @@ bool CashForm::prepareSave()
     if (adding && runningNumbers()) {
         // Taken and stored at once: a save that fails afterwards leaves a gap in the sequence.
         TableSet set(master()->database());
-        no = getbotno(set, L("seqno"), L("casseqno"), setting(L("ledger_number_prefix")), L("1"));
+        no = getbotno(set, L("seqno"), L("casseqno"), settings::ledgerNumberPrefix.text(), L("1"));
         if (no.isEmpty())
             return false;
         master()->setValue(L("tradeno"), no);

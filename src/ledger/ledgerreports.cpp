@@ -1,5 +1,6 @@
 #include "ledger/ledgerreports.h"
 
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/db/collation.h"
 #include "platform/db/datasession.h"
@@ -303,7 +304,7 @@ ReportTable selectPcashio(db::DataSession &s, const ReportInputs &in)
 
 QPair<QDate, QDate> yearSpan(int year)
 {
-    const QString f = setting(QStringLiteral("date_format")).trimmed();
+    const QString f = settings::dateFormat.text().trimmed();
     const bool calendar = f == QLatin1String("1") || f == QLatin1String("2") || f == QLatin1String("3");
     const int y = calendar ? year : year + 1911;
     return {QDate(y, 1, 1), QDate(y, 12, 31)};
@@ -311,7 +312,7 @@ QPair<QDate, QDate> yearSpan(int year)
 
 int shownYear(const QDate &d)
 {
-    const QString f = setting(QStringLiteral("date_format")).trimmed();
+    const QString f = settings::dateFormat.text().trimmed();
     const bool calendar = f == QLatin1String("1") || f == QLatin1String("2") || f == QLatin1String("3");
     return calendar ? d.year() : d.year() - 1911;
 }

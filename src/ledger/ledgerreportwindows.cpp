@@ -4,6 +4,7 @@
 #include "ledger/ledgerreportwindows.h"
 
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/formfactory.h"
@@ -62,7 +63,7 @@ NoteDecl allNote()
 
 QVariantMap decimals(const reportwindow &)
 {
-    return {{L("cAmodec"), QString::number(qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4))}};
+    return {{L("cAmodec"), QString::number(settings::ledgerAmountDecimals.value())}};
 }
 
 // The decimals, the customer and the customer's name.

@@ -1,6 +1,7 @@
 #include "ledger/posting.h"
 
 #include "common/numbering.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/schema.h"
@@ -34,14 +35,14 @@ bool postingInForce(PostingKind kind, bool refundPaysBack)
 {
     switch (kind) {
     case PostingKind::Refund:
-        return refundPaysBack && settingIs(QStringLiteral("post_refunds"), QLatin1StringView("1"));
+        return refundPaysBack && settings::postRefunds.is("1");
     case PostingKind::Deposit:
     case PostingKind::Settlement: {
-        const QString sw = kind == PostingKind::Deposit ? QStringLiteral("post_deposits")
-                                                        : QStringLiteral("post_settlements");
-        return settingIs(sw, QLatin1StringView("1"))
-               && settingIs(QStringLiteral("ledger_numbering"), QLatin1StringView("0"))
-               && settingIs(QStringLiteral("ledger_enabled"), QLatin1StringView("1"));
+        const settings::Switch &sw = kind == PostingKind::Deposit ? settings::postDeposits
+                                                                  : settings::postSettlements;
+        return sw.is("1")
+               && settings::ledgerNumbering.is("0")
+               && settings::ledgerEnabled.is("1");
     }
     }
     return false;
@@ -50,9 +51,9 @@ bool postingInForce(PostingKind kind, bool refundPaysBack)
 QString postingItem(PostingKind kind)
 {
     switch (kind) {
-    case PostingKind::Deposit: return setting(QStringLiteral("deposit_ledger_item")).trimmed();
-    case PostingKind::Settlement: return setting(QStringLiteral("settlement_ledger_item")).trimmed();
-    case PostingKind::Refund: return setting(QStringLiteral("refund_ledger_item")).trimmed();
+    case PostingKind::Deposit: return settings::depositLedgerItem.text().trimmed();
+    case PostingKind::Settlement: return settings::settlementLedgerItem.text().trimmed();
+    case PostingKind::Refund: return settings::refundLedgerItem.text().trimmed();
     }
     return QString();
 }
@@ -130,7 +131,7 @@ PostingResult postVoucher(const QSqlDatabase &db, const Posting &p)
     } else {
         TableSet set(db);
         no = getbotno(set, QStringLiteral("seqno"), QStringLiteral("casseqno"),
-                      setting(QStringLiteral("ledger_number_prefix")), QStringLiteral("1"));
+                      settings::ledgerNumberPrefix.text(), QStringLiteral("1"));
         if (no.trimmed().isEmpty()) {
             r.error = QStringLiteral("收支單號取號失敗,無法轉收支單");
             return r;

@@ -3,6 +3,7 @@
 #include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -28,7 +29,7 @@ namespace {
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("ledger_amount_decimals"), 0), 4);
+    return settings::ledgerAmountDecimals.value();
 }
 
 const db::TableDef *lineTable()

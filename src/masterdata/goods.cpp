@@ -5,6 +5,7 @@
 
 #include "common/msgbox.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
@@ -43,14 +44,10 @@ namespace {
 const QString kGoods = QStringLiteral("goods");
 const QString kKey = QStringLiteral("goodno");
 
-int decimalsOf(const char *name)
-{
-    return qBound(0, setting(QString::fromLatin1(name)).trimmed().toInt(), 4);
-}
 
 QString fieldCaption(int n)
 {
-    return text::big5Left(setting(QStringLiteral("goods_field_caption_%1").arg(n)), 20);
+    return text::big5Left(settings::goodsFieldCaption[n - 1].text(), 20);
 }
 
 // The kind names in stored order, for the drop-down.
@@ -157,7 +154,7 @@ private:
             m_picture->clear();   // a missing picture: an empty frame
             return;
         }
-        const bool keep = settingIs(QStringLiteral("goods_picture_stretch"), QLatin1StringView("0"));
+        const bool keep = settings::goodsPictureStretch.is("0");
         m_picture->setPixmap(p.scaled(m_picture->size(), keep ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
                                       Qt::SmoothTransformation));
     }
@@ -433,7 +430,7 @@ protected:
         const QString start = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
         m_row->setValue(kKey, start);
         m_row->setValue(QStringLiteral("gbarcode"), start);
-        const int qd = decimalsOf("qty_decimals"), pd = decimalsOf("price_decimals"), ad = decimalsOf("amount_decimals");
+        const int qd = settings::qtyDecimals.value(), pd = settings::priceDecimals.value(), ad = settings::amountDecimals.value();
         const struct {
             const char *field, *caption;
             int places;
@@ -583,11 +580,11 @@ protected:
             kinds->setInsertPolicy(QComboBox::NoInsert);
         }
         // The dealer block: names from the settings, shown only while dealer prices are on.
-        const bool dealers = settingIs(QStringLiteral("dealer_prices"), QLatin1StringView("1"));
+        const bool dealers = settings::dealerPrices.is("1");
         QStringList block{QStringLiteral("dealerblock")};
         for (int i = 1; i <= 5; ++i) {
             if (auto *name = input<stextbox>(QStringLiteral("dealername%1").arg(i)))
-                name->setText(setting(QStringLiteral("dealer_price_name_%1").arg(i)).trimmed());
+                name->setText(settings::dealerPriceName[i - 1].text().trimmed());
             block << QStringLiteral("dealername%1").arg(i) << QStringLiteral("listprice%1").arg(i);
         }
         for (const QString &f : std::as_const(block)) {
@@ -766,8 +763,8 @@ ReportDecl goodsPrintDecl()
 
 FormDecl goodsDecl()
 {
-    const int qd = decimalsOf("qty_decimals");
-    const int pd = decimalsOf("price_decimals");
+    const int qd = settings::qtyDecimals.value();
+    const int pd = settings::priceDecimals.value();
     auto qty = [qd](const char *f, const Caption &c) {
         return quantityPicture(fields::of(QString::fromLatin1(f), c, FieldKind::Number), qd);
     };

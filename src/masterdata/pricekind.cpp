@@ -1,5 +1,6 @@
 #include "masterdata/pricekind.h"
 
+#include "common/settingentries.h"
 #include "common/settings.h"
 
 namespace vm::masterdata {
@@ -75,12 +76,12 @@ QString PriceKinds::columnOf(const QString &storedName)
 
 QString PriceKinds::caption1()
 {
-    return setting(QStringLiteral("room_price_caption_1"));
+    return settings::roomPriceCaption[0].text();
 }
 
 QString PriceKinds::caption2()
 {
-    return setting(QStringLiteral("room_price_caption_2"));
+    return settings::roomPriceCaption[1].text();
 }
 
 } // namespace vm::masterdata

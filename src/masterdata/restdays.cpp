@@ -1,6 +1,7 @@
 #include "masterdata/restdays.h"
 
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/db/values.h"
 #include "platform/db/schema.h"
@@ -14,7 +15,7 @@ namespace vm::masterdata {
 
 bool RestDays::taiwanYears()
 {
-    return setting(QStringLiteral("date_format")) == QLatin1String("0");
+    return settings::dateFormat.is("0");
 }
 
 QString RestDays::defaultMonth(const QDate &today, bool taiwan)

@@ -4,6 +4,7 @@
 #include "masterdata/rooms.h"
 
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/shapes.h"
 #include "masterdata/lookups.h"
@@ -20,7 +21,7 @@ namespace {
 
 int priceDecimals()
 {
-    return qBound(0, setting(QStringLiteral("price_decimals")).trimmed().toInt(), 4);
+    return settings::priceDecimals.value();
 }
 
 // The extra-bed price and the ten prices with the editors' labels and the price picture; shown

@@ -6,6 +6,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -47,7 +48,7 @@ Decimal decOf(const db::BufferedView *v, const char *field)
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    return settings::amountDecimals.value();
 }
 
 FieldDecl amountBox(const char *field, const Caption &caption, FieldKind kind = FieldKind::Number)
@@ -128,7 +129,7 @@ FormDecl settlementDecl()
         return k;
     }();
     // Columns 3 to 8: the stay's values each time the row is shown (empty and 0 when it is gone).
-    const int pd = qBound(0, settingNumber(L("price_decimals"), 0), 4);
+    const int pd = settings::priceDecimals.value();
     const auto stayColumn = [](const char *caption, std::function<QVariant(const StayDue &, const QString &)> show) {
         XColumn c{{}, QString::fromUtf8(caption)};
         c.value = [show](const db::BufferedView &v, int row) -> QVariant {
@@ -195,10 +196,10 @@ void SettlementForm::onOpened(const QVariantList &args)
     m_tel = input<QLineEdit>(L("showtel"));
     m_mobile = input<QLineEdit>(L("showmobile"));
     if (QAbstractButton *inv = button(L("cmdinv")))
-        inv->setVisible(setting(L("invoice_enabled")) != QLatin1String("0"));
+        inv->setVisible(!settings::invoiceEnabled.is("0"));
     // The tax box takes typing only where the site allows it.
     if (auto *tax = input<QLineEdit>(L("tax")))
-        tax->setReadOnly(setting(L("settlement_tax_editable")).trimmed() != QLatin1String("1"));
+        tax->setReadOnly(!settings::settlementTaxEditable.is("1"));
 
     for (const char *f : {"salcno", "stayno"})
         if (auto *k = input<fgetkey>(L(f))) {
@@ -300,14 +301,14 @@ void SettlementForm::startFor(int kind, const QString &number)
 
 void SettlementForm::afterNew()
 {
-    const QString scheme = setting(L("settlement_numbering")).trimmed();
+    const QString scheme = settings::settlementNumbering.text().trimmed();
     if (scheme == QLatin1String("0")) {
         keyInput()->setEnabled(true);
         keyInput()->Text1()->setFocus();
     } else if (scheme == QLatin1String("1")) {
         TableSet set(master()->database());
         master()->setValue(L("cashino"), getbotno(set, L("seqno"), L("orcashseqno"),
-                                                  setting(L("settlement_number_prefix")).left(1), L("0")));
+                                                  settings::settlementNumberPrefix.text().left(1), L("0")));
         keyInput()->setEnabled(false);
     }
     for (QLineEdit *b : {m_name.data(), m_tel.data(), m_mobile.data(), m_open.data()})
@@ -522,9 +523,9 @@ QString SettlementForm::saveInTransaction()
 {
     const QSqlDatabase db = master()->database();
     const bool adding = mode() == FormMode::Adding;
-    if (adding && setting(L("settlement_numbering")).trimmed() == QLatin1String("1")) {
+    if (adding && settings::settlementNumbering.is("1")) {
         TableSet set(db);
-        const QString n = getbotno(set, L("seqno"), L("orcashseqno"), setting(L("settlement_number_prefix")).left(1), L("1"));
+        const QString n = getbotno(set, L("seqno"), L("orcashseqno"), settings::settlementNumberPrefix.text().left(1), L("1"));
         if (n.isEmpty())
             return DocSave::refusalShown();
         master()->setValue(L("cashino"), n);

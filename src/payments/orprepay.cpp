@@ -6,6 +6,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -38,13 +39,13 @@ const QString kShownFigures = QStringLiteral("datadate, ctmno, ctmname, tel1, mo
 
 bool runningNumbers()
 {
-    return settingIs(L("deposit_numbering"), QLatin1StringView("1"));
+    return settings::depositNumbering.is("1");
 }
 
 QString depositNumber(const QSqlDatabase &db, bool take)
 {
     TableSet set(db);
-    return getbotno(set, L("seqno"), L("orprepayseqno"), setting(L("deposit_number_prefix")).left(1),
+    return getbotno(set, L("seqno"), L("orprepayseqno"), settings::depositNumberPrefix.text().left(1),
                     take ? L("1") : L("0"));
 }
 
@@ -62,8 +63,8 @@ FormDecl depositDecl()
     d.modal = true;
     d.session = SessionKind::Private;
     d.columns = 2;
-    const int pricePlaces = settingNumber(L("price_decimals"), 0);
-    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    const int pricePlaces = settings::priceDecimals.value();
+    const int amountPlaces = settings::amountDecimals.value();
     FieldDecl date = fields::of(L("datadate"), "預收日期", FieldKind::Date);
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
@@ -109,7 +110,7 @@ void DepositForm::onOpened(const QVariantList &args)
     b->buttons().refuse(CmdButtons::prnbtn);
     bar()->sync();
     if (QAbstractButton *inv = button(L("printinvoice")))
-        inv->setVisible(!settingIs(L("invoice_enabled"), QLatin1StringView("0")));
+        inv->setVisible(!settings::invoiceEnabled.is("0"));
 
     // The booking's figures, shown only.
     auto *block = new QWidget(this);
@@ -237,8 +238,8 @@ void DepositForm::showBooking(bool fromStoredOrpay)
     const QString no = master()->eof() ? QString() : text::trimRight(master()->value(L("salcno")).toString());
     const db::QueryResult booking = readBooking(master()->database(), no, kShownFigures);
     shownAsFailed(L("orsalc"), booking);
-    const int places = settingNumber(L("price_decimals"), 0);
-    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    const int places = settings::priceDecimals.value();
+    const int amountPlaces = settings::amountDecimals.value();
     const auto money = [&](const char *c) { return Decimal::fromScaled(booking.value(L(c)).toLongLong(), 4); };
     m_booking.at(0)->setText(text::formatDate(text::fromIso(booking.value(L(kShownOfBooking[0])).toString()),
                                               app().dateFormatCode));

@@ -6,6 +6,7 @@
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -34,19 +35,19 @@ const char *const kShownOfBooking[] = {"ctmno", "ctmname", "datadate", "tel1", "
 
 bool runningNumbers()
 {
-    return settingIs(L("refund_numbering"), QLatin1StringView("1"));
+    return settings::refundNumbering.is("1");
 }
 
 QString refundNumber(const QSqlDatabase &db, bool take)
 {
     TableSet set(db);
-    return getbotno(set, L("seqno"), L("revokeseqno"), setting(L("refund_number_prefix")).left(1),
+    return getbotno(set, L("seqno"), L("revokeseqno"), settings::refundNumberPrefix.text().left(1),
                     take ? L("1") : L("0"));
 }
 
 bool refundsPost()
 {
-    return settingIs(L("post_refunds"), QLatin1StringView("1"));
+    return settings::postRefunds.is("1");
 }
 
 // The companions of each outcome box.
@@ -71,7 +72,7 @@ FormDecl refundDecl()
     d.modal = true;
     d.session = SessionKind::Private;
     d.columns = 2;
-    const int pricePlaces = settingNumber(L("price_decimals"), 0);
+    const int pricePlaces = settings::priceDecimals.value();
     FieldDecl date = fields::of(L("datadate"), "取消日期", FieldKind::Date);
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
@@ -296,8 +297,8 @@ void RefundForm::showBooking(bool newRefund)
     const db::QueryResult booking = readBooking(
         master()->database(), no, L("ctmno, ctmname, datadate, tel1, mobtel, tamount, orpay, moneypay, discount, backpay"));
     shownAsFailed(L("orsalc"), booking);
-    const int places = settingNumber(L("price_decimals"), 0);
-    const int amountPlaces = settingNumber(L("amount_decimals"), 0);
+    const int places = settings::priceDecimals.value();
+    const int amountPlaces = settings::amountDecimals.value();
     const auto money = [&](const char *c) { return Decimal::fromScaled(booking.value(L(c)).toLongLong(), 4); };
     for (int i = 0; i <= 4; ++i)
         m_booking.at(i)->setText(booking.value(L(kShownOfBooking[i])).toString());

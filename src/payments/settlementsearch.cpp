@@ -3,6 +3,7 @@
 #include "payments/settlementsearch.h"
 
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
@@ -35,7 +36,7 @@ QDate boxDate(const QDateEdit *d)
 
 int amountDecimals()
 {
-    return qBound(0, settingNumber(L("amount_decimals"), 0), 4);
+    return settings::amountDecimals.value();
 }
 
 // The customer of a settlement row: of its stay when it has one, else of its booking.

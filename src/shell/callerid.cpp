@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/readfailure.h"
 #include "common/rights.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "platform/db/dbfreader.h"
@@ -96,7 +97,7 @@ bool installTelMatch(const QSqlDatabase &db)
 
 QString telephonyTablePath()
 {
-    return getNmark(QStringLiteral("5"), 2, 40).trimmed() + QStringLiteral("fstatus.dbf");
+    return settings::callerIdFolder.text().trimmed() + QStringLiteral("fstatus.dbf");
 }
 
 WaitingCall readWaitingCall(const QString &path, const QString &station)
@@ -228,7 +229,7 @@ void CallerIdPoll::tick()
         Panel p{true, call.number, QString()};
         db::Store *store = db::Store::current();
         const CallerMatch m = store ? matchCaller(store->connection(), call.number) : CallerMatch();
-        const bool autoAnswer = getNmark(QStringLiteral("5"), 48, 1) == QLatin1String("1");
+        const bool autoAnswer = settings::autoAnswer.is("1");
         // A call is answered by itself once, and only while no caller window is open.
         const bool answer = autoAnswer && c._xtelstatus == 0 && !m_answered.contains(call.key);
         if (!m.error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "framework/controls.h"
@@ -47,9 +48,9 @@ struct Column {
 };
 
 // Settings switch of an icon's module, exactly '1' opens it.
-bool moduleOn(int pos)
+bool moduleOn(const settings::Switch &module)
 {
-    return getNmark(QStringLiteral("5"), pos, 1) == QLatin1String("1");
+    return module.is("1");
 }
 
 void say(const QString &text)
@@ -72,7 +73,7 @@ QRect panelArea()
 SpotOpening hotSpotOpening(int pad, int bar)
 {
     SpotOpening o;
-    if (getmark(40, 1) == QLatin1String("0"))
+    if (settings::loginRequired.is("0"))
         return o;
     const std::optional<QString> cell = app()._xUr.cell(pad, bar);
     if (cell && !cell->startsWith(QLatin1Char('1'))) {
@@ -291,12 +292,12 @@ void funor::onForm1Init()
 
 void funor::showSitePictures()
 {
-    if (getmark(115, 1) != QLatin1String("1")) {
+    if (!settings::customMainScreen.is("1")) {
         m_titlePicture->hide();
         m_bannerPicture->hide();
         return;
     }
-    QString folder = getNmark(QStringLiteral("0"), 1, 40).trimmed();
+    QString folder = settings::customPictureFolder.text().trimmed();
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('\\');
     const auto show = [&folder](QLabel *area, const QString &file) {
@@ -310,8 +311,8 @@ void funor::showSitePictures()
         area->setPixmap(pm);
         area->setVisible(!pm.isNull());
     };
-    show(m_titlePicture, getNmark(QStringLiteral("0"), 41, 10));
-    show(m_bannerPicture, getNmark(QStringLiteral("0"), 51, 10));
+    show(m_titlePicture, settings::customTitlePicture.text());
+    show(m_bannerPicture, settings::customBannerPicture.text());
 }
 
 void funor::clickSpot(const QString &form)
@@ -348,25 +349,25 @@ void funor::clickIcon(int n)
     case 2:
         return;
     case 3:
-        if (moduleOn(1))
+        if (moduleOn(settings::callerIdEnabled))
             showForm(QStringLiteral("registry"));
         else
             say(QStringLiteral("S 請選購或啟動來電精靈"));
         return;
     case 4:
-        if (moduleOn(93))
+        if (moduleOn(settings::mailEnabled))
             showForm(QStringLiteral("addmail"), {QString(), QString(), QString(), QString()});
         else
             say(QStringLiteral("S 請選購或啟動郵件精靈"));
         return;
     case 5:
-        if (moduleOn(51))
+        if (moduleOn(settings::smsEnabled))
             showForm(QStringLiteral("addmsg2"), {QString()});
         else
             say(QStringLiteral("S 請選購或啟動簡訊精靈"));
         return;
     case 6:
-        if (moduleOn(95))
+        if (moduleOn(settings::todoEnabled))
             showForm(QStringLiteral("wkregistry"));
         else
             say(QStringLiteral("S 請選購或啟動待辦精靈"));

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "platform/db/schema.h"
@@ -167,7 +168,7 @@ bool getpass::login()
     const QString id = m_user->text().trimmed();
     const QString pwd = m_password->text().trimmed();
     app()._xnowuser = id;
-    const bool single = settingIs(QStringLiteral("single_password"), QLatin1StringView("0"));
+    const bool single = settings::singlePassword.is("0");
     const bool ok = single ? singleLogin(id, pwd) : userLogin(id, pwd);
     if (!ok)
         return false;
@@ -261,7 +262,7 @@ bool getpass::userLogin(const QString &id, const QString &pwd)
             table.setCell(pad, bar, usright.leftJustified(10, QLatin1Char(' ')).left(10));
     }
     // The station's extension follows the account only once the login succeeded.
-    if (getNmark(QStringLiteral("5"), 42, 1) == QLatin1String("1"))
+    if (settings::extensionByAccount.is("1"))
         app()._xtelidno = telidno.trimmed();
     if (!isPasswordHash(logid)) {
         const db::TableDef *t = db::SchemaRegistry::instance().table(QStringLiteral("usermark"));

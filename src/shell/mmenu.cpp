@@ -2,6 +2,7 @@
 
 #include "common/changelog.h"
 #include "common/rights.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/stdforms.h"
@@ -17,19 +18,9 @@ namespace vm {
 
 namespace {
 
-// Switches of the optional modules (named settings of string 5).
-constexpr const char *kModules[] = {
-    "caller_id_enabled", "sms_enabled", "mail_enabled", "todo_enabled",
-    "import_enabled",    "ledger_enabled", "invoice_enabled",
-};
-
-bool moduleOff(const QString &module)
+bool moduleOff(const settings::Switch &module)
 {
-    for (const char *m : kModules) {
-        if (module == QLatin1String(m))
-            return settingIs(module, QLatin1StringView("0"));
-    }
-    return false;
+    return module.is("0");
 }
 
 MenuBarItem W(int pad, int bar, const char *caption, const char *form)
@@ -42,19 +33,19 @@ MenuBarItem W(int pad, int bar, const char *caption, const char *form)
     return i;
 }
 
-MenuBarItem M(int bar, const char *caption, const char *form, const char *module, int page = 0)
+MenuBarItem M(int bar, const char *caption, const char *form, const settings::Switch &module, int page = 0)
 {
     MenuBarItem i = W(6, bar, caption, form);
-    i.module = QString::fromLatin1(module);
+    i.module = &module;
     i.page = page;
     i.inSubmenu = true;
     return i;
 }
 
-MenuBarItem Sub(int bar, const char *caption, const char *module)
+MenuBarItem Sub(int bar, const char *caption, const settings::Switch &module)
 {
     MenuBarItem i = W(6, bar, caption, "advmark");
-    i.module = QString::fromLatin1(module);
+    i.module = &module;
     i.submenu = true;
     return i;
 }
@@ -77,7 +68,7 @@ void runItem(const MenuBarItem &item)
             }
         }
         showForm(item.form, {item.pad, item.bar});
-        if (settingIs(QStringLiteral("log_changes"), QLatin1StringView("1")))
+        if (settings::logChanges.is("1"))
             insertlog(QStringLiteral("索引離開"), QString(), QStringLiteral("STFLO"), QString(),
                       QString(), QString());
         clearEvents();
@@ -136,44 +127,44 @@ QList<MenuBarItem> menuPad(int pad)
         off.caption = QStringLiteral("電 子 報 精 靈");
         off.kind = MenuBarItem::AlwaysOff;
         return {W(6, 1, "精靈參數設定", "advmark"),
-                Sub(2, "收支帳款精靈", "ledger_enabled"),
-                M(3, "收支精靈參數設定", "advmark", "ledger_enabled", 6),
-                M(4, "收支帳款管理系統", "cash", "ledger_enabled"),
-                M(5, "收據列印處理系統", "pchksign", "ledger_enabled"),
-                M(6, "期間科目收支明細", "pcashd", "ledger_enabled"),
-                M(7, "期間科目收支統計", "pcash", "ledger_enabled"),
-                M(8, "期間收  支  帳列印", "pcashlist", "ledger_enabled"),
-                M(9, "期間收支日計報表", "pcashd", "ledger_enabled"),
-                M(10, "收   支   損   益   表", "pcashio", "ledger_enabled"),
-                M(11, "月收入分析統計表", "pycashi", "ledger_enabled"),
-                M(12, "月支出分系統計表", "pycasho", "ledger_enabled"),
-                M(13, "費用科目資料建立", "costi", "ledger_enabled"),
-                Sub(14, "來電精靈模組", "caller_id_enabled"),
-                M(15, "來電精靈設定處理", "advmark", "caller_id_enabled", 1),
-                M(16, "留言記錄管理系統", "svevent", "caller_id_enabled"),
-                M(17, "期間留言記錄明細", "pdaymsg", "caller_id_enabled"),
-                Sub(18, "簡訊精靈模組", "sms_enabled"),
-                M(19, "簡訊精靈參數設定", "advmark", "sms_enabled", 2),
-                M(20, "客戶整批簡訊發送", "smsgctm", "sms_enabled"),
-                Sub(21, "郵件精靈模組", "mail_enabled"),
-                M(22, "郵件精靈參數設定", "advmark", "mail_enabled", 3),
-                M(23, "客戶整批郵件發送", "mailctm", "mail_enabled"),
-                Sub(24, "待辦精靈模組", "todo_enabled"),
-                M(25, "待辦精靈參數設定", "advmark", "todo_enabled", 4),
-                M(26, "待辦事項建立系統", "wkmsg", "todo_enabled"),
-                M(27, "期間待辦事項明細", "pdwkmsg", "todo_enabled"),
-                Sub(28, "客戶匯入精靈", "import_enabled"),
-                M(29, "匯入精靈參數設定", "advmark", "import_enabled", 5),
-                M(30, "客戶資料匯入處理", "ctmin", "import_enabled"),
-                Sub(31, "發票精靈模組", "invoice_enabled"),
-                M(32, "發票精靈參數設定", "advmark", "invoice_enabled", 7),
-                M(33, "公司營業資料建立", "company", "invoice_enabled"),
-                M(34, "發票字軌建立系統", "recphead", "invoice_enabled"),
-                M(35, "發票設定管理系統", "recpseq", "invoice_enabled"),
-                M(36, "繳費發票列印系統", "paytax", "invoice_enabled"),
-                M(37, "預收發票列印系統", "spaytax", "invoice_enabled"),
-                M(38, "發票作廢處理系統", "badrecp", "invoice_enabled"),
-                M(39, "期間發票明細報表", "precp", "invoice_enabled"),
+                Sub(2, "收支帳款精靈", settings::ledgerEnabled),
+                M(3, "收支精靈參數設定", "advmark", settings::ledgerEnabled, 6),
+                M(4, "收支帳款管理系統", "cash", settings::ledgerEnabled),
+                M(5, "收據列印處理系統", "pchksign", settings::ledgerEnabled),
+                M(6, "期間科目收支明細", "pcashd", settings::ledgerEnabled),
+                M(7, "期間科目收支統計", "pcash", settings::ledgerEnabled),
+                M(8, "期間收  支  帳列印", "pcashlist", settings::ledgerEnabled),
+                M(9, "期間收支日計報表", "pcashd", settings::ledgerEnabled),
+                M(10, "收   支   損   益   表", "pcashio", settings::ledgerEnabled),
+                M(11, "月收入分析統計表", "pycashi", settings::ledgerEnabled),
+                M(12, "月支出分系統計表", "pycasho", settings::ledgerEnabled),
+                M(13, "費用科目資料建立", "costi", settings::ledgerEnabled),
+                Sub(14, "來電精靈模組", settings::callerIdEnabled),
+                M(15, "來電精靈設定處理", "advmark", settings::callerIdEnabled, 1),
+                M(16, "留言記錄管理系統", "svevent", settings::callerIdEnabled),
+                M(17, "期間留言記錄明細", "pdaymsg", settings::callerIdEnabled),
+                Sub(18, "簡訊精靈模組", settings::smsEnabled),
+                M(19, "簡訊精靈參數設定", "advmark", settings::smsEnabled, 2),
+                M(20, "客戶整批簡訊發送", "smsgctm", settings::smsEnabled),
+                Sub(21, "郵件精靈模組", settings::mailEnabled),
+                M(22, "郵件精靈參數設定", "advmark", settings::mailEnabled, 3),
+                M(23, "客戶整批郵件發送", "mailctm", settings::mailEnabled),
+                Sub(24, "待辦精靈模組", settings::todoEnabled),
+                M(25, "待辦精靈參數設定", "advmark", settings::todoEnabled, 4),
+                M(26, "待辦事項建立系統", "wkmsg", settings::todoEnabled),
+                M(27, "期間待辦事項明細", "pdwkmsg", settings::todoEnabled),
+                Sub(28, "客戶匯入精靈", settings::importEnabled),
+                M(29, "匯入精靈參數設定", "advmark", settings::importEnabled, 5),
+                M(30, "客戶資料匯入處理", "ctmin", settings::importEnabled),
+                Sub(31, "發票精靈模組", settings::invoiceEnabled),
+                M(32, "發票精靈參數設定", "advmark", settings::invoiceEnabled, 7),
+                M(33, "公司營業資料建立", "company", settings::invoiceEnabled),
+                M(34, "發票字軌建立系統", "recphead", settings::invoiceEnabled),
+                M(35, "發票設定管理系統", "recpseq", settings::invoiceEnabled),
+                M(36, "繳費發票列印系統", "paytax", settings::invoiceEnabled),
+                M(37, "預收發票列印系統", "spaytax", settings::invoiceEnabled),
+                M(38, "發票作廢處理系統", "badrecp", settings::invoiceEnabled),
+                M(39, "期間發票明細報表", "precp", settings::invoiceEnabled),
                 off};
     }
     case 7: {
@@ -212,7 +203,7 @@ bool menuBarEnabled(const MenuBarItem &item)
         return false;
     if (isgetright(item.pad, item.bar))
         return false;
-    if (item.pad == 6 && !item.module.isEmpty() && moduleOff(item.module))
+    if (item.pad == 6 && item.module && moduleOff(*item.module))
         return false;
     // A submenu opens whatever its bars can do; a window must be part of the program.
     if (!item.submenu && !FormFactory::instance().has(item.form))

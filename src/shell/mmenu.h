@@ -5,6 +5,8 @@
 // to open it is '0', not while its optional module is switched off, and not while its window is
 // not part of the program yet.
 
+#include "common/settingentries.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -21,7 +23,7 @@ struct MenuBarItem
     int bar = 0;
     QString caption;
     QString form;         // the window the bar opens (a submenu names the module settings window)
-    QString module;       // the optional module's switch, by name; empty for none
+    const settings::Switch *module = nullptr;   // the optional module's switch; none for null
     int page = 0;         // the module settings window's page (third argument), 0 for none
     bool submenu = false; // the bars that follow with inSubmenu belong to it
     bool inSubmenu = false;

@@ -106,10 +106,9 @@ void SettingsPanel::addAt(QWidget *page, QGridLayout *grid, const PanelItem &ite
 {
     Control c;
     c.item = item;
-    const SettingDef *def = findSetting(item.setting);
-    const int len = def ? def->len : 1;
+    const int len = item.setting->len;
     auto *holder = new QWidget(page);
-    holder->setObjectName(item.setting);
+    holder->setObjectName(item.setting->key());
     auto *line = new QHBoxLayout(holder);
     line->setContentsMargins(0, 0, 0, 0);
     switch (item.kind) {
@@ -125,7 +124,7 @@ void SettingsPanel::addAt(QWidget *page, QGridLayout *grid, const PanelItem &ite
     }
     case PanelItem::Spin:
         c.spin = new QSpinBox(holder);
-        c.spin->setRange(0, 4);
+        c.spin->setRange(item.low, item.high);
         line->addWidget(c.spin);
         break;
     case PanelItem::Text:
@@ -151,9 +150,8 @@ void SettingsPanel::addAt(QWidget *page, QGridLayout *grid, const PanelItem &ite
 void SettingsPanel::load()
 {
     for (Control &c : m_controls) {
-        c.loaded = setting(c.item.setting);
-        const SettingDef *def = findSetting(c.item.setting);
-        const int len = def ? def->len : 1;
+        c.loaded = c.item.setting->text();
+        const int len = c.item.setting->len;
         const QString v = text::big5PadRight(c.loaded, len);
         if (c.group) {
             const QChar d = v.isEmpty() ? QChar() : v.at(0);
@@ -169,7 +167,7 @@ void SettingsPanel::load()
             }
         } else if (c.spin) {
             const QChar d = v.isEmpty() ? QChar() : v.at(0);
-            c.spin->setValue(d.isDigit() && d.digitValue() <= 4 ? d.digitValue() : 0);
+            c.spin->setValue(d.isDigit() && d.digitValue() <= c.spin->maximum() ? d.digitValue() : 0);
         } else if (c.edit) {
             c.edit->setText(v);
             c.edit->setCursorPosition(0);
@@ -180,7 +178,7 @@ void SettingsPanel::load()
 const SettingsPanel::Control *SettingsPanel::find(const QString &setting) const
 {
     for (const Control &c : m_controls)
-        if (c.item.setting == setting)
+        if (c.item.setting->key() == setting)
             return &c;
     return nullptr;
 }
@@ -190,8 +188,7 @@ QString SettingsPanel::storedValue(const QString &name) const
     const Control *c = find(name);
     if (!c)
         return {};
-    const SettingDef *def = findSetting(name);
-    const int len = def ? def->len : 1;
+    const int len = c->item.setting->len;
     if (c->group) {
         const int id = c->group->checkedId();
         if (id < 0) {
@@ -211,14 +208,14 @@ QString SettingsPanel::storedValue(const QString &name) const
 void SettingsPanel::applyToMemory() const
 {
     for (const Control &c : m_controls)
-        setSetting(c.item.setting, storedValue(c.item.setting));
+        c.item.setting->set(storedValue(c.item.setting->key()));
 }
 
 QStringList SettingsPanel::settings() const
 {
     QStringList out;
     for (const Control &c : m_controls)
-        out << c.item.setting;
+        out << c.item.setting->key();
     return out;
 }
 

@@ -5,6 +5,8 @@
 // control from the strings in memory and gives each one's stored form back; the windows write
 // them into the strings and the file.
 
+#include "common/settingentries.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,10 +24,11 @@ struct PanelItem
 {
     enum Kind { Options, Text, Password, Spin, Prefix };
     Kind kind = Text;
-    QString setting;        // the registered name (string and place come from the registry)
+    const settings::Setting *setting = nullptr;
     QString caption;
     QStringList options;    // Options
     QString note;           // shown after the control
+    int low = 0, high = 0;  // Spin: the number's range
 };
 
 // A box over one field of a one-row counter table (seqno, crseqno): the prefix character and five

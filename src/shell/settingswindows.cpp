@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/picturebutton.h"
 #include "platform/text/big5.h"
@@ -29,14 +30,18 @@ namespace {
 
 using K = PanelItem::Kind;
 
-PanelItem opt(const char *setting, const char *caption, QStringList options, const char *note = "")
+PanelItem opt(const settings::Setting &setting, const char *caption, QStringList options, const char *note = "")
 {
-    return {K::Options, QString::fromLatin1(setting), QString::fromUtf8(caption), std::move(options),
-            QString::fromUtf8(note)};
+    return {K::Options, &setting, QString::fromUtf8(caption), std::move(options), QString::fromUtf8(note)};
 }
-PanelItem txt(const char *setting, const char *caption, const char *note = "", K kind = K::Text)
+PanelItem num(const settings::Number &setting, const char *caption)
 {
-    return {kind, QString::fromLatin1(setting), QString::fromUtf8(caption), {}, QString::fromUtf8(note)};
+    return {K::Spin, &setting, QString::fromUtf8(caption), {}, QStringLiteral("位(%1..%2)").arg(setting.min).arg(setting.max),
+            setting.min, setting.max};
+}
+PanelItem txt(const settings::Setting &setting, const char *caption, const char *note = "", K kind = K::Text)
+{
+    return {kind, &setting, QString::fromUtf8(caption), {}, QString::fromUtf8(note)};
 }
 
 QStringList L(std::initializer_list<const char *> items)
@@ -134,31 +139,7 @@ bool askSingleLogin(QWidget *parent, QString *id, QString *password)
 
 void registerSettingsWindowSettings()
 {
-    auto s = [](const char *name, const char *str, int pos, int len, const char *shares = "") {
-        registerSetting({QString::fromLatin1(name), QString::fromLatin1(str), pos, len, QString::fromLatin1(shares)});
-    };
-    s("dealer_prices", "1", 265, 1);
-    for (int i = 1; i <= 4; ++i)
-        registerSetting({QStringLiteral("dealer_price_name_%1").arg(i), QStringLiteral("1"), 266 + 2 * (i - 1), 2, {}});
-    s("dealer_price_name_5", "1", 274, 2, "tile_dealer_prices");
-    s("tile_dealer_prices", "1", 274, 1, "dealer_price_name_5");
-    s("goods_picture_stretch", "1", 287, 1);
-    s("lock_talk_records", "1", 290, 1);
-    s("caller_id_folder", "5", 2, 40);
-    s("auto_answer", "5", 48, 1);
-    s("sms_provider", "5", 52, 1);
-    s("sms_account", "5", 53, 20);
-    s("sms_password", "5", 73, 20);
-    s("post_settlements", "5", 102, 1);
-    s("settlement_ledger_item", "5", 103, 10);
-    s("post_deposits", "5", 113, 1);
-    s("deposit_ledger_item", "5", 114, 10);
-    s("post_refunds", "5", 124, 1);
-    s("refund_ledger_item", "5", 125, 10);
-    s("payment_invoice_item", "5", 136, 20);
-    s("deposit_invoice_item", "5", 156, 20);
-    // The host of the SMS gateway (blank or only "0": none).
-    s("sms_gateway_host", "i", 201, 100);
+    settings::registerEntries(settings::settingsWindowSettings);
 }
 
 // ---------------------------------------------------------------- advmark
@@ -186,8 +167,8 @@ void advmark::buildControls()
     const QStringList numbering4 = L({"流水號", "自定", "年月日", "年月"});
     // A numbering row of a page: its label, the numbering options, the prefix and the counter,
     // under the column headings 單號名稱, 功能選擇, 起始字元 and 目前編號.
-    auto numberingRow = [this](QWidget *page, QGridLayout *grid, const char *caption, const char *numbering,
-                               const QStringList &options, const char *prefix, const char *table, const char *field) {
+    auto numberingRow = [this](QWidget *page, QGridLayout *grid, const char *caption, const settings::Switch &numbering,
+                               const QStringList &options, const settings::Text &prefix, const char *table, const char *field) {
         auto *cells = new QGridLayout;
         const char *headings[] = {"單號名稱", "功能選擇", "起始字元", "目前編號"};
         for (int i = 0; i < 4; ++i)
@@ -202,51 +183,51 @@ void advmark::buildControls()
     };
     QWidget *p = nullptr;
     QGridLayout *g = newPage(m_pages, "來電精靈", &p);
-    m_panel->add(p, g, opt("caller_id_enabled", "[01]來電精靈", kOnOff));
-    m_panel->add(p, g, txt("caller_id_folder", "[02]伺服器位置", "(伺服器位置設定如:Z:\\VMCTI\\DATA\\,最長40碼)"));
-    m_panel->add(p, g, opt("extension_by_account", "[03]分機號碼設定方式", L({"依參數", "依帳號"})));
-    m_panel->add(p, g, txt("extension_number", "[04]參數分機號碼", "(最長5碼)"));
-    m_panel->add(p, g, opt("auto_answer", "[05]自動接聽電話", kNoYes));
-    numberingRow(p, g, "[01]留言單號", "message_numbering", numbering4, "message_number_prefix", "crseqno",
+    m_panel->add(p, g, opt(settings::callerIdEnabled, "[01]來電精靈", kOnOff));
+    m_panel->add(p, g, txt(settings::callerIdFolder, "[02]伺服器位置", "(伺服器位置設定如:Z:\\VMCTI\\DATA\\,最長40碼)"));
+    m_panel->add(p, g, opt(settings::extensionByAccount, "[03]分機號碼設定方式", L({"依參數", "依帳號"})));
+    m_panel->add(p, g, txt(settings::extensionNumber, "[04]參數分機號碼", "(最長5碼)"));
+    m_panel->add(p, g, opt(settings::autoAnswer, "[05]自動接聽電話", kNoYes));
+    numberingRow(p, g, "[01]留言單號", settings::messageNumbering, numbering4, settings::messageNumberPrefix, "crseqno",
                  "sveventno");
 
     g = newPage(m_pages, "簡訊精靈", &p);
-    m_panel->add(p, g, opt("sms_enabled", "[01]簡訊精靈", kOnOff));
-    m_panel->add(p, g, opt("sms_provider", "[02]簡訊ISP", L({"三竹", "Maxtong", "ISP3"})));
-    m_panel->add(p, g, txt("sms_account", "[03]簡訊帳號", "最長輸入20碼英數字"));
-    m_panel->add(p, g, txt("sms_password", "簡訊密碼", "最長輸入20碼英數字", K::Password));
+    m_panel->add(p, g, opt(settings::smsEnabled, "[01]簡訊精靈", kOnOff));
+    m_panel->add(p, g, opt(settings::smsProvider, "[02]簡訊ISP", L({"三竹", "Maxtong", "ISP3"})));
+    m_panel->add(p, g, txt(settings::smsAccount, "[03]簡訊帳號", "最長輸入20碼英數字"));
+    m_panel->add(p, g, txt(settings::smsPassword, "簡訊密碼", "最長輸入20碼英數字", K::Password));
     auto *query = new QPushButton(QStringLiteral("簡訊餘額查詢"), p);
     query->setObjectName(QStringLiteral("smsquerybtn"));
     connect(query, &QPushButton::clicked, this, [this] { queryBalance(); });
     g->addWidget(query, g->rowCount(), 1);
 
     g = newPage(m_pages, "郵件精靈", &p);
-    m_panel->add(p, g, opt("mail_enabled", "[01]郵件精靈", kOnOff));
-    m_panel->add(p, g, opt("mail_show_window", "[02]發送郵件出現郵件視窗", kNoYes));
+    m_panel->add(p, g, opt(settings::mailEnabled, "[01]郵件精靈", kOnOff));
+    m_panel->add(p, g, opt(settings::mailShowWindow, "[02]發送郵件出現郵件視窗", kNoYes));
 
     g = newPage(m_pages, "待辦精靈", &p);
-    m_panel->add(p, g, opt("todo_enabled", "[01]待辦精靈", kOnOff));
-    numberingRow(p, g, "[01]待辦單號", "todo_numbering", numbering4, "todo_number_prefix", "crseqno", "wkmsgno");
+    m_panel->add(p, g, opt(settings::todoEnabled, "[01]待辦精靈", kOnOff));
+    numberingRow(p, g, "[01]待辦單號", settings::todoNumbering, numbering4, settings::todoNumberPrefix, "crseqno", "wkmsgno");
 
     g = newPage(m_pages, "匯入精靈", &p);
-    m_panel->add(p, g, opt("import_enabled", "[01]匯入精靈", kOnOff));
+    m_panel->add(p, g, opt(settings::importEnabled, "[01]匯入精靈", kOnOff));
 
     g = newPage(m_pages, "收支精靈", &p);
-    m_panel->add(p, g, opt("ledger_enabled", "[01]收支帳款精靈", kOnOff));
-    numberingRow(p, g, "[01]收支單號", "ledger_numbering", L({"流水號", "自行輸入"}), "ledger_number_prefix", "seqno",
+    m_panel->add(p, g, opt(settings::ledgerEnabled, "[01]收支帳款精靈", kOnOff));
+    numberingRow(p, g, "[01]收支單號", settings::ledgerNumbering, L({"流水號", "自行輸入"}), settings::ledgerNumberPrefix, "seqno",
                  "casseqno");
-    m_panel->add(p, g, opt("post_settlements", "[02]沖帳單是否轉收支單", kNoYes));
-    m_panel->add(p, g, txt("settlement_ledger_item", "[03]沖帳轉收支科目代號"));
-    m_panel->add(p, g, opt("post_deposits", "[04]收款單是否轉收支單", kNoYes));
-    m_panel->add(p, g, txt("deposit_ledger_item", "[05]收款轉收支科目代號"));
-    m_panel->add(p, g, opt("post_refunds", "[06]退款單是否轉收支單", kNoYes));
-    m_panel->add(p, g, txt("refund_ledger_item", "[07]退款轉收支科目代號"));
+    m_panel->add(p, g, opt(settings::postSettlements, "[02]沖帳單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt(settings::settlementLedgerItem, "[03]沖帳轉收支科目代號"));
+    m_panel->add(p, g, opt(settings::postDeposits, "[04]收款單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt(settings::depositLedgerItem, "[05]收款轉收支科目代號"));
+    m_panel->add(p, g, opt(settings::postRefunds, "[06]退款單是否轉收支單", kNoYes));
+    m_panel->add(p, g, txt(settings::refundLedgerItem, "[07]退款轉收支科目代號"));
 
     g = newPage(m_pages, "發票精靈", &p);
-    m_panel->add(p, g, opt("invoice_enabled", "[01]發票精靈", L({"不啟動", "啟動"})));
-    m_panel->add(p, g, txt("payment_invoice_item", "[02]繳費單總目名稱"));
-    m_panel->add(p, g, txt("deposit_invoice_item", "[03]預收單總目名稱"));
-    numberingRow(p, g, "[01]購買序號", "invoice_range_numbering", L({"流水號", "自定"}), "invoice_range_number_prefix",
+    m_panel->add(p, g, opt(settings::invoiceEnabled, "[01]發票精靈", L({"不啟動", "啟動"})));
+    m_panel->add(p, g, txt(settings::paymentInvoiceItem, "[02]繳費單總目名稱"));
+    m_panel->add(p, g, txt(settings::depositInvoiceItem, "[03]預收單總目名稱"));
+    numberingRow(p, g, "[01]購買序號", settings::invoiceRangeNumbering, L({"流水號", "自定"}), settings::invoiceRangeNumberPrefix,
                  "seqno", "recpseqno");
 
     m_panel->load();
@@ -278,11 +259,11 @@ bool advmark::save()
     // The gateway password goes to the keyring; its places in the string stay blank. A box left
     // empty keeps the password the keyring holds.
     const QString password = smsPasswordInClear();
-    setSetting(QStringLiteral("sms_password"), QString());
-    if (!password.isEmpty() && !storeSmsPassword(setting(QStringLiteral("sms_account")), password))
+    settings::smsPassword.set(QString());
+    if (!password.isEmpty() && !storeSmsPassword(settings::smsAccount.text(), password))
         msgbox(QStringLiteral("W桌面密碼庫無法使用,簡訊密碼未儲存"));
     QString error;
-    if (!updateSettings({stringChange(QStringLiteral("5"), 1, 177)}, &error)) {
+    if (!updateSettings({settings::spanChange(settings::callerIdEnabled, settings::invoiceRangeNumberPrefix)}, &error)) {
         msgbox(QStringLiteral("W") + error);
         return false;
     }
@@ -294,9 +275,9 @@ bool advmark::save()
 void advmark::queryBalance()
 {
     registerSettingsWindowSettings();
-    if (setting(QStringLiteral("sms_provider")) != QLatin1String("0"))
+    if (!settings::smsProvider.is("0"))
         return;
-    QString host = setting(QStringLiteral("sms_gateway_host")).trimmed();
+    QString host = settings::smsGatewayHost.text().trimmed();
     if (host.count(QLatin1Char('0')) == host.size())
         host.clear();
     const std::optional<QString> password = smsGatewayPassword();
@@ -305,7 +286,7 @@ void advmark::queryBalance()
     QElapsedTimer shown;
     shown.start();
     msgbox(QStringLiteral("C網頁讀取中...."));
-    const SmsBalance r = querySmsBalance(host, kSmsGatewayPort, setting(QStringLiteral("sms_account")).trimmed(),
+    const SmsBalance r = querySmsBalance(host, kSmsGatewayPort, settings::smsAccount.text().trimmed(),
                                          *password);
     waitAtLeast(shown, 500);
     if (r.kind == SmsBalance::Balance)
@@ -389,8 +370,8 @@ void setmark::buildControls()
     };
     QWidget *p = nullptr;
     QGridLayout *g = newPage(pages, "系統設定", &p);
-    m_panel->add(p, g, opt("date_format", "[01]日期型態", L({"台灣年", "月日年", "年月日", "日月年"})));
-    m_panel->add(p, g, opt("login_required", "[02]密碼檢查", L({"不使用", "啟動密碼"})));
+    m_panel->add(p, g, opt(settings::dateFormat, "[01]日期型態", L({"台灣年", "月日年", "年月日", "日月年"})));
+    m_panel->add(p, g, opt(settings::loginRequired, "[02]密碼檢查", L({"不使用", "啟動密碼"})));
     {
         const int row = g->rowCount();
         g->addWidget(new QLabel(QStringLiteral("[03]背景顏色"), p), row, 0);
@@ -407,33 +388,32 @@ void setmark::buildControls()
         showColour(colourOf(app()._xformrgb == 0 ? 14215660 : app()._xformrgb));
     }
     m_temp = folderRow(p, g, "[04]暫存目錄", QStringLiteral("temppath"), app()._xtemppath.left(30), "");
-    m_panel->add(p, g, {K::Spin, QStringLiteral("qty_decimals"), QStringLiteral("[05]數量小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, QStringLiteral("price_decimals"), QStringLiteral("[06]單價小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, QStringLiteral("amount_decimals"), QStringLiteral("[07]總價小數"), {}, QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, {K::Spin, QStringLiteral("ledger_amount_decimals"), QStringLiteral("[08]收入(支出)金額小數"), {},
-                        QStringLiteral("位(0..4)")});
-    m_panel->add(p, g, opt("goods_picture_stretch", "[10]貨品基本資料放大檢視採", L({"等比例", "不等比例填充"})));
-    m_panel->add(p, g, opt("dealer_prices", "[11]貨品檔有無盤商價", L({"無", "有"})));
+    m_panel->add(p, g, num(settings::qtyDecimals, "[05]數量小數"));
+    m_panel->add(p, g, num(settings::priceDecimals, "[06]單價小數"));
+    m_panel->add(p, g, num(settings::amountDecimals, "[07]總價小數"));
+    m_panel->add(p, g, num(settings::ledgerAmountDecimals, "[08]收入(支出)金額小數"));
+    m_panel->add(p, g, opt(settings::goodsPictureStretch, "[10]貨品基本資料放大檢視採", L({"等比例", "不等比例填充"})));
+    m_panel->add(p, g, opt(settings::dealerPrices, "[11]貨品檔有無盤商價", L({"無", "有"})));
     for (int i = 1; i <= 5; ++i) {
-        m_panel->add(p, g, {K::Text, QStringLiteral("dealer_price_name_%1").arg(i),
+        m_panel->add(p, g, {K::Text, &settings::dealerPriceName[i - 1],
                             i == 1 ? QStringLiteral("[12]盤商價名稱 (1)") : QStringLiteral("(%1)").arg(i), {},
                             i == 5 ? QStringLiteral("(僅能輸入一個中文字或2個英文字)") : QString()});
     }
-    m_panel->add(p, g, opt("lock_talk_records", "[13]拜訪洽談記錄修改及刪除鎖定主要業務", kNoYes));
+    m_panel->add(p, g, opt(settings::lockTalkRecords, "[13]拜訪洽談記錄修改及刪除鎖定主要業務", kNoYes));
     m_bkdisk = folderRow(p, g, "[14]備份磁碟", QStringLiteral("bkdisk"), app()._xbkdisk.left(30), "[例如 C ]");
     m_bkdir = folderRow(p, g, "備份目錄", QStringLiteral("bkdir"), app()._xbkdir.left(30), "[例如 VM_BACK ]");
 
     g = newPage(pages, "單號設定", &p);
     const QStringList typedRunning = L({"自行輸入", "流水號"});
     const QStringList four = L({"自行輸入", "流水號", "年月日", "年月"});
-    struct Row { const char *caption; const char *numbering; const char *prefix; const char *field; bool four; };
+    struct Row { const char *caption; const settings::Switch &numbering; const settings::Text &prefix; const char *field; bool four; };
     const Row rows[] = {
-        {"[01]客戶代號", "customer_numbering", "customer_number_prefix", "ctmseqno", false},
-        {"[02]訂房單號", "booking_numbering", "booking_number_prefix", "orsalcseqno", true},
-        {"[03]住宿單號", "stay_numbering", "stay_number_prefix", "stayseqno", true},
-        {"[04]沖帳單號", "settlement_numbering", "settlement_number_prefix", "orcashseqno", false},
-        {"[05]預收單號", "deposit_numbering", "deposit_number_prefix", "orprepayseqno", false},
-        {"[06]退款單號", "refund_numbering", "refund_number_prefix", "revokeseqno", false},
+        {"[01]客戶代號", settings::customerNumbering, settings::customerNumberPrefix, "ctmseqno", false},
+        {"[02]訂房單號", settings::bookingNumbering, settings::bookingNumberPrefix, "orsalcseqno", true},
+        {"[03]住宿單號", settings::stayNumbering, settings::stayNumberPrefix, "stayseqno", true},
+        {"[04]沖帳單號", settings::settlementNumbering, settings::settlementNumberPrefix, "orcashseqno", false},
+        {"[05]預收單號", settings::depositNumbering, settings::depositNumberPrefix, "orprepayseqno", false},
+        {"[06]退款單號", settings::refundNumbering, settings::refundNumberPrefix, "revokeseqno", false},
     };
     for (const Row &r : rows) {
         m_panel->add(p, g, opt(r.numbering, r.caption, r.four ? four : typedRunning));
@@ -446,30 +426,30 @@ void setmark::buildControls()
     }
 
     g = newPage(pages, "貨品自定", &p);
-    m_panel->add(p, g, opt("custom_main_screen", "[1]自訂系統圖面", kNoYes));
-    m_panel->add(p, g, txt("custom_picture_folder", "[2]圖檔存放目錄", "(目錄總長度為40字元,例jpg\\)"));
-    m_panel->add(p, g, txt("custom_title_picture", "[3]標題圖檔名", "(尺寸:219x59)"));
-    m_panel->add(p, g, txt("custom_banner_picture", "[4]標頭圖檔名", "(尺寸:808x59) (圖檔名長度10字元含附檔名)"));
+    m_panel->add(p, g, opt(settings::customMainScreen, "[1]自訂系統圖面", kNoYes));
+    m_panel->add(p, g, txt(settings::customPictureFolder, "[2]圖檔存放目錄", "(目錄總長度為40字元,例jpg\\)"));
+    m_panel->add(p, g, txt(settings::customTitlePicture, "[3]標題圖檔名", "(尺寸:219x59)"));
+    m_panel->add(p, g, txt(settings::customBannerPicture, "[4]標頭圖檔名", "(尺寸:808x59) (圖檔名長度10字元含附檔名)"));
     g->addWidget(new QLabel(QStringLiteral("貨品專屬欄位設定"), p), g->rowCount(), 0, 1, 2);
     for (int i = 1; i <= 20; ++i)
-        m_panel->add(p, g, {K::Text, QStringLiteral("goods_field_caption_%1").arg(i), QStringLiteral("自訂欄位%1").arg(i), {}, {}});
+        m_panel->add(p, g, {K::Text, &settings::goodsFieldCaption[i - 1], QStringLiteral("自訂欄位%1").arg(i), {}, {}});
 
     g = newPage(pages, "客戶自訂", &p);
     g->addWidget(new QLabel(QStringLiteral("房型自訂價錢欄位設定"), p), g->rowCount(), 0, 1, 2);
-    m_panel->add(p, g, txt("room_price_caption_1", "自訂欄位1"));
-    m_panel->add(p, g, txt("room_price_caption_2", "自訂欄位2"));
+    m_panel->add(p, g, txt(settings::roomPriceCaption[0], "自訂欄位1"));
+    m_panel->add(p, g, txt(settings::roomPriceCaption[1], "自訂欄位2"));
     for (int i = 1; i <= 4; ++i) {
-        m_panel->add(p, g, {K::Text, QStringLiteral("customer_remark_caption_%1").arg(i),
+        m_panel->add(p, g, {K::Text, &settings::customerRemarkCaption[i - 1],
                             i == 1 ? QStringLiteral("[13]客戶資料管理系統備註說明名稱 (1)") : QStringLiteral("(%1)").arg(i), {}, {}});
     }
     g->addWidget(new QLabel(QStringLiteral("客戶專屬欄位設定"), p), g->rowCount(), 0, 1, 2);
     for (int i = 1; i <= 20; ++i)
-        m_panel->add(p, g, {K::Text, QStringLiteral("customer_field_caption_%1").arg(i), QStringLiteral("自訂欄位%1").arg(i), {}, {}});
+        m_panel->add(p, g, {K::Text, &settings::customerFieldCaption[i - 1], QStringLiteral("自訂欄位%1").arg(i), {}, {}});
 
     m_panel->load();
     // The picture folder shows "jpg\" while it is blank or forty "0".
-    QLineEdit *folder = m_panel->text(QStringLiteral("custom_picture_folder"));
-    const QString stored = setting(QStringLiteral("custom_picture_folder"));
+    QLineEdit *folder = m_panel->text(settings::customPictureFolder.key());
+    const QString stored = settings::customPictureFolder.text();
     if (stored.trimmed().isEmpty() || stored == QString(40, QLatin1Char('0')))
         folder->setText(QStringLiteral("jpg\\"));
 
@@ -499,8 +479,8 @@ bool setmark::save()
     }
     // The login switched on while single mode still runs on the shipped id and password, which
     // every installation knows: new ones first, or the login stays off.
-    if (!settingIs(QStringLiteral("login_required"), QLatin1StringView("1"))
-        && m_panel->storedValue(QStringLiteral("login_required")) == QLatin1String("1") && shippedSingleLoginInForce()) {
+    if (!settings::loginRequired.is("1")
+        && m_panel->storedValue(settings::loginRequired.key()) == QLatin1String("1") && shippedSingleLoginInForce()) {
         msgbox(QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));
         QString id, password, error;
         if (!askSingleLogin(this, &id, &password))
@@ -527,11 +507,14 @@ bool setmark::save()
     QList<SettingsChange> changes = {
         {QStringLiteral("_xtemppath")}, {QStringLiteral("_xbkdisk")}, {QStringLiteral("_xbkdir")},
         {QStringLiteral("_xformrgb")}, {QStringLiteral("_xsysmark2")}, {QStringLiteral("_xsysmark4")},
-        stringChange(QStringLiteral("0"), 1, 60), stringChange(QStringLiteral("0"), 401, 100),
-        stringChange(QStringLiteral("3"), 1, 56),
+        settings::spanChange(settings::customPictureFolder, settings::customBannerPicture),
+        stringChange(QStringLiteral("0"), 401, 100),   // the bytes past the 400 the string keeps
+        settings::spanChange(settings::customerRemarkCaption[0], settings::roomPriceCaption[1]),
+        settings::dateFormat.change(), settings::loginRequired.change(), settings::customMainScreen.change(),
+        settings::ledgerAmountDecimals.change(), settings::spanChange(settings::qtyDecimals, settings::amountDecimals),
+        settings::spanChange(settings::dealerPrices, settings::dealerPriceName[4]),
+        settings::spanChange(settings::goodsPictureStretch, settings::refundNumberPrefix),
     };
-    for (const auto &[pos, len] : {std::pair{31, 1}, {40, 1}, {115, 1}, {252, 1}, {261, 3}, {265, 11}, {287, 14}})
-        changes << stringChange(QStringLiteral("1"), pos, len);
     QString error;
     if (!updateSettings(changes, &error)) {
         msgbox(QStringLiteral("W") + error);

@@ -2,6 +2,7 @@
 
 #include "common/backup7.h"
 #include "common/init.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/adjustwindows.h"
 #include "framework/formfactory.h"
@@ -61,10 +62,7 @@ void registerShellForms()
     };
     // The single login password's hash; positions 345-359 of string 1 hold only a password that
     // an earlier installation or the console kept in clear, until it is first used.
-    registerSetting({QStringLiteral("single_password"), QStringLiteral("1"), 254, 1, QString()});
-    registerSetting({QStringLiteral("login_user_id"), QStringLiteral("1"), 335, 10, QString()});
-    registerSetting({QStringLiteral("login_password"), QStringLiteral("1"), 345, 15, QString()});
-    registerSetting({QStringLiteral("login_password_hash"), QStringLiteral("j"), 401, 100, QString()});
+    settings::registerEntries(settings::loginSettings);
     setTechnicianConsole([] { showForm(QStringLiteral("vmtool")); });
 }
 

@@ -1,5 +1,6 @@
 #include "shell/singlelogin.h"
 
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "shell/password.h"
 
@@ -14,35 +15,35 @@ const QString kShippedPassword(15, QLatin1Char('0'));
 
 QString singlePasswordInForce()
 {
-    const QString clear = setting(QStringLiteral("login_password"));
+    const QString clear = settings::loginPassword.text();
     if (!clear.trimmed().isEmpty())
         return clear;
-    const QString hash = setting(QStringLiteral("login_password_hash")).trimmed();
+    const QString hash = settings::loginPasswordHash.text().trimmed();
     return isPasswordHash(hash) ? hash : clear;
 }
 
 bool singleLoginMatches(const QString &id, const QString &password)
 {
-    return id == setting(QStringLiteral("login_user_id")).trimmed()
+    return id == settings::loginUserId.text().trimmed()
            && verifyPassword(password, singlePasswordInForce());
 }
 
 bool storeSingleLogin(const QString &password, QString *error, const QString &id)
 {
-    QList<SettingsChange> changes = {settingChange(QStringLiteral("login_password_hash")),
-                                     settingChange(QStringLiteral("login_password"))};
-    setSetting(QStringLiteral("login_password_hash"), hashPassword(password));
-    setSetting(QStringLiteral("login_password"), QString());
+    QList<SettingsChange> changes = {settings::loginPasswordHash.change(),
+                                     settings::loginPassword.change()};
+    settings::loginPasswordHash.set(hashPassword(password));
+    settings::loginPassword.set(QString());
     if (!id.isNull()) {
-        setSetting(QStringLiteral("login_user_id"), id);
-        changes << settingChange(QStringLiteral("login_user_id"));
+        settings::loginUserId.set(id);
+        changes << settings::loginUserId.change();
     }
     return updateSettings(changes, error);
 }
 
 bool shippedSingleLoginInForce()
 {
-    return settingIs(QStringLiteral("single_password"), QLatin1StringView("0"))
+    return settings::singlePassword.is("0")
            && singleLoginMatches(kShippedId, kShippedPassword);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/smsgateway.h"
 
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/desktop/keyring.h"
 #include "platform/text/big5.h"
@@ -142,20 +143,20 @@ bool storeSmsPassword(const QString &account, const QString &password)
 QString smsPasswordInClear()
 {
     registerSettingsWindowSettings();
-    const QString clear = setting(QStringLiteral("sms_password")).trimmed();
+    const QString clear = settings::smsPassword.text().trimmed();
     return clear.count(QLatin1Char('0')) == clear.size() ? QString() : clear;
 }
 
 std::optional<QString> smsGatewayPassword()
 {
     registerSettingsWindowSettings();
-    const QString account = setting(QStringLiteral("sms_account")).trimmed();
+    const QString account = settings::smsAccount.text().trimmed();
     const QString clear = smsPasswordInClear();
     if (!clear.isEmpty()) {
         if (storeSmsPassword(account, clear)) {
-            setSetting(QStringLiteral("sms_password"), QString());
+            settings::smsPassword.set(QString());
             QString error;
-            if (!updateSettings({settingChange(QStringLiteral("sms_password"))}, &error))
+            if (!updateSettings({settings::smsPassword.change()}, &error))
                 msgbox(QStringLiteral("W") + error);
         }
         return clear;
@@ -172,16 +173,16 @@ std::optional<QString> smsGatewayPassword()
 SmsSend sendSms(const QString &mobile, const QString &text, int timeoutMs)
 {
     registerSettingsWindowSettings();
-    if (setting(QStringLiteral("sms_provider")) != QLatin1String("0"))
+    if (!settings::smsProvider.is("0"))
         return SmsSend::NoGateway;
     const std::optional<QString> password = smsGatewayPassword();
     if (!password)
         return SmsSend::NoPassword;
     bool ok = true;
-    const QByteArray request = smsSendRequest(setting(QStringLiteral("sms_account")), *password, mobile, text, &ok);
+    const QByteArray request = smsSendRequest(settings::smsAccount.text(), *password, mobile, text, &ok);
     if (!ok)
         return SmsSend::BadText;
-    return smsGatewayGet(setting(QStringLiteral("sms_gateway_host")), request, timeoutMs).ok ? SmsSend::Sent
+    return smsGatewayGet(settings::smsGatewayHost.text(), request, timeoutMs).ok ? SmsSend::Sent
                                                                                               : SmsSend::Failed;
 }
 

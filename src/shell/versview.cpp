@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/mail.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/picturebutton.h"
@@ -20,10 +21,10 @@ namespace vm {
 namespace {
 
 // A value of string i that is blank or only "0" (the string's shipped filling) is not set.
-QString address(const QString &name)
+QString address(const settings::Text &entry)
 {
     registerAboutSettings();
-    const QString v = setting(name).trimmed();
+    const QString v = entry.text().trimmed();
     return v.count(QLatin1Char('0')) == v.size() ? QString() : v;
 }
 
@@ -38,8 +39,7 @@ QString scriptPath()
 
 void registerAboutSettings()
 {
-    registerSetting({QStringLiteral("about_web_address"), QStringLiteral("i"), 1, 100, QString()});
-    registerSetting({QStringLiteral("about_mail_address"), QStringLiteral("i"), 101, 100, QString()});
+    settings::registerEntries(settings::aboutSettings);
 }
 
 std::function<void(const QString &)> &versview::scriptEditor()
@@ -80,14 +80,14 @@ void versview::buildControls()
     auto *web = new QLabel(this);
     web->setObjectName(QStringLiteral("weblink"));
     web->setToolTip(QStringLiteral("點此可連結ERP全球資訊網"));
-    const QString webAddress = address(QStringLiteral("about_web_address"));
+    const QString webAddress = address(settings::aboutWebAddress);
     web->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(webAddress.toHtmlEscaped()));
     connect(web, &QLabel::linkActivated, this, [this] { openWeb(); });
     row("原廠網站", web);
     auto *mail = new QLabel(this);
     mail->setObjectName(QStringLiteral("maillink"));
     mail->setToolTip(QStringLiteral("點此可以email連絡原廠"));
-    mail->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(address(QStringLiteral("about_mail_address")).toHtmlEscaped()));
+    mail->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(address(settings::aboutMailAddress).toHtmlEscaped()));
     connect(mail, &QLabel::linkActivated, this, [this] { openMail(); });
     row("與我們聯絡", mail);
 
@@ -119,7 +119,7 @@ void versview::buildControls()
 
 bool versview::openWeb()
 {
-    const QString url = address(QStringLiteral("about_web_address"));
+    const QString url = address(settings::aboutWebAddress);
     if (url.isEmpty())
         return true;
     const bool ok = desktop::openUrl(url);
@@ -130,7 +130,7 @@ bool versview::openWeb()
 
 bool versview::openMail()
 {
-    const QString to = address(QStringLiteral("about_mail_address"));
+    const QString to = address(settings::aboutMailAddress);
     if (to.isEmpty())
         return true;
     // vmmail keeps the current folder; this window has no table selected.

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/script/sitescript.h"
 #include "platform/text/big5.h"
@@ -374,9 +375,9 @@ bool vmtool::setTempPath(const QString &folder)
 
 void vmtool::askPageRange()
 {
-    setSetting(QStringLiteral("ask_print_page_range"), QStringLiteral("1"));
+    settings::askPrintPageRange.set(QStringLiteral("1"));
     done(tx("頁數選擇設定完成", "Pages to select settings to complete"),
-         {settingChange(QStringLiteral("ask_print_page_range"))});
+         {settings::askPrintPageRange.change()});
 }
 
 bool vmtool::done(const QString &message, const QList<SettingsChange> &changes)

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
@@ -83,21 +84,6 @@ QString keyText(const QString &key)
     return text::trimBlanksRight(key);
 }
 
-bool settingIs(const QString &name, const char *value)
-{
-    return vm::settingIs(name, QLatin1StringView(value));
-}
-
-bool settingIs(const char *name, const char *value)
-{
-    return settingIs(QString::fromLatin1(name), value);
-}
-
-bool settingSameText(const char *name, const char *value)
-{
-    return sameText(setting(QString::fromLatin1(name)), QString::fromLatin1(value));
-}
-
 bool sameText(const QString &a, const QString &b)
 {
     return text::trimBlanksRight(a) == text::trimBlanksRight(b);
@@ -128,11 +114,11 @@ bool looksApply(SlotKind kind, const HostVariables &vars)
         return sameText(vars.lcFont_Default_mark, QStringLiteral("1"));
     case SlotKind::OptionGroup:
     case SlotKind::OptionItem:
-        return settingOn(QStringLiteral("order_button_colors"));
+        return settings::orderButtonColors.is("1");
     case SlotKind::SimpleMenu:
     case SlotKind::SimpleGoods:
     case SlotKind::Taste:
-        return settingOn(QStringLiteral("menu_colors"));
+        return settings::menuColors.is("1");
     }
     return false;
 }
@@ -178,9 +164,9 @@ SlotLook fillLook(SlotKind kind, const HostVariables &vars, const RowLook &row)
         return look;
     }
     if (simple) {
-        if (settingOn(QStringLiteral("menu_back_colors")) && row.back > 0)
+        if (settings::menuBackColors.is("1") && row.back > 0)
             look.back = colourOf(row.back);
-        if (settingOn(QStringLiteral("menu_fore_colors")) && row.fore > 0)
+        if (settings::menuForeColors.is("1") && row.fore > 0)
             look.fore = colourOf(row.fore);
         look.font = applyFontString(look.font, row.font);
         return look;

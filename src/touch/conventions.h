@@ -42,13 +42,6 @@ text::Decimal factorOf(const QVariant &rate);
 // A key as it is compared and bound: its trailing blanks cut.
 QString keyText(const QString &key);
 
-// A setting's text is exactly `value` (trailing blanks count): vm::settingIs() for the literal
-// names and values the controls test.
-bool settingIs(const QString &name, const char *value);
-bool settingIs(const char *name, const char *value);
-// A setting's text is `value`, trailing blanks aside (sameText()).
-bool settingSameText(const char *name, const char *value);
-
 // Texts compare exactly, trailing blanks aside.
 bool sameText(const QString &a, const QString &b);
 // A code inside a list of codes ("contains": anywhere inside).

@@ -1,6 +1,7 @@
 #include "touch/customerdisplay.h"
 
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/dbfreader.h"
 #include "platform/db/dbfwriter.h"
@@ -276,11 +277,11 @@ bool writePoleDisplay(TouchHost &host, const QByteArray &rows)
 
 bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line)
 {
-    if (setting(QStringLiteral("pos_customer_display")) != QLatin1String("1"))
+    if (!settings::posCustomerDisplay.is("1"))
         return false;
-    const QString mode = setting(QStringLiteral("gmenubtn_pole_display_mode"));
-    const QString model = setting(QStringLiteral("gmenubtn_pole_display_model"));
-    const int n = poleDisplayWidth(setting(QStringLiteral("gmenubtn_pole_display_width")));
+    const QString mode = settings::gmenubtnPoleDisplayMode.text();
+    const QString model = settings::gmenubtnPoleDisplayModel.text();
+    const int n = poleDisplayWidth(settings::gmenubtnPoleDisplayWidth.text());
     QSerialPort &pole = host.vmmscom();
     const QString device = serialDevice(host.props().pdispport);
     if (mode != QLatin1String("2")) {
@@ -300,7 +301,7 @@ bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line)
     QSerialPort &price = host.vmmscom2();
     if (!price.isOpen())
         return false;
-    const QByteArray bytes = priceDisplayCommands(setting(QStringLiteral("pole_display_show_total")) != QLatin1String("0"), line);
+    const QByteArray bytes = priceDisplayCommands(!settings::poleDisplayShowTotal.is("0"), line);
     return price.write(bytes) == bytes.size() && price.waitForBytesWritten(kWriteWaitMs);
 }
 
@@ -310,12 +311,12 @@ SecondScreen::SecondScreen(TouchHost &host) : m_host(host)
 
 bool SecondScreen::on() const
 {
-    return setting(QStringLiteral("pos_customer_display")) == QLatin1String("2");
+    return settings::posCustomerDisplay.is("2");
 }
 
 bool SecondScreen::linesOn() const
 {
-    return on() && setting(QStringLiteral("gmenubtn_second_screen_lines")) == QLatin1String("1");
+    return on() && settings::gmenubtnSecondScreenLines.is("1");
 }
 
 bool SecondScreen::build(const QSqlDatabase &db, QString *error)

@@ -1,6 +1,7 @@
 #include "touch/goodsextension.h"
 
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "touch/customerdisplay.h"
 #include "touch/promotions.h"
 
@@ -33,7 +34,7 @@ PromotionOutcome PromotionsAndDisplay::promote(TouchHost &host, const GoodsLineI
 void PromotionsAndDisplay::showOnDisplay(TouchHost &host, int row, Decimal amount, Decimal tax)
 {
     const DisplayedLine line = displayedLine(host, row, amount + tax);
-    const QString display = setting(QStringLiteral("pos_customer_display"));
+    const QString display = settings::posCustomerDisplay.text();
     if (display == QLatin1String("1"))
         showOnPoleDisplay(host, line);
     else if (display == QLatin1String("2"))

@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/remotedb.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -283,7 +284,7 @@ bool TileClick::resolve(const QString &code, QString *goodno, QString *remark, b
         return false;
     };
     // 6.1 The composite barcode's pieces.
-    if (m_steps.compositeBarcode && settingIs("thobj_split_barcode", "1")) {
+    if (m_steps.compositeBarcode && settings::thobjSplitBarcode.is("1")) {
         const BarcodePieces p = splitBarcode(code);
         *remark = p.remark;
         if (seek(p.goods, goodno)) {
@@ -328,7 +329,7 @@ Decimal TileClick::weighOnce(const Goods &g, bool *ok)
 
 void TileClick::safetyWarning(const Goods &g, Decimal lineQty)
 {
-    if (!m_steps.stockWarning || !settingIs("thobj_safety_stock_warning", "1"))
+    if (!m_steps.stockWarning || !settings::thobjSafetyStockWarning.is("1"))
         return;
     const Decimal left = g.quantity - lineQty;
     if (left < g.safeqty)
@@ -388,8 +389,8 @@ TileClick::End TileClick::run()
     db::BufferedView *lines = m_host.cursor(kOpitem);
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
     const int qd = m_host.qtyDecimals(), pd = m_host.priceDecimals(), ad = m_host.amountDecimals();
-    const bool secondScreenOn = m_steps.poleDisplaySwitch.isEmpty();
-    m_linesOn = secondScreenOn && settingIs("thobj_second_screen", "1") && settingIs("thobj_second_screen_lines", "1");
+    const bool secondScreenOn = !m_steps.poleDisplaySwitch;
+    m_linesOn = secondScreenOn && settings::thobjSecondScreen.is("1") && settings::thobjSecondScreenLines.is("1");
     m_failed = false;
 
     // 1. Inputs.
@@ -443,7 +444,7 @@ TileClick::End TileClick::run()
             level = wholeOf(c.rows.first().value(QStringLiteral("outside")));
             customerFactor = factorOf(c.rows.first().value(QStringLiteral("discrate")));
         }
-        if (settingIs("tile_dealer_prices", "0"))
+        if (settings::tileDealerPrices.is("0"))
             level = 0;
     }
 
@@ -467,11 +468,11 @@ TileClick::End TileClick::run()
         auto field = [&](const char *f) { return decimalOf(g.row.value(QString::fromLatin1(f))); };
         g.quantity = field("quantity");
         g.safeqty = field("safeqty");
-        g.cost = settingIs("tile_cost_from_standard", "0") ? field("scost") : field("cost");
+        g.cost = settings::tileCostFromStandard.is("0") ? field("scost") : field("cost");
         g.limitprice = field("limitprice");
         g.listprice = field("listprice");
-        if (m_steps.weighing && settingIs("scale_enabled", "1")) {
-            g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && settingIs("scale_manual", "0");
+        if (m_steps.weighing && settings::scaleEnabled.is("1")) {
+            g.weighed = wholeOf(g.row.value(QStringLiteral("weightmk"))) == 1 && settings::scaleManual.is("0");
             g.wgw = field("wgw");
         }
         PriceInputs in;
@@ -482,7 +483,7 @@ TileClick::End TileClick::run()
             in.levelPrices[size_t(i)] = decimalOf(g.row.value(QStringLiteral("listprice%1").arg(i + 1)));
         if (m_steps.discountGoods)
             in.kindno = g.row.value(QStringLiteral("kindno")).toString();
-        in.rule = setting(m_steps.priceRule);
+        in.rule = m_steps.priceRule->text();
         in.dealerLevel = level;
         // Fewer level prices: every other level but 0 has the level price 0 (the list price after
         // the zero rule).
@@ -531,7 +532,7 @@ TileClick::End TileClick::run()
         // 9. Accumulation.
         int row = -1;
         bool grown = false;
-        if (m_steps.accumulation && settingIs("thobj_accumulate_quantity", "1"))
+        if (m_steps.accumulation && settings::thobjAccumulateQuantity.is("1"))
             for (int r = 0; r < lines->rowCount(); ++r)
                 if (sameText(lines->value(r, QStringLiteral("goodno")).toString(), g.goodno)
                     && lines->value(r, QStringLiteral("okind")).toString().trimmed() != kAttached) {
@@ -604,7 +605,7 @@ TileClick::End TileClick::run()
             // 12. Quantity tiers: the goods row's, or the row of the variant's tier table (none:
             // the price stays).
             Decimal base = price.price;
-            if (settingIs(m_steps.quantityPrice, "1")) {
+            if (m_steps.quantityPrice->is("1")) {
                 QVariantMap tiers = g.row;
                 bool hasTiers = true;
                 if (!m_steps.tierTable.isEmpty()) {
@@ -639,7 +640,7 @@ TileClick::End TileClick::run()
 
             // 14. Components of assembled goods, numbered after the pick's line.
             const bool assemblyOn = !m_steps.assemblyCheck
-                                    || (m_host.publics()._xSoftverno == QLatin1String("001") && settingIs("thobj_assembly_check", "1"));
+                                    || (m_host.publics()._xSoftverno == QLatin1String("001") && settings::thobjAssemblyCheck.is("1"));
             if (!grown && assemblyOn && wholeOf(g.row.value(QStringLiteral("cobmk"))) == 1) {
                 const ReadResult bom = read(QStringLiteral("SELECT prodno FROM {bom} WHERE prodno = ? LIMIT 1"), {g.goodno});
                 if (m_failed)
@@ -659,7 +660,7 @@ TileClick::End TileClick::run()
                     if (m_failed)
                         return failAll();
                     const Decimal cost = decimalOf(pc.rows.value(0).value(
-                        settingIs("tile_cost_from_standard", "0") ? QStringLiteral("scost") : QStringLiteral("cost")));
+                        settings::tileCostFromStandard.is("0") ? QStringLiteral("scost") : QStringLiteral("cost")));
                     const int key = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
                     head->setValue(QStringLiteral("imaxno"), dec(Decimal(key)));
                     QVariantHash values{
@@ -699,7 +700,7 @@ TileClick::End TileClick::run()
     showCurrent();
     if (stop)
         m_end = End::TimedOut;
-    if (settingIs(m_steps.editAfterPick, "1"))
+    if (m_steps.editAfterPick->is("1"))
         m_host.touchShape(QStringLiteral("shape9"));
     return m_end;
 }
@@ -708,11 +709,11 @@ void TileClick::promotions(const Goods &g, Decimal base, bool *stop)
 {
     db::BufferedView *lines = m_host.cursor(kOpitem);
     const int pd = m_host.priceDecimals();
-    const bool timedOn = settingIs("thobj_timed_promotion", "1");
-    const bool qtyOn = settingIs("thobj_quantity_promotion", "1");
+    const bool timedOn = settings::thobjTimedPromotion.is("1");
+    const bool qtyOn = settings::thobjQuantityPromotion.is("1");
     const QDateTime now = m_host.now();
     // 15. Lowest price and timed promotion.
-    if (settingIs("thobj_preset_price_priority", "0"))
+    if (settings::thobjPresetPricePriority.is("0"))
         m_preset = false;
     int row = pickRow();
     auto setBoth = [&](Decimal p) {
@@ -901,7 +902,7 @@ bool TileClick::totals()
     // 20. Tax at the fixed 5 %.
     m_amount = decimalOf(m_host.boxText(QStringLiteral("getkey6")));
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overTaxable = settingIs(m_steps.taxOnTaxableLines, "!");
+    const bool overTaxable = m_steps.taxOnTaxableLines->is("!");
     Decimal invoice = m_amount, zero;
     if (overTaxable) {
         invoice = Decimal();
@@ -1018,15 +1019,15 @@ void TileClick::customerDisplay(int row, const QString &name)
     l.price = decimalOf(lines->value(row, QStringLiteral("saleprice")));
     l.amount = (l.qty * l.price).round(l.amountDecimals);
     l.total = m_tax + m_amount;
-    const QString mode = setting(m_steps.poleDisplayMode);
+    const QString mode = m_steps.poleDisplayMode->text();
     // A variant whose only display is the pole display, under its own switch.
-    if (!m_steps.poleDisplaySwitch.isEmpty()) {
-        if (settingIs(m_steps.poleDisplaySwitch, "1"))
+    if (m_steps.poleDisplaySwitch) {
+        if (m_steps.poleDisplaySwitch->is("1"))
             poleDisplay(l, mode);
         return;
     }
-    if (settingIs("thobj_second_screen", "0") || setting(QStringLiteral("thobj_second_screen")).trimmed().isEmpty()) {
-        if (setting(QStringLiteral("pos_customer_display")) < QLatin1String("1"))
+    if (settings::thobjSecondScreen.is("0") || settings::thobjSecondScreen.text().trimmed().isEmpty()) {
+        if (settings::posCustomerDisplay.text() < QLatin1String("1"))
             return;
         poleDisplay(l, mode);
         return;
@@ -1051,13 +1052,13 @@ void TileClick::poleDisplay(const DisplayedLine &l, const QString &mode)
 {
     if (mode == QLatin1String("2")) {
         QSerialPort &price = m_host.vmmscom2();
-        const QByteArray commands = priceDisplayCommands(!settingIs("pole_display_show_total", "0"), l);
+        const QByteArray commands = priceDisplayCommands(!settings::poleDisplayShowTotal.is("0"), l);
         if (price.isOpen() && price.write(commands) == commands.size())
             price.waitForBytesWritten(2000);
         return;
     }
-    const int n = poleDisplayWidth(setting(m_steps.poleDisplayWidth));
-    const QByteArray bytes = tilePoleBytes(mode, setting(m_steps.poleDisplayModel), n, l);
+    const int n = poleDisplayWidth(m_steps.poleDisplayWidth->text());
+    const QByteArray bytes = tilePoleBytes(mode, m_steps.poleDisplayModel->text(), n, l);
     if (bytes.isEmpty())
         return;
     // A port that cannot be opened takes nothing; the order stays as it is.

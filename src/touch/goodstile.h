@@ -5,6 +5,7 @@
 // widget thobj only shows the slot and runs it. The other goods tiles are told as differences
 // from TileClick's numbered steps (see docs/architecture.md, "Goods tile").
 
+#include "common/touchsettingentries.h"
 #include "platform/text/decimal.h"
 #include "touch/conventions.h"
 #include "touch/customerdisplay.h"
@@ -61,17 +62,17 @@ struct TileSteps
 {
     Source source = Source::Local;     // every read of the click
     // The settings of the steps 7, 12, 20, 22 and 23.
-    QString priceRule = QStringLiteral("thobj_price_rule");
-    QString quantityPrice = QStringLiteral("thobj_quantity_price");
-    QString taxOnTaxableLines = QStringLiteral("thobj_tax_on_taxable_lines");
-    QString poleDisplayMode = QStringLiteral("thobj_pole_display_mode");
-    QString poleDisplayModel = QStringLiteral("thobj_pole_display_model");
-    QString poleDisplayWidth = QStringLiteral("thobj_pole_display_width");
-    QString editAfterPick = QStringLiteral("thobj_edit_after_pick");
+    const settings::Switch *priceRule = &settings::thobjPriceRule;
+    const settings::Switch *quantityPrice = &settings::thobjQuantityPrice;
+    const settings::Switch *taxOnTaxableLines = &settings::thobjTaxOnTaxableLines;
+    const settings::Switch *poleDisplayMode = &settings::thobjPoleDisplayMode;
+    const settings::Switch *poleDisplayModel = &settings::thobjPoleDisplayModel;
+    const settings::Text *poleDisplayWidth = &settings::thobjPoleDisplayWidth;
+    const settings::Switch *editAfterPick = &settings::thobjEditAfterPick;
     // 22: empty for thobj's display (the pole display by pos_customer_display, or the second
     // screen by thobj_second_screen); else the switch ("1") of a pole display that is the only
     // display, with no second-screen rows anywhere in the click.
-    QString poleDisplaySwitch;
+    const settings::Switch *poleDisplaySwitch = nullptr;
     bool padCustomer = true;           // 1: the customer number cut or padded to 10
     bool goodsHook = true;             // 2 and 13: pgmark and shape48
     bool compositeBarcode = true;      // 6.1 (thobj_split_barcode)

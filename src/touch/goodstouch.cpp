@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/trim.h"
@@ -91,7 +92,7 @@ OrderTotals writeOrderTotals(TouchHost &host)
         if (sameText(lines->value(r, QStringLiteral("okind")).toString(), discount))
             t.discounts += amount;
     }
-    const bool headerRate = sameText(setting(QStringLiteral("gmenubtn_tax_rate_from_order")), QStringLiteral("!"));
+    const bool headerRate = settings::gmenubtnTaxRateFromOrder.is("!");
     const Decimal rate = headerRate ? host.taxRate() : Decimal(5);
     if (addsTax(host.boxText(QStringLiteral("getkey11")), false))
         t.tax = (t.amount * rate * Decimal::fromString(QStringLiteral("0.01"))).round(places);
@@ -163,7 +164,7 @@ bool GoodsTouch::run()
         return failed();
     const QVariantMap goodsRow = goods.rows.value(0);
     Decimal listPrice = decimalOf(goodsRow.value(QStringLiteral("listprice")));
-    const bool standardCost = sameText(setting(QStringLiteral("tile_cost_from_standard")), QStringLiteral("0"));
+    const bool standardCost = settings::tileCostFromStandard.is("0");
     Decimal cost = decimalOf(goodsRow.value(standardCost ? QStringLiteral("scost") : QStringLiteral("cost")));
 
     // 6. The slot's price wins.
@@ -235,7 +236,7 @@ bool GoodsTouch::run()
     // 10, 11. Cost and no-discount flag from the menu row.
     if (hasRow)
         cost = decimalOf(row.value(QStringLiteral("cost")));
-    const int notdis = settingOn(QStringLiteral("gmenubtn_read_no_discount")) ? wholeOf(row.value(QStringLiteral("notdis"))) : 0;
+    const int notdis = settings::gmenubtnReadNoDiscount.is("1") ? wholeOf(row.value(QStringLiteral("notdis"))) : 0;
 
     // 12. Counters: the line id and the click's group serial.
     const int pkno = wholeOf(head->value(QStringLiteral("imaxno"))) + 1;
@@ -285,7 +286,7 @@ bool GoodsTouch::run()
         return failed();
 
     // 14. The customer's discount.
-    if (settingOn(QStringLiteral("gmenubtn_customer_discount")) && notdis == 0) {
+    if (settings::gmenubtnCustomerDiscount.is("1") && notdis == 0) {
         const QString customer = m_host.boxText(QStringLiteral("fgetkey2")).trimmed();
         const ReadResult c = readRecords(m_host, QStringLiteral("SELECT discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"),
                                          {keyText(padKey(customer, 10))});

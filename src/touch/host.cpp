@@ -286,7 +286,7 @@ QString serialDevice(int port)
 {
     if (port < 1)
         return {};
-    const QString map = librarySetting(QStringLiteral("pole_display_ports"));
+    const QString map = librarySetting(settings::poleDisplayPorts);
     for (const QString &entry : map.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         if (entry.section(QLatin1Char('='), 0, 0).trimmed().toInt() == port)
             return entry.section(QLatin1Char('='), 1).trimmed();

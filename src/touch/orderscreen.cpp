@@ -1,6 +1,7 @@
 #include "touch/orderscreen.h"
 
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/text/trim.h"
 #include "touch/paging.h"
 #include "touch/touchsettings.h"
@@ -134,8 +135,8 @@ void gmenubtn::applyLook(const SlotLook &look)
 QString currencyText()
 {
     registerTouchSettings();
-    if (sameText(setting(QStringLiteral("order_currency_custom")), QStringLiteral("!")))
-        return setting(QStringLiteral("order_currency_text")).trimmed();
+    if (settings::orderCurrencyCustom.is("!"))
+        return settings::orderCurrencyText.text().trimmed();
     return QStringLiteral("NT");
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -104,7 +105,7 @@ void thobjmp::Refresh()
                        static_cast<QWidget *>(m_label)})
         w->setVisible(filled);
     // 3. The name's font size: two digits, 0 is 12.
-    int size = setting(QStringLiteral("thobjmp_font_size")).trimmed().toInt();
+    int size = settings::thobjmpFontSize.value();
     if (size <= 0)
         size = 12;
     QFont f = m_label->font();
@@ -148,7 +149,7 @@ TileClick::End thobjmp::click()
     }
     auto field = [&](const char *f) { return decimalOf(goods.value(QString::fromLatin1(f))); };
     const Decimal price = field("listprice");
-    const Decimal cost = settingIs("thobjmp_cost_from_standard", "1") ? field("scost") : field("cost");
+    const Decimal cost = settings::thobjmpCostFromStandard.is("1") ? field("scost") : field("cost");
     const QString name = goods.value(QStringLiteral("goodname")).toString();
 
     // 11. The new line.
@@ -222,8 +223,8 @@ void thobjmp::showCurrent(int row, const QString &goodsName, Decimal amount, Dec
     m_host->setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
     m_host->setBoxText(QStringLiteral("stextbox10"), l.qty.toString(qd));
     // 22. The pole display; a port that cannot be opened takes nothing and the order stays.
-    if (settingIs("thobjmp_pole_display", "1"))
-        writePoleDisplay(*m_host, smallTilePoleBytes(setting(QStringLiteral("thobjmp_pole_display_model")), l));
+    if (settings::thobjmpPoleDisplay.is("1"))
+        writePoleDisplay(*m_host, smallTilePoleBytes(settings::thobjmpPoleDisplayModel.text(), l));
 }
 
 bool thobjmp::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/collation.h"
 #include "platform/db/store.h"
@@ -159,11 +160,11 @@ thobjpr::End thobjpr::click()
         msgbox(twinUnknownGoodsText(englishUi()));
     } else {
         // 6. Price and cost.
-        const Decimal price = c.price(setting(QStringLiteral("thobjpr_price_rule")));
-        const Decimal cost = c.lineCost(settingIs("tile_cost_from_standard", "1"));
+        const Decimal price = c.price(settings::thobjprPriceRule.text());
+        const Decimal cost = c.lineCost(settings::tileCostFromStandard.is("1"));
         if (c.goodsWhole(QStringLiteral("prmark")) == 0) {
             // 7. Goods that are not process goods.
-            const int repeat = settingOn(QStringLiteral("thobjpr_accumulate_quantity")) ? c.repeatLine() : -1;
+            const int repeat = settings::thobjprAccumulateQuantity.is("1") ? c.repeatLine() : -1;
             if (repeat >= 0) {
                 c.grow(repeat, Decimal(1));
                 c.setPick(repeat);
@@ -195,14 +196,14 @@ thobjpr::End thobjpr::click()
     }
     // 10 to 13. Totals without the attached lines, tax at the header's rate, boxes, pole display.
     c.totals(false);
-    if (!c.tax({QStringLiteral("thobjpr_tax_on_taxable_lines"), true, true}))
+    if (!c.tax({&settings::thobjprTaxOnTaxableLines, true, true}))
         return End::Failed;
     c.showCurrent();
-    if (settingOn(QStringLiteral("thobjpr_pole_display")))
-        c.poleDisplay(settingIs("thobjpr_pole_display_model", "0") ? TwinPole::FullWidth
+    if (settings::thobjprPoleDisplay.is("1"))
+        c.poleDisplay(settings::thobjprPoleDisplayModel.is("0") ? TwinPole::FullWidth
                                                                    : TwinPole::PriceTotal);
     // 14. The host's hook after goods that are not process goods.
-    if (!process && settingIs("thobjs_pole_display_mode", "1"))
+    if (!process && settings::thobjsPoleDisplayMode.is("1"))
         h.touchShape(QStringLiteral("shape9"));
     return end;
 }
@@ -230,7 +231,7 @@ thobjpr::End thobjpr::recipe(TwinClick &c, Decimal cost)
         offered << row;
     // 8.2 The recipe form.
     const QString form =
-        settingIs("thobjpr_bom_form", "0") ? QStringLiteral("prbom1") : QStringLiteral("prbom1k");
+        settings::thobjprBomForm.is("0") ? QStringLiteral("prbom1") : QStringLiteral("prbom1k");
     const OutsideAnswer a = h.outsideForm(form, {{QStringLiteral("cTaliasprbitem"), table.name()},
                                                  {QStringLiteral("table"), table.path()},
                                                  {QStringLiteral("rows"), offered},

@@ -1,6 +1,7 @@
 #include "touch/promotions.h"
 
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/trim.h"
 #include "touch/conventions.h"
@@ -23,11 +24,6 @@ Decimal field(const QVariantMap &row, const char *name)
 int flagOf(const QVariantMap &row, const QString &name)
 {
     return int(toWhole(row.value(name)));
-}
-
-bool switchedOn(const char *name)
-{
-    return setting(QString::fromLatin1(name)) == QLatin1String("1");
 }
 
 // Lines that never count: components, deleted and discount lines, promoted lines.
@@ -110,11 +106,11 @@ PromotionResult Promotions::apply(const PromotionInput &in)
     const db::BufferedView *v = m_host.cursor(QStringLiteral("opitem_v"));
     if (!v || in.row < 0 || in.row >= v->rowCount())
         return r;
-    const bool stop = (switchedOn("gmenubtn_timed_sales") && !timedSale(in, r))
-                      || (switchedOn("gmenubtn_timed_promotion") && !timedPromotion(in, r))
-                      || (switchedOn("gmenubtn_quantity_promotion") && !quantityAddOn(in, r))
-                      || (switchedOn("gmenubtn_amount_promotion") && !amountThreshold(in, r))
-                      || (switchedOn("gmenubtn_bundle_promotion") && !bundle(in, r));
+    const bool stop = (settings::gmenubtnTimedSales.is("1") && !timedSale(in, r))
+                      || (settings::gmenubtnTimedPromotion.is("1") && !timedPromotion(in, r))
+                      || (settings::gmenubtnQuantityPromotion.is("1") && !quantityAddOn(in, r))
+                      || (settings::gmenubtnAmountPromotion.is("1") && !amountThreshold(in, r))
+                      || (settings::gmenubtnBundlePromotion.is("1") && !bundle(in, r));
     if (stop && r.ok && r.refused && m_screen) {
         // The refused goods' line leaves the order, and so its row on the second screen.
         const int pkno = int(toWhole(v->value(in.row, QStringLiteral("pkno"))));

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "touch/conventions.h"
 #include "touch/touchsettings.h"
@@ -32,7 +33,7 @@ thobjr::End thobjr::click()
         // 3. The list price, or the dealer price of levels 1 to 5 as it stands: a rental has no
         // fallback, so a dealer price of 0 rents at 0.
         const int level = c.dealerLevel();
-        const bool dealer = !settingIs("thobjr_dealer_prices", "0") && level >= 1 && level <= 5;
+        const bool dealer = !settings::thobjrDealerPrices.is("0") && level >= 1 && level <= 5;
         const Decimal price = decimalOf(c.goods().value(dealer ? QStringLiteral("listprice%1").arg(level)
                                                                : QStringLiteral("listprice")));
         // 4. Always a new line.
@@ -50,12 +51,12 @@ thobjr::End thobjr::click()
     }
     // 6 to 9. Totals of rentqty, tax on the whole amount at 5 %, boxes, pole display.
     c.totals(true);
-    c.tax({QString(), false, false});
+    c.tax({nullptr, false, false});
     c.showCurrent();
-    if (settingOn(QStringLiteral("thobjr_pole_display")))
-        c.poleDisplay(twinPoleOfModel(setting(QStringLiteral("thobjr_pole_display_model"))));
+    if (settings::thobjrPoleDisplay.is("1"))
+        c.poleDisplay(twinPoleOfModel(settings::thobjrPoleDisplayModel.text()));
     // 10. The host's hook.
-    if (settingOn(QStringLiteral("thobjr_edit_after_pick")))
+    if (settings::thobjrEditAfterPick.is("1"))
         h.touchShape(QStringLiteral("shape9"));
     return end;
 }

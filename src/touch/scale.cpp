@@ -1,5 +1,6 @@
 #include "touch/scale.h"
 
+#include "common/touchsettingentries.h"
 #include "touch/touchsettings.h"
 
 #include <QElapsedTimer>
@@ -77,9 +78,9 @@ Weighing weighRepeated(const std::function<Decimal()> &read, int attempts)
 Weighing weigh(QSerialPort &vmmscomqty)
 {
     registerTouchSettings();
-    const int wait = settingCount(QStringLiteral("scale_reader_arg"));
+    const int wait = settingCount(settings::scaleReaderArg);
     return weighRepeated([&] { return readweight(vmmscomqty, wait); },
-                         settingCount(QStringLiteral("scale_retries")));
+                         settingCount(settings::scaleRetries));
 }
 
 } // namespace vm::touch

@@ -11,14 +11,14 @@ TileSteps serverTileSteps()
 {
     TileSteps s;
     s.source = Source::Server;
-    s.priceRule = QStringLiteral("thobjs_price_rule");
-    s.quantityPrice = QStringLiteral("thobjs_quantity_price");
-    s.taxOnTaxableLines = QStringLiteral("thobjs_tax_on_taxable_lines");
-    s.poleDisplayMode = QStringLiteral("thobjs_pole_display_mode");
-    s.poleDisplayModel = QStringLiteral("thobjs_pole_display_model");
-    s.poleDisplayWidth = QStringLiteral("thobjs_pole_display_width");
-    s.editAfterPick = QStringLiteral("thobjs_edit_after_pick");
-    s.poleDisplaySwitch = QStringLiteral("thobjs_pole_display");
+    s.priceRule = &settings::thobjsPriceRule;
+    s.quantityPrice = &settings::thobjsQuantityPrice;
+    s.taxOnTaxableLines = &settings::thobjsTaxOnTaxableLines;
+    s.poleDisplayMode = &settings::thobjsPoleDisplayMode;
+    s.poleDisplayModel = &settings::thobjsPoleDisplayModel;
+    s.poleDisplayWidth = &settings::thobjsPoleDisplayWidth;
+    s.editAfterPick = &settings::thobjsEditAfterPick;
+    s.poleDisplaySwitch = &settings::thobjsPoleDisplay;
     s.padCustomer = false;
     s.goodsHook = false;
     s.compositeBarcode = false;

@@ -3,6 +3,7 @@
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
+#include "common/touchsettingentries.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/trim.h"
@@ -126,11 +127,11 @@ SlotLook simplerLook(SlotKind kind, const HostVariables &vars, const RowLook &ro
     SlotLook look = resetLook(kind, vars);
     qint64 fore = row.fore, back = row.back;
     QString font = row.font;
-    if (settingSameText("menu_colors", "0") || settingSameText("menu_fore_colors", "0")) {
+    if (settings::menuColors.is("0") || settings::menuForeColors.is("0")) {
         fore = 0;
         font.clear();
     }
-    if (settingSameText("menu_colors", "0") || settingSameText("menu_back_colors", "0"))
+    if (settings::menuColors.is("0") || settings::menuBackColors.is("0"))
         back = 0;
     if (fore > 0)
         look.fore = colourOf(fore);
@@ -553,7 +554,7 @@ void tgmenubtn::Refresh()
     TouchHost *host = hostOf(this);
     QString price;
     if (!pprice.isZero()) {
-        const bool custom = sameText(setting(QStringLiteral("order_currency_custom")), QStringLiteral("!"));
+        const bool custom = settings::orderCurrencyCustom.is("!");
         price = (custom ? QStringLiteral("$") : QStringLiteral("NT$")) + pprice.toString(host ? host->priceDecimals() : 0).trimmed();
     }
     if (gprice->text() != price)

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
@@ -64,7 +65,7 @@ struct Component
 bool simplerSecondScreenOn()
 {
     registerTouchSettings();
-    return settingSameText("tgmenubtn_second_screen", "1") && settingSameText("tgmenubtn_second_screen_lines", "0");
+    return settings::tgmenubtnSecondScreen.is("1") && settings::tgmenubtnSecondScreenLines.is("0");
 }
 
 bool appendSimplerSecondScreenLine(TouchHost &host, int row)
@@ -129,8 +130,8 @@ void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
     const int qd = host.qtyDecimals(), pd = host.priceDecimals(), ad = host.amountDecimals();
     const Decimal amount = (qty * price).round(ad);
     const Decimal total = totals.tax + totals.amount;
-    if (settingSameText("tile_pole_display", "1")) {
-        const QString model = setting(QStringLiteral("tile_pole_display_model"));
+    if (settings::tilePoleDisplay.is("1")) {
+        const QString model = settings::tilePoleDisplayModel.text();
         QSerialPort &pole = host.vmmscom();
         bool tested = true;
         if (model != QLatin1String("2")) {
@@ -150,7 +151,7 @@ void showSimplerTail(TouchHost &host, int row, const SimplerTotals &totals)
             QSerialPort &commands = host.vmmscom2();
             if (commands.isOpen()) {
                 DisplayedLine l{name, rem, qty, price, amount, total, qd, pd, ad};
-                const QByteArray bytes = priceDisplayCommands(!settingSameText("pole_display_show_total", "0"), l);
+                const QByteArray bytes = priceDisplayCommands(!settings::poleDisplayShowTotal.is("0"), l);
                 if (commands.write(bytes) == bytes.size())
                     commands.waitForBytesWritten(2000);
             }
@@ -218,7 +219,7 @@ bool SimplerGoodsTouch::run()
 
     // Quantity.
     Decimal qty(1);
-    if (settingSameText("tgmenubtn_ask_quantity", "1") && m_keys.picture) {
+    if (settings::tgmenubtnAskQuantity.is("1") && m_keys.picture) {
         const std::optional<Decimal> q = askSimplerQuantity(m_host);
         if (!q) {
             m_end = End::Cancelled;
@@ -242,12 +243,12 @@ bool SimplerGoodsTouch::run()
     const QVariantMap row = goodsRow.rows.value(0);
     const int goodtype = wholeOf(row.value(QStringLiteral("goodtype")));
     Decimal price = decimalOf(row.value(QStringLiteral("saleprice")));
-    const bool weighed = !server && wholeOf(row.value(QStringLiteral("weightmk"))) == 1 && settingSameText("scale_enabled", "1")
-                         && settingSameText("scale_manual", "0");
+    const bool weighed = !server && wholeOf(row.value(QStringLiteral("weightmk"))) == 1 && settings::scaleEnabled.is("1")
+                         && settings::scaleManual.is("0");
 
     // Seasoning combinations (local tables only).
     TasteChoice tastes;
-    if (!server && settingSameText("tgmenubtn_seasoning_sets", "1") && goodtype == 1 && settingSameText("tgmenubtn_seasoning_sets_off", "0")) {
+    if (!server && settings::tgmenubtnSeasoningSets.is("1") && goodtype == 1 && settings::tgmenubtnSeasoningSetsOff.is("0")) {
         const ReadResult sets = readRecords(m_host, QStringLiteral("SELECT count(*) AS n FROM {tsfset} WHERE tsmno = ? AND pkno = ?"),
                                             {bareMenu, m_keys.row}, Source::Local);
         if (!sets.ok)
@@ -269,16 +270,16 @@ bool SimplerGoodsTouch::run()
     }
 
     // Member price (server only).
-    if (server && !settingSameText("tgmenubtn_member_price", "0")) {
+    if (server && !settings::tgmenubtnMemberPrice.is("0")) {
         const QString customer = text::trimBlanksRight(head->value(QStringLiteral("ctmno")).toString());
         const ReadResult c = readRecords(m_host, QStringLiteral("SELECT discrate FROM {ctm} WHERE ctmno = ? LIMIT 1"), {customer});
         if (!c.ok)
             return failed();
         const Decimal rate = decimalOf(c.rows.value(0).value(QStringLiteral("discrate")));
         const Decimal member = decimalOf(row.value(QStringLiteral("mebprice")));
-        if (settingSameText("tgmenubtn_member_price", "1") && !rate.isZero())
+        if (settings::tgmenubtnMemberPrice.is("1") && !rate.isZero())
             price = (price * rate * Decimal::fromString(QStringLiteral("0.01"))).round(m_host.priceDecimals());
-        else if (settingSameText("tgmenubtn_member_price", "2") && !member.isZero())
+        else if (settings::tgmenubtnMemberPrice.is("2") && !member.isZero())
             price = member;
     }
 

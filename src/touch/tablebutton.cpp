@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "framework/controls.h"
 #include "framework/stextbox.h"
 #include "touch/conventions.h"
@@ -233,8 +234,8 @@ bool tablebtn::order()
         return false;
     }
     QString staff, code;
-    if (setting(QStringLiteral("tablebtn_staff_from_login")) == QLatin1String("0")) {
-        const StaffAnswer a = askStaff(m_host, setting(QStringLiteral("tablebtn_open_form")) != QLatin1String("0"));
+    if (settings::tablebtnStaffFromLogin.is("0")) {
+        const StaffAnswer a = askStaff(m_host, !settings::tablebtnOpenForm.is("0"));
         staff = a.staff.trimmed();
         code = a.code;
     } else {
@@ -307,7 +308,7 @@ bool tablebtn::order()
             if (taken && !releaseOrderingLock(m_host, area, table))
                 msgbox(writeFailureText());
             p.paddmode = false;
-            if (setting(QStringLiteral("pos_customer_display")) == QLatin1String("2"))
+            if (settings::posCustomerDisplay.is("2"))
                 startSecondScreen(m_host);
         }
     }
@@ -718,7 +719,7 @@ void tablebtn::setUpPart(const QVariantMap &master, const TablePart &place, cons
     m_tbname->resize(std::max(0, w - 1), m_tbname->height());
     m_tbintime->resize(std::max(0, w - 1), m_tbintime->height());
     m_tbinpno->setGeometry(m_tbinpno->x(), m_tbname->geometry().bottom() + 1, std::max(0, w - 1), m_tbinpno->height());
-    if (setting(QStringLiteral("tablebtn_full_layout")) == QLatin1String("0")) {
+    if (settings::tablebtnFullLayout.is("0")) {
         m_tbname->move(5, 3);
         m_tbnowcond->hide();
         m_tbinpno->hide();

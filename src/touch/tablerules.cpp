@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/trim.h"
@@ -18,9 +19,9 @@ namespace vm::touch {
 
 namespace {
 
-Decimal settingDecimal(const char *name)
+Decimal settingDecimal(const settings::Text &entry)
 {
-    return Decimal::fromString(setting(QString::fromLatin1(name)).trimmed());
+    return Decimal::fromString(entry.text().trimmed());
 }
 
 // One write transaction on either side: BEGIN IMMEDIATE on the host's file, a transaction on the
@@ -102,7 +103,7 @@ std::optional<int> minutesUsed(const QString &timeIn, const QDateTime &now)
 
 Decimal shownAmount(const TableRecord &record, int amountDecimals)
 {
-    const Decimal charge = settingDecimal("tablebtn_service_charge");
+    const Decimal charge = settingDecimal(settings::tablebtnServiceCharge);
     if (sameText(record.nowcond.trimmed(), statePaid()) || charge.isZero())
         return record.tamount;
     return (record.tamount * (Decimal(1) + charge / Decimal(100))).round(amountDecimals);
@@ -115,7 +116,7 @@ TableShow showTable(const TableRecord &record, const HostPublics &colours, const
     s.state = record.nowcond.trimmed();
     s.timeIn = record.intime.trimmed();
     s.diners = QString::number(record.inpeople) + QStringLiteral("人");
-    if (setting(QStringLiteral("tablebtn_show_amount")) == QLatin1String("1") && !record.tamount.isZero())
+    if (settings::tablebtnShowAmount.is("1") && !record.tamount.isZero())
         s.diners += QLatin1Char('$') + shownAmount(record, amountDecimals).toString(amountDecimals);
     s.printed = record.prncond == 1;
     if (s.state == stateReserved())
@@ -135,10 +136,10 @@ TableShow showTable(const TableRecord &record, const HostPublics &colours, const
     const qint64 scaled = qint64(std::abs(*minutes)) * Decimal::kScale / record.usetime;
     s.share = Decimal::fromRaw(scaled);
     s.barWidth = int((*s.share * Decimal(tableWidth)).round(0).toString(0).toLongLong());
-    Decimal first = settingDecimal("tablebtn_warn_percent") / Decimal(100);
+    Decimal first = settingDecimal(settings::tablebtnWarnPercent) / Decimal(100);
     if (first.isZero())
         first = Decimal::fromString(QStringLiteral("0.8"));
-    const Decimal second = settingDecimal("tablebtn_warn2_percent") / Decimal(100);
+    const Decimal second = settingDecimal(settings::tablebtnWarn2Percent) / Decimal(100);
     s.firstLight = *s.share > first;
     s.secondLight = !second.isZero() && *s.share > second;
     return s;
@@ -146,7 +147,7 @@ TableShow showTable(const TableRecord &record, const HostPublics &colours, const
 
 QString lockHolder(const TouchHost &host)
 {
-    if (setting(QStringLiteral("tablebtn_lock_by_machine")) == QLatin1String("!"))
+    if (settings::tablebtnLockByMachine.is("!"))
         return host.machineName().trimmed();
     return app()._xsysrunid.trimmed();
 }

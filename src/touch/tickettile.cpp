@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "touch/conventions.h"
 #include "touch/outsideforms.h"
@@ -14,7 +15,7 @@ TicketQuantity ticketQuantity(TouchHost &host, const QVariantMap &goods)
 {
     registerTouchSettings();
     TicketQuantity q;
-    q.weighed = settingOn(QStringLiteral("scale_enabled")) && settingIs("scale_manual", "0")
+    q.weighed = settings::scaleEnabled.is("1") && settings::scaleManual.is("0")
                 && toWhole(goods.value(QStringLiteral("weightmk"))) == 1;
     if (!q.weighed)
         return q;
@@ -29,7 +30,7 @@ TicketQuantity ticketQuantity(TouchHost &host, const QVariantMap &goods)
 bool ticketCommissionOn()
 {
     registerTouchSettings();
-    return settingOn(QStringLiteral("thobjp_commission_enabled")) && settingOn(QStringLiteral("thobjp_commission_by_goods"));
+    return settings::thobjpCommissionEnabled.is("1") && settings::thobjpCommissionByGoods.is("1");
 }
 
 TicketClick::TicketClick(TouchHost &host, const QString &code) : m_host(host), m_code(code) {}
@@ -39,7 +40,7 @@ TicketClick::TicketClick(TouchHost &host, const QString &code) : m_host(host), m
 bool TicketClick::askPeople(TwinClick &c, int row)
 {
     db::BufferedView *lines = c.lines();
-    if (!settingOn(QStringLiteral("thobjp_ticket_people")) || !m_host.props().psqlquery || !lines || row < 0
+    if (!settings::thobjpTicketPeople.is("1") || !m_host.props().psqlquery || !lines || row < 0
         || row >= lines->rowCount() || !c.found() || c.goodsWhole(QStringLiteral("peoplemk")) != 1)
         return false;
     // The form gives the number back, never through a shared variable, so a form that gives
@@ -59,10 +60,10 @@ TicketClick::End TicketClick::run()
 
     End end = End::Unknown;
     if (c.found()) {
-        const Decimal price = c.price(setting(QStringLiteral("thobjp_price_rule")));
-        const Decimal cost = c.lineCost(settingOn(QStringLiteral("thobjp_cost_from_standard")));
+        const Decimal price = c.price(settings::thobjpPriceRule.text());
+        const Decimal cost = c.lineCost(settings::thobjpCostFromStandard.is("1"));
         const TicketQuantity q = ticketQuantity(m_host, c.goods());
-        const int repeated = settingOn(QStringLiteral("thobjp_accumulate_quantity")) ? c.repeatLine() : -1;
+        const int repeated = settings::thobjpAccumulateQuantity.is("1") ? c.repeatLine() : -1;
         if (repeated >= 0) {
             // The repeated pick grows the goods' line (by 0 when the scale gave nothing) and keeps
             // its commission rates.
@@ -104,12 +105,12 @@ TicketClick::End TicketClick::run()
 
     // Totals over every line, attached lines included; tax at 5 % on "三聯" ("Plus_tax").
     c.totals(true);
-    if (!c.tax({QStringLiteral("thobjp_tax_on_taxable_lines"), false, true}))
+    if (!c.tax({&settings::thobjpTaxOnTaxableLines, false, true}))
         return End::Failed;
     c.showCurrent();
-    if (settingOn(QStringLiteral("tile_pole_display")))
-        c.poleDisplay(twinPoleOfModel(setting(QStringLiteral("tile_pole_display_model"))));
-    if (settingOn(QStringLiteral("thobjp_edit_after_pick")))
+    if (settings::tilePoleDisplay.is("1"))
+        c.poleDisplay(twinPoleOfModel(settings::tilePoleDisplayModel.text()));
+    if (settings::thobjpEditAfterPick.is("1"))
         m_host.touchShape(QStringLiteral("shape9"));
     return end;
 }

@@ -1,20 +1,10 @@
 #include "touch/tilerules.h"
 
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/text/big5.h"
 
 namespace vm::touch {
-
-namespace {
-
-int twoDigits(const char *name)
-{
-    bool ok = false;
-    const int n = setting(QString::fromLatin1(name)).trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
-} // namespace
 
 QString barcodePiece(const QString &code, int start, int length)
 {
@@ -26,9 +16,9 @@ QString barcodePiece(const QString &code, int start, int length)
 BarcodePieces splitBarcode(const QString &code)
 {
     BarcodePieces p;
-    p.goods = barcodePiece(code, twoDigits("thobj_barcode_goods_start"), twoDigits("thobj_barcode_goods_length"));
-    p.price = barcodePiece(code, twoDigits("thobj_barcode_price_start"), twoDigits("thobj_barcode_price_length"));
-    p.remark = barcodePiece(code, twoDigits("thobj_barcode_remark_start"), twoDigits("thobj_barcode_remark_length"));
+    p.goods = barcodePiece(code, settings::thobjBarcodeGoodsStart.value(), settings::thobjBarcodeGoodsLength.value());
+    p.price = barcodePiece(code, settings::thobjBarcodePriceStart.value(), settings::thobjBarcodePriceLength.value());
+    p.remark = barcodePiece(code, settings::thobjBarcodeRemarkStart.value(), settings::thobjBarcodeRemarkLength.value());
     p.priceValue = Decimal::parse(p.price.trimmed()).value_or(Decimal());
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
 #include "platform/text/trim.h"
 #include "touch/touchsettings.h"
@@ -78,7 +79,7 @@ bool sendPoleRows(TouchHost &host, const QByteArray &rows)
 bool sendPriceCommands(TouchHost &host, const DisplayedLine &line)
 {
     QSerialPort &price = host.vmmscom2();
-    const QByteArray commands = priceDisplayCommands(setting(QStringLiteral("pole_display_show_total")) != QLatin1String("0"), line);
+    const QByteArray commands = priceDisplayCommands(!settings::poleDisplayShowTotal.is("0"), line);
     return price.isOpen() && price.write(commands) == commands.size() && price.waitForBytesWritten(kWriteWaitMs);
 }
 
@@ -269,7 +270,7 @@ bool TwinClick::tax(const TwinTaxRule &rule)
     db::BufferedView *h = header();
     const int ad = m_host.amountDecimals();
     const Decimal shown = decimalOf(m_host.boxText(QStringLiteral("getkey7")));
-    const bool overLines = !rule.taxableSetting.isEmpty() && settingIs(rule.taxableSetting, "1");
+    const bool overLines = rule.taxableSetting && rule.taxableSetting->is("1");
     Decimal base = m_amount, zero;
     if (overLines) {
         // The tax marks of the order's goods, a few statements for the whole order; a line whose

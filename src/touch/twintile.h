@@ -66,7 +66,7 @@ Decimal twinPrice(const QString &rule, int dealerLevel, const QVariantMap &goods
 // How a twin taxes the order (step 11).
 struct TwinTaxRule
 {
-    QString taxableSetting;     // the setting whose "1" sums the taxable base over the lines; empty: never
+    const settings::Switch *taxableSetting = nullptr;   // the switch whose "1" sums the taxable base over the lines; none: never
     bool headerRate = true;     // the header's taxrate (percent); false: a fixed 5 %
     bool englishKind = true;    // the tax kind is "Plus_tax" under english_ui (else "三聯" only)
 };
