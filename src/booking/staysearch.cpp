@@ -267,6 +267,7 @@ void CustomerStays::buildControls()
     row->addWidget(close);
     lay->addLayout(row);
     connect(close, &QAbstractButton::clicked, this, [this] { release(); });
+    setCloseStep(close);
 }
 
 void CustomerStays::onInit(const QVariantList &args)

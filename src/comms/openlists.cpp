@@ -471,6 +471,7 @@ void roweditor::buildControls()
     cancelBtn->setObjectName(QStringLiteral("abortbtn"));
     LeaveGuard::setFreeTarget(cancelBtn);
     connect(cancelBtn, &QPushButton::clicked, this, [this] { cancel(); });
+    setCloseStep(cancelBtn);
     buttons->addWidget(saveBtn);
     buttons->addWidget(cancelBtn);
     lay->addLayout(buttons);

@@ -134,6 +134,7 @@ void getaddr::buildControls()
     bottom->addWidget(cancel);
     m_buttons << ok << cancel;
     outer->addLayout(bottom);
+    setCloseStep(cancel);
 }
 
 void getaddr::onInit(const QVariantList &args)

@@ -228,6 +228,7 @@ void BookingPayments::buildControls()
     row->addWidget(close);
     lay->addLayout(row);
     connect(close, &QAbstractButton::clicked, this, [this] { release(); });
+    setCloseStep(close);
 }
 
 void BookingPayments::onInit(const QVariantList &args)

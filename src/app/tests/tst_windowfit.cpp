@@ -140,12 +140,7 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
 
 // Windows still to be mended, each named with what it still does wrong; a mended one must leave
 // its list (an unexpected pass fails the test).
-const QStringList kCloseBoxDoesNothing{
-    QStringLiteral("autondx"),  QStringLiteral("counter"),   QStringLiteral("ctmstay"),
-    QStringLiteral("getcardno"), QStringLiteral("getcheckno"), QStringLiteral("getdisrem"), QStringLiteral("getothrem"),
-    QStringLiteral("getpass"),  QStringLiteral("getprice"),  QStringLiteral("getsrem"),   QStringLiteral("gettranrem"),
-    QStringLiteral("getttrem"), QStringLiteral("newsvevent"), QStringLiteral("newwkmsg"), QStringLiteral("orcashinb"),
-    QStringLiteral("orcashrem"), QStringLiteral("vmtool")};
+const QStringList kCloseBoxDoesNothing{QStringLiteral("getpass")};
 const QStringList kLayoutFaults{QStringLiteral("funor"),   QStringLiteral("orsalc"),    QStringLiteral("registry"),
                                 QStringLiteral("ctmstay"), QStringLiteral("orcashinb"), QStringLiteral("getaddr")};
 
