@@ -8,6 +8,7 @@
 #include "framework/formdecl.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
+#include "framework/gridfit.h"
 #include "framework/leaveguard.h"
 #include "framework/shapes.h"
 #include "framework/textget.h"
@@ -140,6 +141,7 @@ void openlist::buildControls()
             closeRow(row);
     });
     lay->addWidget(m_list, 1);
+    keepColumnsFitted(m_list);
     resize(1000, 560);
 }
 
