@@ -199,6 +199,7 @@ void detailwindow::pickDate(db::BufferedView *view, const QString &field)
     const QDate d = masterform::calendarPicker()(this, view->value(field).toDate());
     if (d.isValid())
         view->setValue(field, d);
+    masterform::focusAfterPick(input(field));
 }
 
 void registerShape(const DetailDecl &decl)
