@@ -365,6 +365,7 @@ void CounterForm::buildControls()
     connect(button(1), &QPushButton::clicked, this, [this] { moveMonth(1); });
     connect(button(3), &QPushButton::clicked, this, [this] { refresh(); });
     connect(button(4), &QPushButton::clicked, this, [this] { release(); });
+    setCloseStep(button(4));
     connect(button(7), &QPushButton::clicked, this, [this] { shortcut(L("orsalc"), 2, 4, true); });
     connect(button(9), &QPushButton::clicked, this, [this] { shortcut(L("todayin"), 2, 6, false); });
     connect(button(5), &QPushButton::clicked, this, [this] { shortcut(L("todayavai"), 2, 7, false); });

@@ -114,6 +114,7 @@ void PriceChooser::buildControls()
     connect(m_tryButton, &QToolButton::clicked, this, [this] { trial(); });
     connect(m_okButton, &QToolButton::clicked, this, [this] { ok(); });
     connect(m_cancelButton, &QToolButton::clicked, this, [this] { cancel(); });
+    setCloseStep(m_cancelButton);
 }
 
 void PriceChooser::onInit(const QVariantList &args)

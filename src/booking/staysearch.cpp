@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
+#include "framework/gridfit.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 #include "platform/db/bufferedview.h"
@@ -270,6 +271,7 @@ void CustomerStays::buildControls()
     row->addWidget(close);
     lay->addLayout(row);
     connect(close, &QAbstractButton::clicked, this, [this] { release(); });
+    setCloseStep(close);
 }
 
 void CustomerStays::onInit(const QVariantList &args)
@@ -317,6 +319,7 @@ void CustomerStays::onInit(const QVariantList &args)
         cols << c;
     }
     m_grid->setModel(new SeekColumnModel(v, cols, this));
+    keepColumnsFitted(m_grid);
     if (m_grid->model()->rowCount() > 0)
         m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
 }

@@ -9,6 +9,7 @@
 #include "framework/formdecl.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
+#include "framework/gridfit.h"
 #include "framework/leaveguard.h"
 #include "framework/shapes.h"
 #include "framework/textget.h"
@@ -141,6 +142,7 @@ void openlist::buildControls()
             closeRow(row);
     });
     lay->addWidget(m_list, 1);
+    keepColumnsFitted(m_list);
     resize(1000, 560);
 }
 
@@ -472,6 +474,7 @@ void roweditor::buildControls()
     cancelBtn->setObjectName(QStringLiteral("abortbtn"));
     LeaveGuard::setFreeTarget(cancelBtn);
     connect(cancelBtn, &QPushButton::clicked, this, [this] { cancel(); });
+    setCloseStep(cancelBtn);
     buttons->addWidget(saveBtn);
     buttons->addWidget(cancelBtn);
     lay->addLayout(buttons);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -34,9 +35,10 @@ QSqlDatabase storeConnection()
     return s ? s->connection() : QSqlDatabase();
 }
 
-QPushButton *findButton(const QList<QPushButton *> &buttons, const QString &name)
+template<typename Button>
+Button *findButton(const QList<Button *> &buttons, const QString &name)
 {
-    for (QPushButton *b : buttons)
+    for (Button *b : buttons)
         if (b->objectName() == name)
             return b;
     return nullptr;
@@ -70,7 +72,7 @@ getaddr::getaddr(QWidget *parent) : stdforms(QStringLiteral("getaddr"), parent)
     dropCloseBox(this);
 }
 
-QPushButton *getaddr::button(const QString &name) const
+QAbstractButton *getaddr::button(const QString &name) const
 {
     return findButton(m_buttons, name);
 }
@@ -102,12 +104,15 @@ void getaddr::buildControls()
     auto *words = new QGridLayout;
     int i = 0;
     for (const char *w : kWords) {
-        auto *b = new QPushButton(L(w), this);
+        // Keys of one character each: tool buttons, which need no more width than their word.
+        auto *b = new QToolButton(this);
+        b->setText(L(w));
         b->setObjectName(QStringLiteral("word%1").arg(i + 1));
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedWidth(36);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         const QString word = L(w);
-        connect(b, &QPushButton::clicked, this, [this, word] {
+        connect(b, &QToolButton::clicked, this, [this, word] {
             m_text->setText(appendAddressWord(m_text->text(), word));
             backToText();
         });
@@ -134,6 +139,7 @@ void getaddr::buildControls()
     bottom->addWidget(cancel);
     m_buttons << ok << cancel;
     outer->addLayout(bottom);
+    setCloseStep(cancel);
 }
 
 void getaddr::onInit(const QVariantList &args)

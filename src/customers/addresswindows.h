@@ -38,7 +38,7 @@ public:
     bool isModalWindow() const override { return true; }
 
     QLineEdit *addressBox() const { return m_text; }
-    QPushButton *button(const QString &name) const;   // "city", "area", "road", "ok", "cancel", or a word
+    QAbstractButton *button(const QString &name) const;   // "city", "area", "road", "ok", "cancel", or a word
 
 protected:
     void buildControls() override;
@@ -50,7 +50,7 @@ private:
 
     QSqlDatabase m_db;
     QLineEdit *m_text = nullptr;
-    QList<QPushButton *> m_buttons;
+    QList<QAbstractButton *> m_buttons;
     QString m_city, m_area;      // the remembered serials
     QString m_roadCode;          // the postal code the last road pick put in front
 };

@@ -160,6 +160,8 @@ void CustomerImportWindow::buildControls()
     quit->setAccessibleName(QStringLiteral("離開"));
     connect(quit, &QToolButton::clicked, this, &stdforms::release);
     m_quit = quit;
+    // The window manager's close goes through the quit button, the window's one way out.
+    setCloseStep(quit);
     buttons->addWidget(quit);
     top->addLayout(buttons);
 }
@@ -170,13 +172,6 @@ void CustomerImportWindow::onInit(const QVariantList &)
     // The site's temporary folder stands where the old default named a fixed drive.
     if (m_file->text().isEmpty())
         m_file->setText(app().tempFolder());
-}
-
-void CustomerImportWindow::closeRequested()
-{
-    // The window manager's close goes through the quit button, the window's one way out.
-    if (m_quit && m_quit->isEnabled())
-        m_quit->click();
 }
 
 void CustomerImportWindow::showSlot(int slot, const QString &type, int width, int decimals)

@@ -44,7 +44,6 @@ public:
 protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
-    void closeRequested() override;
 
 private:
     void showSlot(int slot, const QString &type, int width, int decimals);

@@ -103,15 +103,10 @@ void detailwindow::buildControls()
         buttons->addWidget(m_close);
         connect(m_close, &QAbstractButton::clicked, this, [this] { release(); });
     }
+    setCloseStep(m_cancel ? m_cancel : m_close);
     lay->addLayout(buttons);
     if (m_decl.size.isValid())
         resize(m_decl.size);
-}
-
-void detailwindow::closeRequested()
-{
-    if (QAbstractButton *b = m_cancel ? m_cancel : m_close)
-        b->click();
 }
 
 // Combos whose items come from a code list: read when the window opens, a blank entry first.
@@ -208,6 +203,7 @@ void detailwindow::pickDate(db::BufferedView *view, const QString &field)
     const QDate d = masterform::calendarPicker()(this, view->value(field).toDate());
     if (d.isValid())
         view->setValue(field, d);
+    masterform::focusAfterPick(input(field));
 }
 
 void registerShape(const DetailDecl &decl)

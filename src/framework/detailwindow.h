@@ -84,7 +84,6 @@ protected:
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
     // The confirm button (windows declared with confirm and cancel); closes by default.
     virtual void confirmed() { release(); }
-    void closeRequested() override;
 
 private:
     QWidget *makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col, bool below);

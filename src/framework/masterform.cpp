@@ -726,6 +726,14 @@ void masterform::pickDate(const QString &field)
     const QDate d = calendarPicker()(this, m_master->value(field).toDate());
     if (d.isValid())
         m_master->setValue(field, d);
+    // The calendar button takes no focus: the clerk goes on from the date it belongs to.
+    focusAfterPick(input(field));
+}
+
+void masterform::focusAfterPick(QWidget *box)
+{
+    if (box && box->isEnabled() && box->isVisible() && (box->focusPolicy() & Qt::TabFocus))
+        box->setFocus(Qt::OtherFocusReason);
 }
 
 void masterform::goToKey(const QString &key)

@@ -123,8 +123,12 @@ public:
     // The calendar button of a date input: the date picked in the calendar window "萬年曆"
     // (invalid when closed without one). Tests replace it so that nothing blocks.
     static std::function<QDate(QWidget *parent, const QDate &shown)> &calendarPicker();
-    // The calendar button's step: in modes 1 and 3 the picked date goes into the field.
+    // The calendar button's step: in modes 1 and 3 the picked date goes into the field, and the
+    // focus into its input.
     void pickDate(const QString &field);
+    // After a pick window that a button without focus opened: the focus goes to the input the
+    // pick was for, when it takes the focus.
+    static void focusAfterPick(QWidget *box);
 
     // The first declared input that takes the focus while adding or editing (the key input when
     // it is open); the framework's choice otherwise.

@@ -506,8 +506,31 @@ void stdforms::closeEvent(QCloseEvent *event)
     }
 }
 
+void stdforms::setCloseStep(QAbstractButton *exitButton)
+{
+    m_hasCloseButton = exitButton != nullptr;
+    m_closeButton = exitButton;
+    m_closeStep = nullptr;
+}
+
+void stdforms::setCloseStep(std::function<void()> step)
+{
+    m_hasCloseButton = false;
+    m_closeButton = nullptr;
+    m_closeStep = std::move(step);
+}
+
 void stdforms::closeRequested()
 {
+    if (m_hasCloseButton) {
+        if (m_closeButton && m_closeButton->isEnabled() && !m_closeButton->isHidden())
+            m_closeButton->click();
+        return;
+    }
+    if (m_closeStep) {
+        m_closeStep();
+        return;
+    }
     // The command bar's close, a pick list's cancel, then the window's own exit button: the
     // report bar's, or the picture button of a settings, copy, about or input window.
     for (const QString &path : {pcmdmenu + QStringLiteral(".closebtn"), QStringLiteral("Command2"),

@@ -11,7 +11,8 @@
 //   4. activation                 on every activation the rights are applied to the buttons
 // A form adds its own steps in the hooks and cannot skip the framework's.
 //
-// The window has no close box: it closes only through release(), which its own buttons call.
+// The window has no close box: it closes only through release(), which its own buttons call. A
+// close that the window manager asks for anyway runs the window's exit step (setCloseStep).
 
 #include "framework/formmode.h"
 
@@ -20,6 +21,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QWidget>
+
+#include <functional>
 
 class QAbstractButton;
 class QMenu;
@@ -103,6 +106,12 @@ public:
     // Closes the window (its own buttons call this); the window is deleted afterwards.
     void release();
     bool isReleased() const { return m_released; }
+    // The window's own exit step, which a close asked for from outside (the window manager's close
+    // box, Alt+F4) runs: its exit button, clicked when it is shown and enabled (a disabled one
+    // keeps the window open), or a step of its own. Without one the close looks for the usual
+    // exit buttons by name (closeRequested()).
+    void setCloseStep(QAbstractButton *exitButton);
+    void setCloseStep(std::function<void()> step);
 
     // ---- names and rights ----
 
@@ -169,11 +178,11 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     // A close that the window manager asks for (its close box where it shows one anyway, Alt+F4)
-    // goes through the window's own close step: the command bar's close button when it is
-    // enabled, else the cancel button of a pick list, else the window's own exit button (the
-    // report bar's, a settings, copy, about or input window's quit or close). Nothing else
-    // closes the window.
-    virtual void closeRequested();
+    // goes through the window's own close step: the one set by setCloseStep(), else the command
+    // bar's close button when it is enabled, else the cancel button of a pick list, else the
+    // window's own exit button (the report bar's, a settings, copy, about or input window's quit
+    // or close). Nothing else closes the window.
+    void closeRequested();
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -194,6 +203,9 @@ private:
     bool m_released = false;
     bool m_plain = false;
     bool m_closeQueued = false;
+    bool m_hasCloseButton = false;
+    QPointer<QAbstractButton> m_closeButton;
+    std::function<void()> m_closeStep;
     bool m_keptInside = false;
     QSize m_designSize;
 };

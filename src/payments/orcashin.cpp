@@ -687,6 +687,7 @@ protected:
         buttons->addWidget(close);
         lay->addLayout(buttons);
         connect(close, &QPushButton::clicked, this, [this] { release(); });
+        setCloseStep(close);
     }
     // args: the opener's mode, its data session.
     void onInit(const QVariantList &args) override

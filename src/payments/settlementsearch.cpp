@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
+#include "framework/gridfit.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 #include "platform/db/bufferedview.h"
@@ -229,6 +230,7 @@ void BookingPayments::buildControls()
     row->addWidget(close);
     lay->addLayout(row);
     connect(close, &QAbstractButton::clicked, this, [this] { release(); });
+    setCloseStep(close);
 }
 
 void BookingPayments::onInit(const QVariantList &args)
@@ -275,6 +277,7 @@ void BookingPayments::onInit(const QVariantList &args)
                        }};
     cols << amount("tdis", "本次折讓") << amount("tpay", "本次沖帳(含折讓)");
     m_grid->setModel(new SeekColumnModel(v, cols, this));
+    keepColumnsFitted(m_grid);
 }
 
 // ---- registration ---------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "shell/menuitems.h"
 
+#include "framework/controls.h"
 #include "framework/formfactory.h"
 #include "framework/gendbc.h"
 #include "schema/maintenancelist.h"
@@ -36,6 +37,7 @@ void autondx::buildControls()
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
+    setCloseStep(m_panel->Scmdbtn4());
 }
 
 void autondx::onInit(const QVariantList &args)

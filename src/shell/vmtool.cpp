@@ -97,6 +97,8 @@ void vmtool::buildControls()
     box->addWidget(m_prompt);
     box->addWidget(m_input);
     showStep(Step::Choice);
+    // The window manager's close ends the console, as the menu's 0 does, whatever it was asking.
+    setCloseStep([this] { release(); });
     // A text screen of 20 rows by 70 columns.
     const QFontMetrics fm(mono);
     resize(QSize(fm.horizontalAdvance(QLatin1Char('M')) * 70 + 24, fm.lineSpacing() * 20 + 24));

@@ -140,14 +140,8 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
 
 // Windows still to be mended, each named with what it still does wrong; a mended one must leave
 // its list (an unexpected pass fails the test).
-const QStringList kCloseBoxDoesNothing{
-    QStringLiteral("autondx"),  QStringLiteral("counter"),   QStringLiteral("ctmstay"),
-    QStringLiteral("getcardno"), QStringLiteral("getcheckno"), QStringLiteral("getdisrem"), QStringLiteral("getothrem"),
-    QStringLiteral("getpass"),  QStringLiteral("getprice"),  QStringLiteral("getsrem"),   QStringLiteral("gettranrem"),
-    QStringLiteral("getttrem"), QStringLiteral("newsvevent"), QStringLiteral("newwkmsg"), QStringLiteral("orcashinb"),
-    QStringLiteral("orcashrem"), QStringLiteral("vmtool")};
-const QStringList kLayoutFaults{QStringLiteral("funor"),   QStringLiteral("orsalc"),    QStringLiteral("registry"),
-                                QStringLiteral("ctmstay"), QStringLiteral("orcashinb"), QStringLiteral("getaddr")};
+const QStringList kCloseBoxDoesNothing{QStringLiteral("getpass")};
+const QStringList kLayoutFaults{QStringLiteral("orsalc")};
 
 } // namespace
 
@@ -193,6 +187,8 @@ private Q_SLOTS:
         if (modal) {
             form->setParent(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
             form->move(screen.width() - 100, 40);   // where a window manager might put it
+        } else if (!form->inSubWindow()) {
+            form->setParent(area->viewport(), Qt::Widget);   // the main form lies in the area itself
         } else {
             QMdiSubWindow *sub = area->addSubWindow(
                 form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -1,8 +1,9 @@
 // The open message and to-do lists and their row editors through their widgets: the filters
 // (exact day counts, contains, staff), the urgency colours, an editor opened from the 結案 box
 // writing only the fields edited there (another station's change to another field survives),
-// closing removes the row at the next query, cancel writes nothing, the adjust button under
-// hide_adjust_buttons, and the hot spots that open the lists.
+// closing removes the row at the next query, cancel (and the window manager's close, which is
+// the cancel) writes nothing, the adjust button under hide_adjust_buttons, and the hot spots
+// that open the lists.
 
 #include "comms/comms.h"
 #include "comms/openlists.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QtTest>
@@ -148,6 +150,22 @@ private slots:
             e->cancel();
         });
         w->closeRow(0);
+        QCOMPARE(s.site.column(QStringLiteral("SELECT ctmname FROM svevent WHERE tradeno = 'S2'")), QStringList{"Abc"});
+        // The window manager's close after an edit is the cancel: the editor closes, nothing written.
+        auto forced = std::make_shared<bool>(false);
+        test::onNextModal<roweditor>([forced](roweditor *e) {
+            auto *name = qobject_cast<QLineEdit *>(e->box(QStringLiteral("ctmname")));
+            name->setText(QStringLiteral("changed"));
+            Q_EMIT name->textEdited(name->text());
+            QCloseEvent close;
+            QCoreApplication::sendEvent(e, &close);
+            QTimer::singleShot(1000, e, [e, forced] {
+                *forced = true;
+                e->cancel();
+            });
+        });
+        w->closeRow(0);
+        QVERIFY2(!*forced, "the close box left the editor open");
         QCOMPARE(s.site.column(QStringLiteral("SELECT ctmname FROM svevent WHERE tradeno = 'S2'")), QStringList{"Abc"});
         // A row deleted meanwhile: the editor says so and writes nothing.
         QVERIFY(s.site.exec(QStringLiteral("DELETE FROM svevent WHERE tradeno = 'S2'")));

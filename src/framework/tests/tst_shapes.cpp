@@ -10,6 +10,8 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void unknownFieldIsRefused();
     void masterFormBindsEveryKind();
     void masterFormRefusesCodeAndKeepsInputOnConflict();
+    void calendarButtonLeavesFocusOnItsDate_data();
+    void calendarButtonLeavesFocusOnItsDate();
     void listForm();
     void documentFormLinksItsLines();
     void browseSortsAndFinds();
@@ -217,6 +221,41 @@ void TstShapes::masterFormRefusesCodeAndKeepsInputOnConflict()
     QCOMPARE(name->text(), QStringLiteral("雙人房"));
     QCOMPARE(type->Text1()->text(), QStringLiteral("T1"));
     QCOMPARE(fx.column(QStringLiteral("SELECT hsname FROM house")), QStringList{QStringLiteral("家庭房")});
+    f->release();
+}
+
+void TstShapes::calendarButtonLeavesFocusOnItsDate_data()
+{
+    QTest::addColumn<QDate>("picked");
+    QTest::newRow("a date picked") << QDate(2024, 1, 2);
+    QTest::newRow("closed without one") << QDate();
+}
+
+// The calendar button takes no focus; after its window the clerk types on from the date box,
+// not from the input that had the focus before the click.
+void TstShapes::calendarButtonLeavesFocusOnItsDate()
+{
+    QFETCH(QDate, picked);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    FormDecl d = roomDecl();
+    for (FieldDecl &f : d.fields)
+        if (f.field == QLatin1String("datadate"))
+            f.calendarButton = true;
+    auto *f = openShown(new masterform(d));
+    test::click(f->bar()->button(CmdButtons::newbtn));
+    QCOMPARE(f->pcondflag(), 1);
+    auto *name = f->input<QLineEdit>(QStringLiteral("hsname"));
+    name->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    const QDate before = f->master()->value(QStringLiteral("datadate")).toDate();
+    const auto standard = masterform::calendarPicker();
+    masterform::calendarPicker() = [picked](QWidget *, const QDate &) { return picked; };
+    test::click(f->findChild<QAbstractButton *>(QStringLiteral("datadate_calendar")));
+    masterform::calendarPicker() = standard;
+    QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), picked.isValid() ? picked : before);
+    QTRY_COMPARE(QApplication::focusWidget(), f->input(QStringLiteral("datadate")));
+    test::click(f->bar()->button(CmdButtons::abortbtn));
     f->release();
 }
 
