@@ -146,7 +146,7 @@ const QStringList kCloseBoxDoesNothing{
     QStringLiteral("getpass"),  QStringLiteral("getprice"),  QStringLiteral("getsrem"),   QStringLiteral("gettranrem"),
     QStringLiteral("getttrem"), QStringLiteral("newsvevent"), QStringLiteral("newwkmsg"), QStringLiteral("orcashinb"),
     QStringLiteral("orcashrem"), QStringLiteral("vmtool")};
-const QStringList kLayoutFaults{QStringLiteral("funor"),   QStringLiteral("orsalc"),    QStringLiteral("registry"),
+const QStringList kLayoutFaults{QStringLiteral("funor"),       QStringLiteral("registry"),
                                 QStringLiteral("ctmstay"), QStringLiteral("orcashinb"), QStringLiteral("getaddr")};
 
 } // namespace
