@@ -266,7 +266,7 @@ FormDecl bookingDecl(BookingForm *form)
     d.queryWindow = L("orsalcsfmt");
     d.browseWindow = L("lookorsalcbrs");
     d.resultBlanks = 15;
-    d.size = {900, 640};
+    d.size = {900, 720};
     return d;
 }
 
