@@ -99,9 +99,10 @@ struct FieldDecl {
     QString source = {};
     // A read-only box that the window fills itself (a name from the settings): bound to nothing.
     bool unbound = false;
-    // A read-only box worked out from the master's current row (a sum of its fields), bound to
-    // nothing and shown again whenever the row or its values change (refreshLookups); blank when
-    // no row is current. A Decimal shows with `decimals` places.
+    // Master forms: a read-only box worked out from the master's current row (a sum of its
+    // fields), bound to nothing and shown again whenever the row or its values change
+    // (masterform::refreshLookups); blank when no row is current. A Decimal shows with
+    // `decimals` places.
     std::function<QVariant(const db::BufferedView &master)> value = {};
     // Words standing right of the box, before the next field (a unit: "天，"); a label named
     // after the field with "_after".
