@@ -460,3 +460,58 @@ QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *heade
 }
 
 } // namespace vm::booking
+
+namespace vm::booking {
+
+void applyNights(db::BufferedView *rooms, int row)
+{
+    const QDate start = rooms->value(row, F("stdate")).toDate();
+    if (start.isValid())
+        rooms->setValue(row, F("enddate"), start.addDays(money(rooms, row, "tradeqty").integerPart() - 1));
+}
+
+bool nightsPastCalendar(const QDate &start, const QString &nights)
+{
+    const std::optional<Decimal> n = Decimal::parse(nights.trimmed());
+    return start.isValid() && n && start.addDays(n->integerPart() - 1) > QDate(9999, 12, 31);
+}
+
+void applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row)
+{
+    const QString code = goods->value(row, F("goodno")).toString();
+    if (code.trimmed().isEmpty() || !money(goods, row, "saleprice").isZero())
+        return;
+    const QString listprice = lookupText(db, F("goods"), F("goodno"), code, F("listprice"));
+    goods->setValue(row, F("saleprice"), QVariant::fromValue(Decimal::fromScaled(listprice.toLongLong(), 4)));
+}
+
+std::optional<QString> stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno)
+{
+    QSqlQuery q(db);
+    q.prepare(F("SELECT stayno FROM stay WHERE salcno = ? AND spkno = ? ORDER BY \"_id\" LIMIT 1"));
+    q.addBindValue(salcno.trimmed());
+    q.addBindValue(pkno);
+    if (q.exec() && q.next())
+        return q.value(0).toString().trimmed();
+    return std::nullopt;
+}
+
+bool customerOnFile(const QSqlDatabase &db, const QString &ctmno)
+{
+    QSqlQuery q(db);
+    q.prepare(F("SELECT 1 FROM ctm WHERE ctmno = ? LIMIT 1"));
+    q.addBindValue(ctmno.trimmed());
+    return q.exec() && q.next();
+}
+
+PaidSums paidSums(const db::BufferedView &header)
+{
+    const auto d = [&header](const char *f) { return header.value(F(f)).value<Decimal>(); };
+    PaidSums s;
+    s.settled = d("moneypay") + d("discount");
+    s.paid = d("orpay") + s.settled;
+    s.open = d("tamount") - s.paid;
+    return s;
+}
+
+} // namespace vm::booking

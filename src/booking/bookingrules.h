@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantHash>
 
+#include <optional>
+
 class QSqlDatabase;
 
 namespace vm::db {
@@ -135,5 +137,31 @@ struct DocumentsNaming {
     QString failure;
 };
 DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno);
+
+} // namespace vm::booking
+
+namespace vm::booking {
+
+// ---- the steps of a booking's lines and header ----
+
+// The nights rule of a room line: enddate = stdate + tradeqty - 1 (nothing without a first night).
+void applyNights(db::BufferedView *rooms, int row);
+// Whether `nights` typed on a room line with first night `start` would end past 31 December 9999.
+bool nightsPastCalendar(const QDate &start, const QString &nights);
+// The goods default of a goods line whose code was entered: the goods' list price when the line's
+// price is 0.
+void applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row);
+// The number of the first stay made from room line `pkno` of booking `salcno`; none when no stay
+// was made from it.
+std::optional<QString> stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno);
+// Whether a customer of that number (trimmed) is on file.
+bool customerOnFile(const QSqlDatabase &db, const QString &ctmno);
+
+// What a booking header shows as paid: settled (moneypay + discount), all paid (orpay and the
+// settled) and still open (tamount less all paid).
+struct PaidSums {
+    Decimal settled, paid, open;
+};
+PaidSums paidSums(const db::BufferedView &header);
 
 } // namespace vm::booking

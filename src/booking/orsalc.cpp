@@ -8,8 +8,10 @@
 #include "common/msgbox.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
+#include "common/shorthand.h"
 #include "framework/docsave.h"
 #include "framework/formfactory.h"
+#include "framework/formmode.h"
 #include "framework/stextbox.h"
 #include "framework/controls.h"
 #include "framework/xbrowse.h"
@@ -17,28 +19,17 @@
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 
+#include <QAbstractButton>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSqlQuery>
-#include <QTableView>
 #include <QTableView>
 #include <QTime>
 #include <QTimer>
-#include <QToolButton>
 
 namespace vm::booking {
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 FieldDecl options(const char *field, const Caption &caption, const QStringList &items)
 {
@@ -58,13 +49,12 @@ FieldDecl shownAmount(const char *field, const Caption &caption)
     return f;
 }
 
-// The grid layout of the form that holds w (the layouts nest inside the form's own).
-QGridLayout *gridOf(QWidget *w)
+// A shown-only amount of what the booking has had paid.
+FieldDecl paidAmount(const char *field, const Caption &caption, Decimal PaidSums::*sum)
 {
-    for (QGridLayout *g : w->parentWidget()->findChildren<QGridLayout *>())
-        if (g->indexOf(w) >= 0)
-            return g;
-    return nullptr;
+    FieldDecl f = shownAmount(field, caption);
+    f.value = [sum](const db::BufferedView &header) { return QVariant::fromValue(paidSums(header).*sum); };
+    return f;
 }
 
 QString emptyDateText()
@@ -74,7 +64,7 @@ QString emptyDateText()
 
 } // namespace
 
-FormDecl bookingDecl()
+FormDecl bookingDecl(BookingForm *form)
 {
     FormDecl d;
     d.name = L("orsalc");
@@ -122,6 +112,9 @@ FormDecl bookingDecl()
         shownAmount("backpay", "已退金額"),
         shownAmount("tax", "外加稅金"),
         shownAmount("tamount", "應收總計"),
+        paidAmount("paidrest", "已付尾款", &PaidSums::settled),
+        paidAmount("paidall", "已沖合計", &PaidSums::paid),
+        paidAmount("unpaid", "目前未付", &PaidSums::open),
         fields::choice(L("tkindno"), "價格類別", FieldKind::Combo, priceKinds(), {}, 1),
         mdis,
         fields::of(L("snote"), "註記事項", FieldKind::Memo, 3),
@@ -166,40 +159,65 @@ FormDecl bookingDecl()
         c.value = std::move(value);
         return c;
     };
+    const auto leaving = [](XColumn c, std::function<void(int row)> step) {
+        c.onLeave = std::move(step);
+        return c;
+    };
     const auto lineTotal = [](const db::BufferedView &v, int r) {
         return QVariant::fromValue(v.value(r, L("saleprice")).value<Decimal>() * v.value(r, L("tradeqty")).value<Decimal>());
     };
-    XColumn tradeqty = whole("tradeqty", "天數");
-    XColumn goodsQty = number("tradeqty", "數量", qtyPlaces, qtyPlaces ? 12 - qtyPlaces : 13);
+    // Leaving a price cell applies the price-cell rule; so does coming back from the chooser that
+    // a double click on 房價 opens.
+    const auto priceLeft = [form](int row) { form->priceLeft(row); };
+    XColumn hprice = leaving(price("hprice", "房價"), priceLeft);
+    hprice.onDoubleClick = [form](int row) { form->choosePrice(row); };
+    XColumn nights = leaving(whole("tradeqty", "天數"), [form](int row) { form->nightsLeft(row); });
+    nights.check = [form](const QString &text, int row) {
+        if (nightsPastCalendar(form->rooms()->value(row, L("stdate")).toDate(), text))
+            return tr2("S 天數過大,終止日期超出範圍", "S 天數 is too large: the end date is out of range");
+        return QString();
+    };
+    XColumn inmark = tick("inmark", "入住");
+    inmark.check = [form](const QString &text, int row) { return form->refuseUnmark(text, row); };
+    const auto goodsTotals = [form](int row) {
+        if (form->lineOpen(form->goods(), row))
+            form->totals(2);
+    };
+    XColumn goodsQty = leaving(number("tradeqty", "數量", qtyPlaces, qtyPlaces ? 12 - qtyPlaces : 13), goodsTotals);
     d.lines = {
         LineGridDecl{L("orsitem_v"),
                      {{L("line_no"), QStringLiteral("項次")},
-                      {L("hsno"), QStringLiteral("客房編號"), true, room},
+                      leaving({L("hsno"), QStringLiteral("客房編號"), true, room}, [form](int row) { form->roomLeft(row); }),
                       computed("房型名稱", -1, [](const db::BufferedView &v, int r) {
                           return QVariant(roomTypeName(v.database(), v.value(r, L("hsno")).toString()));
                       }),
                       computed("客房名稱", -1, [](const db::BufferedView &v, int r) {
                           return QVariant(lookupText(v.database(), L("house"), L("hsno"), v.value(r, L("hsno")).toString(), L("hsname")));
                       }),
-                      price("hprice", "房價"),
-                      whole("addqty", "加床數"),
-                      price("addprice", "加床單價"),
+                      hprice,
+                      leaving(whole("addqty", "加床數"), priceLeft),
+                      leaving(price("addprice", "加床單價"), priceLeft),
                       shown(amount("saleprice", "房價小計")),
                       {L("stdate"), QStringLiteral("起始日期")},
-                      tradeqty,
+                      nights,
                       {L("enddate"), QStringLiteral("終止日期")},
                       computed("總額", amountPlaces, lineTotal),
                       tick("eatmark1", "早餐"),
                       tick("eatmark2", "午餐"),
                       tick("eatmark3", "晚餐"),
-                      tick("inmark", "入住"),
+                      inmark,
                       {L("rem"), QStringLiteral("說明")},
                       amount("eorpay", "訂金"),
                       shown({L("pkno"), QStringLiteral("序")})},
                      1},
         LineGridDecl{L("orsitemg_v"),
                      {{L("line_no"), QStringLiteral("項次")},
-                      {L("goodno"), QStringLiteral("品項編號"), true, good},
+                      // A goods code on a line without a price: the goods' list price; no totals yet.
+                      leaving({L("goodno"), QStringLiteral("品項編號"), true, good},
+                              [form](int row) {
+                                  if (form->lineOpen(form->goods(), row))
+                                      applyGoodsDefaults(form->master()->database(), form->goods(), row);
+                              }),
                       computed("品項名稱", -1, [](const db::BufferedView &v, int r) {
                           return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), L("goodname")));
                       }),
@@ -207,7 +225,7 @@ FormDecl bookingDecl()
                       computed("單位", -1, [](const db::BufferedView &v, int r) {
                           return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), L("unit")));
                       }),
-                      price("saleprice", "單價"),
+                      leaving(price("saleprice", "單價"), goodsTotals),
                       computed("總計", amountPlaces, lineTotal),
                       {L("hsno"), QStringLiteral("客房編號"), true, room},
                       {L("rdate"), QStringLiteral("實現日期")},
@@ -215,7 +233,26 @@ FormDecl bookingDecl()
                       shown({L("pkno"), QStringLiteral("序")})},
                      2},
     };
+    // Moving onto a line: its line number, key number and (rooms) first night. A copy takes a
+    // key number of its own; the copied line stays current. A delete sums the side again.
+    for (int n : {1, 2}) {
+        LineGridDecl &l = d.lines[n - 1];
+        l.onRowEntered = [form, n](int row) { form->enterLine(n, row); };
+        l.onCopied = [form, n](int row) { form->lineCopied(n, row); };
+        l.copyKeepsCurrent = true;
+        l.onDeleted = [form, n] { form->totals(n); };
+    }
+    ButtonDecl search{L("ctmsearch"), QStringLiteral("...")};
+    search.tip = Caption{QStringLiteral("按此鈕可進行客戶查詢"), QStringLiteral("Search for a customer")};
+    search.besideField = L("ctmno");
+    search.toolButton = true;
+    ButtonDecl address{L("addrbtn"), QStringLiteral("...")};
+    address.tip = Caption{QStringLiteral("按此鈕將出現地址輸入法"), QStringLiteral("Enter the address")};
+    address.besideField = L("addressc");
+    address.toolButton = true;
     d.buttons = {
+        search,
+        address,
         ButtonDecl{L("tocustomer"), "轉客戶檔"},
         ButtonDecl{L("revokebtn"), "取消退款", L("revoke")},
         ButtonDecl{L("orcashinbtn"), "付住宿款", L("orcashin")},
@@ -230,11 +267,22 @@ FormDecl bookingDecl()
     d.queryWindow = L("orsalcsfmt");
     d.browseWindow = L("lookorsalcbrs");
     d.resultBlanks = 15;
-    d.size = {900, 640};
+    d.size = {900, 720};
     return d;
 }
 
-BookingForm::BookingForm() : docform(bookingDecl()) {}
+BookingForm::BookingForm() : docform(bookingDecl(this)) {}
+
+QLineEdit *BookingForm::sumBox(int n) const
+{
+    static const char *const names[] = {"paidrest", "paidall", "unpaid"};
+    return n >= 0 && n < 3 ? input<QLineEdit>(L(names[n])) : nullptr;
+}
+
+bool BookingForm::lineOpen(const db::BufferedView *lines, int row) const
+{
+    return modeTakesInput(mode()) && lines && row >= 0 && row < lines->rowCount();
+}
 
 void BookingForm::onOpened(const QVariantList &args)
 {
@@ -242,70 +290,19 @@ void BookingForm::onOpened(const QVariantList &args)
     b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();
 
-    // The customer search beside the customer number, the address input beside the address.
     if (auto *ctm = input<fgetkey>(L("ctmno"))) {
-        m_ctmSearch = new QToolButton(ctm);
-        m_ctmSearch->setObjectName(L("ctmsearch"));
-        m_ctmSearch->setText(L("..."));
-        m_ctmSearch->setToolTip(tr2("按此鈕可進行客戶查詢", "Search for a customer"));
-        if (auto *h = qobject_cast<QBoxLayout *>(ctm->layout()))
-            h->addWidget(m_ctmSearch);
-        connect(m_ctmSearch, &QToolButton::clicked, this, [this] { searchCustomer(); });
         ctm->pafterlookup = [this] { copyCustomer(); };
         ctm->Text1()->installEventFilter(this);
     }
-    if (QWidget *addr = input(L("addressc"))) {
-        m_address = new QToolButton(addr->parentWidget());
-        m_address->setObjectName(L("addrbtn"));
-        m_address->setText(L("..."));
-        m_address->setToolTip(tr2("按此鈕將出現地址輸入法", "Enter the address"));
-        m_address->setEnabled(false);
-        if (QGridLayout *g = gridOf(addr)) {
-            // The box and its button share the box's cell.
-            int row = 0, col = 0, rs = 0, cs = 0;
-            g->getItemPosition(g->indexOf(addr), &row, &col, &rs, &cs);
-            g->removeWidget(addr);
-            auto *cell = new QWidget(addr->parentWidget());
-            auto *h = new QHBoxLayout(cell);
-            h->setContentsMargins(0, 0, 0, 0);
-            addr->setParent(cell);
-            m_address->setParent(cell);
-            h->addWidget(addr, 1);
-            h->addWidget(m_address);
-            g->addWidget(cell, row, col, rs, cs);
-        }
-        connect(m_address, &QToolButton::clicked, this, [this] { enterAddress(); });
-    }
+    enableAddress(false);
     if (auto *date = input<stextbox>(L("datadate"))) {
         date->input()->pvalid = [this] { return validateDate(); };
         date->installEventFilter(this);
     }
-    // The sums shown beside the totals.
-    if (QWidget *t = input(L("tamount"))) {
-        if (QGridLayout *g = gridOf(t)) {
-            const int row = g->rowCount();
-            const QStringList captions{QStringLiteral("已付尾款"), QStringLiteral("已沖合計"),
-                                       QStringLiteral("目前未付")};
-            const QStringList names{L("paidrest"), L("paidall"), L("unpaid")};
-            for (int i = 0; i < 3; ++i) {
-                auto *box = new QLineEdit(t->parentWidget());
-                box->setObjectName(names.at(i));
-                box->setReadOnly(true);
-                g->addWidget(new QLabel(captions.at(i), t->parentWidget()), row, i * 2);
-                g->addWidget(box, row, i * 2 + 1);
-                m_sums << box;
-            }
-        }
-        connect(master(), &db::BufferedView::currentRowChanged, this, [this] { refreshSums(); });
-        connect(master(), &QAbstractItemModel::dataChanged, this, [this] { refreshSums(); });
-        connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshSums(); });
-        refreshSums();
-    }
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
     b->steps(CommandBar::Edit).after = [this] {
-        if (m_address)
-            m_address->setEnabled(true);
+        enableAddress(true);
         keyInput()->setEnabled(false);
     };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
@@ -314,59 +311,18 @@ void BookingForm::onOpened(const QVariantList &args)
         for (db::BufferedView *v : {rooms(), goods()})
             if (v)
                 v->first();
-        if (!editing()) {
-            if (m_address)
-                m_address->setEnabled(false);
+        if (!modeTakesInput(mode())) {
+            enableAddress(false);
             keyInput()->setEnabled(true);
         }
     };
     b->steps(CommandBar::Undo).before = [this] {
-        if (m_address)
-            m_address->setEnabled(false);
+        enableAddress(false);
         keyInput()->setEnabled(true);
         return true;
     };
     b->steps(CommandBar::Delete).before = [this] { return checkDelete(); };
 
-    // Moving onto a line: its line number, key number and (rooms) first night.
-    for (int n : {1, 2})
-        if (xbrowse *g = lineGrid(n))
-            connect(g->Grid1()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                    [this, n](const QModelIndex &cur) { enterLine(n, cur); });
-
-    // The pricing triggers of the two grids.
-    if (xbrowse *g = lineGrid(1)) {
-        QList<XColumn> cols = g->columns();
-        for (XColumn &c : cols) {
-            if (c.field == QLatin1String("inmark"))
-                c.check = [this](const QString &text, int row) { return refuseUnmark(text, row); };
-            if (c.field == QLatin1String("tradeqty"))
-                c.check = [this](const QString &text, int row) {
-                    const QDate start = rooms()->value(row, L("stdate")).toDate();
-                    const std::optional<Decimal> n = Decimal::parse(text.trimmed());
-                    if (start.isValid() && n && start.addDays(n->integerPart() - 1) > QDate(9999, 12, 31))
-                        return tr2("S 天數過大,終止日期超出範圍", "S 天數 is too large: the end date is out of range");
-                    return QString();
-                };
-        }
-        g->setColumns(cols);
-        g->cellCommitted = [this](int row, const QString &field) { roomCellLeft(row, field); };
-        g->cellDoubleClicked = [this](int row, const QString &field) {
-            if (field != QLatin1String("hprice"))
-                return false;
-            choosePrice(row);
-            return true;
-        };
-        g->lineCopied = [this](int row) { lineCopied(1, row); };
-        g->copyKeepsCurrent = true;
-        g->lineDeleted = [this] { totals(1); };
-    }
-    if (xbrowse *g = lineGrid(2)) {
-        g->cellCommitted = [this](int row, const QString &field) { goodsCellLeft(row, field); };
-        g->lineCopied = [this](int row) { lineCopied(2, row); };
-        g->copyKeepsCurrent = true;
-        g->lineDeleted = [this] { totals(2); };
-    }
     // The clerk's choice of a tax kind (not the box following the row it shows).
     if (auto *tax = input<opkey>(L("taxmark")))
         for (int i = 1; i <= tax->buttonCount(); ++i)
@@ -387,11 +343,16 @@ void BookingForm::onOpened(const QVariantList &args)
     }
 }
 
+void BookingForm::enableAddress(bool on)
+{
+    if (QAbstractButton *a = addressButton())
+        a->setEnabled(on);
+}
+
 void BookingForm::afterNew()
 {
     master()->setValue(L("datadate"), app()._xtoday);
-    if (m_address)
-        m_address->setEnabled(FormFactory::instance().has(L("getaddr")));
+    enableAddress(FormFactory::instance().has(L("getaddr")));
     const NumberScheme s = numberScheme();
     if (s == NumberScheme::Typed) {
         keyInput()->setEnabled(true);
@@ -410,45 +371,24 @@ void BookingForm::afterNew()
 void BookingForm::startForRoom(const QString &room, const QDate &date)
 {
     commands()->add();
-    if (pcondflag() != 1)
+    if (mode() != FormMode::Adding)
         return;
-    QString type;
-    int eat[3] = {0, 0, 0};
-    Decimal listprice, addprice;
-    QSqlQuery q(master()->database());
-    q.prepare(
-        L("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(room.trimmed());
-    if (q.exec() && q.next()) {
-        type = q.value(0).toString();
-        for (int i = 0; i < 3; ++i)
-            eat[i] = q.value(i + 1).toInt();
-    }
-    if (!type.trimmed().isEmpty()) {
-        QSqlQuery t(master()->database());
-        t.prepare(L("SELECT listprice, addprice FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1"));
-        t.addBindValue(type.trimmed());
-        if (t.exec() && t.next()) {
-            // Prices are stored in units of 10^-4.
-            listprice = Decimal::fromScaled(t.value(0).toLongLong(), 4);
-            addprice = Decimal::fromScaled(t.value(1).toLongLong(), 4);
-        }
-    }
+    const RoomFacts facts = roomFacts(master()->database(), room);
     const Decimal zero;
     // The line gets its key number when the clerk moves onto it, not from this append.
     setProperty("appendingRoom", true);
     rooms()->appendValues({{L("line_no"), QVariant::fromValue(Decimal(1))},
                            {L("hsno"), room},
-                           {L("hprice"), QVariant::fromValue(listprice)},
+                           {L("hprice"), QVariant::fromValue(facts.listprice)},
                            {L("addqty"), QVariant::fromValue(zero)},
-                           {L("addprice"), QVariant::fromValue(addprice)},
-                           {L("saleprice"), QVariant::fromValue(pricePerNight(listprice, zero, addprice))},
+                           {L("addprice"), QVariant::fromValue(facts.addprice)},
+                           {L("saleprice"), QVariant::fromValue(pricePerNight(facts.listprice, zero, facts.addprice))},
                            {L("stdate"), date},
                            {L("enddate"), date},
                            {L("tradeqty"), QVariant::fromValue(Decimal(1))},
-                           {L("eatmark1"), eat[0]},
-                           {L("eatmark2"), eat[1]},
-                           {L("eatmark3"), eat[2]},
+                           {L("eatmark1"), facts.eat[0]},
+                           {L("eatmark2"), facts.eat[1]},
+                           {L("eatmark3"), facts.eat[2]},
                            {L("inmark"), 0}});
     setProperty("appendingRoom", false);
     applyTotals(master(),
@@ -458,7 +398,7 @@ void BookingForm::startForRoom(const QString &room, const QDate &date)
 
 void BookingForm::copyCustomer()
 {
-    if (!editing())
+    if (!modeTakesInput(mode()))
         return;
     auto *ctm = input<fgetkey>(L("ctmno"));
     const QString no = ctm ? ctm->value().trimmed() : QString();
@@ -471,7 +411,7 @@ void BookingForm::copyCustomer()
 
 bool BookingForm::validateDate()
 {
-    if (pcondflag() != 1 || !dateBased(numberScheme()))
+    if (mode() != FormMode::Adding || !dateBased(numberScheme()))
         return true;
     const QDate date = master()->value(L("datadate")).toDate();
     if (!date.isValid()) {
@@ -489,7 +429,7 @@ bool BookingForm::validateDate()
 bool BookingForm::prepareSave()
 {
     const NumberScheme s = numberScheme();
-    if (pcondflag() == 1 && dateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
+    if (mode() == FormMode::Adding && dateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
         msgbox(tr2("S 訂房日期尚未輸入,故不可存檔",
                    "S The booking date has not been entered; nothing is saved"));
         if (QWidget *w = input(L("datadate")))
@@ -503,8 +443,7 @@ bool BookingForm::prepareSave()
             keyInput()->Text1()->setFocus();
         return false;
     }
-    if (m_address)
-        m_address->setEnabled(false);
+    enableAddress(false);
     prepareLines(master(), rooms(), goods());
     const Totals t = bookingTotals(rooms(), goods(), master()->value(L("taxmark")).toInt(),
                                    settings::amountDecimals.value());
@@ -518,7 +457,7 @@ bool BookingForm::prepareSave()
 
 QString BookingForm::takeNumber()
 {
-    if (pcondflag() != 1)
+    if (mode() != FormMode::Adding)
         return QString();
     const NumberScheme s = numberScheme();
     if (s == NumberScheme::Typed)
@@ -557,7 +496,7 @@ bool BookingForm::checkDelete()
 
 void BookingForm::searchCustomer()
 {
-    if (!editing())
+    if (!modeTakesInput(mode()))
         return;
     const QString answer = showForm(L("ctmsfmt2"), {QString(), QVariant::fromValue<QObject *>(session())});
     if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
@@ -571,7 +510,7 @@ void BookingForm::searchCustomer()
 
 void BookingForm::enterAddress()
 {
-    if (!editing() || !FormFactory::instance().has(L("getaddr")))
+    if (!modeTakesInput(mode()) || !FormFactory::instance().has(L("getaddr")))
         return;
     const QString answer = showForm(L("getaddr"), {QVariant::fromValue<QObject *>(session())});
     if (answer == QLatin1String("NOSHOW"))
@@ -584,27 +523,11 @@ void BookingForm::enterAddress()
     }
 }
 
-void BookingForm::refreshSums()
-{
-    if (m_sums.size() < 3 || !master())
-        return;
-    const auto d = [this](const char *f) { return master()->value(L(f)).value<Decimal>(); };
-    const int places = settings::amountDecimals.value();
-    const Decimal rest = d("moneypay") + d("discount");
-    const Decimal all = d("orpay") + rest;
-    const Decimal open = d("tamount") - all;
-    const bool none = master()->eof();
-    m_sums.at(0)->setText(none ? QString() : rest.toString(places));
-    m_sums.at(1)->setText(none ? QString() : all.toString(places));
-    m_sums.at(2)->setText(none ? QString() : open.toString(places));
-}
-
-void BookingForm::enterLine(int grid, const QModelIndex &cur)
+void BookingForm::enterLine(int grid, int r)
 {
     db::BufferedView *lines = lineView(grid);
-    if (!editing() || !cur.isValid() || !lines || cur.row() >= lines->rowCount() || property("appendingRoom").toBool())
+    if (!lineOpen(lines, r) || property("appendingRoom").toBool())
         return;
-    const int r = cur.row();
     if (lines->value(r, L("line_no")).value<Decimal>().isZero())
         lines->setValue(r, L("line_no"), QVariant::fromValue(Decimal(r + 1)));
     giveKeyNumber(master(), lines, r, grid == 1 ? L("imaxno") : L("smaxno"));
@@ -640,15 +563,10 @@ bool BookingForm::eventFilter(QObject *watched, QEvent *event)
     if (ctm && watched == ctm->Text1() && event->type() == QEvent::FocusOut) {
         // Leaving the customer number with a code on file copies the customer.
         const QString no = ctm->value().trimmed();
-        if (editing() && !no.isEmpty()) {
-            QSqlQuery q(master()->database());
-            q.prepare(L("SELECT 1 FROM ctm WHERE ctmno = ? LIMIT 1"));
-            q.addBindValue(no);
-            if (q.exec() && q.next())
-                QTimer::singleShot(0, this, [this] { copyCustomer(); });
-        }
+        if (modeTakesInput(mode()) && !no.isEmpty() && customerOnFile(master()->database(), no))
+            QTimer::singleShot(0, this, [this] { copyCustomer(); });
     }
-    if (watched == input(L("datadate")) && event->type() == QEvent::FocusIn && editing()
+    if (watched == input(L("datadate")) && event->type() == QEvent::FocusIn && modeTakesInput(mode())
         && !master()->value(L("datadate")).toDate().isValid())
         master()->setValue(L("datadate"), app()._xtoday);
     return docform::eventFilter(watched, event);
@@ -659,7 +577,7 @@ bool BookingForm::eventFilter(QObject *watched, QEvent *event)
 
 void BookingForm::totals(int side)
 {
-    if (!editing())
+    if (!modeTakesInput(mode()))
         return;
     const int places = settings::amountDecimals.value();
     const Totals t = side == 1 ? roomSideTotals(master(), rooms(), places) : goodsSideTotals(master(), goods(), places);
@@ -670,48 +588,34 @@ void BookingForm::totals(int side)
     applyTotals(master(), t);
 }
 
-void BookingForm::roomCellLeft(int row, const QString &field)
+void BookingForm::priceLeft(int row)
 {
-    if (!editing() || row < 0 || row >= rooms()->rowCount())
+    if (!lineOpen(rooms(), row))
         return;
-    if (field == QLatin1String("hprice") || field == QLatin1String("addqty") || field == QLatin1String("addprice")) {
-        applyPriceCell(rooms(), row);
-    } else if (field == QLatin1String("tradeqty")) {
-        const QDate start = rooms()->value(row, L("stdate")).toDate();
-        if (start.isValid())
-            rooms()->setValue(row, L("enddate"),
-                              start.addDays(rooms()->value(row, L("tradeqty")).value<Decimal>().integerPart() - 1));
-    } else if (field == QLatin1String("hsno")) {
-        if (rooms()->value(row, L("hsno")).toString().trimmed().isEmpty())
-            return;
-        applyRoomDefaults(master()->database(), rooms(), row);
-    } else {
-        return;
-    }
+    applyPriceCell(rooms(), row);
     totals(1);
 }
 
-void BookingForm::goodsCellLeft(int row, const QString &field)
+void BookingForm::nightsLeft(int row)
 {
-    if (!editing() || row < 0 || row >= goods()->rowCount())
+    if (!lineOpen(rooms(), row))
         return;
-    if (field == QLatin1String("goodno")) {
-        // A goods code on a line without a price: the goods' list price; no totals yet.
-        const QString code = goods()->value(row, L("goodno")).toString();
-        if (!code.trimmed().isEmpty() && goods()->value(row, L("saleprice")).value<Decimal>().isZero()) {
-            const QString listprice = lookupText(master()->database(), L("goods"), L("goodno"), code, L("listprice"));
-            goods()->setValue(row, L("saleprice"), QVariant::fromValue(Decimal::fromScaled(listprice.toLongLong(), 4)));
-        }
+    applyNights(rooms(), row);
+    totals(1);
+}
+
+void BookingForm::roomLeft(int row)
+{
+    if (!lineOpen(rooms(), row) || rooms()->value(row, L("hsno")).toString().trimmed().isEmpty())
         return;
-    }
-    if (field == QLatin1String("tradeqty") || field == QLatin1String("saleprice"))
-        totals(2);
+    applyRoomDefaults(master()->database(), rooms(), row);
+    totals(1);
 }
 
 void BookingForm::lineCopied(int grid, int row)
 {
     db::BufferedView *lines = lineView(grid);
-    if (!editing() || !lines || row < 0 || row >= lines->rowCount())
+    if (!lineOpen(lines, row))
         return;
     // The copy takes every field of its line, 入住 and the deposit share too, and a key number of
     // its own: no stay links to it (a stay names its line by the key number), so its 入住 may be
@@ -723,7 +627,7 @@ void BookingForm::lineCopied(int grid, int row)
 
 void BookingForm::taxKindChosen(int taxmark)
 {
-    if (!editing())
+    if (!modeTakesInput(mode()))
         return;
     master()->setValue(L("taxmark"), taxmark);
     applyTotals(master(), taxOf(master(), taxmark, settings::amountDecimals.value()));
@@ -733,19 +637,16 @@ QString BookingForm::refuseUnmark(const QString &text, int row) const
 {
     if (text != QLatin1String("0") || rooms()->value(row, L("inmark")).toInt() != 1)
         return QString();
-    QSqlQuery q(master()->database());
-    q.prepare(L("SELECT stayno FROM stay WHERE salcno = ? AND spkno = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(master()->value(L("salcno")).toString().trimmed());
-    q.addBindValue(rooms()->value(row, L("pkno")).toInt());
-    if (q.exec() && q.next())
-        return tr2("S 此客房已轉住宿單(%1),不可取消入住", "S A stay (%1) was made from this line; it stays checked in")
-            .arg(q.value(0).toString().trimmed());
+    const std::optional<QString> stay =
+        stayOfLine(master()->database(), master()->value(L("salcno")).toString(), rooms()->value(row, L("pkno")).toInt());
+    if (stay)
+        return tr2("S 此客房已轉住宿單(%1),不可取消入住", "S A stay (%1) was made from this line; it stays checked in").arg(*stay);
     return QString();
 }
 
 void BookingForm::reprice()
 {
-    if (!editing())
+    if (!modeTakesInput(mode()))
         return;
     const QString kind = master()->value(L("tkindno")).toString();
     if (kind.trimmed().isEmpty()) {
@@ -762,7 +663,7 @@ void BookingForm::reprice()
 
 void BookingForm::choosePrice(int row)
 {
-    if (!editing() || row < 0 || row >= rooms()->rowCount() || !FormFactory::instance().has(L("getprice")))
+    if (!lineOpen(rooms(), row) || !FormFactory::instance().has(L("getprice")))
         return;
     const QString type = lookupText(master()->database(), L("house"), L("hsno"), rooms()->value(row, L("hsno")).toString(), L("hstno"));
     const QString answer = showForm(L("getprice"), {type, QVariant::fromValue<QObject *>(session())});
@@ -780,7 +681,7 @@ void BookingForm::choosePrice(int row)
         g->Grid1()->setFocus();
     }
     // Leaving the cell applies the price-cell rule; so does coming back from the chooser.
-    roomCellLeft(row, L("hprice"));
+    priceLeft(row);
 }
 
 // ---- check-in and links -----------------------------------------------------------------------
@@ -798,7 +699,6 @@ void BookingForm::reread()
     for (db::BufferedView *v : {rooms(), goods()})
         if (v)
             v->first();
-    refreshSums();
 }
 
 bool BookingForm::bookingShown()
@@ -811,7 +711,7 @@ bool BookingForm::bookingShown()
 
 void BookingForm::checkIn()
 {
-    if (pcondflag() != 2 || !bookingShown())
+    if (mode() != FormMode::Idle || !bookingShown())
         return;
     if (stayNumbersTyped()) {
         msgbox(tr2("S 住宿單號格式不可為自行輸入", "S Stay numbers cannot be typed by hand for a check-in"));
@@ -834,7 +734,7 @@ void BookingForm::checkIn()
 
 void BookingForm::toCustomer()
 {
-    if (pcondflag() != 2 || !bookingShown())
+    if (mode() != FormMode::Idle || !bookingShown())
         return;
     if (msgbox(tr2("Y 是否將客戶資料轉入客戶檔？", "Y Add the guest to the customer file?")) != BoxYes)
         return;
@@ -855,9 +755,13 @@ void BookingForm::toCustomer()
 void BookingForm::buttonClicked(const ButtonDecl &b)
 {
     const QString &n = b.name;
-    const bool idle = pcondflag() == 2;
+    const bool idle = mode() == FormMode::Idle;
     const auto needNumber = [this] { return bookingShown(); };
-    if (n == QLatin1String("tocustomer")) {
+    if (n == QLatin1String("ctmsearch")) {
+        searchCustomer();
+    } else if (n == QLatin1String("addrbtn")) {
+        enterAddress();
+    } else if (n == QLatin1String("tocustomer")) {
         toCustomer();
     } else if (n == QLatin1String("tostay")) {
         checkIn();
@@ -888,7 +792,7 @@ void BookingForm::buttonClicked(const ButtonDecl &b)
             return;
         showForm(b.opens, {bookingNo(), master()->value(L("orpay"))});
     } else if (n == QLatin1String("avairbtn")) {
-        if (!editing() || !FormFactory::instance().has(b.opens))
+        if (!modeTakesInput(mode()) || !FormFactory::instance().has(b.opens))
             return;
         showForm(b.opens, {QVariant::fromValue<QObject *>(session())});
         totals(1);

@@ -4,14 +4,15 @@
 
 #include "framework/shapes.h"
 
-#include <QPointer>
-
-class QToolButton;
+class QAbstractButton;
 class QLineEdit;
 
 namespace vm::booking {
 
-FormDecl bookingDecl();
+class BookingForm;
+
+// The booking form's declaration; the steps of its cells, grids and buttons are those of `form`.
+FormDecl bookingDecl(BookingForm *form);
 
 class BookingForm : public docform
 {
@@ -21,10 +22,10 @@ public:
 
     db::BufferedView *rooms() const { return lineView(1); }
     db::BufferedView *goods() const { return lineView(2); }
-    QToolButton *customerSearchButton() const { return m_ctmSearch; }
-    QToolButton *addressButton() const { return m_address; }
+    QAbstractButton *customerSearchButton() const { return button(QStringLiteral("ctmsearch")); }
+    QAbstractButton *addressButton() const { return button(QStringLiteral("addrbtn")); }
     // The shown-only sums of the header: 已付尾款, 已沖合計, 目前未付.
-    QLineEdit *sumBox(int n) const { return m_sums.value(n); }
+    QLineEdit *sumBox(int n) const;
 
     // The room line of a new booking for a room and a date (opening kind 2).
     void startForRoom(const QString &room, const QDate &date);
@@ -55,17 +56,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
+    friend FormDecl bookingDecl(BookingForm *form);
+
+    // Whether row of a line view may be worked on now: adding or editing, and the row is there.
+    bool lineOpen(const db::BufferedView *lines, int row) const;
     void afterNew();
+    void enableAddress(bool on);
     bool prepareSave();
     QString takeNumber();
     bool checkDelete();
     void searchCustomer();
     void enterAddress();
-    void refreshSums();
-    void enterLine(int grid, const QModelIndex &cur);
-    void roomCellLeft(int row, const QString &field);
-    void goodsCellLeft(int row, const QString &field);
+    void enterLine(int grid, int row);
+    // The steps of leaving a room cell: the price cell, the nights, the room.
+    void priceLeft(int row);
+    void nightsLeft(int row);
+    void roomLeft(int row);
     void lineCopied(int grid, int row);
     void totals(int side);   // 1 rooms, 2 goods
     void taxKindChosen(int taxmark);
@@ -73,10 +79,6 @@ private:
     QString bookingNo() const;
     // True when a booking with a number is shown; else "S 訂房單號不可為空白".
     bool bookingShown();
-
-    QPointer<QToolButton> m_ctmSearch;
-    QPointer<QToolButton> m_address;
-    QList<QLineEdit *> m_sums;
 };
 
 } // namespace vm::booking

@@ -112,7 +112,7 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
             box->input()->penablecalendar = true;
         if (f.kind == FieldKind::Text && f.phrases)
             box->input()->penablephrase = true;
-        if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound) {
+        if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound || f.value) {
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
         }

@@ -99,6 +99,11 @@ struct FieldDecl {
     QString source = {};
     // A read-only box that the window fills itself (a name from the settings): bound to nothing.
     bool unbound = false;
+    // Master forms: a read-only box worked out from the master's current row (a sum of its
+    // fields), bound to nothing and shown again whenever the row or its values change
+    // (masterform::refreshLookups); blank when no row is current. A Decimal shows with
+    // `decimals` places.
+    std::function<QVariant(const db::BufferedView &master)> value = {};
     // Words standing right of the box, before the next field (a unit: "天，"); a label named
     // after the field with "_after".
     Caption after = {};
@@ -117,6 +122,7 @@ struct ButtonDecl {
     int page = 0;               // 0: the button row above the pages; n: page n
     Caption tip = {};
     QString besideField = {};   // placed right of that field's input instead of in a button row
+    bool toolButton = false;    // a tool button as wide as its text (a "..." beside a box)
 };
 
 // A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d
@@ -228,6 +234,13 @@ struct LineGridDecl {
     QString name = {};          // object name; xbrowse1, xbrowse2 ... when empty
     bool grid = true;           // false: a line view of the document without a grid of its own
                                 // (edited by the form's detail windows); opened, saved, deleted
+    // The form's steps on its grid: the current cell moved onto a row; after a copy (the copy's
+    // row; with copyKeepsCurrent the copied line stays current instead of the copy); after a
+    // delete. The cells' own steps are the columns' (XColumn::check, onLeave, onDoubleClick).
+    std::function<void(int row)> onRowEntered = {};
+    std::function<void(int row)> onCopied = {};
+    bool copyKeepsCurrent = false;
+    std::function<void()> onDeleted = {};
 };
 
 // How a window gets its data session.

@@ -49,6 +49,7 @@ Widths widthsOf(QTableView *grid)
     QAbstractItemModel *m = grid->model();
     const QList<int> set = grid->property(kWanted).value<QList<int>>();
     const int n = m ? m->columnCount() : 0;
+    const int floor = grid->horizontalHeader()->minimumSectionSize();
     for (int c = 0; c < n; ++c) {
         if (grid->isColumnHidden(c)) {
             w.wanted << 0;
@@ -59,8 +60,9 @@ Widths widthsOf(QTableView *grid)
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
         if (wanted == 0)
             wanted = qMax(heading, valuesWidth(grid, c));
-        w.wanted << wanted;
-        w.least << qMin(wanted, heading);
+        // No section is narrower than the header allows, whatever it is given.
+        w.wanted << qMax(wanted, floor);
+        w.least << qMax(qMin(wanted, heading), floor);
     }
     return w;
 }

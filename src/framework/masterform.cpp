@@ -35,6 +35,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -364,7 +365,7 @@ void masterform::buildControls()
 
 QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
 {
-    auto *btn = new scmdbtn(parent);
+    QAbstractButton *btn = b.toolButton ? static_cast<QAbstractButton *>(new QToolButton(parent)) : new scmdbtn(parent);
     btn->setObjectName(b.name);
     btn->setText(b.caption.text());
     if (!b.tip.zh.isEmpty())
@@ -492,8 +493,18 @@ void masterform::onInit(const QVariantList &args)
         m_lineViews << v;
         *itemSlots[i] = m_decl.lines.at(i).view;
         if (xbrowse *g = m_grids.value(i)) {
+            const LineGridDecl &l = m_decl.lines.at(i);
             g->setView(v);
-            g->setColumns(m_decl.lines.at(i).columns);
+            g->setColumns(l.columns);
+            g->lineCopied = l.onCopied;
+            g->copyKeepsCurrent = l.copyKeepsCurrent;
+            g->lineDeleted = l.onDeleted;
+            if (const auto entered = l.onRowEntered)
+                connect(g->Grid1()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                        [entered](const QModelIndex &cur) {
+                            if (cur.isValid())
+                                entered(cur.row());
+                        });
         }
     }
     b->potom = !m_decl.lines.isEmpty();
@@ -570,8 +581,8 @@ void masterform::bindInputs()
             m_bindErrors << why;
     }
     for (const FieldDecl &f : m_decl.fields) {
-        if (!f.source.isEmpty() || f.kind == FieldKind::Label || f.unbound)
-            continue;   // shows another table's value (refreshLookups), or only a caption
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label || f.unbound || f.value)
+            continue;   // shows another table's value or a worked-out one (refreshLookups), or only a caption
         ValueConversion c;
         c.checkedText = f.checkedText;
         c.uncheckedText = f.uncheckedText;
@@ -672,7 +683,7 @@ void masterform::wireDeclaredSteps()
         };
     bool lookups = false;
     for (const FieldDecl &f : m_decl.fields)
-        lookups = lookups || !f.source.isEmpty();
+        lookups = lookups || !f.source.isEmpty() || f.value;
     if (lookups) {
         connect(m_master, &db::BufferedView::currentRowChanged, this, [this] { refreshLookups(); });
         connect(m_master, &QAbstractItemModel::dataChanged, this, [this] { refreshLookups(); });
@@ -688,9 +699,17 @@ void masterform::refreshLookups()
         return;
     QString failure;   // the first read that failed, shown once
     for (const FieldDecl &f : m_decl.fields) {
+        auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
+        if (box && f.value) {
+            const QVariant v = m_master->eof() ? QVariant() : f.value(*m_master);
+            box->setText(!v.isValid() ? QString()
+                         : f.decimals >= 0 && v.userType() == qMetaTypeId<text::Decimal>()
+                             ? v.value<text::Decimal>().toString(f.decimals)
+                             : FieldBinding::shown(v).toString());
+        }
         if (f.source.isEmpty())
             continue;
-        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+        if (box)
             if (const auto text = sourceText(m_master->database(), f,
                                              m_master->value(f.source).toString().trimmed(), false, &failure))
                 box->setText(*text);

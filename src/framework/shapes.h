@@ -118,7 +118,8 @@ public:
     void addBeside(const QString &field, QWidget *extra);
     // Adds a block of the window's own below the fields (above the pages and grids).
     void addBlock(QWidget *block);
-    // Shows again the values the read-only inputs look up in another table (FieldDecl::source).
+    // Shows again the values the read-only inputs look up in another table (FieldDecl::source)
+    // or work out from the row (FieldDecl::value).
     void refreshLookups();
     // The calendar button of a date input: the date picked in the calendar window "萬年曆"
     // (invalid when closed without one). Tests replace it so that nothing blocks.

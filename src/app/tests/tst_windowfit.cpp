@@ -141,7 +141,7 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
 // Windows still to be mended, each named with what it still does wrong; a mended one must leave
 // its list (an unexpected pass fails the test).
 const QStringList kCloseBoxDoesNothing{QStringLiteral("getpass")};
-const QStringList kLayoutFaults{QStringLiteral("orsalc")};
+const QStringList kLayoutFaults{};
 
 } // namespace
 

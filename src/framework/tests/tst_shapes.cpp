@@ -75,6 +75,7 @@ private Q_SLOTS:
     void calendarButtonLeavesFocusOnItsDate();
     void listForm();
     void documentFormLinksItsLines();
+    void workedOutFieldFollowsTheRow();
     void browseSortsAndFinds();
     void barsWithoutDataSaySo();
 };
@@ -316,6 +317,40 @@ void TstShapes::documentFormLinksItsLines()
     QCOMPARE(fx.column(QStringLiteral("SELECT rstno || hmonth FROM rstday")), QStringList{QStringLiteral("0001202406")});
     QCOMPARE(fx.column(QStringLiteral("SELECT rstno || ':' || holdnote FROM rstitem ORDER BY line_no")),
              (QStringList{QStringLiteral("0001:端午"), QStringLiteral("0001:中秋")}));
+    f->release();
+}
+
+// A shown field worked out from the row: bound to nothing, it follows the row shown and the
+// values typed, with its places, and is blank when no row is shown.
+void TstShapes::workedOutFieldFollowsTheRow()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    for (int persons : {2, 5})
+        QVERIFY(fx.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R%1").arg(persons)},
+                                                 {QStringLiteral("hsqty"), QVariant::fromValue(Decimal(persons))}})
+                > 0);
+    FormDecl d = roomDecl();
+    FieldDecl beds = fields::of(QStringLiteral("beds"), "床數", FieldKind::Display);
+    beds.decimals = 1;
+    beds.value = [](const db::BufferedView &v) {
+        return QVariant::fromValue(v.value(QStringLiteral("hsqty")).value<Decimal>() + Decimal(1));
+    };
+    d.fields.insert(1, beds);
+    auto *f = openShown(new masterform(d));
+    QVERIFY(f->bindErrors().isEmpty());
+    auto *box = f->input<QLineEdit>(QStringLiteral("beds"));
+    QVERIFY(box && box->isReadOnly());
+    QCOMPARE(box->text(), QStringLiteral("3.0"));
+    test::click(f->navigator()->button(NavButtons::nextbtn));
+    QCOMPARE(box->text(), QStringLiteral("6.0"));
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    QVERIFY(f->master()->setValue(QStringLiteral("hsqty"), QVariant::fromValue(Decimal(7))));
+    QCOMPARE(box->text(), QStringLiteral("8.0"));
+    test::click(f->bar()->button(CmdButtons::abortbtn));
+    f->master()->last();
+    f->master()->next();   // past the last row
+    QCOMPARE(box->text(), QString());
     f->release();
 }
 
