@@ -98,6 +98,11 @@ struct Fixture {
             goods.addBindValue(no);
             exec(goods);
         }
+        // The customer the new bookings name, so that its code input lets the focus go.
+        QSqlQuery customer(db);
+        customer.prepare(QStringLiteral("INSERT INTO ctm (ctmno, ctmname) VALUES ('C1', ?)"));
+        customer.addBindValue(QStringLiteral("王小明"));
+        exec(customer);
         if (!tx.commit())
             qFatal("seed commit failed");
         vm::stdforms *f = vm::FormFactory::instance().create(QStringLiteral("orsalc"));
@@ -157,6 +162,10 @@ void BM_BookingSave(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         fillNewBooking(fx.form);
+        // The clerk's typing gives the event loop its turns: the grids lay out their new lines
+        // before Save is pressed.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         state.ResumeTiming();
         fx.form->commands()->save();
         if (fx.form->pcondflag() != 2) {

@@ -16,13 +16,16 @@
 
 #include "floorreporter.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace {
 
+int g_bookings = 0;   // --bookings=N, else 100,000 (2,000 in the smoke run)
+
 int bookingCount()
 {
-    return qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1 ? 2000 : 100000;
+    return g_bookings;
 }
 
 QString bookingNo(int i)
@@ -126,8 +129,11 @@ BENCHMARK(BM_OpenBookingLines)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     vm::bench::useOffscreenPlatform();
+    g_bookings = vm::bench::sizeArgument(argc, argv, "--bookings=",
+                                         qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1 ? 2000 : 100000);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    std::printf("bookings in the store: %d\n", bookingCount());
     benchmark::RunSpecifiedBenchmarks();
     g_fixture.reset();
     benchmark::Shutdown();

@@ -38,9 +38,11 @@ bool smoke()
     return qEnvironmentVariableIntValue("VMERP_BENCH_SMOKE") == 1;
 }
 
+int g_customers = 0;   // --customers=N, else 100,000 (2,000 in the smoke run)
+
 int customerCount()
 {
-    return smoke() ? 2000 : 100000;
+    return g_customers;
 }
 
 struct Fixture {
@@ -270,6 +272,7 @@ BENCHMARK(BM_SaveBooking_Floor)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     vm::bench::useOffscreenPlatform();
+    g_customers = vm::bench::sizeArgument(argc, argv, "--customers=", smoke() ? 2000 : 100000);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", customerCount());

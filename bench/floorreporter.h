@@ -10,7 +10,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +27,17 @@ inline void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+}
+
+// The size a run was given as `<flag>N` (e.g. "--bookings=" and 10000), else the fallback; at
+// least 100. scripts/bench.sh runs each sized program at 1,000, 10,000 and 100,000.
+inline int sizeArgument(int argc, char **argv, const char *flag, int fallback)
+{
+    const size_t n = std::strlen(flag);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], flag, n) == 0)
+            return std::max(100, std::atoi(argv[i] + n));
+    return fallback;
 }
 
 class FloorReporter : public benchmark::ConsoleReporter

@@ -208,6 +208,10 @@ SeekColumnModel::SeekColumnModel(db::BufferedView *src, const QList<SeekColumn> 
     }
     connect(src, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(src, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(src, &db::BufferedView::rowsReadAgain, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
     connect(src, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
     connect(src, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vm {
 
 namespace {
@@ -64,6 +66,7 @@ public:
         if (v) {
             connect(v, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             connect(v, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            connect(v, &db::BufferedView::rowsReadAgain, this, [this] { rowsReadAgain(); });
             connect(v, &QAbstractItemModel::rowsAboutToBeInserted, this,
                     [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
             connect(v, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
@@ -73,14 +76,41 @@ public:
             connect(v, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
             connect(v, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
             connect(v, &db::BufferedView::currentRowChanged, this, [this] {
-                if (rowCount() > 0)
-                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+                const int rows = rowCount();
+                if (rows <= 0)
+                    return;
+                // The mark leaves one row for another; anything else (a reset, rows added or
+                // removed before it) has laid the header out again already.
+                const int from = m_view->currentRow(), was = m_markedRow;
+                m_markedRow = from;
+                if (was >= 0 && was < rows && from >= 0 && from < rows)
+                    m_grid->Grid1()->verticalHeader()->headerDataChanged(Qt::Vertical, std::min(was, from), std::max(was, from));
+                else
+                    Q_EMIT headerDataChanged(Qt::Vertical, 0, rows - 1);
             });
             connect(v, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
                 Q_EMIT dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
             });
         }
         endResetModel();
+    }
+    // The view read its rows again and they came back as they were: the grid is left as a reset
+    // leaves it (no current cell, nothing selected), without laying out and measuring it again.
+    // An open cell editor is closed by a reset of its own.
+    void rowsReadAgain()
+    {
+        QTableView *t = m_grid->Grid1();
+        const QObjectList children = t->viewport()->children();
+        const bool editing = std::any_of(children.begin(), children.end(), [](QObject *o) {
+            return o->isWidgetType() && static_cast<QWidget *>(o)->isVisible();
+        });
+        if (editing) {
+            beginResetModel();
+            endResetModel();
+            return;
+        }
+        t->selectionModel()->reset();
+        t->viewport()->update();
     }
     void columnsChanged()
     {
@@ -183,6 +213,7 @@ public:
 private:
     xbrowse *m_grid;
     QPointer<db::BufferedView> m_view;
+    int m_markedRow = -1;   // the row that shows the record mark
 };
 
 // Cell editors: a coded key input for key columns, a text box for the others.

@@ -7,6 +7,7 @@
 #include "inputsfixture.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QToolButton>
 
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void modeAndMask();
     void typingAndCellMemory();
     void badCellsRefused();
+    void readAgain_data();
+    void readAgain();
 
 private:
     bool makeForm(int mode, const QStringList &rows);
@@ -249,4 +252,33 @@ void tst_xbrowse::badCellsRefused()
 }
 
 QTEST_MAIN(tst_xbrowse)
+
+// The lines read again (after a save, unchanged; or afresh): the grid is left on the first line's
+// first cell with only it selected and the record mark on it, whether or not the model was reset.
+void tst_xbrowse::readAgain_data()
+{
+    QTest::addColumn<bool>("unchanged");   // reread() of rows as stored, else requery()
+    QTest::newRow("rows as they were") << true;
+    QTest::newRow("requery") << false;
+}
+
+void tst_xbrowse::readAgain()
+{
+    QFETCH(bool, unchanged);
+    QVERIFY(makeForm(2, {"A", "B", "C"}));
+    QTableView *g = m_grid->Grid1();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(2, 1)).center());
+    QCOMPARE(g->currentIndex(), g->model()->index(2, 1));
+    QSignalSpy resets(g->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy cells(g->selectionModel(), &QItemSelectionModel::currentChanged);
+    QVERIFY(unchanged ? m_view->reread() : m_view->requery());
+    QCOMPARE(resets.size(), unchanged ? 0 : 1);
+    QCOMPARE(cells.size(), 1);
+    QCOMPARE(cells.at(0).at(1).value<QModelIndex>(), QModelIndex());   // from no cell, as after a reset
+    QCOMPARE(g->currentIndex(), g->model()->index(0, 0));
+    QCOMPARE(g->selectionModel()->selectedIndexes(), QModelIndexList{g->model()->index(0, 0)});
+    QCOMPARE(g->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B8"));
+    QCOMPARE(g->model()->headerData(2, Qt::Vertical).toString(), QString());
+    QCOMPARE(lines(), (QStringList{"10.0:A", "20.0:B", "30.0:C"}));
+}
 #include "tst_xbrowse.moc"

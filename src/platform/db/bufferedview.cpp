@@ -543,12 +543,52 @@ void BufferedView::takeRows(QList<Row> rows, bool append, int limit)
 
 bool BufferedView::requery()
 {
+    return readAgain(false);
+}
+
+bool BufferedView::reread()
+{
+    return readAgain(true);
+}
+
+// The rows read hold what the buffer holds: the same rows in the same order, every value of the
+// same type and equal, and nothing waits to be written.
+bool BufferedView::sameAsBuffer(const QList<Row> &rows) const
+{
+    if (rows.isEmpty() || rows.size() != m_rows.size() || !m_deleted.isEmpty() || !m_staged.isEmpty())
+        return false;
+    const auto same = [](const QVariant &a, const QVariant &b) { return a.metaType() == b.metaType() && a == b; };
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row &now = m_rows.at(i);
+        const Row &read = rows.at(i);
+        if (now.state != RowState::Clean || now.id != read.id || now.cur.size() != read.orig.size())
+            return false;
+        for (int c = 0; c < read.orig.size(); ++c)
+            if (!same(now.cur.at(c), read.orig.at(c)) || !same(now.orig.at(c), read.orig.at(c)))
+                return false;
+    }
+    return true;
+}
+
+bool BufferedView::readAgain(bool keepSame)
+{
     setError(ErrorKind::None, {});
     if (!m_valid)
         return false;
     const QString sql = m_fetchLimit > 0 ? seekfetch::firstPage(m_def.sql, m_fetchLimit) : m_def.sql;
     QList<Row> rows;
     const bool direct = readDirect(sql, {}, &rows);
+    if (direct && keepSame && sameAsBuffer(rows)) {
+        // The rows as read (their reading order is what revertAll() goes back to), no reset.
+        m_rows = std::move(rows);
+        m_moreToFetch = m_fetchLimit > 0 && m_rows.size() >= m_fetchLimit;
+        m_cleanBefore = std::numeric_limits<int>::max();
+        m_current = 0;
+        m_atBof = false;
+        emit rowsReadAgain();
+        emit currentRowChanged(m_current);
+        return true;
+    }
     QSqlQuery q(m_db);
     if (!direct) {
         q.setForwardOnly(true);

@@ -77,6 +77,11 @@ public:
 
     // Reads the rows again, dropping every pending change; the pointer goes to the first row.
     bool requery();
+    // requery() after a save: when the rows come back exactly as the buffer holds them, nothing
+    // pending, the buffer takes them without a reset and tells its views by rowsReadAgain()
+    // instead (each then forgets its current cell and selection, as a reset makes it do); the
+    // pointer goes to the first row as ever. Anything else is a requery().
+    bool reread();
     // Empties the buffer without reading (a view opened without data, a template before a fill).
     void clear();
 
@@ -168,6 +173,8 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // The rows were read again and came back as they were (reread()); currentRowChanged follows.
+    void rowsReadAgain();
 
 private:
     struct Row {
@@ -190,6 +197,8 @@ private:
     bool readRows(class QSqlQuery &q, bool append, int limit);
     bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
     void takeRows(QList<Row> rows, bool append, int limit);
+    bool readAgain(bool keepSame);
+    bool sameAsBuffer(const QList<Row> &rows) const;
     bool moveTo(int row, bool bofFlag = false);
     bool writePendingRow();
     // insert: a statement kept for the new rows of one flush (prepared on first use), or none.

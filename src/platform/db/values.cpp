@@ -5,6 +5,8 @@
 #include "platform/text/decimal.h"
 #include "platform/text/trim.h"
 
+#include <algorithm>
+
 namespace vm::db {
 
 using vm::text::Decimal;
@@ -109,10 +111,19 @@ bool fits(const FieldDef &f, const QVariant &value, QString *why)
     case FieldType::Numeric: {
         // Written width: digits before the point, the sign, and the point with its decimals.
         const Decimal d = toDecimal(value).round(f.decimals);
-        const QString text = d.toString(f.decimals);
-        if (text.size() > f.width) {
+        // The length of d.toString(f.decimals), counted without writing it.
+        const int places = std::clamp(f.decimals, 0, Decimal::kPlaces);
+        int width = d.isNegative() ? 1 : 0;
+        for (std::int64_t whole = d.abs().integerPart();; whole /= 10) {
+            ++width;
+            if (whole < 10)
+                break;
+        }
+        if (places > 0)
+            width += 1 + places;
+        if (width > f.width) {
             if (why)
-                *why = QStringLiteral("%1 > N(%2,%3)").arg(text).arg(f.width).arg(f.decimals);
+                *why = QStringLiteral("%1 > N(%2,%3)").arg(d.toString(f.decimals)).arg(f.width).arg(f.decimals);
             return false;
         }
         return true;

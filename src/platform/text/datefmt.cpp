@@ -95,7 +95,17 @@ QDate parseDate(const QString &text, const QString &code, bool *ok)
 
 QString toIso(const QDate &d)
 {
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+    if (!d.isValid())
+        return QString();
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999)
+        return d.toString(Qt::ISODate);
+    // yyyy-MM-dd written directly: dates are stored by the thousand in a save.
+    const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                           '-', char('0' + m / 10), char('0' + m % 10),
+                           '-', char('0' + day / 10), char('0' + day % 10)};
+    return QString::fromLatin1(text, 10);
 }
 
 QDate fromIso(const QString &iso)

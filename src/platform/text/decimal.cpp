@@ -129,12 +129,27 @@ QString Decimal::toString(int places) const
     const std::int64_t r = round(places).m_raw;
     const bool neg = r < 0;
     const std::uint64_t u = neg ? std::uint64_t(-r) : std::uint64_t(r);
-    QString s = QString::number(u / kScale);
-    if (places > 0) {
-        const QString frac = QStringLiteral("%1").arg(u % kScale, kPlaces, 10, QLatin1Char('0'));
-        s += QLatin1Char('.') + frac.left(places);
+    // Written from the right into a buffer: the places, the point, the whole digits, the sign.
+    char buf[32];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    std::uint64_t frac = u % kScale;
+    for (int i = kPlaces; i > places; --i)
+        frac /= 10;
+    for (int i = 0; i < places; ++i) {
+        *--p = char('0' + frac % 10);
+        frac /= 10;
     }
-    return neg ? QLatin1Char('-') + s : s;
+    if (places > 0)
+        *--p = '.';
+    std::uint64_t whole = u / kScale;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (neg)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QString Decimal::toString() const

@@ -348,6 +348,94 @@ private Q_SLOTS:
         QCOMPARE(l->rowCount(), 0);
     }
 
+    // Read again after a save: rows that come back as written stay without a reset; anything the
+    // store holds otherwise (another station's change, a row added) is shown after one.
+    void rereadAfterSave()
+    {
+        DataSession s(m_a);
+        s.openView(QStringLiteral("tsthead_v"));
+        BufferedView *l = s.openView(QStringLiteral("tstline_v"));
+        QCOMPARE(l->rowCount(), 2);
+        l->last();
+        l->setValue(QStringLiteral("item"), QStringLiteral("w"));
+        l->append();
+        l->setValue(QStringLiteral("docno"), QStringLiteral("A001"));
+        l->setValue(QStringLiteral("line_no"), 30);
+        l->setValue(QStringLiteral("item"), QStringLiteral("v"));
+        QVERIFY(begin(m_a));
+        QVERIFY2(l->flush(WM::Forced), qPrintable(l->lastError()));
+        QVERIFY(commit(m_a));
+        l->acceptFlush();
+
+        QSignalSpy resets(l, &QAbstractItemModel::modelReset);
+        QSignalSpy again(l, &BufferedView::rowsReadAgain);
+        QSignalSpy moved(l, &BufferedView::currentRowChanged);
+        QVERIFY(l->reread());
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(l->currentRow(), 0);
+        QStringList items;
+        for (int r = 0; r < l->rowCount(); ++r)
+            items << l->value(r, QStringLiteral("item")).toString();
+        QCOMPARE(items, (QStringList{"x", "w", "v"}));
+        QVERIFY(l->rowId(2) > 0);
+        QVERIFY(!l->hasChanges());
+        // The kept rows write as read rows do.
+        l->goTo(2);
+        l->setValue(QStringLiteral("rem"), QStringLiteral("kept"));
+        QVERIFY(begin(m_a));
+        QVERIFY2(l->flush(WM::Unforced), qPrintable(l->lastError()));
+        QVERIFY(commit(m_a));
+        l->acceptFlush();
+        QCOMPARE(scalar(m_a, QStringLiteral("SELECT rem FROM tstline WHERE item='v'")).toString(), QStringLiteral("kept"));
+
+        // Another station changed a line and added one: the view is reset to what is stored.
+        QVERIFY(QSqlQuery(m_b).exec(QStringLiteral("UPDATE tstline SET item='by b' WHERE item='x'")));
+        QVERIFY(l->reread());
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(l->value(0, QStringLiteral("item")).toString(), QStringLiteral("by b"));
+        QVERIFY(QSqlQuery(m_b).exec(QStringLiteral(
+            "INSERT INTO tstline(docno,line_no,item,qty,rem) VALUES ('A001',40,'u',0,'')")));
+        QVERIFY(l->reread());
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(l->rowCount(), 4);
+        // Pending edits are dropped as by requery().
+        l->setValue(0, QStringLiteral("item"), QStringLiteral("mine"));
+        QVERIFY(l->reread());
+        QCOMPARE(resets.size(), 3);
+        QCOMPARE(l->value(0, QStringLiteral("item")).toString(), QStringLiteral("by b"));
+        QCOMPARE(again.size(), 1);
+    }
+
+    // The written width of a number: its sign, whole digits, the point and the places.
+    void numericWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("exact") << 6 << 2 << "123.45" << true;
+        QTest::newRow("places added") << 6 << 2 << "1234.5" << false;
+        QTest::newRow("sign counts") << 6 << 2 << "-123.45" << false;
+        QTest::newRow("negative fits") << 6 << 2 << "-12.34" << true;
+        QTest::newRow("rounded up a digit") << 5 << 2 << "99.995" << false;
+        QTest::newRow("rounded to zero") << 4 << 2 << "-0.004" << true;
+        QTest::newRow("no places") << 3 << 0 << "999" << true;
+        QTest::newRow("no places too wide") << 3 << 0 << "-999" << false;
+    }
+    void numericWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(int, places);
+        QFETCH(QString, value);
+        QFETCH(bool, fits);
+        const FieldDef f = fld("amount", FieldType::Numeric, width, places);
+        QString why;
+        QCOMPARE(vm::db::fits(f, QVariant::fromValue(Decimal::fromString(value)), &why), fits);
+        QCOMPARE(why.isEmpty(), fits);
+    }
+
     void deletionsBeforeInsertions()
     {
         // Removing a row and adding one with the same unique key in one write succeeds.

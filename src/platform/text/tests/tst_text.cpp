@@ -202,6 +202,9 @@ void TestText::decimalRound_data()
     QTest::newRow("keeps zeros") << "7" << 2 << "7.00";
     QTest::newRow("four places") << "0.1234" << 4 << "0.1234";
     QTest::newRow("three places negative") << "-0.0005" << 3 << "-0.001";
+    QTest::newRow("negative rounds to zero") << "-0.0004" << 3 << "0.000";
+    QTest::newRow("carries into the whole") << "-9.9999" << 2 << "-10.00";
+    QTest::newRow("large") << "123456789012.5" << 1 << "123456789012.5";
 }
 
 void TestText::decimalRound()
