@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -664,6 +665,45 @@ private Q_SLOTS:
         QCOMPARE(f->lineView(1)->rowCount(), 2);
         accessKey(f, 'C');
         QTRY_VERIFY(!f);
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the booking form's pages from any of its controls, round
+    // and round, and the page in front takes the focus: its first input, else its line grid
+    // (which, entered empty while adding, gives a blank line). A click on a tab while the focus
+    // is on a button of the page going to the back does the same, rather than Tab on to another
+    // page's input.
+    void pagesTurnByKeys()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        QVERIFY(f);
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        QWidget *goods = f->lineGrid(2)->Grid1();
+        QWidget *memo = f->input(QStringLiteral("snote"));
+        QWidget *priceKind = f->input(QStringLiteral("tkindno"));
+        f->input(QStringLiteral("ctmname"))->setFocus();
+        const auto at = [&f](QWidget *w) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == w || w->isAncestorOf(focus)) && focus->isVisible() && f->isAncestorOf(focus);
+        };
+        const struct { bool back; int page; QWidget *focus; } turns[] = {
+            {false, 1, goods}, {false, 2, memo}, {false, 0, priceKind}, {true, 2, memo}, {true, 1, goods}, {true, 0, priceKind}};
+        for (const auto &t : turns) {
+            turnPage(f, t.back);
+            QCOMPARE(f->pages()->currentIndex(), t.page);
+            QVERIFY2(at(t.focus), qPrintable(QStringLiteral("page %1: %2").arg(t.page).arg(describe(QApplication::focusWidget()))));
+        }
+        QCOMPARE(f->lineView(2)->rowCount(), 1);
+        f->button(QStringLiteral("avairbtn"))->setFocus();
+        QTest::mouseClick(f->pages()->tabBar(), Qt::LeftButton, {}, f->pages()->tabBar()->tabRect(1).center());
+        QCOMPARE(f->pages()->currentIndex(), 1);
+        QVERIFY2(at(goods), qPrintable(describe(QApplication::focusWidget())));
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
     }
 
     // The booking's payment list (查付款) shows the settlement and check-in dates as the site
