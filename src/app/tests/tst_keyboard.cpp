@@ -1,7 +1,7 @@
 // The keyboard over every registered data-entry form: Tab walks the declared inputs in their
 // order, the focus stays inside the window after every mode change (so the command bar's access
-// keys keep answering), the New values of a form reached from another window, and the buttons
-// whose state or answer depends on the mode.
+// keys keep answering), Ctrl+Tab turns the pages, the New values of a form reached from another
+// window, the buttons whose state or answer depends on the mode, and a new clerk's day by keys.
 
 #include "app/areas.h"
 #include "app/demosite.h"
@@ -19,6 +19,8 @@
 #include "platform/report/sinks.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "shell/mainwindow.h"
+#include "shell/mmenu.h"
 #include "shell/shellforms.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
@@ -30,6 +32,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -613,10 +617,12 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-    // The new clerk's first day by keys alone on the demo site's settings: room type, rooms,
-    // goods and a customer set up; a booking of both rooms over three nights taken over from the
-    // free-room search, with tax; a deposit; the check-in; and all of it there, at the
-    // same prices and totals, after the store is opened again.
+    // The new clerk's first day by keys alone on the demo site's settings: the room-type window
+    // from the main window's menu; room type, rooms, goods and a customer set up; a booking of
+    // both rooms over three nights taken over from the free-room search, with goods and tax; a
+    // deposit; the check-in; goods on a stay; the stays settled with 代入未沖 and 自動沖帳 and
+    // the settlement printed; and all of it there, at the same prices and totals, after the
+    // store is opened again.
     void newClerkRoadByKeys()
     {
         test::StoreSite site;
@@ -867,10 +873,39 @@ private:
                        {QStringLiteral("listprice"), QStringLiteral("150")}}},
             {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
         };
+        // The first window comes from the main window's menu, by keys: Alt, Right to the pad
+        // 訂房作業, Down to its bar 房型資料建立系統, Enter; it opens in the working area.
+        MainWindow main;
+        mmenu(&main);
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        FormFactory::instance().setMainArea(main.area());
+        QTest::keyClick(&main, Qt::Key_Alt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        for (int i = 0; i < 20 && QApplication::activePopupWidget(); ++i) {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (popup && popup->activeAction() && popup->activeAction()->text() == QStringLiteral("房型資料建立系統")) {
+                QTest::keyClick(popup, Qt::Key_Return);
+                break;
+            }
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+        }
+        QTRY_COMPARE(main.area()->subWindowList().size(), 1);
+        // A window manager gives the main window back its activation when the menu closes, and
+        // the new window the focus (headless, nothing does).
+        QTest::qWait(100);
+        if (QApplication::activeWindow() != &main) {
+            QApplication::setActiveWindow(&main);
+            main.area()->subWindowList().constFirst()->widget()->setFocus();
+        }
         for (const Entry &e : road) {
             const QString name = QString::fromLatin1(e.form);
-            QPointer<masterform> f = openForm(name);
-            QVERIFY2(f, e.form);
+            QPointer<masterform> f = main.area()->subWindowList().isEmpty()
+                                         ? openForm(name)
+                                         : qobject_cast<masterform *>(main.area()->subWindowList().constFirst()->widget());
+            QVERIFY2(f && f->formName() == name, e.form);
             accessKey(f, 'A');
             QTRY_COMPARE(f->mode(), FormMode::Adding);
             for (const auto &[field, text] : e.typed)
@@ -880,6 +915,8 @@ private:
             QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
             accessKey(f, 'C');
             QTRY_VERIFY(!f);
+            QTRY_VERIFY(main.area()->subWindowList().isEmpty());
+            FormFactory::instance().setMainArea(nullptr);
         }
         QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
     }
