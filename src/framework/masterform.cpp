@@ -42,10 +42,12 @@
 #include <QMap>
 #include <QRegularExpressionValidator>
 #include <QSet>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,9 +167,51 @@ QList<QWidget *> masterform::pageControls(QWidget *page) const
     return out;
 }
 
+QWidget *masterform::firstOnPage(QWidget *page) const
+{
+    // The page's first declared input, else its line grid while it takes input, else its first
+    // button.
+    for (const QPointer<QWidget> &w : m_tabOrder)
+        if (w && pageOf(w) == page)
+            if (QWidget *t = tabTarget(w, this))
+                return t;
+    for (xbrowse *g : m_grids)
+        if (g && page->isAncestorOf(g) && g->open() && g->isEnabled())
+            return g->Grid1();
+    return pageControls(page).value(0);
+}
+
+void masterform::turnPage(int step)
+{
+    if (!m_pages || m_pages->count() < 2)
+        return;
+    int to = m_pages->currentIndex();
+    for (int pass = 0; pass < m_pages->count(); ++pass) {
+        to = (to + step + m_pages->count()) % m_pages->count();
+        if (m_pages->isTabEnabled(to))
+            break;
+    }
+    if (to == m_pages->currentIndex())
+        return;
+    m_pageFocusPending = true;
+    // The focus leaves the page going to the back first, so that hiding it does not send the
+    // focus on by Tab.
+    QWidget *f = QApplication::focusWidget();
+    if (f && m_pages->isAncestorOf(f))
+        m_pages->tabBar()->setFocus(Qt::OtherFocusReason);
+    m_pages->setCurrentIndex(to);
+}
+
 bool masterform::focusNextPrevChild(bool next)
 {
     QWidget *f = QApplication::focusWidget();
+    if (QWidget *hidden = f && m_pages && m_pages->isVisible() ? pageOf(f) : nullptr; hidden && !hidden->isVisible()) {
+        // The page that holds the focus went to the back (its tab was clicked): the page in
+        // front takes the focus once it shows.
+        m_pageFocusPending = true;
+        m_pages->tabBar()->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     qsizetype at = -1;
     for (qsizetype i = 0; f && i < m_tabOrder.size(); ++i) {
         QWidget *w = m_tabOrder.at(i);
@@ -300,6 +344,20 @@ void masterform::buildControls()
             hosts.insert(i + 1, m_pages->page(i + 1));
         }
         lay->addWidget(m_pages, 1);
+        connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) {
+            if (!m_pageFocusPending)
+                return;
+            m_pageFocusPending = false;
+            if (QWidget *page = m_pages->widget(i))
+                if (QWidget *t = firstOnPage(page))
+                    t->setFocus(Qt::TabFocusReason);
+        });
+        for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)}) {
+            auto *sc = new QShortcut(keys, this);
+            sc->setContext(Qt::WidgetWithChildrenShortcut);
+            const int step = keys[0].keyboardModifiers() & Qt::ShiftModifier ? -1 : 1;
+            connect(sc, &QShortcut::activated, this, [this, step] { turnPage(step); });
+        }
     }
     // The inputs take the width; the captions keep theirs.
     for (QGridLayout *g : std::as_const(grids))

@@ -124,6 +124,9 @@ void searchwindow::buildControls()
     m_grid = new xbrowse(this);
     m_grid->setObjectName(QStringLiteral("xbrowse1"));
     m_grid->setFixedRows(true);
+    // The list is ticked, not typed into: the arrows and the space bar work inside it, Tab goes
+    // on to the window's next control.
+    m_grid->Grid1()->setTabKeyNavigation(false);
     lay->addWidget(m_grid, 1);
 
     auto *buttons = new QHBoxLayout;

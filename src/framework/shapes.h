@@ -180,7 +180,12 @@ private:
     void collectTabOrder();
     QWidget *pageOf(const QWidget *w) const;
     QList<QWidget *> pageControls(QWidget *page) const;
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next (previous) page of the page frame comes to the front
+    // with the focus on its first control.
+    void turnPage(int step);
+    QWidget *firstOnPage(QWidget *page) const;
     QList<QPointer<QWidget>> m_tabOrder;   // the key input, then the declared inputs
+    bool m_pageFocusPending = false;       // the page coming to the front takes the focus
 };
 
 // A document form is a master form with line grids; the declaration's lines make it one.

@@ -335,6 +335,17 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier) && editor->isWidgetType()) {
+                // Out of the grid: the cell is left as by Tab, its check first.
+                auto *w = static_cast<QWidget *>(editor);
+                if (!LeaveGuard::instance().check(w))
+                    return true;
+                Q_EMIT commitData(w);
+                Q_EMIT closeEditor(w, QAbstractItemDelegate::NoHint);
+                m_grid->leaveGrid(key == Qt::Key_Tab && !(static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->isWidgetType()
                 && !LeaveGuard::instance().check(static_cast<QWidget *>(editor)))
                 return true;
@@ -617,6 +628,20 @@ bool xbrowse::copyLine()
     return true;
 }
 
+void xbrowse::leaveGrid(bool next)
+{
+    QWidget *from = m_grid;
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w == m_grid || m_grid->isAncestorOf(w) || w->window() != window())
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 bool xbrowse::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::FocusIn) {
@@ -630,6 +655,10 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && (ke->modifiers() & Qt::ControlModifier)) {
+            leaveGrid(ke->key() == Qt::Key_Tab && !(ke->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
         db::BufferedView *v = view();
         if (ke->key() == Qt::Key_Down && open() && v && !pfixedrows
             && m_grid->currentIndex().row() == v->rowCount() - 1) {

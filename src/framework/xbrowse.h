@@ -113,6 +113,9 @@ public:
     bool insertLine();   // Scmdbtn1
     bool deleteLine();   // Scmdbtn2
     bool copyLine();     // Scmdbtn3
+    // Ctrl+Tab (Ctrl+Shift+Tab) in the grid or a cell: the focus goes on to the window's next
+    // (previous) control past the grid, which keeps Tab for its cells.
+    void leaveGrid(bool next);
 
     // The form's steps: a cell left with its value taken (row, the column's field); a double
     // click on a cell while the grid acts (true: handled, no editor opens); after a copy (the

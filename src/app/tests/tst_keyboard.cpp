@@ -1,22 +1,28 @@
 // The keyboard over every registered data-entry form: Tab walks the declared inputs in their
 // order, the focus stays inside the window after every mode change (so the command bar's access
-// keys keep answering), the New values of a form reached from another window, and the buttons
-// whose state or answer depends on the mode.
+// keys keep answering), Ctrl+Tab turns the pages, the New values of a form reached from another
+// window, the buttons whose state or answer depends on the mode, and a new clerk's day by keys.
 
 #include "app/areas.h"
 #include "app/demosite.h"
 #include "common/appcontext.h"
 #include "common/init.h"
 #include "common/settings.h"
+#include "common/xreport2.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
 #include "framework/xbrowse.h"
 #include "framework/shapes.h"
 #include "platform/db/schema.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
+#include "shell/mainwindow.h"
+#include "shell/mmenu.h"
 #include "shell/shellforms.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
 #include <QAbstractButton>
@@ -26,9 +32,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -183,7 +193,9 @@ bool typeInto(masterform *f, const QString &field, const QString &text)
             QTest::keyClicks(w, text);
             return true;
         }
-        QTest::keyClick(w ? w : static_cast<QWidget *>(f), Qt::Key_Tab);
+        // A line grid keeps Tab for its cells: Ctrl+Tab goes on past it.
+        const bool inGrid = w && (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractItemView *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr));
+        QTest::keyClick(w ? w : static_cast<QWidget *>(f), Qt::Key_Tab, inGrid ? Qt::ControlModifier : Qt::NoModifier);
         QCoreApplication::processEvents();
     }
     return false;
@@ -223,15 +235,56 @@ bool pressByTab(QWidget *window, QAbstractButton *button, Qt::KeyboardModifiers 
     return true;
 }
 
-// Runs step on the next modal window once it shows (a press that opens one waits for it).
+// Runs step on the next modal window once it shows and is active (a press that opens one waits
+// for it).
 void whenModal(const std::function<void(QWidget *)> &step, int tries = 100)
 {
     QTimer::singleShot(50, qApp, [step, tries] {
-        if (QWidget *m = QApplication::activeModalWidget())
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            if (!QTest::qWaitForWindowActive(m))
+                qWarning("%s not active", qPrintable(m->windowTitle()));
             step(m);
-        else if (tries > 0)
+        } else if (tries > 0) {
             whenModal(step, tries - 1);
+        }
     });
+}
+
+// Ctrl+Tab (Ctrl+Shift+Tab back) where the focus is: the page frame turns.
+void turnPage(QWidget *form, bool back = false)
+{
+    QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    if (back)
+        QTest::keyClick(w, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
+
+// Inside a line grid: Tab from cell to cell to the column of `field` on the current line, then
+// the text typed over the cell. False when the focus is not in the grid or Tab never gets there.
+bool typeInCell(xbrowse *grid, const QString &field, const QString &text)
+{
+    int column = -1;
+    for (int c = 0; c < grid->columns().size(); ++c)
+        if (grid->columns().at(c).field == field)
+            column = c;
+    QTableView *t = grid->Grid1();
+    for (int i = 0; column >= 0 && i < 40; ++i) {
+        QWidget *w = QApplication::focusWidget();
+        if (!w || !(w == t || t->isAncestorOf(w)))
+            return false;
+        if (t->currentIndex().column() == column && w == t) {
+            // The first key opens the cell's editor, which takes the rest.
+            for (const QChar c : text)
+                QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QCoreApplication::processEvents();
+            return true;
+        }
+        QTest::keyClick(w, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    return false;
 }
 
 // The typed text of a date in the site's format.
@@ -564,10 +617,12 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-    // The new clerk's first day by keys alone on the demo site's settings: room type, rooms,
-    // goods and a customer set up; a booking of both rooms over three nights taken over from the
-    // free-room search, with tax; a deposit; the check-in; and all of it there, at the
-    // same prices and totals, after the store is opened again.
+    // The new clerk's first day by keys alone on the demo site's settings: the room-type window
+    // from the main window's menu; room type, rooms, goods and a customer set up; a booking of
+    // both rooms over three nights taken over from the free-room search, with goods and tax; a
+    // deposit; the check-in; goods on a stay; the stays settled with 代入未沖 and 自動沖帳 and
+    // the settlement printed; and all of it there, at the same prices and totals, after the
+    // store is opened again.
     void newClerkRoadByKeys()
     {
         test::StoreSite site;
@@ -576,6 +631,8 @@ private Q_SLOTS:
         Init(0);
         QVERIFY(Init(1).ok);
         setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        // The layouts a new site's first start puts in its report folder.
+        QVERIFY(report::installDefaultLayouts(reportFolder()) > 0);
         const QDate today = app()._xtoday;
         setUpMasters(site);
         if (QTest::currentTestFailed())
@@ -586,19 +643,73 @@ private Q_SLOTS:
         checkIn(site, booking);
         if (QTest::currentTestFailed())
             return;
+        goodsOnStay(site);
+        if (QTest::currentTestFailed())
+            return;
+        const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("settlement.pdf"));
+        settleAndPrint(site, booking, pdf);
+        if (QTest::currentTestFailed())
+            return;
         // Start again: the store opened anew keeps everything.
         site.store->closeConnections();
         Init(0);
         QVERIFY(Init(1).ok);
         QVERIFY(site.store->open());
         const QPair<const char *, int> kept[] = {{"housetype", 1}, {"house", 2}, {"goods", 1}, {"ctm", 1},
-                                                 {"orsalc", 1}, {"orsitem", 2}, {"orprepay", 1},
-                                                 {"stay", 2}};
+                                                 {"orsalc", 1}, {"orsitem", 2}, {"orsitemg", 1}, {"orprepay", 1},
+                                                 {"stay", 2}, {"stayg", 2}, {"orcashin", 1}, {"orcashtra", 2}};
         for (const auto &[table, rows] : kept)
             QVERIFY2(site.count(QString::fromLatin1(table)) == rows, table);
         QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hstno) FROM house ORDER BY hsno")),
                  (QStringList{QStringLiteral("D"), QStringLiteral("D")}));
         checkBooking(site, booking, today);
+        checkSettled(site, booking);
+        // The settlement form opened again shows the settlement and its two lines.
+        QPointer<masterform> f = openForm(QStringLiteral("orcashin"));
+        QVERIFY(f);
+        QCOMPARE(f->master()->value(QStringLiteral("totpay")).value<text::Decimal>(), text::Decimal(12100));
+        QCOMPARE(f->lineView(1)->rowCount(), 2);
+        accessKey(f, 'C');
+        QTRY_VERIFY(!f);
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the booking form's pages from any of its controls, round
+    // and round, and the page in front takes the focus: its first input, else its line grid
+    // (which, entered empty while adding, gives a blank line). A click on a tab while the focus
+    // is on a button of the page going to the back does the same, rather than Tab on to another
+    // page's input.
+    void pagesTurnByKeys()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        QVERIFY(f);
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        QWidget *goods = f->lineGrid(2)->Grid1();
+        QWidget *memo = f->input(QStringLiteral("snote"));
+        QWidget *priceKind = f->input(QStringLiteral("tkindno"));
+        f->input(QStringLiteral("ctmname"))->setFocus();
+        const auto at = [&f](QWidget *w) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == w || w->isAncestorOf(focus)) && focus->isVisible() && f->isAncestorOf(focus);
+        };
+        const struct { bool back; int page; QWidget *focus; } turns[] = {
+            {false, 1, goods}, {false, 2, memo}, {false, 0, priceKind}, {true, 2, memo}, {true, 1, goods}, {true, 0, priceKind}};
+        for (const auto &t : turns) {
+            turnPage(f, t.back);
+            QCOMPARE(f->pages()->currentIndex(), t.page);
+            QVERIFY2(at(t.focus), qPrintable(QStringLiteral("page %1: %2").arg(t.page).arg(describe(QApplication::focusWidget()))));
+        }
+        QCOMPARE(f->lineView(2)->rowCount(), 1);
+        f->button(QStringLiteral("avairbtn"))->setFocus();
+        QTest::mouseClick(f->pages()->tabBar(), Qt::LeftButton, {}, f->pages()->tabBar()->tabRect(1).center());
+        QCOMPARE(f->pages()->currentIndex(), 1);
+        QVERIFY2(at(goods), qPrintable(describe(QApplication::focusWidget())));
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
     }
 
     // The booking's payment list (查付款) shows the settlement and check-in dates as the site
@@ -762,10 +873,39 @@ private:
                        {QStringLiteral("listprice"), QStringLiteral("150")}}},
             {"ctm", {{QStringLiteral("ctmname"), QStringLiteral("Wang")}}},
         };
+        // The first window comes from the main window's menu, by keys: Alt, Right to the pad
+        // 訂房作業, Down to its bar 房型資料建立系統, Enter; it opens in the working area.
+        MainWindow main;
+        mmenu(&main);
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        FormFactory::instance().setMainArea(main.area());
+        QTest::keyClick(&main, Qt::Key_Alt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        for (int i = 0; i < 20 && QApplication::activePopupWidget(); ++i) {
+            auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (popup && popup->activeAction() && popup->activeAction()->text() == QStringLiteral("房型資料建立系統")) {
+                QTest::keyClick(popup, Qt::Key_Return);
+                break;
+            }
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Down);
+        }
+        QTRY_COMPARE(main.area()->subWindowList().size(), 1);
+        // A window manager gives the main window back its activation when the menu closes, and
+        // the new window the focus (headless, nothing does).
+        QTest::qWait(100);
+        if (QApplication::activeWindow() != &main) {
+            QApplication::setActiveWindow(&main);
+            main.area()->subWindowList().constFirst()->widget()->setFocus();
+        }
         for (const Entry &e : road) {
             const QString name = QString::fromLatin1(e.form);
-            QPointer<masterform> f = openForm(name);
-            QVERIFY2(f, e.form);
+            QPointer<masterform> f = main.area()->subWindowList().isEmpty()
+                                         ? openForm(name)
+                                         : qobject_cast<masterform *>(main.area()->subWindowList().constFirst()->widget());
+            QVERIFY2(f && f->formName() == name, e.form);
             accessKey(f, 'A');
             QTRY_COMPARE(f->mode(), FormMode::Adding);
             for (const auto &[field, text] : e.typed)
@@ -775,13 +915,15 @@ private:
             QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(name + QLatin1String(": ") + site.messenger().texts().join(QLatin1Char(' '))));
             accessKey(f, 'C');
             QTRY_VERIFY(!f);
+            QTRY_VERIFY(main.area()->subWindowList().isEmpty());
+            FormFactory::instance().setMainArea(nullptr);
         }
         QCOMPARE(site.column(QStringLiteral("SELECT rtrim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang")});
     }
 
-    // A new booking for the customer: 查可訂房 over three nights, both rooms ticked (全選) and
-    // taken over (選入), saved; then 付訂金 takes a deposit of 500 on it. Returns
-    // the booking number.
+    // A new booking for the customer: 查可訂房 over three nights, both rooms ticked in the list
+    // and taken over (選入); two breakfasts on its 消費服務 page; saved; then 付訂金 takes a
+    // deposit of 500 on it. Returns the booking number.
     QString bookTwoRooms(test::StoreSite &site, const QDate &today)
     {
         QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
@@ -804,12 +946,20 @@ private:
                     QTest::keyClick(range->end(), Qt::Key_Home);
                     QTest::keyClick(range->end(), Qt::Key_End, Qt::ShiftModifier);
                     QTest::keyClicks(range->end(), dateText(today.addDays(2)));
-                    // Past 全選 Tab enters the list, whose cells keep it: 選入 is one Shift+Tab back.
-                    const QPair<const char *, Qt::KeyboardModifiers> presses[] = {
-                        {"querybtn", Qt::NoModifier}, {"allbtn", Qt::NoModifier}, {"okbtn", Qt::ShiftModifier}};
-                    for (const auto &[b, back] : presses)
-                        if (searched.isEmpty() && !pressByTab(m, m->findChild<QAbstractButton *>(QString::fromLatin1(b)), back))
-                            searched = QStringLiteral("Tab never reaches ") + QString::fromLatin1(b);
+                    if (!pressByTab(m, m->findChild<QAbstractButton *>(QStringLiteral("querybtn"))))
+                        searched = QStringLiteral("Tab never reaches 查詢");
+                    // In the list the space bar ticks the room and Down goes to the next one;
+                    // Tab leaves the list for 選入.
+                    auto *list = m->findChild<xbrowse *>(QStringLiteral("xbrowse1"));
+                    if (searched.isEmpty() && (!list || !tabTo(m, list->Grid1())))
+                        searched = QStringLiteral("Tab never reaches the list");
+                    for (int row = 0; searched.isEmpty() && row < 2; ++row) {
+                        if (row > 0)
+                            QTest::keyClick(list->Grid1(), Qt::Key_Down);
+                        QTest::keyClick(list->Grid1(), Qt::Key_Space);
+                    }
+                    if (searched.isEmpty() && !pressByTab(m, m->findChild<QAbstractButton *>(QStringLiteral("okbtn"))))
+                        searched = QStringLiteral("Tab never leaves the list for 選入");
                 }
                 if (w && !w->isReleased()) {
                     if (searched.isEmpty())
@@ -823,6 +973,21 @@ private:
             // The window manager gives the window back its activation when the modal search closes.
             QApplication::setActiveWindow(f);
             QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the search: ") + focusFault(f)));
+            // 消費服務 by Ctrl+Tab: the focus lands in its goods grid, on the blank line that
+            // entering an empty grid gives; two breakfasts at the goods' list price.
+            turnPage(f);
+            QCOMPARE(f->pages()->currentIndex(), 1);
+            xbrowse *goods = f->lineGrid(2);
+            QVERIFY2(goods->isAncestorOf(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
+            QVERIFY(typeInCell(goods, QStringLiteral("goodno"), QStringLiteral("G1")));
+            QVERIFY(typeInCell(goods, QStringLiteral("tradeqty"), QStringLiteral("2")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(f->lineView(2)->rowCount(), 1);
+            QCOMPARE(f->lineView(2)->value(0, QStringLiteral("saleprice")).value<text::Decimal>(), text::Decimal(150));
+            // ...and back to the room lines.
+            turnPage(f, true);
+            QCOMPARE(f->pages()->currentIndex(), 0);
+            QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the pages turned: ") + focusFault(f)));
             site.messenger().clear();
             accessKey(f, 'S');
             QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
@@ -883,14 +1048,135 @@ private:
         QTRY_VERIFY(!f);
     }
 
-    // The booking as stored: two rooms of three nights at the list price, 5% tax added, the
-    // deposit paid on it.
+    // Two more breakfasts on the stay of room 101 (which has the booking's two): 修改, F6 to its
+    // goods grid, Down past the last line appends a blank one.
+    void goodsOnStay(test::StoreSite &site)
+    {
+        QPointer<masterform> f = openForm(QStringLiteral("stay"));
+        QVERIFY(f);
+        QCOMPARE(f->master()->value(QStringLiteral("hsno")).toString().trimmed(), QStringLiteral("101"));
+        accessKey(f, 'E');
+        QTRY_COMPARE(f->mode(), FormMode::Editing);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        xbrowse *goods = f->lineGrid(1);
+        QVERIFY2(goods->Grid1()->hasFocus(), qPrintable(describe(QApplication::focusWidget())));
+        QCOMPARE(f->lineView(1)->rowCount(), 1);
+        QTest::keyClick(goods->Grid1(), Qt::Key_Down);
+        QCOMPARE(f->lineView(1)->rowCount(), 2);
+        QCOMPARE(goods->Grid1()->currentIndex().row(), 1);
+        QVERIFY(typeInCell(goods, QStringLiteral("goodno"), QStringLiteral("G1")));
+        QVERIFY(typeInCell(goods, QStringLiteral("tradeqty"), QStringLiteral("2")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        site.messenger().clear();
+        accessKey(f, 'S');
+        QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
+        QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the save: ") + focusFault(f)));
+        accessKey(f, 'C');
+        QTRY_VERIFY(!f);
+    }
+
+    // A new settlement of the booking: 代入未沖 puts both stays on its lines; 12000 in cash and an
+    // allowance of 100 spread by 自動沖帳 (the allowance and 6580 on the first stay's 6680, the
+    // other 5420 on the second stay's 6050); saved; printed by 列印 and 印表列印 to pdf.
+    void settleAndPrint(test::StoreSite &site, const QString &booking, const QString &pdf)
+    {
+        QPointer<masterform> f = openForm(QStringLiteral("orcashin"));
+        QVERIFY(f);
+        accessKey(f, 'A');
+        QTRY_COMPARE(f->mode(), FormMode::Adding);
+        QVERIFY(typeInto(f, QStringLiteral("salcno"), booking));
+        site.messenger().clear();
+        QVERIFY(pressByTab(f, f->button(QStringLiteral("cmdfill"))));
+        QVERIFY2(site.messenger().texts().isEmpty(), qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
+        db::BufferedView *lines = f->lineView(1);
+        QCOMPARE(lines->rowCount(), 2);
+        const auto amount = [&f](const char *field) {
+            return f->master()->value(QString::fromLatin1(field)).value<text::Decimal>();
+        };
+        QCOMPARE(amount("tamount"), text::Decimal(12730));
+        QVERIFY(typeInto(f, QStringLiteral("cashpay"), QStringLiteral("12000")));
+        QVERIFY(typeInto(f, QStringLiteral("dispay"), QStringLiteral("100")));
+        QVERIFY(pressByTab(f, f->button(QStringLiteral("cmdauto"))));
+        QCOMPARE(amount("totpay"), text::Decimal(12100));
+        QCOMPARE(amount("tottpay"), text::Decimal(12100));
+        QStringList allocated;
+        for (int r = 0; r < lines->rowCount(); ++r)
+            allocated << QStringLiteral("%1 %2 %3").arg(lines->value(r, QStringLiteral("stayno")).toString().trimmed(),
+                                                         lines->value(r, QStringLiteral("tdis")).value<text::Decimal>().toString(0),
+                                                         lines->value(r, QStringLiteral("tpay")).value<text::Decimal>().toString(0));
+        const QStringList stays = site.column(QStringLiteral("SELECT rtrim(stayno) FROM stay ORDER BY hsno"));
+        QCOMPARE(allocated, (QStringList{stays.value(0) + QStringLiteral(" 100 6680"), stays.value(1) + QStringLiteral(" 0 5420")}));
+        // The allocation hands the focus to the lines.
+        QVERIFY2(f->lineGrid(1)->isAncestorOf(QApplication::focusWidget()), qPrintable(describe(QApplication::focusWidget())));
+        site.messenger().clear();
+        accessKey(f, 'S');
+        QTRY_VERIFY2(f->mode() == FormMode::Idle, qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
+        QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the save: ") + focusFault(f)));
+        // 列印 opens the settlement print on this settlement; 印表列印 prints it.
+        QPrinter &printer = report::currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QString printed;
+        whenModal([&printed](QWidget *m) {
+            QPointer<stdforms> w = qobject_cast<stdforms *>(m);
+            accessKey(m, 'W');
+            if (w && !w->isReleased())
+                accessKey(m, 'H');
+            if (w && !w->isReleased()) {
+                printed = QStringLiteral("結束離開 left the print window open");
+                w->release();
+            }
+        });
+        site.messenger().clear();
+        accessKey(f, 'P');
+        printer.setOutputFileName(QString());
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(site.messenger().texts().join(QLatin1Char(' '))));
+        QApplication::setActiveWindow(f);
+        QVERIFY2(focusFault(f).isEmpty(), qPrintable(QStringLiteral("after the print: ") + focusFault(f)));
+        // The printout: the payment, the allowance and the total, and each stay's line with its
+        // total, deposit, paid, allowed, this settlement's part and what it still owes.
+        QStringList printedLines;
+        for (const QString &l : test::pdfText(pdf).split(QLatin1Char('\n')))
+            printedLines << l.simplified();
+        const QString day = dateText(app()._xtoday);
+        for (const QString &want : {QStringLiteral("現金 12,000"), QStringLiteral("折讓 100 沖帳總計 12,100"),
+                                    QStringLiteral("%1 %2 %3 6,930 250 6,580 100 100 6,680 0").arg(booking, stays.value(0), day),
+                                    QStringLiteral("%1 %2 %3 6,300 250 5,420 0 0 5,420 630").arg(booking, stays.value(1), day)})
+            QVERIFY2(printedLines.join(QLatin1Char('\n')).contains(want), qPrintable(want + QLatin1String(" not in:\n") + printedLines.join(QLatin1Char('\n'))));
+        accessKey(f, 'C');
+        QTRY_VERIFY(!f);
+    }
+
+    // The settlement as stored: the booking and each stay carry what it paid and allowed.
+    void checkSettled(test::StoreSite &site, const QString &booking)
+    {
+        QCOMPARE(site.column(QStringLiteral("SELECT printf('%.2f %.2f %.2f', totpay / 1e4, dispay / 1e4, tottpay / 1e4)"
+                                            " FROM orcashin")),
+                 QStringList{QStringLiteral("12100.00 100.00 12100.00")});
+        QCOMPARE(site.column(QStringLiteral("SELECT printf('%.2f %.2f', moneypay / 1e4, discount / 1e4) FROM orsalc"
+                                            " WHERE salcno = ?"), {booking}),
+                 QStringList{QStringLiteral("12000.00 100.00")});
+        // Room 101: 6000 + four breakfasts 600, tax 330, deposit share 250; room 102: 6000, tax
+        // 300, deposit 250; each stay's unpaid rest.
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hsno) || printf(' %.2f %.2f %.2f %.2f %.2f %.2f', samount / 1e4,"
+                                            " tamount / 1e4, orpay / 1e4, moneypay / 1e4, discount / 1e4,"
+                                            " (tamount - orpay - moneypay - discount) / 1e4) FROM stay ORDER BY hsno")),
+                 (QStringList{QStringLiteral("101 600.00 6930.00 250.00 6580.00 100.00 0.00"),
+                              QStringLiteral("102 0.00 6300.00 250.00 5420.00 0.00 630.00")}));
+    }
+
+    // The booking as stored: two rooms of three nights at the list price and two breakfasts, 5%
+    // tax added, the deposit paid on it.
     void checkBooking(test::StoreSite &site, const QString &booking, const QDate &today)
     {
         QCOMPARE(site.column(QStringLiteral("SELECT printf('%.2f %.2f %.2f %.2f %.2f', hamount / 1e4, samount / 1e4,"
                                             " tax / 1e4, tamount / 1e4, orpay / 1e4)"
                                             " FROM orsalc WHERE salcno = ?"), {booking}),
-                 QStringList{QStringLiteral("12000.00 0.00 600.00 12600.00 500.00")});
+                 QStringList{QStringLiteral("12000.00 300.00 615.00 12915.00 500.00")});
+        QCOMPARE(site.column(QStringLiteral("SELECT rtrim(goodno) || printf(' %.0f %.0f', tradeqty / 1e3, saleprice / 1e4)"
+                                            " FROM orsitemg")),
+                 QStringList{QStringLiteral("G1 2 150")});
         QCOMPARE(site.column(QStringLiteral("SELECT rtrim(hsno) || ' ' || (tradeqty / 1000) || ' ' || stdate || ' ' || enddate FROM orsitem ORDER BY line_no")),
                  (QStringList{QStringLiteral("101 3 %1 %2").arg(today.toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate)),
                               QStringLiteral("102 3 %1 %2").arg(today.toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate))}));
