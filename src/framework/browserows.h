@@ -1,0 +1,462 @@
+#pragma once
+
+// The row models of the browse windows: rows of a browse copy sorted by one field, and the rows of
+// a large table read a page at a time.
+
+#include "framework/shapes.h"
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "common/tempfile.h"
+#include "framework/binding.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
+#include "framework/getimage.h"
+#include "framework/getkey.h"
+#include "framework/leaveguard.h"
+#include "framework/showgrid.h"
+#include "framework/stextbox.h"
+#include "framework/textget.h"
+#include "framework/xbrowse.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/collation.h"
+#include "platform/text/datefmt.h"
+#include "platform/db/datasession.h"
+#include "platform/db/schema.h"
+#include "platform/db/statementcache.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
+#include "platform/text/decimal.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMap>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vm {
+
+// The mark of the sort column (BrowseDecl::highlightSort), kept by both row models: its cells
+// light green, its header bold in dark blue.
+struct SortMark {
+    int column = -1;            // the grid column of the sort field (-1: none)
+    bool on = false;
+    QColor color;               // the cells' colour (invalid: light green)
+    QColor headerColor;         // the marked header's tint (invalid: light green, bold dark blue)
+    QColor otherHeaders;        // the other columns' headers (invalid: the style's)
+
+    QVariant cell(int col, int role) const
+    {
+        if (!on || col != column || role != Qt::BackgroundRole)
+            return {};
+        return color.isValid() ? color : QColor(0xc8, 0xf0, 0xc8);
+    }
+    QVariant header(int section, Qt::Orientation o, int role) const
+    {
+        if (!on || o != Qt::Horizontal)
+            return {};
+        if (section != column)
+            return role == Qt::BackgroundRole && otherHeaders.isValid() ? QVariant(otherHeaders) : QVariant();
+        if (headerColor.isValid())
+            return role == Qt::BackgroundRole ? QVariant(headerColor) : QVariant();
+        if (role == Qt::BackgroundRole)
+            return QColor(0xc8, 0xf0, 0xc8);
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::darkBlue);
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    }
+    // Moves the mark to a column of the model's grid.
+    void moveTo(QAbstractItemModel *m, int col)
+    {
+        column = col;
+        if (!on)
+            return;
+        if (m->rowCount() > 0 && m->columnCount() > 0)
+            Q_EMIT m->dataChanged(m->index(0, 0), m->index(m->rowCount() - 1, m->columnCount() - 1), {Qt::BackgroundRole});
+        Q_EMIT m->headerDataChanged(Qt::Horizontal, 0, qMax(0, m->columnCount() - 1));
+    }
+};
+
+// Rows of the browse copy in the order of one field of the view.
+class SortedRows : public QSortFilterProxyModel
+{
+public:
+    SortedRows(db::BufferedView *rows, QObject *parent) : QSortFilterProxyModel(parent), m_rows(rows) {}
+
+    void setField(const QString &field, int keyBytes, bool displayText = false)
+    {
+        m_column = m_rows->columnIndex(field);
+        m_keyBytes = keyBytes;
+        m_displayText = displayText && m_column >= 0 && m_rows->column(m_column).type == db::FieldType::Date;
+        invalidate();
+        sort(m_column < 0 ? -1 : 0);
+    }
+    int column() const { return m_column; }
+    // Whether the rows are ordered by the shown text of a date.
+    bool byDisplayText() const { return m_displayText; }
+    // The sort key of a row of the copy (a text cut to its key bytes; a date as it is shown).
+    QVariant key(int sourceRow) const
+    {
+        const QVariant v = m_rows->value(sourceRow, m_column);
+        if (m_displayText)
+            return v.toDate().isValid() ? text::formatDate(v.toDate(), app().dateFormatCode) : QString();
+        return m_keyBytes > 0 ? QVariant(text::big5Left(v.toString(), m_keyBytes)) : v;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant marked = mark.cell(index.column(), role);
+        return marked.isValid() ? marked : QSortFilterProxyModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        const QVariant marked = mark.header(section, o, role);
+        return marked.isValid() ? marked : QSortFilterProxyModel::headerData(section, o, role);
+    }
+
+    SortMark mark;
+
+    // Orders two values of the sort field: text in Big5 order, others by their type.
+    static int compare(const db::FieldDef &f, const QVariant &a, const QVariant &b)
+    {
+        switch (f.type) {
+        case db::FieldType::Numeric: {
+            const auto x = a.value<text::Decimal>(), y = b.value<text::Decimal>();
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        case db::FieldType::Integer:
+        case db::FieldType::Logical: return a.toInt() < b.toInt() ? -1 : (b.toInt() < a.toInt() ? 1 : 0);
+        case db::FieldType::Date: {
+            const QDate x = a.toDate(), y = b.toDate();
+            // The empty date comes first.
+            if (!x.isValid() || !y.isValid())
+                return x.isValid() == y.isValid() ? 0 : (x.isValid() ? 1 : -1);
+            return x < y ? -1 : (y < x ? 1 : 0);
+        }
+        default: return db::compareBig5(a.toString(), b.toString());
+        }
+    }
+
+protected:
+    bool lessThan(const QModelIndex &l, const QModelIndex &r) const override
+    {
+        if (m_column < 0)
+            return l.row() < r.row();
+        const int c = m_displayText ? db::compareBig5(key(l.row()).toString(), key(r.row()).toString())
+                                    : compare(m_rows->column(m_column), key(l.row()), key(r.row()));
+        return c != 0 ? c < 0 : l.row() < r.row();
+    }
+
+private:
+    db::BufferedView *m_rows;
+    int m_column = -1;
+    int m_keyBytes = 0;
+    bool m_displayText = false;
+};
+
+// The rows of a large table a page at a time, in the order of one field, from a snapshot. Only
+// the fields the columns show (and those the derived columns name) are read. A page starts where
+// it was needed: the rows after a quick seek are read from the sought key on (keyset), other
+// pages by their place in the order.
+class PagedRows : public QAbstractTableModel
+{
+public:
+    static constexpr int kPage = 60;
+
+    PagedRows(const QSqlDatabase &db, const db::TableDef &table, const QList<SeekColumn> &columns,
+              const QStringList &moreFields, QObject *parent)
+        : QAbstractTableModel(parent), m_db(db), m_table(table), m_columns(columns)
+    {
+        QStringList wanted = moreFields;
+        for (const SeekColumn &c : columns)
+            if (!c.field.isEmpty())
+                wanted << c.field;
+        QStringList names{QStringLiteral("\"_id\"")};
+        for (const db::FieldDef &f : table.fields)
+            if (wanted.contains(f.name)) {
+                m_fields << &f;
+                names << db::quoteName(f.name);
+            }
+        m_select = names.join(QLatin1Char(','));
+        for (const SeekColumn &c : columns) {
+            int at = -1;
+            for (int i = 0; i < m_fields.size() && at < 0; ++i)
+                if (m_fields.at(i)->name == c.field)
+                    at = i;
+            m_columnField << at;
+        }
+    }
+
+    void setOrder(const QString &field, int keyBytes, bool displayText = false)
+    {
+        beginResetModel();
+        m_pages.clear();
+        m_key = m_table.field(field);
+        m_displayText = displayText && m_key && m_key->type == db::FieldType::Date;
+        if (m_key && m_displayText) {
+            // The shown text of the date (the store's datetext), in text order.
+            QString code = app().dateFormatCode.left(1);
+            if (code.isEmpty() || !code.at(0).isDigit())
+                code = QStringLiteral("0");
+            m_keyExpr = QStringLiteral("datetext(%1, '%2') COLLATE big5").arg(db::quoteName(m_key->name), code);
+        } else if (m_key) {
+            const QString col = db::quoteName(m_key->name);
+            m_keyExpr = keyBytes > 0 ? QStringLiteral("big5left(%1, %2)").arg(col).arg(keyBytes) : col;
+            if (m_key->type == db::FieldType::Char || m_key->type == db::FieldType::Memo)
+                m_keyExpr += QStringLiteral(" COLLATE big5");
+        } else {
+            m_keyExpr.clear();
+        }
+        if (m_count < 0) {
+            // The snapshot does not change: the rows are counted once.
+            Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name)));
+            m_count = q->exec() && q->next() ? q->value(0).toInt() : 0;
+        }
+        endResetModel();
+    }
+    const db::FieldDef *keyField() const { return m_key; }
+    bool byDisplayText() const { return m_displayText; }
+
+    // The position, in the present order, of the first row whose `field` equals the value; -1
+    // when none has it.
+    int positionOf(const QString &field, const QVariant &value)
+    {
+        const db::FieldDef *f = m_table.field(field);
+        if (!f)
+            return -1;
+        const QString order = m_keyExpr.isEmpty() ? QStringLiteral("NULL") : m_keyExpr;
+        Statement q(m_db, QStringLiteral("SELECT %1, \"_id\" FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                              .arg(order, db::quoteName(m_table.name), db::quoteName(f->name), this->order()));
+        q->bindValue(0, db::toStorage(*f, value));
+        if (!q->exec() || !q->next())
+            return -1;
+        const QVariant v = q->value(0);
+        const qint64 id = q->value(1).toLongLong();
+        q->finish();
+        const bool byId = m_keyExpr.isEmpty();
+        Statement c(m_db, byId ? QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name))
+                               : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND \"_id\" < ?)")
+                                     .arg(db::quoteName(m_table.name), m_keyExpr));
+        if (byId) {
+            c->bindValue(0, id);
+        } else {
+            c->bindValue(0, v);
+            c->bindValue(1, v);
+            c->bindValue(2, id);
+        }
+        if (!c->exec() || !c->next())
+            return -1;
+        return c->value(0).toInt();
+    }
+
+    // The position of the first row whose key is at or after the value (its page read from that
+    // key on); -1 when none is.
+    int firstAtOrAfter(const QVariant &value)
+    {
+        if (!m_key)
+            return -1;
+        const QVariant stored = m_displayText ? QVariant(value.toString()) : db::toStorage(*m_key, value);
+        Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
+        q->bindValue(0, stored);
+        if (!q->exec() || !q->next())
+            return -1;
+        const int at = q->value(0).toInt();
+        q->finish();
+        if (at >= m_count)
+            return -1;
+        if (!pageAt(at)) {
+            Statement p(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %4 LIMIT %5")
+                                  .arg(m_select, db::quoteName(m_table.name), m_keyExpr, order())
+                                  .arg(kPage));
+            p->bindValue(0, stored);
+            if (p->exec())
+                m_pages.insert(at, readRows(*p));
+        }
+        return at;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : qMax(0, m_count); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::BackgroundRole)
+            return mark.cell(index.column(), role);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        const Row *row = rowAt(index.row());
+        if (!row)
+            return {};
+        // Values are made from the stored ones only for the cells asked for.
+        const SeekColumn &c = m_columns.at(index.column());
+        QVariant v;
+        if (c.rowValue) {
+            QVariantHash values;
+            for (int i = 0; i < m_fields.size(); ++i)
+                values.insert(m_fields.at(i)->name, db::fromStorage(*m_fields.at(i), row->at(i)));
+            v = c.rowValue(values);
+        } else if (const int f = m_columnField.at(index.column()); f >= 0) {
+            v = db::fromStorage(*m_fields.at(f), row->at(f));
+        }
+        return role == Qt::DisplayRole || v.metaType() == QMetaType::fromType<text::Decimal>() ? FieldBinding::shown(v) : v;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal)
+            return QAbstractTableModel::headerData(section, o, role);
+        const QVariant marked = mark.header(section, o, role);
+        if (marked.isValid())
+            return marked;
+        if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+            return m_columns.at(section).caption;
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    SortMark mark;
+
+private:
+    QString order() const
+    {
+        return m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
+    }
+
+    // A row as stored: the values of m_fields in their order.
+    using Row = QVector<QVariant>;
+
+    // A statement of the snapshot's connection, kept there for the next page or count when the
+    // connection keeps statements; finished when it goes.
+    class Statement
+    {
+    public:
+        Statement(const QSqlDatabase &db, const QString &sql) : m_own(db)
+        {
+            m_q = db::keptQuery(db, sql);
+            if (!m_q) {
+                m_own.setForwardOnly(true);
+                m_own.prepare(sql);
+                m_q = &m_own;
+            }
+        }
+        ~Statement() { m_q->finish(); }
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        QSqlQuery *operator->() const { return m_q; }
+        QSqlQuery &operator*() const { return *m_q; }
+
+    private:
+        QSqlQuery m_own;
+        QSqlQuery *m_q = nullptr;
+    };
+
+    QList<Row> readRows(QSqlQuery &q) const
+    {
+        QList<Row> rows;
+        while (q.next()) {
+            Row r(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                r[i] = q.value(i + 1);
+            rows << std::move(r);
+        }
+        return rows;
+    }
+
+    // The page holding a row, when one was read.
+    const QList<Row> *pageAt(int row) const
+    {
+        auto it = m_pages.upperBound(row);
+        if (it == m_pages.begin())
+            return nullptr;
+        --it;
+        return row - it.key() < it->size() ? &*it : nullptr;
+    }
+
+    const Row *rowAt(int row) const
+    {
+        if (row < 0 || row >= m_count)
+            return nullptr;
+        const QList<Row> *page = pageAt(row);
+        int start = 0;
+        if (page) {
+            start = std::prev(m_pages.upperBound(row)).key();
+        } else {
+            if (m_pages.size() > 50)
+                m_pages.clear();
+            start = row / kPage * kPage;
+            Statement q(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET ?")
+                                  .arg(m_select, db::quoteName(m_table.name), order())
+                                  .arg(kPage));
+            q->bindValue(0, start);
+            if (q->exec())
+                m_pages.insert(start, readRows(*q));
+            page = pageAt(row);
+            if (!page)
+                return nullptr;
+            start = std::prev(m_pages.upperBound(row)).key();
+        }
+        const int at = row - start;
+        return at < page->size() ? &page->at(at) : nullptr;
+    }
+
+    QSqlDatabase m_db;
+    const db::TableDef &m_table;
+    QList<SeekColumn> m_columns;
+    QList<const db::FieldDef *> m_fields;
+    QList<int> m_columnField;   // per column, its field in m_fields (-1: none)
+    QString m_select;
+    const db::FieldDef *m_key = nullptr;
+    QString m_keyExpr;
+    bool m_displayText = false;
+    int m_count = -1;
+    mutable QMap<int, QList<Row>> m_pages;   // by the row each page starts at
+};
+
+inline SortMark *markOf(QAbstractItemModel *paged, QSortFilterProxyModel *sorted)
+{
+    if (paged)
+        return &static_cast<PagedRows *>(paged)->mark;
+    return sorted ? &static_cast<SortedRows *>(sorted)->mark : nullptr;
+}
+
+// The grid column showing a field (-1: none); derived columns show no field.
+inline int columnOf(const QList<SeekColumn> &columns, const QString &field)
+{
+    int shown = -1;
+    for (int c = 0; c < columns.size(); ++c)
+        if (!field.isEmpty() && !columns.at(c).value && !columns.at(c).rowValue
+            && columns.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
+            shown = c;
+    return shown;
+}
+
+} // namespace vm

@@ -1,0 +1,776 @@
+#include "framework/shapes.h"
+
+#include "common/appcontext.h"
+#include "common/msgbox.h"
+#include "common/settings.h"
+#include "common/tempfile.h"
+#include "framework/binding.h"
+#include "framework/docsave.h"
+#include "framework/fgetkey.h"
+#include "framework/getimage.h"
+#include "framework/getkey.h"
+#include "framework/leaveguard.h"
+#include "framework/shapeparts.h"
+#include "framework/showgrid.h"
+#include "framework/stextbox.h"
+#include "framework/textget.h"
+#include "framework/xbrowse.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/collation.h"
+#include "platform/db/datasession.h"
+#include "platform/db/schema.h"
+#include "platform/db/statementcache.h"
+#include "platform/db/store.h"
+#include "platform/db/values.h"
+#include "platform/text/big5.h"
+#include "platform/text/datefmt.h"
+#include "platform/text/decimal.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QMap>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vm {
+
+// ---- master-data and document forms -------------------------------------------------------------
+
+masterform::masterform(const FormDecl &decl, QWidget *parent)
+    : stdforms(decl.name, parent), m_decl(decl)
+{
+    setWindowTitle(decl.title.text());
+}
+
+masterform::~masterform() = default;
+
+db::BufferedView *masterform::lineView(int n) const
+{
+    return m_lineViews.value(n - 1);
+}
+
+namespace {
+
+// Whether w shows once its page is in front: every widget from w up to the form is shown, the
+// pages of a page frame aside.
+bool shownOnItsPage(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w; p && p != form; p = p->parentWidget()) {
+        const QWidget *parent = p->parentWidget();
+        const bool page = parent && qobject_cast<const QStackedWidget *>(parent)
+                          && qobject_cast<const QTabWidget *>(parent->parentWidget());
+        if (p->isHidden() && !page)
+            return false;
+    }
+    return true;
+}
+
+// A control the clerk types into or ticks: a box that is not read-only, a check box or an
+// option, a drop-down, a spinner, a memo; the buttons beside a box are none.
+bool takesEntry(const QWidget *c)
+{
+    if (!c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (const auto *e = qobject_cast<const QLineEdit *>(c))
+        return !e->isReadOnly();
+    if (const auto *b = qobject_cast<const QAbstractButton *>(c))
+        return b->isCheckable();
+    return true;
+}
+
+// The control of a declared input that Tab puts the focus on: the input itself, else its
+// checked option, else its first child that takes entry. Null when none does.
+QWidget *tabTarget(QWidget *input, const QWidget *form)
+{
+    if (!input || !input->isEnabled() || !shownOnItsPage(input, form))
+        return nullptr;
+    if (takesEntry(input))
+        return input;
+    const auto children = input->findChildren<QWidget *>();
+    for (QWidget *c : children)
+        if (auto *r = qobject_cast<QRadioButton *>(c); r && r->isChecked() && takesEntry(r) && shownOnItsPage(r, form))
+            return r;
+    for (QWidget *c : children)
+        if (takesEntry(c) && shownOnItsPage(c, form))
+            return c;
+    return nullptr;
+}
+
+// Brings the page that holds w to the front of its page frame.
+void showPageOf(QWidget *w)
+{
+    for (QWidget *p = w; p && p->parentWidget(); p = p->parentWidget()) {
+        auto *tabs = qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget());
+        if (tabs && qobject_cast<QStackedWidget *>(p->parentWidget()) && tabs->indexOf(p) >= 0
+            && tabs->currentWidget() != p)
+            tabs->setCurrentWidget(p);
+    }
+}
+
+} // namespace
+
+void masterform::collectTabOrder()
+{
+    m_tabOrder.clear();
+    if (m_key)
+        m_tabOrder << m_key;
+    for (const FieldDecl &f : m_decl.fields)
+        if (f.kind != FieldKind::Label && f.kind != FieldKind::Display)
+            if (QWidget *w = m_inputs.value(f.field))
+                m_tabOrder << w;
+}
+
+// The page of a page frame that holds w; null when w is on no page.
+QWidget *masterform::pageOf(const QWidget *w) const
+{
+    for (const QWidget *p = w; p && p != this && p->parentWidget(); p = p->parentWidget())
+        if (qobject_cast<QStackedWidget *>(p->parentWidget())
+            && qobject_cast<QTabWidget *>(p->parentWidget()->parentWidget()))
+            return const_cast<QWidget *>(p);
+    return nullptr;
+}
+
+// The buttons of a page that are no declared input and take the focus, in the focus chain's
+// order (a line grid keeps Tab for its cells, so it is entered by its own key).
+QList<QWidget *> masterform::pageControls(QWidget *page) const
+{
+    QList<QWidget *> out;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || qobject_cast<QAbstractItemView *>(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        bool declared = false;
+        for (const QPointer<QWidget> &d : m_tabOrder)
+            declared = declared || (d && (d == w || d->isAncestorOf(w)));
+        if (!declared)
+            out << w;
+    }
+    return out;
+}
+
+bool masterform::focusNextPrevChild(bool next)
+{
+    QWidget *f = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; f && i < m_tabOrder.size(); ++i) {
+        QWidget *w = m_tabOrder.at(i);
+        if (w && (w == f || w->isAncestorOf(f))) {
+            at = i;
+            break;
+        }
+    }
+    QWidget *page = next && f ? pageOf(f) : nullptr;
+    if (page && at < 0) {
+        // On a page's grid or button Tab goes on through the page, then to the declared input
+        // after the page's last one.
+        const QList<QWidget *> controls = pageControls(page);
+        qsizetype i = 0;
+        while (i < controls.size() && !(controls.at(i) == f || controls.at(i)->isAncestorOf(f)))
+            ++i;
+        if (i + 1 < controls.size()) {
+            controls.at(i + 1)->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        for (qsizetype d = 0; d < m_tabOrder.size(); ++d)
+            if (m_tabOrder.at(d) && pageOf(m_tabOrder.at(d)) == page)
+                at = d;
+    }
+    if (at >= 0) {
+        const qsizetype step = next ? 1 : -1;
+        for (qsizetype i = at + step; i >= 0 && i < m_tabOrder.size(); i += step) {
+            if (QWidget *t = tabTarget(m_tabOrder.at(i), this)) {
+                // Leaving the page in front by Tab: its grid and buttons come first.
+                if (page && pageOf(t) != page
+                    && (m_tabOrder.at(at) == f || m_tabOrder.at(at)->isAncestorOf(f))) {
+                    const QList<QWidget *> controls = pageControls(page);
+                    if (!controls.isEmpty()) {
+                        controls.first()->setFocus(Qt::TabFocusReason);
+                        return true;
+                    }
+                }
+                showPageOf(t);
+                t->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        if (page && (m_tabOrder.at(at) == f || m_tabOrder.at(at)->isAncestorOf(f))) {
+            const QList<QWidget *> controls = pageControls(page);
+            if (!controls.isEmpty()) {
+                controls.first()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+    }
+    return stdforms::focusNextPrevChild(next);
+}
+
+QWidget *masterform::firstInput() const
+{
+    if (mode() == FormMode::Adding || mode() == FormMode::Editing)
+        for (const QPointer<QWidget> &w : m_tabOrder)
+            if (QWidget *t = tabTarget(w, this))
+                return t;
+    return stdforms::firstInput();
+}
+
+QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
+{
+    // The buttons declared beside this field stand right of its box.
+    auto withButtons = [&](QWidget *box) -> QWidget * {
+        QList<const ButtonDecl *> beside;
+        for (const ButtonDecl &b : m_decl.buttons)
+            if (!b.besideField.isEmpty() && b.besideField == f.field)
+                beside << &b;
+        if (beside.isEmpty())
+            return box;
+        auto *holder = new QWidget(parent);
+        auto *h = new QHBoxLayout(holder);
+        h->setContentsMargins(0, 0, 0, 0);
+        box->setParent(holder);
+        h->addWidget(box, 1);
+        for (const ButtonDecl *b : beside)
+            h->addWidget(makeButton(*b, holder));
+        return holder;
+    };
+    QWidget *w = makeFieldInput(
+        f, parent, grid, row, col, m_decl.columns, m_labels,
+        [this](const QString &field) { pickDate(field); }, withButtons);
+    m_inputs.insert(f.field, w);
+    return w;
+}
+
+void masterform::buildControls()
+{
+    auto *lay = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    m_bar = new cmdmenu(this);
+    m_nav = new fpointer(this);
+    top->addWidget(m_bar);
+    top->addWidget(m_nav);
+    top->addStretch(1);
+    lay->addLayout(top);
+
+    if (!m_decl.key.isEmpty()) {
+        m_key = new fgetkey(this);
+        m_key->setObjectName(QStringLiteral("fgetkey1"));
+        m_key->setCaption(m_decl.keyCaption.text());
+        m_key->pmainkey = true;
+        m_key->pshowform = m_decl.picker;
+        m_key->pshowkey = m_decl.key;
+        lay->addWidget(m_key);
+        pgetkey = QStringLiteral("Form1.fgetkey1.Text1");
+    }
+
+    // Fields above the pages, then the page frame with the fields and grids of each page.
+    QHash<int, QGridLayout *> grids;
+    QHash<int, QPair<int, int>> cursor;
+    QHash<int, QWidget *> hosts;
+    auto *head = new QGridLayout;
+    lay->addLayout(head);
+    m_blockIndex = lay->count();
+    grids.insert(0, head);
+    hosts.insert(0, this);
+    if (!m_decl.pages.isEmpty()) {
+        m_pages = new stdpage(this);
+        m_pages->setObjectName(QStringLiteral("stdpage1"));
+        m_pages->setPageCount(int(m_decl.pages.size()));
+        for (int i = 0; i < m_decl.pages.size(); ++i) {
+            m_pages->setTabText(i, m_decl.pages.at(i));
+            auto *pageLayout = new QVBoxLayout(m_pages->page(i + 1));
+            auto *g = new QGridLayout;
+            pageLayout->addLayout(g);
+            grids.insert(i + 1, g);
+            hosts.insert(i + 1, m_pages->page(i + 1));
+        }
+        lay->addWidget(m_pages, 1);
+    }
+    // The inputs take the width; the captions keep theirs.
+    for (QGridLayout *g : std::as_const(grids))
+        for (int i = 0; i < qMax(1, m_decl.columns); ++i)
+            g->setColumnStretch(i * 2 + 1, 1);
+    for (const FieldDecl &f : m_decl.fields) {
+        const int page = grids.contains(f.page) ? f.page : 0;
+        auto &[row, col] = cursor[page];
+        makeInput(f, hosts.value(page), grids.value(page), row, col);
+    }
+    // The declared buttons that stand in a row of their page (the others stand beside a field).
+    QHash<int, QHBoxLayout *> buttonRows;
+    for (const ButtonDecl &b : m_decl.buttons) {
+        if (!b.besideField.isEmpty())
+            continue;
+        const int page = grids.contains(b.page) ? b.page : 0;
+        QHBoxLayout *&row = buttonRows[page];
+        if (!row) {
+            row = new QHBoxLayout;
+            if (page == 0)
+                lay->insertLayout(lay->indexOf(head) + 1, row);
+            else
+                static_cast<QVBoxLayout *>(hosts.value(page)->layout())->addLayout(row);
+        }
+        row->addWidget(makeButton(b, hosts.value(page)));
+    }
+    for (QHBoxLayout *row : std::as_const(buttonRows))
+        row->addStretch(1);
+    // A page with a grid gives the grid all the height it has over its fields.
+    QSet<QWidget *> gridHosts;
+    for (int i = 0; i < m_decl.lines.size(); ++i) {
+        const LineGridDecl &l = m_decl.lines.at(i);
+        if (!l.grid) {
+            m_grids << nullptr;   // the view is opened and saved; the form's windows edit it
+            continue;
+        }
+        QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
+        gridHosts.insert(host);
+        auto *g = new xbrowse(host);
+        g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
+        g->pbrowselect = l.view;
+        if (host == this)
+            lay->addWidget(g, 1);
+        else
+            static_cast<QVBoxLayout *>(host->layout())->addWidget(g, 1);
+        m_grids << g;
+    }
+    for (QWidget *host : hosts)
+        if (host != this && host->layout() && !gridHosts.contains(host))
+            static_cast<QVBoxLayout *>(host->layout())->addStretch(1);
+
+    if (!m_decl.helpTopic.isEmpty()) {
+        m_help = new fhelp(this);
+        m_help->setObjectName(QStringLiteral("fhelp1"));
+        m_help->ptopic = m_decl.helpTopic;
+        lay->addWidget(m_help);
+    }
+    if (m_decl.pages.isEmpty() && m_decl.lines.isEmpty())
+        lay->addStretch(1);
+    if (m_decl.size.isValid())
+        resize(m_decl.size);
+}
+
+QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
+{
+    auto *btn = new scmdbtn(parent);
+    btn->setObjectName(b.name);
+    btn->setText(b.caption.text());
+    if (!b.tip.zh.isEmpty())
+        btn->setToolTip(b.tip.text());
+    m_buttons.insert(b.name, btn);
+    connect(btn, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
+    return btn;
+}
+
+void masterform::buttonClicked(const ButtonDecl &b)
+{
+    if (!b.opens.isEmpty() && FormFactory::instance().has(b.opens))
+        showForm(b.opens);
+}
+
+// Combos whose items come from a code list: read when the window opens, a blank entry first.
+void masterform::fillLists()
+{
+    for (const FieldDecl &f : m_decl.fields) {
+        if (f.listTable.isEmpty())
+            continue;
+        auto *box = qobject_cast<QComboBox *>(m_inputs.value(f.field));
+        const db::TableDef *t = db::SchemaRegistry::instance().table(f.listTable);
+        if (!box || !t || !t->field(f.listField)) {
+            qWarning("form %s: no list %s.%s for %s", qPrintable(m_decl.name), qPrintable(f.listTable),
+                     qPrintable(f.listField), qPrintable(f.field));
+            continue;
+        }
+        m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, false));
+    }
+}
+
+namespace {
+
+// The layout below root that holds w directly.
+QLayout *layoutHolding(QLayout *root, QWidget *w)
+{
+    if (!root)
+        return nullptr;
+    if (root->indexOf(w) >= 0)
+        return root;
+    for (int i = 0; i < root->count(); ++i)
+        if (QLayout *found = layoutHolding(root->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *masterform::takeInput(const QString &field)
+{
+    QWidget *w = m_inputs.value(field);
+    if (!w)
+        return nullptr;
+    QWidget *host = w->parentWidget();
+    if (QLayout *l = layoutHolding(host ? host->layout() : nullptr, w))
+        l->removeWidget(w);
+    if (QWidget *l = m_labels.value(field))
+        l->hide();
+    return w;
+}
+
+void masterform::addBeside(const QString &field, QWidget *extra)
+{
+    QWidget *w = m_inputs.value(field);
+    QWidget *host = w ? w->parentWidget() : nullptr;
+    auto *grid = qobject_cast<QGridLayout *>(layoutHolding(host ? host->layout() : nullptr, w));
+    if (!grid)
+        return;
+    int row = 0, col = 0, rows = 1, cols = 1;
+    grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
+    grid->removeWidget(w);
+    auto *cell = new QWidget(host);
+    auto *h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(w, 1);
+    h->addWidget(extra, 1);
+    grid->addWidget(cell, row, col, rows, cols);
+}
+
+void masterform::addBlock(QWidget *block)
+{
+    auto *lay = qobject_cast<QVBoxLayout *>(layout());
+    if (!lay)
+        return;
+    lay->insertWidget(m_blockIndex < 0 ? lay->count() : m_blockIndex++, block);
+}
+
+void masterform::onInit(const QVariantList &args)
+{
+    m_session = shapeSession(m_decl.session, args, this);
+    if (!m_session) {
+        qWarning("form %s: no store to work on", qPrintable(m_decl.name));
+        return;
+    }
+    if (m_decl.table.isEmpty() && m_decl.view.isEmpty())
+        qWarning("form %s: no table or view declared", qPrintable(m_decl.name));
+    else if (!m_decl.view.isEmpty())
+        m_master = m_session->openView(m_decl.view);
+    else
+        m_master = m_session->openTable(m_decl.table, db::BufferedView::Buffering::Row, m_decl.order);
+    if (!m_master) {
+        qWarning("form %s: the registry has no %s", qPrintable(m_decl.name), qPrintable(m_decl.masterAlias()));
+        return;
+    }
+
+    if (m_key) {
+        // A new document key must not be stored yet: it is looked for in the table itself.
+        m_key->pshowselect = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
+        m_key->pshoworder = tagOf(m_key->pshowselect, m_decl.key);
+    }
+
+    CommandBar *b = commands();
+    b->ptablename = m_decl.masterAlias();
+    b->pmainfield = m_decl.key;
+    QString *itemSlots[] = {&b->pitemtable, &b->pitemtable2, &b->pitemtable3, &b->pitemtable4, &b->pitemtable5,
+                        &b->pitemtable6, &b->pitemtable7, &b->pitemtable8, &b->pitemtable9, &b->pitemtablea};
+    for (QString *slot : itemSlots)
+        slot->clear();
+    for (int i = 0; i < m_decl.lines.size() && i < 10; ++i) {
+        db::BufferedView *v = m_session->openView(m_decl.lines.at(i).view);
+        if (!v)
+            qWarning("form %s: the registry has no line view %s", qPrintable(m_decl.name),
+                     qPrintable(m_decl.lines.at(i).view));
+        m_lineViews << v;
+        *itemSlots[i] = m_decl.lines.at(i).view;
+        if (xbrowse *g = m_grids.value(i)) {
+            g->setView(v);
+            g->setColumns(m_decl.lines.at(i).columns);
+        }
+    }
+    b->potom = !m_decl.lines.isEmpty();
+    b->bindViews(m_session);
+    b->setForm(this);
+    b->setNavigator(m_nav->nav());
+    m_nav->nav()->setMaster(m_master);
+    m_nav->nav()->pmainkey = m_decl.key;
+    m_nav->nav()->potom = b->potom;
+    // ...and re-reads the lines of each document it moves to.
+    QList<db::BufferedView *> lines;
+    for (const QPointer<db::BufferedView> &v : std::as_const(m_lineViews))
+        lines << v.data();
+    m_nav->nav()->setLineViews(lines);
+    // Edit looks for rows in the stored table (a view's own table, not the view's name).
+    peoffile = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
+    m_nav->browse = [this] { browse(); };
+    setFormSession(this, m_session);
+    for (const ButtonDecl &d : m_decl.buttons)
+        if (!d.opens.isEmpty())
+            if (QAbstractButton *btn = m_buttons.value(d.name))
+                btn->setEnabled(FormFactory::instance().has(d.opens));
+
+    fillLists();
+    bindInputs();
+    m_master->first();
+    // Set before the window's own steps, so an add that the opening itself asks for gets them too.
+    if (!m_decl.onNew.isEmpty())
+        b->newValues = [this] {
+            for (const NewValue &v : m_decl.onNew)
+                if (v.value && m_master && !m_master->eof())
+                    m_master->setValue(v.field, v.value());
+        };
+    onOpened(args);
+    wireDeclaredSteps();
+    collectTabOrder();
+
+    // Lines carry their document's key: before the window's own save steps are done, every line
+    // gets the header's value of each field its view is linked by.
+    if (!m_lineViews.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            if (own && !own())
+                return false;
+            linkLines();
+            return true;
+        };
+    }
+}
+
+void masterform::linkLines()
+{
+    for (db::BufferedView *v : std::as_const(m_lineViews)) {
+        if (!v)
+            continue;
+        for (const db::ViewParam &p : v->def().params) {
+            if (p.source != db::ViewParam::Source::HeaderRow
+                || p.headerView.compare(m_decl.masterAlias(), Qt::CaseInsensitive) != 0
+                || v->columnIndex(p.headerField) < 0)
+                continue;
+            const QVariant key = m_master->value(p.headerField);
+            for (int r = 0; r < v->rowCount(); ++r)
+                if (v->value(r, p.headerField) != key)
+                    v->setValue(r, p.headerField, key);
+        }
+    }
+}
+
+void masterform::bindInputs()
+{
+    if (m_key) {
+        QString why;
+        if (!bindInput(m_key, m_master, m_decl.key, {}, &why))
+            m_bindErrors << why;
+    }
+    for (const FieldDecl &f : m_decl.fields) {
+        if (!f.source.isEmpty() || f.kind == FieldKind::Label || f.unbound)
+            continue;   // shows another table's value (refreshLookups), or only a caption
+        ValueConversion c;
+        c.checkedText = f.checkedText;
+        c.uncheckedText = f.uncheckedText;
+        c.comboValues = m_listValues.contains(f.field) ? m_listValues.value(f.field) : f.values;
+        QString why;
+        if (!bindInput(m_inputs.value(f.field), m_master, f.field, c, &why))
+            m_bindErrors << why;
+        else if (f.decimals >= 0 || f.thousands)
+            if (auto *box = qobject_cast<stextbox *>(m_inputs.value(f.field)); box && box->input()->binding()) {
+                box->input()->binding()->setPlaces(f.decimals);
+                box->input()->binding()->setThousands(f.thousands);
+            }
+    }
+    for (const QString &e : std::as_const(m_bindErrors))
+        qWarning("form %s: %s", qPrintable(m_decl.name), qPrintable(e));
+}
+
+void masterform::wireDeclaredSteps()
+{
+    CommandBar *b = commands();
+    // Delete on an empty table, or past the last row, only says so.
+    {
+        auto own = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, own] {
+            if (!m_master || m_master->rowCount() == 0 || m_master->eof()) {
+                msgbox(englishUi() ? QStringLiteral("S No data") : QStringLiteral("S 已無資料"));
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (m_decl.afterDelete != FormDecl::AfterDelete::Next) {
+        // The last document, its lines re-read; the navigator's first and previous only.
+        auto toLast = [this] {
+            if (!m_master)
+                return;
+            m_master->last();
+            for (db::BufferedView *v : std::as_const(m_lineViews))
+                if (v)
+                    v->requery();
+            if (m_master->rowCount() > 0)
+                commands()->onoffpor({QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("N0"),
+                                      QStringLiteral("E0")});
+        };
+        auto ownBefore = b->steps(CommandBar::Delete).before;
+        b->steps(CommandBar::Delete).before = [this, ownBefore, toLast] {
+            if (!ownBefore || ownBefore())
+                return true;
+            if (m_decl.afterDelete == FormDecl::AfterDelete::LastAlsoDeclined)
+                toLast();
+            return false;
+        };
+        auto ownAfter = b->steps(CommandBar::Delete).after;
+        b->steps(CommandBar::Delete).after = [ownAfter, toLast] {
+            toLast();
+            if (ownAfter)
+                ownAfter();
+        };
+    }
+    for (const FieldDecl &f : m_decl.fields) {
+        if (!f.required)
+            continue;
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own, f] {
+            const QVariant v = m_master->eof() ? QVariant() : m_master->value(f.field);
+            const bool blank = f.kind == FieldKind::Date ? !v.toDate().isValid() : v.toString().trimmed().isEmpty();
+            if (blank) {
+                msgbox(QStringLiteral("S ") + QString(f.caption.text()).remove(QLatin1Char(' '))
+                       + tr2("不可為空白", " cannot be blank"));
+                if (QWidget *t = tabTarget(m_inputs.value(f.field), this)) {
+                    showPageOf(t);
+                    t->setFocus(Qt::OtherFocusReason);
+                }
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.blankKeyMessage.zh.isEmpty()) {
+        auto own = b->steps(CommandBar::Save).before;
+        b->steps(CommandBar::Save).before = [this, own] {
+            const QString key = m_key ? m_key->value() : m_master->value(m_decl.key).toString();
+            if (key.trimmed().isEmpty()) {
+                msgbox(m_decl.blankKeyMessage.text());
+                if (m_key)
+                    m_key->Text1()->setFocus();
+                return false;
+            }
+            return !own || own();
+        };
+    }
+    if (!m_decl.queryWindow.isEmpty() && !b->seekprg)
+        b->seekprg = [this] { query(); };
+    if (!m_decl.printWindow.isEmpty() && !b->printprg)
+        b->printprg = [this] {
+            if (FormFactory::instance().has(m_decl.printWindow))
+                showForm(m_decl.printWindow, {QVariant::fromValue<QObject *>(m_session)});
+        };
+    bool lookups = false;
+    for (const FieldDecl &f : m_decl.fields)
+        lookups = lookups || !f.source.isEmpty();
+    if (lookups) {
+        connect(m_master, &db::BufferedView::currentRowChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::dataChanged, this, [this] { refreshLookups(); });
+        connect(m_master, &QAbstractItemModel::modelReset, this, [this] { refreshLookups(); });
+        connect(b, &CommandBar::refreshRequested, this, [this] { refreshLookups(); });
+        refreshLookups();
+    }
+}
+
+void masterform::refreshLookups()
+{
+    if (!m_master)
+        return;
+    for (const FieldDecl &f : m_decl.fields) {
+        if (f.source.isEmpty())
+            continue;
+        if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
+            if (const auto text = sourceText(m_master->database(), f,
+                                             m_master->value(f.source).toString().trimmed(), false))
+                box->setText(*text);
+    }
+}
+
+std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
+{
+    static std::function<QDate(QWidget *, const QDate &)> picker = [](QWidget *parent, const QDate &shown) {
+        QDialog d(parent);
+        d.setWindowTitle(englishUi() ? QStringLiteral("Calendar") : QStringLiteral("萬年曆"));
+        auto *lay = new QVBoxLayout(&d);
+        auto *cal = new QCalendarWidget(&d);
+        if (shown.isValid())
+            cal->setSelectedDate(shown);
+        lay->addWidget(cal);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        lay->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        QObject::connect(cal, &QCalendarWidget::activated, &d, &QDialog::accept);
+        return d.exec() == QDialog::Accepted ? cal->selectedDate() : QDate();
+    };
+    return picker;
+}
+
+void masterform::pickDate(const QString &field)
+{
+    if (!m_master || m_master->eof() || (pcondflag() != 1 && pcondflag() != 3))
+        return;
+    const QDate d = calendarPicker()(this, m_master->value(field).toDate());
+    if (d.isValid())
+        m_master->setValue(field, d);
+}
+
+void masterform::goToKey(const QString &key)
+{
+    if (!m_master)
+        return;
+    if (key.trimmed().isEmpty() || !m_master->locate(m_decl.key, key.trimmed()))
+        m_master->first();
+    // The lines follow their document.
+    for (db::BufferedView *v : std::as_const(m_lineViews))
+        if (v)
+            v->requery();
+}
+
+void masterform::query()
+{
+    if (!m_master)
+        return;
+    const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+    const QString answer = showForm(m_decl.queryWindow, {blank, QVariant::fromValue<QObject *>(m_session)});
+    if (m_decl.queryTestsNoShow && answer.startsWith(QLatin1String("NOSHOW")))
+        return;
+    goToKey(answer);
+}
+
+void masterform::browse()
+{
+    if (!m_decl.browseWindow.isEmpty()) {
+        if (!m_master)
+            return;
+        const QString blank(m_decl.resultBlanks, QLatin1Char(' '));
+        goToKey(showForm(m_decl.browseWindow, {blank, 1, 1}));
+        return;
+    }
+    if (m_decl.picker.isEmpty() || !m_master)
+        return;
+    const QString start = m_key ? m_key->value() : QString();
+    const QString key = showSeek(m_decl.picker, start, 5, 20, m_session);
+    if (key != QLatin1String("NOSHOW") && m_master->locate(m_decl.key, key)) {
+        // The lines follow their document, as after a move of the navigator: a delete or save
+        // must never meet the lines of the document shown before.
+        for (db::BufferedView *v : std::as_const(m_lineViews)) {
+            if (v) {
+                v->requery();
+                v->first();
+            }
+        }
+    }
+}
+
+} // namespace vm
