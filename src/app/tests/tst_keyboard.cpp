@@ -19,6 +19,7 @@
 #include "platform/text/decimal.h"
 #include "shell/shellforms.h"
 #include "testsupport/storesite.h"
+#include "formsweep.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,7 +30,6 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -37,38 +37,9 @@
 #include <QtTest>
 
 using namespace vm;
+using namespace vm::test::sweep;
 
 namespace {
-
-// The data-entry forms (the master and document shapes) among the registered windows.
-QStringList entryForms()
-{
-    QStringList out;
-    test::StoreSite site;
-    for (const QString &name : FormFactory::instance().names()) {
-        std::unique_ptr<stdforms> f(FormFactory::instance().create(name));
-        if (qobject_cast<masterform *>(f.get()))
-            out << name;
-    }
-    return out;
-}
-
-masterform *openForm(const QString &name, const QVariantList &args = {})
-{
-    auto *f = qobject_cast<masterform *>(FormFactory::instance().create(name));
-    if (!f)
-        return nullptr;
-    f->open(args, name);
-    if (f->isReleased())
-        return nullptr;
-    f->show();
-    f->activateWindow();
-    QApplication::setActiveWindow(f);
-    if (!QTest::qWaitForWindowExposed(f))
-        qWarning("%s not exposed", qPrintable(name));
-    QCoreApplication::processEvents();
-    return f;
-}
 
 // A control the clerk types into or ticks.
 bool isEntry(const QWidget *w)
@@ -134,42 +105,6 @@ QString focusFault(const stdforms *f)
     return QString();
 }
 
-// One row in every table, every date field on the given day.
-void fillEveryTable(const test::StoreSite &site, const QDate &day)
-{
-    for (const db::TableDef *t : db::SchemaRegistry::instance().tables()) {
-        QVariantHash values;
-        bool text = false;
-        for (const db::FieldDef &f : t->fields) {
-            if (f.type == db::FieldType::Char && !text) {
-                values.insert(f.name, QStringLiteral("0001").left(qMax(1, f.width)));
-                text = true;
-            } else if (f.type == db::FieldType::Date) {
-                values.insert(f.name, day);
-            }
-        }
-        site.add(t->name, values);
-    }
-}
-
-// Answers the window a button opens with its arguments noted, and closes it at once.
-class Recorded : public stdforms
-{
-public:
-    explicit Recorded(QVariantList *args) : stdforms(QStringLiteral("recorded")), m_args(args) {}
-    bool isModalWindow() const override { return false; }
-
-protected:
-    void onInit(const QVariantList &args) override
-    {
-        *m_args = args;
-        QTimer::singleShot(0, this, [this] { release(); });
-    }
-
-private:
-    QVariantList *m_args;
-};
-
 // ---- the clerk's keys ----
 
 // Tabs from the focus to the input of `field` (the key input for an empty field) and types the
@@ -223,17 +158,6 @@ bool pressByTab(QWidget *window, QAbstractButton *button, Qt::KeyboardModifiers 
     QTest::keyClick(button, Qt::Key_Space);
     QCoreApplication::processEvents();
     return true;
-}
-
-// Runs step on the next modal window once it shows (a press that opens one waits for it).
-void whenModal(const std::function<void(QWidget *)> &step, int tries = 100)
-{
-    QTimer::singleShot(50, qApp, [step, tries] {
-        if (QWidget *m = QApplication::activeModalWidget())
-            step(m);
-        else if (tries > 0)
-            whenModal(step, tries - 1);
-    });
 }
 
 // The typed text of a date in the site's format.
@@ -751,248 +675,6 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
-
-    // What the buttons of the data-entry forms do in each mode, as each window's rules give it,
-    // on an empty store and on one with a row in every table. Expected: "off" disabled or
-    // hidden; "on" enabled and shown (its answer is another test's); "quiet" a press says and
-    // opens nothing; "say:TEXT" a press answers TEXT and opens nothing; "open:WINDOW" a press
-    // opens that window and says nothing. Settings are "name=value" pairs set before the form
-    // opens. Stores: E empty, F filled; modes: b browsing, a adding, e editing (never on an
-    // empty store, where the edit is refused).
-    void buttonsAnswerByMode_data()
-    {
-        QTest::addColumn<QString>("form");
-        QTest::addColumn<bool>("filled");
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("settings");
-        struct Row { const char *form, *stores, *modes, *buttons, *expected, *settings = ""; };
-        const Row rows[] = {
-            // The booking: links to other documents only while browsing a saved booking.
-            {"orsalc", "E", "b", "tocustomer revokebtn orcashinbtn orprepaybtn tostay orcashinbbtn", "say:S 訂房單號不可為空白"},
-            {"orsalc", "F", "b", "revokebtn", "open:revoke"},
-            {"orsalc", "F", "b", "orcashinbtn", "open:orcashin"},
-            {"orsalc", "F", "b", "orprepaybtn", "open:orprepay"},
-            {"orsalc", "F", "b", "orcashinbbtn", "open:orcashinb"},
-            {"orsalc", "F", "b", "tocustomer", "say:Y 是否將客戶資料轉入客戶檔？"},
-            {"orsalc", "F", "b", "tostay", "say:S 住宿單號格式不可為自行輸入"},
-            {"orsalc", "EF", "ae", "tocustomer revokebtn orcashinbtn orprepaybtn tostay orcashinbbtn", "quiet"},
-            {"orsalc", "EF", "bae", "orderrbtn", "open:orderr"},
-            {"orsalc", "EF", "b", "avairbtn reprice ctmsearch", "quiet"},
-            {"orsalc", "EF", "b", "addrbtn", "off"},
-            {"orsalc", "EF", "ae", "avairbtn", "open:avair"},
-            {"orsalc", "EF", "ae", "ctmsearch", "open:ctmsfmt2"},
-            {"orsalc", "EF", "ae", "addrbtn", "open:getaddr"},
-            // The stay.
-            {"stay", "EF", "b", "cmdcopy cmdctm cmdcalc", "off"},
-            {"stay", "EF", "b", "cmdorderr cmdavai", "quiet"},
-            {"stay", "EF", "ae", "cmdorderr", "open:orderr2"},
-            {"stay", "EF", "ae", "cmdavai", "open:avair2"},
-            {"stay", "EF", "a", "cmdctm", "open:staycsfmt"},
-            {"stay", "F", "e", "cmdctm", "off"},
-            {"stay", "EF", "ae", "cmdcopy cmdcalc", "on"},
-            {"stay", "EF", "b", "cmdtoctm", "say:S 客戶編號不可為自行輸入"},
-            {"stay", "E", "b", "cmdtoctm", "say:S 已無資料", "customer_numbering=1"},
-            {"stay", "EF", "ae", "cmdtoctm", "quiet"},
-            {"stay", "EF", "b", "cmdpay", "open:orcashin"},
-            {"stay", "EF", "ae", "cmdpay", "say:S 查詢狀態下才可轉沖帳"},
-            {"stay", "E", "b", "delbtn", "say:S 已無資料"},
-            // The deposit: its invoice only while browsing, also on an empty deposit file.
-            {"orprepay", "EF", "b", "printinvoice", "open:spaytax", "invoice_enabled=1"},
-            {"orprepay", "EF", "ae", "printinvoice", "say:S列印發票須於查詢狀態方可使用", "invoice_enabled=1"},
-            {"orprepay", "EF", "bae", "printinvoice", "off", "invoice_enabled=0"},
-            // The settlement.
-            {"orcashin", "EF", "b", "cmdinv", "open:paytax", "invoice_enabled=1"},
-            {"orcashin", "EF", "ae", "cmdinv", "say:S列印發票須於查詢狀態方可使用", "invoice_enabled=1"},
-            {"orcashin", "EF", "bae", "cmdinv", "off", "invoice_enabled=0"},
-            {"orcashin", "EF", "b", "cmdfill cmdauto", "say:W新增或修改狀態下,方能執行"},
-            {"orcashin", "EF", "b", "cmdsalc cmdstay", "quiet"},
-            {"orcashin", "EF", "ae", "cmdsalc", "open:orcshsalcsfmt"},
-            {"orcashin", "EF", "ae", "cmdstay", "open:orcshstaysfmt"},
-            {"orcashin", "EF", "bae", "cmdrem", "open:orcashrem"},
-            {"orcashin", "EF", "bae", "rem_tranpay", "open:gettranrem"},
-            {"orcashin", "EF", "bae", "rem_spay", "open:getsrem"},
-            {"orcashin", "EF", "bae", "rem_ttpay", "open:getttrem"},
-            {"orcashin", "EF", "bae", "rem_crdpay", "open:getcardno"},
-            {"orcashin", "EF", "bae", "rem_checkpay", "open:getcheckno"},
-            {"orcashin", "EF", "bae", "rem_othpay", "open:getothrem"},
-            {"orcashin", "EF", "bae", "rem_dispay", "open:getdisrem"},
-            // The customer file.
-            {"ctm", "EF", "bae", "cmdstay", "open:ctmstay"},
-            {"ctm", "EF", "bae", "cmdsetff", "open:ctmsetff"},
-            {"ctm", "EF", "bae", "cmdritem", "open:ctmritem"},
-            {"ctm", "EF", "bae", "cmdsitem", "open:ctmsitem"},
-            {"ctm", "EF", "bae", "cmdcitem", "open:ctmcitem"},
-            {"ctm", "EF", "bae", "cmdrecrem", "open:ctmrec_rem"},
-            {"ctm", "EF", "b", "cmdaddr1 cmdaddr2", "off"},
-            {"ctm", "EF", "ae", "cmdaddr1 cmdaddr2", "open:getaddr"},
-            {"ctm", "EF", "b", "cmdsms", "open:addmsg2", "sms_enabled=1"},
-            {"ctm", "EF", "ae", "cmdsms", "quiet", "sms_enabled=1"},
-            {"ctm", "EF", "bae", "cmdsms", "say:S 請選購或啟動簡訊精靈", "sms_enabled=0"},
-            {"ctm", "EF", "bae", "cmdmsg", "open:addmsg", "caller_id_enabled=1"},
-            {"ctm", "EF", "bae", "cmddial", "say:S 未輸入任何電話可以撥號", "caller_id_enabled=1"},
-            {"ctm", "EF", "bae", "cmdmsg cmddial", "say:S 請選購或啟動來電精靈", "caller_id_enabled=0"},
-            {"ctm", "EF", "b", "cmdmail", "open:addmail", "mail_enabled=1"},
-            {"ctm", "EF", "ae", "cmdmail", "quiet", "mail_enabled=1"},
-            {"ctm", "EF", "bae", "cmdmail", "say:S 請選購或啟動郵件精靈", "mail_enabled=0"},
-            // Master data.
-            {"goods", "EF", "b", "copybtn", "say:W本功能須於增修功能下才能執行!"},
-            {"goods", "EF", "a", "copybtn", "say:S請先輸入貨品代號"},
-            {"goods", "F", "e", "copybtn", "open:goodref"},
-            {"goods", "E", "b", "delbtn", "say:S 已無資料"},
-            {"sales", "EF", "b", "addrbtn", "off"},
-            {"sales", "EF", "ae", "addrbtn", "open:getaddr"},
-            {"sales", "E", "b", "delbtn", "say:S 已無資料"},
-            {"rstday", "EF", "b", "weekbtn copybtn", "quiet"},
-            {"rstday", "EF", "a", "weekbtn", "quiet"},   // the month box took this month on entry
-            {"rstday", "EF", "ae", "copybtn", "open:getcprst"},
-            // Service messages.
-            {"svevent", "EF", "b", "ctmsearch", "off"},
-            {"svevent", "EF", "ae", "ctmsearch", "open:ctmsfmt"},
-        };
-        const QHash<QChar, QPair<int, const char *>> modes{{QLatin1Char('b'), {2, "browsing"}},
-                                                           {QLatin1Char('a'), {1, "adding"}},
-                                                           {QLatin1Char('e'), {3, "editing"}}};
-        for (const Row &r : rows)
-            for (const QChar store : QString::fromLatin1(r.stores))
-                for (const QChar m : QString::fromLatin1(r.modes)) {
-                    if (store == QLatin1Char('E') && m == QLatin1Char('e'))
-                        continue;
-                    for (const QString &b : QString::fromLatin1(r.buttons).split(QLatin1Char(' ')))
-                        QTest::addRow("%s %s %s %s %s", r.form, store == QLatin1Char('E') ? "empty" : "filled",
-                                      modes.value(m).second, qPrintable(b), r.settings)
-                            << QString::fromLatin1(r.form) << (store == QLatin1Char('F')) << modes.value(m).first << b
-                            << QString::fromUtf8(r.expected) << QString::fromLatin1(r.settings);
-                }
-    }
-    void buttonsAnswerByMode()
-    {
-        QFETCH(QString, form);
-        QFETCH(bool, filled);
-        QFETCH(int, mode);
-        QFETCH(QString, button);
-        QFETCH(QString, expected);
-        QFETCH(QString, settings);
-        test::StoreSite site;
-        QVERIFY(site.ok);
-        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
-        for (const QString &pair : settings.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            setSetting(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        if (filled)
-            fillEveryTable(site, QDate(2026, 12, 27));
-        QStringList opened;
-        QVariantList args;
-        for (const QString &n : FormFactory::instance().names())
-            if (n != form)
-                FormFactory::instance().registerForm(n, [n, &opened, &args] {
-                    opened << n;
-                    return static_cast<stdforms *>(new Recorded(&args));
-                });
-        QPointer<masterform> f = openForm(form);
-        QVERIFY(f);
-        if (mode != 2) {
-            site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
-            f->commands()->run(mode == 1 ? CommandBar::Add : CommandBar::Edit);
-            QCoreApplication::processEvents();
-        }
-        QCOMPARE(int(f->mode()), mode);
-        auto *b = f->findChild<QAbstractButton *>(button);
-        QVERIFY2(b, "no such button");
-        // The page that holds it in front.
-        if (f->pages())
-            for (QWidget *p = b; p && p != f; p = p->parentWidget())
-                if (f->pages()->indexOf(p) >= 0)
-                    f->pages()->setCurrentWidget(p);
-        const bool shown = b->isVisibleTo(f) && b->isEnabled();
-        if (expected == QLatin1String("off")) {
-            QVERIFY2(!shown, "enabled");
-        } else {
-            QVERIFY2(shown, b->isVisibleTo(f) ? "disabled" : "hidden");
-            if (expected != QLatin1String("on")) {
-                // A dialog of the toolkit (a file picker) counts as a window opened.
-                QTimer closer;
-                connect(&closer, &QTimer::timeout, this, [&opened] {
-                    if (QWidget *m = QApplication::activeModalWidget())
-                        if (!qobject_cast<stdforms *>(m)) {
-                            opened << QString::fromLatin1(m->metaObject()->className());
-                            m->close();
-                        }
-                });
-                closer.start(50);
-                site.messenger().clear();
-                site.messenger().answer({BoxNo, BoxNo, BoxNo, BoxNo});
-                b->click();
-                QCoreApplication::processEvents();
-                closer.stop();
-                QVERIFY2(f, "the press closed the window");
-                const QString said = site.messenger().texts().join(QLatin1String(" | "));
-                if (expected.startsWith(QLatin1String("say:")))
-                    QCOMPARE(said, expected.mid(4));
-                else
-                    QVERIFY2(said.isEmpty(), qPrintable(QStringLiteral("said ") + said));
-                QCOMPARE(opened, expected.startsWith(QLatin1String("open:")) ? QStringList{expected.mid(5)} : QStringList());
-            }
-        }
-        if (f)
-            f->release();
-        QCoreApplication::processEvents();
-    }
-
-    // While browsing nothing of a record changes by a click: no calendar button opens its
-    // calendar and no tick box or option changes its value; while adding a calendar opens.
-    void inputsRestWhileBrowsing_data() { everyButtonInEveryMode_data(); }
-    void inputsRestWhileBrowsing()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, filled);
-        test::StoreSite site;
-        QVERIFY(site.ok);
-        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
-        if (filled)
-            fillEveryTable(site, QDate(2026, 12, 27));
-        QStringList calendars;
-        const auto picker = masterform::calendarPicker();
-        const auto restore = qScopeGuard([picker] { masterform::calendarPicker() = picker; });
-        masterform::calendarPicker() = [&calendars](QWidget *, const QDate &) {
-            calendars << QStringLiteral("calendar");
-            return QDate();
-        };
-        QPointer<masterform> f = openForm(name);
-        if (!f)
-            QSKIP("the window does not stay open");
-        auto inputsOf = [&f] {
-            QList<QAbstractButton *> out;
-            for (QAbstractButton *b : f->findChildren<QAbstractButton *>())
-                if (b->objectName().endsWith(QLatin1String("_calendar")) || b->isCheckable())
-                    out << b;
-            return out;
-        };
-        for (QAbstractButton *b : inputsOf()) {
-            if (!b->isEnabled() || !b->isVisible())
-                continue;
-            calendars.clear();
-            const bool ticked = b->isChecked();
-            QTest::mouseClick(b, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            QVERIFY2(f, qPrintable(b->objectName() + QLatin1String(" closed the window")));
-            QVERIFY2(calendars.isEmpty(), qPrintable(b->objectName() + QLatin1String(" opened the calendar")));
-            QVERIFY2(b->isChecked() == ticked, qPrintable(b->objectName() + QLatin1String(" changed")));
-        }
-        site.messenger().answer({BoxNo, BoxNo});
-        f->commands()->run(CommandBar::Add);
-        QCoreApplication::processEvents();
-        if (f->mode() == FormMode::Adding)
-            for (QAbstractButton *b : inputsOf())
-                if (b->objectName().endsWith(QLatin1String("_calendar")) && b->isEnabled() && b->isVisibleTo(f)) {
-                    calendars.clear();
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    QCoreApplication::processEvents();
-                    QVERIFY2(calendars.size() == 1, qPrintable(b->objectName() + QLatin1String(" opened no calendar")));
-                }
-        f->release();
-        QCoreApplication::processEvents();
-    }
 
 private:
     void setUpMasters(test::StoreSite &site)
