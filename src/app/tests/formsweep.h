@@ -97,4 +97,43 @@ inline void whenModal(const std::function<void(QWidget *)> &step, int tries = 10
     });
 }
 
+// The rows of a sweep over the data-entry forms: each form's name, on an empty store and on a
+// filled one.
+inline void entryFormRows()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("filled");
+    for (const QString &n : entryForms()) {
+        QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
+        QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
+    }
+}
+
+// Every registered window but `name` stands in by one that notes its name in `opened` and its
+// arguments in `args`, and closes at once.
+inline void standInForEveryWindowBut(const QString &name, QStringList &opened, QVariantList &args)
+{
+    for (const QString &n : FormFactory::instance().names())
+        if (n != name)
+            FormFactory::instance().registerForm(n, [n, &opened, &args] {
+                opened << n;
+                return static_cast<stdforms *>(new Recorded(&args));
+            });
+}
+
+// While `closer` runs, a modal dialog of the toolkit (a file or colour picker) is closed at
+// once, its class noted in `noted` when given.
+inline void closeToolkitDialogs(QTimer &closer, QStringList *noted = nullptr)
+{
+    QObject::connect(&closer, &QTimer::timeout, &closer, [noted] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            if (!qobject_cast<stdforms *>(m)) {
+                if (noted)
+                    *noted << QString::fromLatin1(m->metaObject()->className());
+                m->close();
+            }
+    });
+    closer.start(50);
+}
+
 } // namespace vm::test::sweep

@@ -207,12 +207,7 @@ private Q_SLOTS:
             fillEveryTable(site, QDate(2026, 12, 27));
         QStringList opened;
         QVariantList args;
-        for (const QString &n : FormFactory::instance().names())
-            if (n != form)
-                FormFactory::instance().registerForm(n, [n, &opened, &args] {
-                    opened << n;
-                    return static_cast<stdforms *>(new Recorded(&args));
-                });
+        standInForEveryWindowBut(form, opened, args);
         QPointer<masterform> f = openForm(form);
         QVERIFY(f);
         const auto release = qScopeGuard([&f] {
@@ -228,14 +223,7 @@ private Q_SLOTS:
         QCOMPARE(int(f->mode()), mode);
         // A dialog of the toolkit (a file picker) counts as a window opened.
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&opened] {
-            if (QWidget *m = QApplication::activeModalWidget())
-                if (!qobject_cast<stdforms *>(m)) {
-                    opened << QString::fromLatin1(m->metaObject()->className());
-                    m->close();
-                }
-        });
-        closer.start(50);
+        closeToolkitDialogs(closer, &opened);
         for (const QString &check : std::as_const(checks)) {
             const QString button = check.section(QLatin1Char('\t'), 0, 0);
             const QString expected = check.section(QLatin1Char('\t'), 1);
@@ -275,15 +263,7 @@ private Q_SLOTS:
 
     // While browsing nothing of a record changes by a click: no calendar button opens its
     // calendar and no tick box or option changes its value; while adding a calendar opens.
-    void inputsRestWhileBrowsing_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("filled");
-        for (const QString &n : entryForms()) {
-            QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
-            QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
-        }
-    }
+    void inputsRestWhileBrowsing_data() { entryFormRows(); }
     void inputsRestWhileBrowsing()
     {
         QFETCH(QString, name);

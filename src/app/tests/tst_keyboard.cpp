@@ -583,15 +583,7 @@ private Q_SLOTS:
     // closes the form, and a button that names a window opens that one and no other (every
     // registered window stands in here by one that notes its name and closes; a file or colour
     // picker is closed at once).
-    void everyButtonInEveryMode_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("filled");
-        for (const QString &n : entryForms()) {
-            QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
-            QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
-        }
-    }
+    void everyButtonInEveryMode_data() { entryFormRows(); }
     void everyButtonInEveryMode()
     {
         QFETCH(QString, name);
@@ -606,19 +598,9 @@ private Q_SLOTS:
             QSKIP("the window does not stay open");
         QStringList opened;
         QVariantList args;
-        for (const QString &n : FormFactory::instance().names())
-            if (n != name)
-                FormFactory::instance().registerForm(n, [n, &opened, &args] {
-                    opened << n;
-                    return static_cast<stdforms *>(new Recorded(&args));
-                });
+        standInForEveryWindowBut(name, opened, args);
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [] {
-            if (QWidget *m = QApplication::activeModalWidget())
-                if (!qobject_cast<stdforms *>(m))
-                    m->close();
-        });
-        closer.start(100);
+        closeToolkitDialogs(closer);
         struct Mode { CommandBar::Action action; bool bar; CmdButtons::Button button; FormMode mode; };
         const Mode modes[] = {{CommandBar::Undo, false, CmdButtons::newbtn, FormMode::Idle},
                               {CommandBar::Add, true, CmdButtons::newbtn, FormMode::Adding},
