@@ -3,7 +3,9 @@
 // that makes its windows, pick lists and openers known to the form factory; the program runs
 // them all at start (after the shell's own), and the window test opens what they registered.
 //
-// A new area adds one line to the list in areas.cpp and links its library in CMakeLists.txt.
+// A new area is added in three places: its folder in VMERP_AREAS of the top CMakeLists.txt (the
+// build and the include order), its library among vm_areas' in src/app/CMakeLists.txt, and one
+// line in the list in areas.cpp.
 
 #include <QList>
 

@@ -2,16 +2,8 @@
 // The window shapes. Each builds a window from its declaration (framework/formdecl.h): it makes
 // and names the controls, lays them out, binds every input to its field and wires the command
 // bar, the navigator, the key input, the browse list and the line grids, so a window is its
-// declaration and, when it needs more, a subclass that adds its own steps:
-//
-//   class RoomForm : public masterform {
-//   public:
-//       RoomForm() : masterform(roomDecl()) {}
-//   protected:
-//       void onOpened(const QVariantList &) override {
-//           commands()->steps(CommandBar::Save).before = [this] { return checkRoom(); };
-//       }
-//   };
+// declaration and, when it needs more, a subclass that adds its own steps in onOpened() (the
+// worked example of docs/architecture.md, compiled in src/app/tests/tst_addwindow.cpp).
 //
 //   masterform   master-data form: command bar, navigator, key input, fields on pages, browse
 //   docform      document form: a masterform whose master has line grids (saved forced, whole)

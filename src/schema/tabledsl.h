@@ -7,6 +7,9 @@
 
 namespace vm::schema {
 
+// A table's fields in stored order.
+using Fields = QList<vm::db::FieldDef>;
+
 inline vm::db::FieldDef C(const char *name, int width) { return {QLatin1String(name), vm::db::FieldType::Char, width, 0}; }
 inline vm::db::FieldDef N(const char *name, int width, int decimals) { return {QLatin1String(name), vm::db::FieldType::Numeric, width, decimals}; }
 inline vm::db::FieldDef D(const char *name) { return {QLatin1String(name), vm::db::FieldType::Date, 8, 0}; }
@@ -23,6 +26,18 @@ inline vm::db::IndexDef tag(const char *name, std::initializer_list<const char *
     ix.keyText = QLatin1String(keyText);
     ix.unique = unique;
     return ix;
+}
+
+// The twenty captions a site gives its own fields (udfcap1 .. udfcap20, C(24)) followed by the
+// twenty fields themselves (udffld1 .. udffld20, C(60)), in stored order.
+inline QList<vm::db::FieldDef> userDefinedFields()
+{
+    QList<vm::db::FieldDef> out;
+    for (int i = 1; i <= 20; ++i)
+        out.append({QStringLiteral("udfcap%1").arg(i), vm::db::FieldType::Char, 24, 0});
+    for (int i = 1; i <= 20; ++i)
+        out.append({QStringLiteral("udffld%1").arg(i), vm::db::FieldType::Char, 60, 0});
+    return out;
 }
 
 // A tag whose key is unique among the stored rows.

@@ -27,6 +27,8 @@ class tst_store : public QObject
 private Q_SLOTS:
     void initTestCase() { vm::schema::registerAll(); }
     void registryHoldsEveryTable();
+    void userDefinedFieldsKeepTheirPlace_data();
+    void userDefinedFieldsKeepTheirPlace();
     void newSiteGetsEveryFieldAndTag();
     void reopeningChangesNothing();
     void buildProgramStatusTexts();
@@ -87,6 +89,38 @@ void tst_store::registryHoldsEveryTable()
     QCOMPARE(tax->decimals, 2);
     QCOMPARE(reg.table("useritem")->field("ok9")->type, FieldType::Logical);
     QVERIFY(reg.table("usermark")->field("logid")->width >= 100);
+}
+
+void tst_store::userDefinedFieldsKeepTheirPlace_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("ctm") << "ctm" << "parentrem" << "affined";
+    QTest::newRow("goods") << "goods" << "pdcost1" << "picpath1";
+}
+
+// The twenty caption and field pairs sit, as stored, between the same two fields: the captions
+// C(24) first, then the fields C(60).
+void tst_store::userDefinedFieldsKeepTheirPlace()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    const TableDef *t = SchemaRegistry::instance().table(table);
+    QVERIFY(t);
+    const QStringList names = t->fieldNames();
+    const int first = names.indexOf(before) + 1;
+    QVERIFY(first > 0);
+    QCOMPARE(names.value(first + 40), after);
+    for (int i = 0; i < 40; ++i) {
+        const FieldDef &f = t->fields.at(first + i);
+        const int n = i % 20 + 1;
+        QCOMPARE(f.name, (i < 20 ? QStringLiteral("udfcap%1") : QStringLiteral("udffld%1")).arg(n));
+        QCOMPARE(f.type, FieldType::Char);
+        QCOMPARE(f.width, i < 20 ? 24 : 60);
+        QCOMPARE(f.decimals, 0);
+    }
 }
 
 static QStringList columnsOf(QSqlDatabase db, const QString &table)
