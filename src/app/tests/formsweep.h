@@ -3,9 +3,12 @@
 // clerk sees it, a store with a row in every table, a stand-in for the windows a button opens,
 // and a step run on the next modal window.
 
+#include "app/areas.h"
 #include "framework/formfactory.h"
+#include "framework/phrasepicker.h"
 #include "framework/shapes.h"
 #include "platform/db/schema.h"
+#include "shell/shellforms.h"
 #include "testsupport/storesite.h"
 
 #include <QApplication>
@@ -17,6 +20,15 @@
 #include <memory>
 
 namespace vm::test::sweep {
+
+// The program's own windows registered, again after a test stood some in for others (the phrase
+// picker is registered only when none is).
+inline void registerProgramWindows()
+{
+    FormFactory::instance().unregisterForm(phrasePickerName());
+    registerShellForms();
+    registerFeatureAreas();
+}
 
 // The data-entry forms (the master and document shapes) among the registered windows.
 inline QStringList entryForms()

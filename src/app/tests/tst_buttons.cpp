@@ -2,15 +2,12 @@
 // them, on an empty store and on a filled one; inputs that rest while browsing; and the dates of
 // the service-message and to-do finders' result lists in the site's format.
 
-#include "app/areas.h"
 #include "common/appcontext.h"
 #include "common/settings.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
-#include "framework/phrasepicker.h"
 #include "framework/shapes.h"
 #include "platform/text/datefmt.h"
-#include "shell/shellforms.h"
 #include "testsupport/storesite.h"
 #include "formsweep.h"
 
@@ -31,18 +28,11 @@ class TstButtons : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        registerShellForms();
-        registerFeatureAreas();
-    }
+    void initTestCase() { registerProgramWindows(); }
     void cleanup()
     {
-        // A test that stood a window in for another puts the program's own back (the phrase
-        // picker is registered only when none is).
-        FormFactory::instance().unregisterForm(phrasePickerName());
-        registerShellForms();
-        registerFeatureAreas();
+        // A test that stood a window in for another puts the program's own back.
+        registerProgramWindows();
     }
 
     // What the buttons of the data-entry forms do in each mode, as each window's rules give it,

@@ -11,7 +11,6 @@
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
-#include "framework/phrasepicker.h"
 #include "framework/xbrowse.h"
 #include "framework/shapes.h"
 #include "platform/db/schema.h"
@@ -172,18 +171,11 @@ class TstKeyboard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        registerShellForms();
-        registerFeatureAreas();
-    }
+    void initTestCase() { registerProgramWindows(); }
     void cleanup()
     {
-        // A test that stood a window in for another puts the program's own back (the phrase
-        // picker is registered only when none is).
-        FormFactory::instance().unregisterForm(phrasePickerName());
-        registerShellForms();
-        registerFeatureAreas();
+        // A test that stood a window in for another puts the program's own back.
+        registerProgramWindows();
         FormFactory::instance().setMainArea(nullptr);
     }
 
