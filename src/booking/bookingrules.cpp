@@ -1,6 +1,7 @@
 #include "booking/bookingrules.h"
 
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
 #include "platform/db/bufferedview.h"
@@ -169,14 +170,18 @@ DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno)
     if (key.isEmpty())
         return n;
     const auto collect = [&](const char *table, const char *number, QStringList *into) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE salcno = ? ORDER BY \"_id\"")
-                      .arg(QString::fromLatin1(number), QString::fromLatin1(table)));
-        q.addBindValue(key);
-        if (!q.exec())
+        if (!n.failure.isEmpty())
             return;
-        while (q.next()) {
-            const QString no = q.value(0).toString().trimmed();
+        const db::QueryResult r = db::runQuery(db,
+                                               QStringLiteral("SELECT %1 AS no FROM %2 WHERE salcno = ? ORDER BY \"_id\"")
+                                                   .arg(QString::fromLatin1(number), QString::fromLatin1(table)),
+                                               {key});
+        if (!r.ok) {
+            n.failure = readFailureText(QString::fromLatin1(table), r);
+            return;
+        }
+        for (const QVariantMap &row : r.rows) {
+            const QString no = row.value(QStringLiteral("no")).toString().trimmed();
             if (!into->contains(no))
                 into->append(no);
         }
@@ -244,17 +249,22 @@ QString priceColumn(const QString &kind)
     return F("listprice");
 }
 
-QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
-                   const QString &field)
+db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+                          const QString &field)
 {
     const QString k = text::trimRight(key);
     if (k.isEmpty())
-        return QString();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)));
-    q.addBindValue(k);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+        return db::QueryResult::done();
+    return db::runQuery(db,
+                        QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                            .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)),
+                        {k});
+}
+
+QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+                   const QString &field)
+{
+    return lookupRow(db, table, keyField, key, field).value(F("shown")).toString();
 }
 
 QString roomTypeName(const QSqlDatabase &db, const QString &hsno)
@@ -266,28 +276,37 @@ QString roomTypeName(const QSqlDatabase &db, const QString &hsno)
 RoomFacts roomFacts(const QSqlDatabase &db, const QString &hsno)
 {
     RoomFacts f;
-    QSqlQuery q(db);
-    q.prepare(F("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(text::trimRight(hsno));
-    if (q.exec() && q.next()) {
-        f.hstno = q.value(0).toString();
-        for (int i = 0; i < 3; ++i)
-            f.eat[i] = q.value(i + 1).toInt();
+    const db::QueryResult room = db::runQuery(
+        db, F("SELECT hstno, eatmark1, eatmark2, eatmark3 FROM house WHERE hsno = ? ORDER BY \"_id\" LIMIT 1"),
+        {text::trimRight(hsno)});
+    if (!room.ok) {
+        f.failure = readFailureText(F("house"), room);
+        return f;
     }
-    f.listprice = typePrice(db, f.hstno, F("listprice"));
-    f.addprice = typePrice(db, f.hstno, F("addprice"));
+    if (room.found()) {
+        f.hstno = room.value(F("hstno")).toString();
+        for (int i = 0; i < 3; ++i)
+            f.eat[i] = room.value(F("eatmark%1").arg(i + 1)).toInt();
+    }
+    const db::QueryResult list = typePrice(db, f.hstno, F("listprice"), &f.listprice);
+    const db::QueryResult extra = list.ok ? typePrice(db, f.hstno, F("addprice"), &f.addprice) : list;
+    if (!extra.ok)
+        f.failure = readFailureText(F("housetype"), extra);
     return f;
 }
 
-Decimal typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column)
+db::QueryResult typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column, Decimal *price)
 {
+    *price = Decimal();
     const QString type = text::trimRight(hstno);
     if (type.isEmpty())
-        return Decimal();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1").arg(db::quoteName(column)));
-    q.addBindValue(type);
-    return q.exec() && q.next() ? stored(q.value(0)) : Decimal();
+        return db::QueryResult::done();
+    const db::QueryResult r = db::runQuery(
+        db, QStringLiteral("SELECT %1 AS price FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1").arg(db::quoteName(column)),
+        {type});
+    if (r.found())
+        *price = stored(r.value(F("price")));
+    return r;
 }
 
 void applyPriceCell(db::BufferedView *rooms, int row)
@@ -297,9 +316,11 @@ void applyPriceCell(db::BufferedView *rooms, int row)
                                                       money(rooms, row, "addprice"))));
 }
 
-void applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row)
+QString applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row)
 {
     const RoomFacts f = roomFacts(db, rooms->value(row, F("hsno")).toString());
+    if (!f.failure.isEmpty())
+        return f.failure;
     rooms->setValue(row, F("eatmark1"), f.eat[0]);
     rooms->setValue(row, F("eatmark2"), f.eat[1]);
     rooms->setValue(row, F("eatmark3"), f.eat[2]);
@@ -308,19 +329,31 @@ void applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row)
     if (money(rooms, row, "addprice").isZero())
         rooms->setValue(row, F("addprice"), QVariant::fromValue(f.addprice));
     applyPriceCell(rooms, row);
+    return {};
 }
 
-void repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
-                  int pricePlaces)
+QString repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
+                     int pricePlaces)
 {
     const QString column = priceColumn(kind);
+    // Every price is read before a line changes, so a failed read leaves the lines as they were.
+    QList<Decimal> prices;
     for (int r = 0; r < rooms->rowCount(); ++r) {
-        const QString type = lookupText(db, F("house"), F("hsno"), rooms->value(r, F("hsno")).toString(), F("hstno"));
-        const Decimal p = typePrice(db, type, column);
+        const db::QueryResult type = lookupRow(db, F("house"), F("hsno"), rooms->value(r, F("hsno")).toString(), F("hstno"));
+        if (!type.ok)
+            return readFailureText(F("house"), type);
+        Decimal p;
+        const db::QueryResult t = typePrice(db, type.value(F("shown")).toString(), column, &p);
+        if (!t.ok)
+            return readFailureText(F("housetype"), t);
+        prices << p;
+    }
+    for (int r = 0; r < rooms->rowCount(); ++r) {
         rooms->setValue(r, F("hprice"),
-                        QVariant::fromValue((p * mdis * Decimal::fromString(F("0.01"))).round(pricePlaces)));
+                        QVariant::fromValue((prices.at(r) * mdis * Decimal::fromString(F("0.01"))).round(pricePlaces)));
         applyPriceCell(rooms, r);
     }
+    return {};
 }
 
 namespace {

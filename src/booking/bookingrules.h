@@ -2,6 +2,7 @@
 // The rules of a booking without widgets: its numbering, the price per night and the totals, the
 // customer data copied into the header and the preparation of the lines before a save.
 
+#include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
 #include <QDate>
@@ -52,11 +53,16 @@ QStringList priceKinds();
 // then the two own kinds); listprice for a name that is none of them.
 QString priceColumn(const QString &kind);
 
-// A text of the first row of table whose keyField equals key (trailing blanks ignored); blank
-// when there is none.
+// The first row of table whose keyField equals key (trailing blanks ignored), its field as
+// `shown`; no row for a blank key or one not on file, not ok with the store's reason when the
+// table cannot be read.
+db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+                          const QString &field);
+// The text lookupRow gives; blank when there is none or the read failed (for a shown cell, which
+// shows no message).
 QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
                    const QString &field);
-// The room type's name (hstname) of a room.
+// The room type's name (hstname) of a room, as lookupText gives it.
 QString roomTypeName(const QSqlDatabase &db, const QString &hsno);
 
 // What a room gives a line: its type, meal flags and the type's list and extra-bed prices (blank
@@ -65,20 +71,25 @@ struct RoomFacts {
     QString hstno;
     int eat[3] = {0, 0, 0};
     Decimal listprice, addprice;
+    // The warning of a read that failed (then nothing else is filled), empty when the reads ran.
+    QString failure;
 };
 RoomFacts roomFacts(const QSqlDatabase &db, const QString &hsno);
-// A price column of a room type (0 when the type or column is not there).
-Decimal typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column);
+// A price column of a room type into *price (0 when the type is not there); not ok, with the
+// store's reason, when the read fails (a column that is not there among them).
+db::QueryResult typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column, Decimal *price);
 
 // The room defaults of a room line whose room was entered: the room's meal flags always, the
-// type's prices only where the line's are 0, then the price per night.
-void applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row);
+// type's prices only where the line's are 0, then the price per night. The warning of a read
+// that failed (then the line is left as it was), else empty.
+QString applyRoomDefaults(const QSqlDatabase &db, db::BufferedView *rooms, int row);
 // The price-cell rule: saleprice = hprice + addqty x addprice (not rounded).
 void applyPriceCell(db::BufferedView *rooms, int row);
 // Re-pricing of every room line by the price kind's column at the discount: hprice = price x
-// mdis x 0.01 rounded to pricePlaces, then the price per night (beds undiscounted).
-void repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
-                  int pricePlaces);
+// mdis x 0.01 rounded to pricePlaces, then the price per night (beds undiscounted). The warning
+// of a read that failed (then no line changes), else empty.
+QString repriceRooms(const QSqlDatabase &db, db::BufferedView *rooms, const QString &kind, Decimal mdis,
+                     int pricePlaces);
 
 // The totals of one side: the room side sums the room lines and takes samount as stored, the
 // goods side sums the goods lines and takes hamount as stored.
@@ -119,6 +130,9 @@ namespace vm::booking {
 struct DocumentsNaming {
     QStringList money;
     QStringList stays;
+    // The warning of a read that failed: then the lists are not all there, and the booking is to
+    // be taken as named.
+    QString failure;
 };
 DocumentsNaming documentsNaming(const QSqlDatabase &db, const QString &salcno);
 

@@ -3,6 +3,7 @@
 #include "booking/getprice.h"
 
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "platform/db/datasession.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,7 +118,7 @@ void PriceChooser::buildControls()
 void PriceChooser::onInit(const QVariantList &args)
 {
     pkeyvalue = QStringLiteral("NOSHOW");
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     const QString type = args.value(0).toString().trimmed();
     m_values = QList<Decimal>(10, Decimal());
     m_found = false;
@@ -128,15 +128,16 @@ void PriceChooser::onInit(const QVariantList &args)
             db = s->database();
     if (!db.isValid() && db::Store::current())
         db = db::Store::current()->connection();
+    bool failed = false;
     if (!type.isEmpty() && db.isValid()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT %1 FROM housetype WHERE hstno = ? ORDER BY _id LIMIT 1")
-                      .arg(chooserColumns().join(QLatin1Char(','))));
-        q.addBindValue(type);
-        if (q.exec() && q.next()) {
+        const db::QueryResult r = db::runQuery(
+            db, QStringLiteral("SELECT %1 FROM housetype WHERE hstno = ? ORDER BY _id LIMIT 1").arg(chooserColumns().join(QLatin1Char(','))),
+            {type});
+        failed = shownAsFailed(QStringLiteral("housetype"), r);
+        if (r.found()) {
             m_found = true;
             for (int i = 0; i < 10; ++i)
-                m_values[i] = Decimal::fromScaled(q.value(i).toLongLong(), 4);
+                m_values[i] = Decimal::fromScaled(r.value(chooserColumns().at(i)).toLongLong(), 4);
         }
     }
     const int places = pricePlaces();
@@ -147,9 +148,10 @@ void PriceChooser::onInit(const QVariantList &args)
     m_kinds->setValue(1);
     m_discount->setText(Decimal(100).toString(places));
     m_trial->clear();
-    // Without a room type there is no price to choose: said so, only cancel is offered.
-    m_missing->setText(m_found ? QString() : tr2("此房型無房價資料", "This room type has no prices"));
-    m_missing->setVisible(!m_found);
+    // Without a room type there is no price to choose: said so, only cancel is offered. A type
+    // that could not be read has had its warning instead.
+    m_missing->setText(m_found || failed ? QString() : tr2("此房型無房價資料", "This room type has no prices"));
+    m_missing->setVisible(!m_found && !failed);
     m_tryButton->setEnabled(m_found);
     m_okButton->setEnabled(m_found);
     m_discount->setEnabled(m_found);

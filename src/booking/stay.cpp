@@ -8,6 +8,7 @@
 #include "common/appcontext.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -24,7 +25,6 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 
@@ -86,9 +86,7 @@ FormDecl stayDecl()
 
     const int p = priceDecimals();
     const int a = amountDecimals();
-    FieldDecl salesname = fields::of(L("salesname"), "經辦名稱", FieldKind::Display);
-    salesname.source = L("salesno");
-    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const fields::StaffFields staff = fields::staff();
     FieldDecl hsname = fields::of(L("hsname"), "客房名稱", FieldKind::Display);
     hsname.source = L("hsno");
     hsname.lookup = lookupIn({}, L("house"), L("hsno"));
@@ -124,8 +122,8 @@ FormDecl stayDecl()
         fields::choice(L("sex"), "性        別", FieldKind::Options,
                        {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}),
         datadate,
-        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
-        salesname,
+        staff.code,
+        staff.name,
         fields::of(L("rooms"), "住房資料", FieldKind::Label),
         fields::code(L("hsno"), "客房編號", lookupIn(L("seekhouse"), L("house"), L("hsno"))),
         hsname,
@@ -251,6 +249,10 @@ void StayForm::onOpened(const QVariantList &args)
                 return;
             const RoomPrices p = roomPrices(master()->database(), master()->value(L("hsno")).toString(),
                                             master()->value(L("tkindno")).toString());
+            if (!p.failure.isEmpty()) {
+                msgbox(p.failure);
+                return;
+            }
             setField(L("hprice"), dec(p.hprice));
             recompute();
         });
@@ -292,9 +294,11 @@ void StayForm::onOpened(const QVariantList &args)
     b->steps(CommandBar::Delete).before = [this] {
         if (master()->eof())
             return true; // the framework says there is nothing
-        const QStringList paid =
-            settlementsOfStay(master()->database(), master()->value(L("stayno")).toString(),
-                              decOf(master(), "moneypay"), decOf(master(), "discount"));
+        QStringList paid;
+        if (shownAsFailed(L("orcashtra"),
+                          settlementsOfStay(master()->database(), master()->value(L("stayno")).toString(),
+                                            decOf(master(), "moneypay"), decOf(master(), "discount"), &paid)))
+            return false;
         if (!paid.isEmpty()) {
             msgbox(QStringLiteral("S 此住宿單已有沖帳資料,不可刪除:") + paid.join(L(", ")));
             return false;
@@ -323,12 +327,11 @@ void StayForm::setField(const QString &field, const QVariant &value)
 
 void StayForm::applyModeToButtons()
 {
-    const int mode = pcondflag();
     if (QAbstractButton *c = button(L("cmdctm")))
-        c->setEnabled(mode == 1 && FormFactory::instance().has(L("staycsfmt")));
+        c->setEnabled(mode() == FormMode::Adding && FormFactory::instance().has(L("staycsfmt")));
     for (const char *name : {"cmdcopy", "cmdcalc"})
         if (QAbstractButton *c = button(L(name)))
-            c->setEnabled(mode == 1 || mode == 3);
+            c->setEnabled(editing());
 }
 
 void StayForm::afterNew()
@@ -353,7 +356,7 @@ void StayForm::afterNew()
 
 bool StayForm::leaveDate()
 {
-    if (pcondflag() != 1 || !stayDateBased(stayNumbering()))
+    if (mode() != FormMode::Adding || !stayDateBased(stayNumbering()))
         return true;
     const QDate date = master()->value(L("datadate")).toDate();
     if (!date.isValid()) {
@@ -385,6 +388,10 @@ void StayForm::fillRoom()
         return;
     const QString room = master()->value(L("hsno")).toString();
     const RoomPrices p = roomPrices(master()->database(), room, master()->value(L("tkindno")).toString());
+    if (!p.failure.isEmpty()) {
+        msgbox(p.failure);
+        return;
+    }
     setField(L("addprice"), dec(p.addprice));
     if (!master()->value(L("stdate")).toDate().isValid())
         master()->setValue(L("stdate"), app()._xtoday);
@@ -403,7 +410,9 @@ void StayForm::fillCustomer()
     const QString code = master()->value(L("ctmno")).toString().trimmed();
     if (code.isEmpty())
         return;
-    const QVariantHash v = stayCustomer(master()->database(), code);
+    QVariantHash v;
+    if (shownAsFailed(L("ctm"), stayCustomer(master()->database(), code, &v)))
+        return;
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         setField(it.key(), it.value());
 }
@@ -434,12 +443,13 @@ void StayForm::refreshShown()
         QString name;
         const QString room = master()->value(L("hsno")).toString().trimmed();
         if (!none && !room.isEmpty()) {
-            QSqlQuery q(master()->database());
-            q.prepare(L("SELECT t.hstname FROM house h JOIN housetype t ON rtrim(t.hstno) = rtrim(h.hstno) "
-                        "WHERE rtrim(h.hsno) = ? ORDER BY h.\"_id\", t.\"_id\" LIMIT 1"));
-            q.addBindValue(room);
-            if (q.exec() && q.next())
-                name = q.value(0).toString();
+            const db::QueryResult r = db::runQuery(
+                master()->database(),
+                L("SELECT t.hstname FROM house h JOIN housetype t ON rtrim(t.hstno) = rtrim(h.hstno) "
+                  "WHERE rtrim(h.hsno) = ? ORDER BY h.\"_id\", t.\"_id\" LIMIT 1"),
+                {room});
+            if (!shownAsFailed(L("housetype"), r))
+                name = r.value(L("hstname")).toString();
         }
         m_typeName->setText(name);
     }
@@ -489,8 +499,12 @@ void StayForm::goodsChanged(const QModelIndex &from, const QModelIndex &to)
         if (c == goodCol) {
             for (int r = from.row(); r <= to.row(); ++r) {
                 const QString code = lines->value(r, L("goodno")).toString().trimmed();
-                if (!code.isEmpty() && lines->value(r, L("saleprice")).value<Decimal>().isZero())
-                    lines->setValue(r, L("saleprice"), dec(goodsListPrice(master()->database(), code)));
+                if (code.isEmpty() || !lines->value(r, L("saleprice")).value<Decimal>().isZero())
+                    continue;
+                Decimal price;
+                if (shownAsFailed(L("goods"), goodsListPrice(master()->database(), code, &price)))
+                    break;
+                lines->setValue(r, L("saleprice"), dec(price));
             }
         }
         amounts = amounts || c == qtyCol || c == priceCol;
@@ -502,7 +516,7 @@ void StayForm::goodsChanged(const QModelIndex &from, const QModelIndex &to)
 bool StayForm::prepareSave()
 {
     const StayNumbering s = stayNumbering();
-    if (pcondflag() == 1 && stayDateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
+    if (mode() == FormMode::Adding && stayDateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
         msgbox(QStringLiteral("S 登記日期未輸入,故不可存檔"));
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
@@ -548,7 +562,7 @@ QString StayForm::saveInTransaction()
 {
     const QSqlDatabase db = master()->database();
     const StayNumbering s = stayNumbering();
-    if (pcondflag() == 1 && s != StayNumbering::Typed) {
+    if (mode() == FormMode::Adding && s != StayNumbering::Typed) {
         const QString n = stayNumber(db, s, master()->value(L("datadate")).toDate(), true);
         if (n.isEmpty())
             return DocSave::refusalShown();
@@ -560,7 +574,7 @@ QString StayForm::saveInTransaction()
     const QString salcno = master()->value(L("salcno")).toString();
     const int spkno = master()->value(L("spkno")).toInt();
     const QString stayno = master()->value(L("stayno")).toString();
-    if (pcondflag() == 3) {
+    if (mode() == FormMode::Editing) {
         // The stay moves to another booking line: the old line keeps its mark only while another
         // stay names it.
         const int row = master()->currentRow();
@@ -580,8 +594,10 @@ QString StayForm::deleteInTransaction()
 {
     const QSqlDatabase db = master()->database();
     const QString stayno = master()->value(L("stayno")).toString();
-    const QStringList paid =
-        settlementsOfStay(db, stayno, decOf(master(), "moneypay"), decOf(master(), "discount"));
+    QStringList paid;
+    const db::QueryResult settled = settlementsOfStay(db, stayno, decOf(master(), "moneypay"), decOf(master(), "discount"), &paid);
+    if (!settled.ok)
+        return readFailureText(L("orcashtra"), settled);
     if (!paid.isEmpty())
         return QStringLiteral("S 此住宿單已有沖帳資料,不可刪除:") + paid.join(L(", "));
     if (!releaseBookingLine(db, master()->value(L("salcno")).toString(), master()->value(L("spkno")).toInt(),
@@ -598,7 +614,9 @@ void StayForm::copyBookingLine()
     const QString salcno = master()->value(L("salcno")).toString();
     const int pkno = master()->value(L("spkno")).toInt();
     // One stay per booking line: a second one would count the line's deposit twice.
-    const QStringList others = staysNamingLine(db, salcno, pkno, master()->value(L("stayno")).toString());
+    QStringList others;
+    if (shownAsFailed(L("stay"), staysNamingLine(db, salcno, pkno, master()->value(L("stayno")).toString(), &others)))
+        return;
     if (!others.isEmpty()) {
         msgbox(QStringLiteral("S 此訂房明細已轉住宿單,不可重複帶入:") + others.join(L(", ")));
         return;
@@ -608,6 +626,10 @@ void StayForm::copyBookingLine()
         && msgbox(QStringLiteral("Y 住宿單內已有資料，是否要重新代入？")) != BoxYes)
         return;
     const BookingLineCopy copy = bookingLineCopy(db, salcno, pkno);
+    if (!copy.failure.isEmpty()) {
+        msgbox(copy.failure);
+        return;
+    }
     m_filling = true;
     if (lines)
         lines->deleteAll();
@@ -647,7 +669,7 @@ void StayForm::searchFreeRooms()
 
 void StayForm::searchCustomer()
 {
-    if (pcondflag() != 1)
+    if (mode() != FormMode::Adding)
         return;
     const QString answer =
         showForm(L("staycsfmt"), {QString(10, QLatin1Char(' ')), QVariant::fromValue<QObject *>(session())});
@@ -662,7 +684,7 @@ void StayForm::searchCustomer()
 
 void StayForm::guestToCustomer()
 {
-    if (pcondflag() != 2)
+    if (mode() != FormMode::Idle)
         return;
     if (setting(L("customer_numbering")).trimmed() == QLatin1String("0")) {
         msgbox(QStringLiteral("S 客戶編號不可為自行輸入"));
@@ -726,7 +748,7 @@ void StayForm::guestToCustomer()
 
 void StayForm::settle()
 {
-    if (pcondflag() != 2) {
+    if (mode() != FormMode::Idle) {
         msgbox(QStringLiteral("S 查詢狀態下才可轉沖帳"));
         return;
     }

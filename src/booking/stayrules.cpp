@@ -1,6 +1,7 @@
 #include "booking/stayrules.h"
 
 #include "common/numbering.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/tablehelpers.h"
@@ -15,9 +16,9 @@ namespace vm::booking {
 namespace {
 
 // A number column read back from the store, which keeps it scaled by 10^places.
-Decimal num(const QSqlQuery &q, int column, int places)
+Decimal numOf(const QVariant &stored, int places)
 {
-    return Decimal::fromScaled(q.value(column).toLongLong(), places);
+    return Decimal::fromScaled(stored.toLongLong(), places);
 }
 
 QVariant dec(Decimal d)
@@ -121,48 +122,50 @@ void recomputeStay(db::BufferedView *header, const db::BufferedView *goods)
 RoomPrices roomPrices(const QSqlDatabase &db, const QString &hsno, const QString &tkindno)
 {
     RoomPrices p;
-    QSqlQuery q(db);
-    q.prepare(L("SELECT hstno FROM house WHERE rtrim(hsno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(hsno.trimmed());
-    if (!q.exec() || !q.next())
+    const db::QueryResult room =
+        db::runQuery(db, L("SELECT hstno FROM house WHERE rtrim(hsno) = ? ORDER BY \"_id\" LIMIT 1"), {hsno.trimmed()});
+    if (!room.ok) {
+        p.failure = readFailureText(L("house"), room);
         return p;
-    const QString type = q.value(0).toString().trimmed();
+    }
+    const QString type = room.value(L("hstno")).toString().trimmed();
     if (type.isEmpty())
         return p;
     const QString column = masterdata::PriceKinds::columnOf(tkindno);
-    QSqlQuery t(db);
-    t.prepare(QStringLiteral("SELECT \"%1\", addprice FROM housetype WHERE rtrim(hstno) = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(column));
-    t.addBindValue(type);
-    if (t.exec() && t.next()) {
-        p.hprice = num(t, 0, 4);
-        p.addprice = num(t, 1, 4);
+    const db::QueryResult t = db::runQuery(
+        db, QStringLiteral("SELECT \"%1\", addprice FROM housetype WHERE rtrim(hstno) = ? ORDER BY \"_id\" LIMIT 1").arg(column),
+        {type});
+    if (!t.ok)
+        p.failure = readFailureText(L("housetype"), t);
+    else if (t.found()) {
+        p.hprice = numOf(t.value(column.toLower()), 4);
+        p.addprice = numOf(t.value(L("addprice")), 4);
     }
     return p;
 }
 
-QVariantHash stayCustomer(const QSqlDatabase &db, const QString &ctmno)
+db::QueryResult stayCustomer(const QSqlDatabase &db, const QString &ctmno, QVariantHash *guest)
 {
-    QSqlQuery q(db);
-    q.prepare(L("SELECT ctmname, tel1, motel2, idno, sex FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(ctmno.trimmed());
-    if (!q.exec() || !q.next())
-        return {};
-    return {{L("ctmname"), q.value(0).toString()},
-            {L("tel1"), q.value(1).toString()},
-            {L("mobtel"), q.value(2).toString()},
-            {L("ctmidno"), q.value(3).toString()},
-            {L("sex"), q.value(4).toInt()}};
+    guest->clear();
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT ctmname, tel1, motel2, idno, sex FROM ctm WHERE rtrim(ctmno) = ? ORDER BY \"_id\" LIMIT 1"),
+        {ctmno.trimmed()});
+    if (!r.found())
+        return r;
+    *guest = {{L("ctmname"), r.value(L("ctmname")).toString()},
+              {L("tel1"), r.value(L("tel1")).toString()},
+              {L("mobtel"), r.value(L("motel2")).toString()},
+              {L("ctmidno"), r.value(L("idno")).toString()},
+              {L("sex"), r.value(L("sex")).toInt()}};
+    return r;
 }
 
-Decimal goodsListPrice(const QSqlDatabase &db, const QString &goodno)
+db::QueryResult goodsListPrice(const QSqlDatabase &db, const QString &goodno, Decimal *price)
 {
-    QSqlQuery q(db);
-    q.prepare(L("SELECT listprice FROM goods WHERE rtrim(goodno) = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(goodno.trimmed());
-    if (q.exec() && q.next())
-        return num(q, 0, 4);
-    return {};
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT listprice FROM goods WHERE rtrim(goodno) = ? ORDER BY \"_id\" LIMIT 1"), {goodno.trimmed()});
+    *price = numOf(r.value(L("listprice")), 4);
+    return r;
 }
 
 BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, int pkno)
@@ -177,82 +180,98 @@ BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, i
          {L("tel1"), QString()},       {L("mobtel"), QString()},  {L("taxmark"), 0},
          {L("ctmidno"), QString()}};
     const QString b = salcno.trimmed();
-    QSqlQuery q(db);
-    q.prepare(L("SELECT hsno, hprice, addqty, addprice, stdate, tradeqty, enddate, eorpay FROM orsitem "
-                "WHERE rtrim(salcno) = ? AND pkno = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(b);
-    q.addBindValue(pkno);
-    if (q.exec() && q.next()) {
-        h[L("hsno")] = q.value(0).toString();
-        h[L("hprice")] = dec(num(q, 1, 4));
-        h[L("addqty")] = dec(num(q, 2, 3));
-        h[L("addprice")] = dec(num(q, 3, 4));
-        h[L("stdate")] = dateOf(q.value(4));
-        h[L("dayqty")] = dec(num(q, 5, 3));
-        h[L("enddate")] = dateOf(q.value(6));
-        h[L("bdate")] = dateOf(q.value(6));
-        h[L("orpay")] = dec(num(q, 7, 4));
+    const db::QueryResult line = db::runQuery(
+        db,
+        L("SELECT hsno, hprice, addqty, addprice, stdate, tradeqty, enddate, eorpay FROM orsitem "
+          "WHERE rtrim(salcno) = ? AND pkno = ? ORDER BY \"_id\" LIMIT 1"),
+        {b, pkno});
+    if (!line.ok) {
+        c.failure = readFailureText(L("orsitem"), line);
+        return c;
     }
-    QSqlQuery o(db);
-    o.prepare(L("SELECT ctmno, ctmname, sex, tel1, mobtel, taxmark FROM orsalc WHERE rtrim(salcno) = ? "
-                "ORDER BY \"_id\" LIMIT 1"));
-    o.addBindValue(b);
-    if (o.exec() && o.next()) {
-        h[L("ctmno")] = o.value(0).toString();
-        h[L("ctmname")] = o.value(1).toString();
-        h[L("sex")] = o.value(2).toInt();
-        h[L("tel1")] = o.value(3).toString();
-        h[L("mobtel")] = o.value(4).toString();
-        h[L("taxmark")] = o.value(5).toInt();
-        h[L("ctmidno")] = stayCustomer(db, o.value(0).toString()).value(L("ctmidno"), QString());
+    if (line.found()) {
+        h[L("hsno")] = line.value(L("hsno")).toString();
+        h[L("hprice")] = dec(numOf(line.value(L("hprice")), 4));
+        h[L("addqty")] = dec(numOf(line.value(L("addqty")), 3));
+        h[L("addprice")] = dec(numOf(line.value(L("addprice")), 4));
+        h[L("stdate")] = dateOf(line.value(L("stdate")));
+        h[L("dayqty")] = dec(numOf(line.value(L("tradeqty")), 3));
+        h[L("enddate")] = dateOf(line.value(L("enddate")));
+        h[L("bdate")] = dateOf(line.value(L("enddate")));
+        h[L("orpay")] = dec(numOf(line.value(L("eorpay")), 4));
     }
-    QSqlQuery g(db);
-    g.prepare(L("SELECT goodno, tradeqty, saleprice, rem FROM orsitemg WHERE rtrim(salcno) = ? "
-                "AND rtrim(hsno) = ? ORDER BY line_no, \"_id\""));
-    g.addBindValue(b);
-    g.addBindValue(h.value(L("hsno")).toString().trimmed());
-    if (g.exec())
-        while (g.next()) {
-            const int n = int(c.goods.size()) + 1;
-            c.goods.append({{L("goodno"), g.value(0).toString()},
-                            {L("tradeqty"), dec(num(g, 1, 3))},
-                            {L("saleprice"), dec(num(g, 2, 4))},
-                            {L("rem"), g.value(3).toString()},
-                            {L("line_no"), dec(Decimal(n))},
-                            {L("pkno"), n}});
+    const db::QueryResult o = db::runQuery(
+        db,
+        L("SELECT ctmno, ctmname, sex, tel1, mobtel, taxmark FROM orsalc WHERE rtrim(salcno) = ? "
+          "ORDER BY \"_id\" LIMIT 1"),
+        {b});
+    if (!o.ok) {
+        c.failure = readFailureText(L("orsalc"), o);
+        return c;
+    }
+    if (o.found()) {
+        h[L("ctmno")] = o.value(L("ctmno")).toString();
+        h[L("ctmname")] = o.value(L("ctmname")).toString();
+        h[L("sex")] = o.value(L("sex")).toInt();
+        h[L("tel1")] = o.value(L("tel1")).toString();
+        h[L("mobtel")] = o.value(L("mobtel")).toString();
+        h[L("taxmark")] = o.value(L("taxmark")).toInt();
+        QVariantHash guest;
+        const db::QueryResult customer = stayCustomer(db, o.value(L("ctmno")).toString(), &guest);
+        if (!customer.ok) {
+            c.failure = readFailureText(L("ctm"), customer);
+            return c;
         }
+        h[L("ctmidno")] = guest.value(L("ctmidno"), QString());
+    }
+    const db::QueryResult g = db::runQuery(
+        db,
+        L("SELECT goodno, tradeqty, saleprice, rem FROM orsitemg WHERE rtrim(salcno) = ? "
+          "AND rtrim(hsno) = ? ORDER BY line_no, \"_id\""),
+        {b, h.value(L("hsno")).toString().trimmed()});
+    if (!g.ok) {
+        c.failure = readFailureText(L("orsitemg"), g);
+        return c;
+    }
+    for (const QVariantMap &row : g.rows) {
+        const int n = int(c.goods.size()) + 1;
+        c.goods.append({{L("goodno"), row.value(L("goodno")).toString()},
+                        {L("tradeqty"), dec(numOf(row.value(L("tradeqty")), 3))},
+                        {L("saleprice"), dec(numOf(row.value(L("saleprice")), 4))},
+                        {L("rem"), row.value(L("rem")).toString()},
+                        {L("line_no"), dec(Decimal(n))},
+                        {L("pkno"), n}});
+    }
     return c;
 }
 
-QStringList staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except)
+db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
+                                QStringList *stays)
 {
-    QStringList out;
+    stays->clear();
     if (salcno.trimmed().isEmpty())
-        return out;
-    QSqlQuery q(db);
-    q.prepare(L("SELECT stayno FROM stay WHERE rtrim(salcno) = ? AND spkno = ? AND rtrim(stayno) <> ? "
-                "ORDER BY \"_id\""));
-    q.addBindValue(salcno.trimmed());
-    q.addBindValue(pkno);
-    q.addBindValue(except.trimmed());
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString().trimmed();
-    return out;
+        return db::QueryResult::done();
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT stayno FROM stay WHERE rtrim(salcno) = ? AND spkno = ? AND rtrim(stayno) <> ? ORDER BY \"_id\""),
+        {salcno.trimmed(), pkno, except.trimmed()});
+    for (const QVariantMap &row : r.rows)
+        *stays << row.value(L("stayno")).toString().trimmed();
+    return r;
 }
 
-QStringList settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount)
+db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
+                                  QStringList *paid)
 {
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(L("SELECT DISTINCT cashino FROM orcashtra WHERE rtrim(stayno) = ? ORDER BY cashino"));
-    q.addBindValue(stayno.trimmed());
-    if (q.exec())
-        while (q.next())
-            out << q.value(0).toString().trimmed();
-    if (out.isEmpty() && !(moneypay + discount).isZero())
-        out << L("*");
-    return out;
+    paid->clear();
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT DISTINCT cashino FROM orcashtra WHERE rtrim(stayno) = ? ORDER BY cashino"), {stayno.trimmed()});
+    if (!r.ok)
+        return r;
+    for (const QVariantMap &row : r.rows)
+        *paid << row.value(L("cashino")).toString().trimmed();
+    if (paid->isEmpty() && !(moneypay + discount).isZero())
+        *paid << L("*");
+    return r;
 }
 
 bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, int value)
@@ -270,7 +289,13 @@ bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, in
 
 bool releaseBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except)
 {
-    if (salcno.trimmed().isEmpty() || !staysNamingLine(db, salcno, pkno, except).isEmpty())
+    if (salcno.trimmed().isEmpty())
+        return true;
+    QStringList others;
+    const db::QueryResult r = staysNamingLine(db, salcno, pkno, except, &others);
+    if (!r.ok)
+        return false;
+    if (!others.isEmpty())
         return true;
     return markBookingLine(db, salcno, pkno, 0);
 }

@@ -3,6 +3,7 @@
 // amounts, the guest data from the customer file, the copy of a booking room line, the stayed
 // mark of the booking line and what names a stay or a booking line.
 
+#include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
 #include <QDate>
@@ -49,15 +50,19 @@ void recomputeStay(db::BufferedView *header, const db::BufferedView *goods);
 // bed price; zeros when the room or its type is not on file.
 struct RoomPrices {
     Decimal hprice, addprice;
+    // The warning of a read that failed (then zeros), empty when the reads ran.
+    QString failure;
 };
 RoomPrices roomPrices(const QSqlDatabase &db, const QString &hsno, const QString &tkindno);
 
-// The guest data from a customer: ctmname, tel1, mobtel (the customer's motel2), ctmidno (idno)
-// and sex. Empty when no customer has the code.
-QVariantHash stayCustomer(const QSqlDatabase &db, const QString &ctmno);
+// The guest data from a customer into *guest: ctmname, tel1, mobtel (the customer's motel2),
+// ctmidno (idno) and sex. Empty when no customer has the code; not ok, with the store's reason,
+// when the customer file cannot be read.
+db::QueryResult stayCustomer(const QSqlDatabase &db, const QString &ctmno, QVariantHash *guest);
 
-// The list price of a good (0 when not on file).
-Decimal goodsListPrice(const QSqlDatabase &db, const QString &goodno);
+// The list price of a good into *price (0 when not on file); not ok, with the store's reason,
+// when the goods file cannot be read.
+db::QueryResult goodsListPrice(const QSqlDatabase &db, const QString &goodno, Decimal *price);
 
 // What a booking room line gives a stay: the header fields (room, prices, dates, nights, deposit
 // share, customer and tax kind; empty values where the line or booking is missing) and the goods
@@ -65,20 +70,27 @@ Decimal goodsListPrice(const QSqlDatabase &db, const QString &goodno);
 struct BookingLineCopy {
     QVariantHash header;
     QList<QVariantHash> goods;
+    // The warning of a read that failed (then nothing is to be copied), empty when the reads ran.
+    QString failure;
 };
 BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, int pkno);
 
-// The stays other than `except` that name booking line (salcno, pkno).
-QStringList staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except);
+// The stays other than `except` that name booking line (salcno, pkno), into *stays; not ok, with
+// the store's reason, when the stays cannot be read.
+db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
+                                QStringList *stays);
 
-// The settlements that paid a stay: the numbers of the allocation lines naming it, and "*" when
-// the stay's own paid fields are not zero while no line names it.
-QStringList settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount);
+// The settlements that paid a stay, into *paid: the numbers of the allocation lines naming it,
+// and "*" when the stay's own paid fields are not zero while no line names it. Not ok, with the
+// store's reason, when the allocation lines cannot be read.
+db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
+                                  QStringList *paid);
 
 // Sets inmark of the first booking line (salcno, pkno) to value; true when a line was written or
 // none matched. Run inside the caller's write transaction.
 bool markBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, int value);
-// Clears the stayed mark of booking line (salcno, pkno) unless a stay other than `except` names it.
+// Clears the stayed mark of booking line (salcno, pkno) unless a stay other than `except` names it;
+// false when the stays cannot be read or the write fails.
 bool releaseBookingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except);
 
 } // namespace vm::booking

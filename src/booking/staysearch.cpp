@@ -3,6 +3,7 @@
 #include "booking/staysearch.h"
 
 #include "common/appcontext.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
@@ -19,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 
@@ -87,7 +87,7 @@ void StaySearchWindow::leaveStay()
     enableAll({m_booking->Text1(), m_customer->Text1(), m_from, m_to}, !typed);
     if (!typed)
         return;
-    const QVariantList row = firstRowOf(database(), L("stay"), L("stayno"), no,
+    const QVariantList row = shownFirstRow(database(), L("stay"), L("stayno"), no,
                                         {L("salcno"), L("ctmno"), L("ctmname"), L("datadate")});
     if (row.isEmpty())
         return;
@@ -110,7 +110,7 @@ void StaySearchWindow::showCustomerName()
     const QString code = m_customer->value().trimmed();
     if (code.isEmpty())
         return;
-    const QVariantList row = firstRowOf(database(), L("ctm"), L("ctmno"), code, {L("ctmname")});
+    const QVariantList row = shownFirstRow(database(), L("ctm"), L("ctmno"), code, {L("ctmname")});
     if (!row.isEmpty())
         m_name->setText(row.at(0).toString());
 }
@@ -209,11 +209,13 @@ void StayCustomerSearch::ok()
         pkeyvalue = padded(m_customer->value(), 10);
     } else if (!text(1).isEmpty()) {
         // The number as typed, filled out to 8 characters, against the first 8 of the tax id.
-        QSqlQuery q(database());
-        q.prepare(L("SELECT ctmno FROM ctm WHERE substr(idno || '        ', 1, 8) = ? ORDER BY ctmno, \"_id\" LIMIT 1"));
-        q.addBindValue(padded(m_boxes.at(1)->text(), 8));
-        if (q.exec() && q.next())
-            pkeyvalue = padded(q.value(0).toString(), 10);
+        const db::QueryResult r = db::runQuery(
+            database(), L("SELECT ctmno FROM ctm WHERE substr(idno || '        ', 1, 8) = ? ORDER BY ctmno, \"_id\" LIMIT 1"),
+            {padded(m_boxes.at(1)->text(), 8)});
+        if (shownAsFailed(L("ctm"), r))
+            return;
+        if (r.found())
+            pkeyvalue = padded(r.value(L("ctmno")).toString(), 10);
     } else {
         hits = rowsOfFirstFilled(
             L("ctm"),

@@ -1,12 +1,14 @@
 #include "booking/todaylists.h"
 
 #include "booking/occupancy.h"
+#include "common/readfailure.h"
 #include "common/shorthand.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/decimal.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vm::booking {
@@ -23,37 +25,59 @@ QString covers(const char *alias)
     return L(kCovers).arg(L(alias));
 }
 
-int count(const QSqlDatabase &db, const QString &sql, const QDate &day)
+// Keeps the first failure of a list's reads: the warning for table with the engine's reason.
+void noteFailure(QString *failure, const char *table, const QString &reason)
+{
+    if (failure->isEmpty())
+        *failure = readFailureText(L(table), db::QueryResult::failed(reason));
+}
+
+// The count a statement gives; 0, and the warning in *failure, when it cannot be read.
+int count(const QSqlDatabase &db, const QString &sql, const QDate &day, const char *table, QString *failure)
 {
     QSqlQuery q(db);
-    q.prepare(sql);
+    if (!q.prepare(sql)) {
+        noteFailure(failure, table, q.lastError().text());
+        return 0;
+    }
     if (sql.contains(L(":day")))
         q.bindValue(L(":day"), day.toString(Qt::ISODate));
-    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    // A count always gives its row: none is a failure too.
+    if (!q.exec() || !q.next()) {
+        noteFailure(failure, table, q.lastError().text());
+        return 0;
+    }
+    return q.value(0).toInt();
 }
 
-int roomsInService(const QSqlDatabase &db)
+int roomsInService(const QSqlDatabase &db, QString *failure)
 {
-    return count(db, L("SELECT count(*) FROM house WHERE stopmark <> 1"), QDate());
+    return count(db, L("SELECT count(*) FROM house WHERE stopmark <> 1"), QDate(), "house", failure);
 }
 
-int bookedLines(const QSqlDatabase &db, const QDate &day)
+int bookedLines(const QSqlDatabase &db, const QDate &day, QString *failure)
 {
     return count(db, QStringLiteral("SELECT count(*) FROM orsitem i WHERE %1 AND %2").arg(covers("i"), L(kHeaderOccupies)),
-                 day);
+                 day, "orsitem", failure);
 }
 
 // The rows of a statement with the fields of the tables named per column (table.field).
+// None, and the warning in *failure, when they cannot be read.
 QList<QVariantHash> rowsOf(const QSqlDatabase &db, const QString &sql, const QDate &day,
-                           const QList<const db::FieldDef *> &defs)
+                           const QList<const db::FieldDef *> &defs, const char *table, QString *failure)
 {
     QList<QVariantHash> out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(L(":day"), day.toString(Qt::ISODate));
-    if (!q.exec())
+    if (!q.prepare(sql)) {
+        noteFailure(failure, table, q.lastError().text());
         return out;
+    }
+    q.bindValue(L(":day"), day.toString(Qt::ISODate));
+    if (!q.exec()) {
+        noteFailure(failure, table, q.lastError().text());
+        return out;
+    }
     while (q.next()) {
         QVariantHash row;
         for (int c = 0; c < defs.size(); ++c) {
@@ -61,6 +85,11 @@ QList<QVariantHash> rowsOf(const QSqlDatabase &db, const QString &sql, const QDa
             row.insert(defs.at(c)->name, v.isNull() ? db::emptyValue(*defs.at(c)) : db::fromStorage(*defs.at(c), v));
         }
         out << row;
+    }
+    // A statement that fails part-way has not given its rows.
+    if (q.lastError().isValid()) {
+        noteFailure(failure, table, q.lastError().text());
+        out.clear();
     }
     return out;
 }
@@ -70,11 +99,14 @@ QList<QVariantHash> rowsOf(const QSqlDatabase &db, const QString &sql, const QDa
 TodayFree todayFree(const QSqlDatabase &db, const QDate &day)
 {
     TodayFree t;
-    t.rooms = roomsInService(db);
-    t.booked = bookedLines(db, day);
+    t.rooms = roomsInService(db, &t.failure);
+    t.booked = bookedLines(db, day, &t.failure);
     RoomSearch s{day, day};
     s.byNumber = true;
-    t.rows = Occupancy(db).freeRooms(s);
+    QString error;
+    t.rows = Occupancy(db).freeRooms(s, &error);
+    if (!error.isEmpty())
+        noteFailure(&t.failure, "house", error);
     for (QVariantHash &r : t.rows)
         r.insert(L("viewrem"), r.value(L("viewrem")).toString().left(100));
     t.free = int(t.rows.size());
@@ -84,8 +116,8 @@ TodayFree todayFree(const QSqlDatabase &db, const QDate &day)
 TodayIn todayIn(const QSqlDatabase &db, const QDate &day)
 {
     TodayIn t;
-    t.rooms = roomsInService(db);
-    t.booked = bookedLines(db, day);
+    t.rooms = roomsInService(db, &t.failure);
+    t.booked = bookedLines(db, day, &t.failure);
     const auto &reg = db::SchemaRegistry::instance();
     const db::TableDef *stay = reg.table(L("stay"));
     QStringList cols;
@@ -99,7 +131,7 @@ TodayIn todayIn(const QSqlDatabase &db, const QDate &day)
     t.rows = rowsOf(db,
                     QStringLiteral("SELECT %1 FROM stay y WHERE %2 ORDER BY y.stayno, y._id")
                         .arg(cols.join(QStringLiteral(", ")), covers("y")),
-                    day, defs);
+                    day, defs, "stay", &t.failure);
     for (QVariantHash &r : t.rows) {
         const auto d = [&r](const char *f) { return r.value(L(f)).value<text::Decimal>(); };
         r.insert(L("nowunpay"), QVariant::fromValue(d("tamount") - d("orpay") - d("moneypay") - d("discount")));
@@ -110,14 +142,14 @@ TodayIn todayIn(const QSqlDatabase &db, const QDate &day)
                      QStringLiteral("SELECT count(*) FROM house h WHERE h.stopmark <> 1"
                                     " AND EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND %1)")
                          .arg(covers("y")),
-                     day);
+                     day, "stay", &t.failure);
     return t;
 }
 
 TodayUnarrived todayUnarrived(const QSqlDatabase &db, const QDate &day)
 {
     TodayUnarrived t;
-    t.lines = bookedLines(db, day);
+    t.lines = bookedLines(db, day, &t.failure);
     const auto &reg = db::SchemaRegistry::instance();
     const db::TableDef *item = reg.table(L("orsitem"));
     const db::TableDef *head = reg.table(L("orsalc"));
@@ -136,7 +168,7 @@ TodayUnarrived todayUnarrived(const QSqlDatabase &db, const QDate &day)
                                    " WHERE %1 AND s.clsmark NOT IN (2, 3) AND s.tkmark <> 2 AND i.inmark <> 1"
                                    " ORDER BY i.salcno, i._id")
                         .arg(covers("i")),
-                    day, defs);
+                    day, defs, "orsitem", &t.failure);
     for (QVariantHash &r : t.rows)
         r.insert(L("addqty"), QVariant::fromValue(text::Decimal(0)));
     t.notArrived = int(t.rows.size());

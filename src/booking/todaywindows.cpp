@@ -3,6 +3,7 @@
 #include "booking/todaywindows.h"
 
 #include "booking/todaylists.h"
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/formfactory.h"
@@ -156,6 +157,7 @@ void TodayWindow::query()
     const QDate day = dateValue(kDate);
     const QSqlDatabase db = session()->database();
     QList<QVariantHash> rows;
+    QString failure;
     switch (m_kind) {
     case Kind::Free: {
         const TodayFree t = day.isValid() ? todayFree(db, day) : TodayFree{};
@@ -163,6 +165,7 @@ void TodayWindow::query()
         setCount(L("booked"), t.booked);
         setCount(L("free"), t.free);
         rows = t.rows;
+        failure = t.failure;
         break;
     }
     case Kind::InHouse: {
@@ -177,6 +180,7 @@ void TodayWindow::query()
             r.insert(L("nowunpay"), r.value(L("nowunpay")).value<Decimal>().toString(places));
             r.insert(L("addqty"), QVariant::fromValue(Decimal(0)));
         }
+        failure = t.failure;
         break;
     }
     case Kind::Unarrived: {
@@ -185,10 +189,13 @@ void TodayWindow::query()
         setCount(L("arrived"), t.arrived);
         setCount(L("unarrived"), t.notArrived);
         rows = t.rows;
+        failure = t.failure;
         break;
     }
     }
     fillList(rows);
+    if (!failure.isEmpty())
+        msgbox(failure);
 }
 
 void TodayWindow::clearTicks(int onlyRow)

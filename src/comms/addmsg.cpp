@@ -139,13 +139,12 @@ void addmsg::showStaffName()
     m_staffName->setText(r.value(QStringLiteral("salesname")).toString());
 }
 
-QString addmsg::stored(const char *field) const
+db::QueryResult addmsg::stored(const char *field) const
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT %1 FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(db::quoteName(QString::fromLatin1(field))));
-    q.addBindValue(m_code->text().trimmed());
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+    return db::runQuery(database(),
+                        QStringLiteral("SELECT %1 AS shown FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1")
+                            .arg(db::quoteName(QString::fromLatin1(field))),
+                        {m_code->text().trimmed()});
 }
 
 bool addmsg::leaveMessage()
@@ -176,7 +175,9 @@ bool addmsg::leaveMessage()
                      {QStringLiteral("ctmname"), text::big5Left(m_name->text(), 50)},
                      {QStringLiteral("tradedate"), now.date()},
                      {QStringLiteral("tradetime"), now.toString(QStringLiteral("HH:mm"))}};
-    const QVariantHash contacts = customerContacts(database(), m_code->text());
+    QVariantHash contacts;
+    if (shownAsFailed(QStringLiteral("ctm"), customerContacts(database(), m_code->text(), &contacts)))
+        return false;
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
         row.insert(it.key(), it.value());
     if (writeNewMessage(database(), row, now.date()).isEmpty())
@@ -207,12 +208,19 @@ void addmsg::history()
 
 void addmsg::sendMail()
 {
-    showForm(QStringLiteral("addmail"), {m_code->text(), m_kind->text(), m_name->text(), stored("email")});
+    const db::QueryResult email = stored("email");
+    if (shownAsFailed(QStringLiteral("ctm"), email))
+        return;
+    showForm(QStringLiteral("addmail"),
+             {m_code->text(), m_kind->text(), m_name->text(), email.value(QStringLiteral("shown")).toString()});
 }
 
 void addmsg::sendSms()
 {
-    showForm(QStringLiteral("addmsg2"), {stored("motel2")});
+    const db::QueryResult mobile = stored("motel2");
+    if (shownAsFailed(QStringLiteral("ctm"), mobile))
+        return;
+    showForm(QStringLiteral("addmsg2"), {mobile.value(QStringLiteral("shown")).toString()});
 }
 
 } // namespace vm::comms

@@ -7,6 +7,7 @@
 // addmsg2 with the stored customer's address and mobile number.
 
 #include "framework/stdforms.h"
+#include "platform/db/queryresult.h"
 
 #include <QSqlDatabase>
 
@@ -51,7 +52,8 @@ protected:
 private:
     QSqlDatabase database() const;
     void showStaffName();
-    QString stored(const char *field) const;
+    // A field of the stored customer of the code, as `shown`; not ok when the file cannot be read.
+    db::QueryResult stored(const char *field) const;
 
     db::DataSession *m_session = nullptr;
     QLineEdit *m_code = nullptr;

@@ -1,6 +1,7 @@
 #include "comms/commsreports.h"
 
 #include "common/appcontext.h"
+#include "common/readfailure.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
 #include "framework/reportwindow.h"
@@ -232,11 +233,12 @@ void registerCommsReports()
         // Any code is accepted; its name (empty when none has the code) goes into 客戶名稱.
         QString name;
         if (w.session()) {
-            QSqlQuery q(w.session()->database());
-            q.prepare(QStringLiteral("SELECT \"ctmname\" FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"));
-            q.addBindValue(w.textInput(QStringLiteral("ctmno"))->text().trimmed());
-            if (q.exec() && q.next())
-                name = q.value(0).toString();
+            const db::QueryResult r = db::runQuery(
+                w.session()->database(),
+                QStringLiteral("SELECT \"ctmname\" FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"),
+                {w.textInput(QStringLiteral("ctmno"))->text().trimmed()});
+            shownAsFailed(QStringLiteral("ctm"), r);
+            name = r.value(QStringLiteral("ctmname")).toString();
         }
         if (stextbox *box = w.textInput(QStringLiteral("ctmname")))
             box->setText(name);

@@ -109,9 +109,9 @@ QString MessageNumbering::number(const QSqlDatabase &db, const QDate &date, bool
     return QString();
 }
 
-bool MessageNumbering::leaveDate(db::BufferedView &row, int mode, const QString &missingDate) const
+bool MessageNumbering::leaveDate(db::BufferedView &row, FormMode mode, const QString &missingDate) const
 {
-    if (mode != 1 || !dateBased())
+    if (mode != FormMode::Adding || !dateBased())
         return true;
     const QDate date = row.value(QStringLiteral("tradedate")).toDate();
     if (!date.isValid())
@@ -122,9 +122,9 @@ bool MessageNumbering::leaveDate(db::BufferedView &row, int mode, const QString 
     return true;
 }
 
-MessageNumbering::SaveNumber MessageNumbering::takeInto(db::BufferedView &row, int mode) const
+MessageNumbering::SaveNumber MessageNumbering::takeInto(db::BufferedView &row, FormMode mode) const
 {
-    if (mode != 1 || scheme() == NumberScheme::Typed)
+    if (mode != FormMode::Adding || scheme() == NumberScheme::Typed)
         return SaveNumber::None;
     const QString number = take(row.database(), row.value(QStringLiteral("tradedate")).toDate());
     if (number.isEmpty())
@@ -135,7 +135,7 @@ MessageNumbering::SaveNumber MessageNumbering::takeInto(db::BufferedView &row, i
 
 bool MessageNumbering::checkSave(masterform &form, const QString &noDate, const QString &noNumber) const
 {
-    if (form.pcondflag() != 1)
+    if (form.mode() != FormMode::Adding)
         return true;
     if (dateBased() && !form.master()->value(QStringLiteral("tradedate")).toDate().isValid()) {
         // No date, no number: the save is refused with the question's own text.

@@ -13,6 +13,8 @@
 // A refusal (a counter at its limit, a counter table missing) has shown the numbering's own
 // message and gives an empty text; an empty date gives an empty text without a message.
 
+#include "framework/formmode.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -47,15 +49,14 @@ public:
     QString propose(const QSqlDatabase &db, const QDate &date) const;
     QString take(const QSqlDatabase &db, const QDate &date) const;
 
-    // The step of leaving the date (tradedate) of the form's current row: while adding (mode 1,
-    // pcondflag) under a date-based scheme, the number proposed for the date goes into tradeno
+    // The step of leaving the date (tradedate) of the form's current row: while adding under a date-based scheme, the number proposed for the date goes into tradeno
     // (a refusal leaves it); an empty date asks `missingDate` (an X box) and may be left unless
     // the clerk answers OK. True: the date may be left.
-    bool leaveDate(db::BufferedView &row, int mode, const QString &missingDate) const;
+    bool leaveDate(db::BufferedView &row, FormMode mode, const QString &missingDate) const;
     // The step of saving that row: while adding under any scheme but typed, the number taken for
     // its date goes into tradeno. None: nothing to take; Refused: the numbering's message shown.
     enum class SaveNumber { None, Taken, Refused };
-    SaveNumber takeInto(db::BufferedView &row, int mode) const;
+    SaveNumber takeInto(db::BufferedView &row, FormMode mode) const;
     // The refusals of saving the form's row while adding: under a date scheme an empty date
     // (`noDate`, the focus into the date input), a blank typed number (`noNumber`, the focus into
     // the key input). True: the save may go on.

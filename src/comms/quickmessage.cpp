@@ -7,23 +7,24 @@
 #include "platform/db/store.h"
 #include "platform/text/big5.h"
 
-#include <QSqlQuery>
 
 namespace vm::comms {
 
-QVariantHash customerContacts(const QSqlDatabase &db, const QString &ctmno)
+db::QueryResult customerContacts(const QSqlDatabase &db, const QString &ctmno, QVariantHash *contacts)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"addressc\", \"tel1\", \"fax1\", \"attention\", \"email\" FROM \"ctm\" "
-                             "WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(ctmno.trimmed());
-    const bool found = q.exec() && q.next();
+    const db::QueryResult r = db::runQuery(
+        db,
+        QStringLiteral("SELECT \"addressc\", \"tel1\", \"fax1\", \"attention\", \"email\" FROM \"ctm\" "
+                       "WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"),
+        {ctmno.trimmed()});
     const char *fields[] = {"address", "tel", "fax", "attention", "email"};
+    const char *columns[] = {"addressc", "tel1", "fax1", "attention", "email"};
     const int widths[] = {60, 20, 20, 30, 50};
-    QVariantHash out;
+    contacts->clear();
     for (int i = 0; i < 5; ++i)
-        out.insert(QString::fromLatin1(fields[i]), found ? text::big5Left(q.value(i).toString(), widths[i]) : QString());
-    return out;
+        contacts->insert(QString::fromLatin1(fields[i]),
+                         text::big5Left(r.value(QString::fromLatin1(columns[i])).toString(), widths[i]));
+    return r;
 }
 
 QString writeNewMessage(const QSqlDatabase &db, QVariantHash row, const QDate &date)

@@ -3,6 +3,8 @@
 // for the date and the row inserted in one write transaction, so a failed insert gives no number
 // away and no message is stored without its number.
 
+#include "platform/db/queryresult.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,8 +14,9 @@ namespace vm::comms {
 
 // The stored customer's address, telephone, fax, contact and e-mail as a message holds them
 // (address, tel, fax, attention, email; cut to the message's widths), blanks when no stored
-// customer has the code.
-QVariantHash customerContacts(const QSqlDatabase &db, const QString &ctmno);
+// customer has the code, into *contacts; not ok, with the store's reason, when the customer file
+// cannot be read.
+db::QueryResult customerContacts(const QSqlDatabase &db, const QString &ctmno, QVariantHash *contacts);
 
 // Takes a message number for `date` and inserts the row with it (tradeno set here). The number,
 // or "" when refused (the reason shown: the numbering's message, the store's refusal).

@@ -5,6 +5,7 @@
 #include "common/mail.h"
 #include "comms/smswindow.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/formdecl.h"
 #include "framework/getkey.h"
@@ -213,8 +214,9 @@ void smsgctm::addRow(const QStringList &values)
 
 void smsgctm::query()
 {
-    QString sql = QStringLiteral("SELECT rtrim(ctmno), rtrim(ctmname), rtrim(tel1), rtrim(fax1), rtrim(addressc), "
-                                 "rtrim(%1) FROM ctm WHERE rtrim(ctmno) BETWEEN ? AND ?")
+    // Each column named by its place in the list (c0 ...).
+    QString sql = QStringLiteral("SELECT rtrim(ctmno) AS c0, rtrim(ctmname) AS c1, rtrim(tel1) AS c2, rtrim(fax1) AS c3, "
+                                 "rtrim(addressc) AS c4, rtrim(%1) AS c5 FROM ctm WHERE rtrim(ctmno) BETWEEN ? AND ?")
                       .arg(m_mail ? QStringLiteral("email") : QStringLiteral("motel2"));
     QVariantList values{m_from->text().trimmed(), m_to->text().trimmed()};
     if (const QString kind = m_category->currentText().trimmed(); !kind.isEmpty()) {
@@ -230,18 +232,16 @@ void smsgctm::query()
         values << address;
     }
     sql += QStringLiteral(" ORDER BY ctmno");
-    QSqlQuery q(storeConnection());
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
     m_list->setRowCount(0);
-    if (q.exec())
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < Tick; ++c)
-                row << q.value(c).toString();
-            addRow(row);
-        }
+    const db::QueryResult r = db::runQuery(storeConnection(), sql, values);
+    if (shownAsFailed(QStringLiteral("ctm"), r))
+        return;
+    for (const QVariantMap &found : r.rows) {
+        QStringList row;
+        for (int c = 0; c < Tick; ++c)
+            row << found.value(QStringLiteral("c%1").arg(c)).toString();
+        addRow(row);
+    }
     if (m_list->rowCount() == 0) {
         msgbox(QStringLiteral("W無此期間資料"));
         button(QStringLiteral("quit"))->setFocus();
@@ -254,20 +254,23 @@ void smsgctm::refillRow(int row)
     const QString typed = code ? code->text().trimmed() : QString();
     if (typed.isEmpty())
         return;
-    QSqlQuery q(storeConnection());
-    q.prepare(QStringLiteral("SELECT rtrim(ctmname), rtrim(tel1), rtrim(fax1), rtrim(addressc), rtrim(%1) "
-                             "FROM ctm WHERE rtrim(ctmno) = ?")
-                  .arg(m_mail ? QStringLiteral("email") : QStringLiteral("motel2")));
-    q.addBindValue(typed);
+    const db::QueryResult r = db::runQuery(
+        storeConnection(),
+        // Each column named by its place in the list, as query() names them.
+        QStringLiteral("SELECT rtrim(ctmname) AS c1, rtrim(tel1) AS c2, rtrim(fax1) AS c3, rtrim(addressc) AS c4, "
+                       "rtrim(%1) AS c5 FROM ctm WHERE rtrim(ctmno) = ?")
+            .arg(m_mail ? QStringLiteral("email") : QStringLiteral("motel2")),
+        {typed});
     m_filling = true;
-    if (q.exec() && q.next()) {
+    if (r.found()) {
         for (int c = Name; c <= Mobile; ++c)
-            m_list->item(row, c)->setText(q.value(c - Name).toString());
+            m_list->item(row, c)->setText(r.value(QStringLiteral("c%1").arg(c)).toString());
         code->setData(Qt::UserRole, typed);
     } else {
         code->setText(code->data(Qt::UserRole).toString());
         m_filling = false;
-        msgbox(QStringLiteral("W此資料不在檔內"));
+        if (!shownAsFailed(QStringLiteral("ctm"), r))
+            msgbox(QStringLiteral("W此資料不在檔內"));
         return;
     }
     m_filling = false;

@@ -86,11 +86,6 @@ FormDecl sveventDecl()
 
 SveventForm::SveventForm() : masterform(sveventDecl()) {}
 
-bool SveventForm::editing() const
-{
-    return pcondflag() == 1 || pcondflag() == 3;
-}
-
 QAbstractButton *SveventForm::customerSearchButton() const
 {
     return button(L("ctmsearch"));
@@ -187,7 +182,7 @@ void SveventForm::afterNew()
 
 bool SveventForm::leaveDate()
 {
-    return MessageNumbering::messages().leaveDate(*master(), pcondflag(), QStringLiteral("X服務日期未輸入"));
+    return MessageNumbering::messages().leaveDate(*master(), mode(), QStringLiteral("X服務日期未輸入"));
 }
 
 bool SveventForm::prepareSave()
@@ -199,7 +194,7 @@ bool SveventForm::prepareSave()
 
 QString SveventForm::takeNumber()
 {
-    const MessageNumbering::SaveNumber taken = MessageNumbering::messages().takeInto(*master(), pcondflag());
+    const MessageNumbering::SaveNumber taken = MessageNumbering::messages().takeInto(*master(), mode());
     if (taken == MessageNumbering::SaveNumber::Refused)
         return DocSave::refusalShown();
     if (taken == MessageNumbering::SaveNumber::Taken)

@@ -35,7 +35,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const;
     void afterNew();
     bool leaveDate();
     bool prepareSave();

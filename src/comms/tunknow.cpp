@@ -318,7 +318,9 @@ void tunknow::leaveMessage()
                      {QStringLiteral("tradetime"), now.toString(QStringLiteral("HH:mm"))}};
     if (pstemp == 1) {
         row.insert(QStringLiteral("ctmno"), code());
-        const QVariantHash contacts = customerContacts(database(), code());
+        QVariantHash contacts;
+        if (shownAsFailed(QStringLiteral("ctm"), customerContacts(database(), code(), &contacts)))
+            return;
         for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
             row.insert(it.key(), it.value());
     } else {

@@ -104,11 +104,6 @@ bool WkmsgForm::isModalFor(const QVariantList &args) const
     return args.value(2).toString().trimmed().compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0;
 }
 
-bool WkmsgForm::editing() const
-{
-    return pcondflag() == 1 || pcondflag() == 3;
-}
-
 void WkmsgForm::onOpened(const QVariantList &args)
 {
     CommandBar *b = commands();
@@ -178,7 +173,7 @@ void WkmsgForm::afterNew()
 
 bool WkmsgForm::leaveDate()
 {
-    return MessageNumbering::todos().leaveDate(*master(), pcondflag(), QStringLiteral("X　建檔日期未輸入"));
+    return MessageNumbering::todos().leaveDate(*master(), mode(), QStringLiteral("X　建檔日期未輸入"));
 }
 
 bool WkmsgForm::prepareSave()
@@ -193,14 +188,14 @@ bool WkmsgForm::prepareSave()
         return false;
     }
     // A new to-do keeps the time it was entered, also when its time box was never entered.
-    if (pcondflag() == 1 && master()->value(L("tradetime")).toString().trimmed().isEmpty())
+    if (mode() == FormMode::Adding && master()->value(L("tradetime")).toString().trimmed().isEmpty())
         master()->setValue(L("tradetime"), clockTime());
     return true;
 }
 
 QString WkmsgForm::takeNumber()
 {
-    return MessageNumbering::todos().takeInto(*master(), pcondflag()) == MessageNumbering::SaveNumber::Refused
+    return MessageNumbering::todos().takeInto(*master(), mode()) == MessageNumbering::SaveNumber::Refused
         ? DocSave::refusalShown()
         : QString();
 }

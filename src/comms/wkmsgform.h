@@ -30,7 +30,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const;
     void afterNew();
     bool leaveDate();
     bool prepareSave();

@@ -1,5 +1,6 @@
 #include "customers/ctmdetails.h"
 
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "customers/customers.h"
 #include "framework/formfactory.h"
@@ -43,16 +44,16 @@ Decimal number(const QVariant &v)
     return v.value<Decimal>();
 }
 
-// The first value of `result` in `table` whose `key` equals the code (trailing blanks ignored).
-QString nameOf(const QSqlDatabase &db, const char *table, const char *key, const char *result, const QString &code)
+// The first value of `result` in `table` whose `key` equals the code (trailing blanks ignored),
+// as `name`; no row for a blank code, not ok with the store's reason when the table cannot be read.
+db::QueryResult nameOf(const QSqlDatabase &db, const char *table, const char *key, const char *result, const QString &code)
 {
     if (code.trimmed().isEmpty())
-        return {};
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE rtrim(\"%3\") = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(QLatin1String(result), QLatin1String(table), QLatin1String(key)));
-    q.addBindValue(code.trimmed());
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+        return db::QueryResult::done();
+    return db::runQuery(db,
+                        QStringLiteral("SELECT \"%1\" AS name FROM \"%2\" WHERE rtrim(\"%3\") = ? ORDER BY \"_id\" LIMIT 1")
+                            .arg(QLatin1String(result), QLatin1String(table), QLatin1String(key)),
+                        {code.trimmed()});
 }
 
 const QString kTalks = QStringLiteral("ctmritem_uv");
@@ -291,7 +292,10 @@ QList<XColumn> productColumns()
     XColumn code(QStringLiteral("goodno"), QStringLiteral("品項代號"), true, goods);
     XColumn name(QString(), QStringLiteral("品項名稱"));
     name.value = [](const db::BufferedView &v, int row) {
-        return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString());
+        // A cell shows no message: blank when the name cannot be read.
+        return nameOf(v.database(), "goods", "goodno", "goodname", v.value(row, QStringLiteral("goodno")).toString())
+            .value(QStringLiteral("name"))
+            .toString();
     };
     const int places = qBound(0, int(settingNumber(QStringLiteral("price_decimals"), 1)), 4);
     auto price = [places](const char *field, const char *caption) {
@@ -318,8 +322,10 @@ void wireTalkGrid(stdforms *window, xbrowse *grid, const QString &memoWindow)
                 if (code == QLatin1String("NOSHOW"))
                     return;
                 // The name of the moment: a later change of the staff record does not reach the row.
-                v->setValue(row, QStringLiteral("salesname"),
-                            nameOf(v->database(), "sales", "salesno", "salesname", code));
+                const db::QueryResult name = nameOf(v->database(), "sales", "salesno", "salesname", code);
+                if (shownAsFailed(QStringLiteral("sales"), name))
+                    return;
+                v->setValue(row, QStringLiteral("salesname"), name.value(QStringLiteral("name")).toString());
             };
     grid->setColumns(cols);
     QObject::connect(grid, &xbrowse::buttonClicked, window, [window, grid, memoWindow](int row, const QString &) {

@@ -161,11 +161,6 @@ CustomerForm::CustomerForm() : docform(customerDecl())
     pxytype = 2;
 }
 
-bool CustomerForm::editing() const
-{
-    return modeTakesInput(mode());
-}
-
 void CustomerForm::onOpened(const QVariantList &args)
 {
     m_running = setting(QStringLiteral("customer_numbering")) == QLatin1String("1");

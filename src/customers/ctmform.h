@@ -28,7 +28,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const;
     void followMode();
     void copyCaptions();
     void goToCustomer(const QString &code);

@@ -237,7 +237,7 @@ protected:
             setFormSession(this, m_session);
             m_panel->setDatabase(m_session->database());
         }
-        setPcondflag(3);
+        setMode(FormMode::Editing);
         for (int k = 0; k < 4; ++k)
             m_remarkLabels[k]->setText(remarkCaption(k + 1));
         fill(m_posin, "posin", {"posiname"}, "posiname", "line_no");

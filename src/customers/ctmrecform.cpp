@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "customers/ctmdetails.h"
 #include "customers/customers.h"
@@ -240,10 +241,12 @@ void TalkRecordForm::onOpened(const QVariantList &)
     b->saveCheck = [this]() -> QString {
         if (mode() != FormMode::Adding)
             return {};
-        QSqlQuery q(session()->database());
-        q.prepare(QStringLiteral("SELECT count(*) FROM \"ctmrec\" WHERE \"ctmno\" = ?"));
-        q.addBindValue(master()->value(kCode).toString().trimmed());
-        if (q.exec() && q.next() && q.value(0).toInt() > 0) {
+        const db::QueryResult r = db::runQuery(session()->database(),
+                                               QStringLiteral("SELECT count(*) AS n FROM \"ctmrec\" WHERE \"ctmno\" = ?"),
+                                               {master()->value(kCode).toString().trimmed()});
+        if (!r.ok)
+            return readFailureText(QStringLiteral("ctmrec"), r);
+        if (r.value(QStringLiteral("n")).toInt() > 0) {
             stopBox(KeyInput::existsText());
             return DocSave::refusalShown();
         }
@@ -289,10 +292,11 @@ void TalkRecordForm::codeChanged()
     // Copied once per code: leaving the box again keeps what the clerk typed since.
     if (code.isEmpty() || code == m_lastCopied)
         return;
-    QSqlQuery q(session()->database());
-    q.prepare(QStringLiteral("SELECT count(*) FROM \"ctmrec\" WHERE \"ctmno\" = ?"));
-    q.addBindValue(code);
-    if (q.exec() && q.next() && q.value(0).toInt() > 0)
+    const db::QueryResult r = db::runQuery(
+        session()->database(), QStringLiteral("SELECT count(*) AS n FROM \"ctmrec\" WHERE \"ctmno\" = ?"), {code});
+    if (shownAsFailed(QStringLiteral("ctmrec"), r))
+        return;
+    if (r.value(QStringLiteral("n")).toInt() > 0)
         return;   // refused by the code check: the code has a header
     m_lastCopied = code;
     copyFromCustomer(code);
@@ -327,11 +331,10 @@ void TalkRecordForm::showPartnerName()
     QString name;
     const QString code = master()->eof() ? QString() : master()->value(QStringLiteral("supno")).toString().trimmed();
     if (!code.isEmpty()) {
-        QSqlQuery q(session()->database());
-        q.prepare(QStringLiteral("SELECT ctmname FROM ctm WHERE ctmno = ? ORDER BY \"_id\" LIMIT 1"));
-        q.addBindValue(code);
-        if (q.exec() && q.next())
-            name = q.value(0).toString();
+        const db::QueryResult r = db::runQuery(
+            session()->database(), QStringLiteral("SELECT ctmname FROM ctm WHERE ctmno = ? ORDER BY \"_id\" LIMIT 1"), {code});
+        shownAsFailed(QStringLiteral("ctm"), r);
+        name = r.value(QStringLiteral("ctmname")).toString();
     }
     box->setText(name);
 }
@@ -484,7 +487,7 @@ protected:
         m_session = shapeSession(SessionKind::Opener, args, this);
         if (m_session)
             setFormSession(this, m_session);
-        setPcondflag(3);
+        setMode(FormMode::Editing);
         m_sales->addItem(QString(), QString());
         if (m_session) {
             QSqlQuery q(m_session->database());

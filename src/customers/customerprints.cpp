@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/csvexport.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/xreport2.h"
 #include "customers/customers.h"
@@ -159,18 +160,15 @@ QDate inputDate(const QString &text)
     return text.trimmed().isEmpty() ? QDate() : text::parseDate(text, app().dateFormatCode);
 }
 
-// The sex of the first customer with that number; 0 when there is none.
-int sexOf(const QString &ctmno)
+// The sex of the first customer with that number (no row when there is none); not ok, with the
+// store's reason, when the customer file cannot be read.
+db::QueryResult sexOf(const QString &ctmno)
 {
     db::Store *store = db::Store::current();
     if (!store)
-        return 0;
-    QSqlQuery q(store->connection());
-    q.prepare(QStringLiteral("SELECT sex FROM ctm WHERE rtrim(ctmno) = rtrim(:no) ORDER BY _id LIMIT 1"));
-    q.bindValue(QStringLiteral(":no"), ctmno);
-    if (q.exec() && q.next())
-        return q.value(0).toInt();
-    return 0;
+        return db::QueryResult::done();
+    return db::runQuery(store->connection(),
+                        QStringLiteral("SELECT sex FROM ctm WHERE rtrim(ctmno) = rtrim(?) ORDER BY _id LIMIT 1"), {ctmno});
 }
 
 void output(reportwindow *w, int mode, const QString &layout, int first, int last,
@@ -487,7 +485,10 @@ public:
         for (QVariantMap r : std::as_const(table.rows)) {
             if (r.value(QStringLiteral("sex")).toInt() == 0)
                 continue;
-            r.insert(QStringLiteral("sex"), sexOf(r.value(QStringLiteral("ctmno")).toString()));
+            const db::QueryResult sex = sexOf(r.value(QStringLiteral("ctmno")).toString());
+            if (shownAsFailed(QStringLiteral("ctm"), sex))
+                return;
+            r.insert(QStringLiteral("sex"), sex.value(QStringLiteral("sex")).toInt());
             printed << r;
         }
         if (printed.isEmpty()) {

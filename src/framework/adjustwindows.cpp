@@ -1,6 +1,7 @@
 #include "framework/adjustwindows.h"
 
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
@@ -274,12 +275,19 @@ QString adjustwindow::layoutName(bool showMessage) const
         // The typed range, its seller company and that company's invoice form.
         QString layout;
         if (db::Store *store = db::Store::current(); store && m_range) {
-            QSqlQuery q(store->connection());
-            q.prepare(QStringLiteral("SELECT c.recpform FROM recpseq r JOIN company c ON c.titleno = r.titleno "
-                                     "WHERE r.tradeno = ? LIMIT 1"));
-            q.addBindValue(m_range->value().trimmed());
-            if (q.exec() && q.next())
-                layout = invoiceLayoutOf(q.value(0).toInt());
+            const db::QueryResult q = db::runQuery(
+                store->connection(),
+                QStringLiteral("SELECT c.recpform FROM recpseq r JOIN company c ON c.titleno = r.titleno "
+                               "WHERE r.tradeno = ? LIMIT 1"),
+                {m_range->value().trimmed()});
+            if (!q.ok) {
+                // Not the incomplete data the layout's message speaks of: the tables cannot be read.
+                if (showMessage)
+                    msgbox(readFailureText(QStringLiteral("recpseq"), q));
+                return QString();
+            }
+            if (q.found())
+                layout = invoiceLayoutOf(q.value(QStringLiteral("recpform")).toInt());
         }
         if (layout.isEmpty() && showMessage)
             msgbox(QStringLiteral("W(發票格式)資料不完全，無法列印發票"));

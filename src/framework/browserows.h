@@ -233,11 +233,20 @@ public:
         if (m_count < 0) {
             // The snapshot does not change: the rows are counted once.
             Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name)));
-            m_count = q->exec() && q->next() ? q->value(0).toInt() : 0;
+            m_count = 0;
+            // A count always gives its row: none is a failure too.
+            if (!q.prepareError().isEmpty())
+                m_failure = q.prepareError();
+            else if (!q->exec() || !q->next())
+                m_failure = q->lastError().text();
+            else
+                m_count = q->value(0).toInt();
         }
         endResetModel();
     }
     const db::FieldDef *keyField() const { return m_key; }
+    // The store's reason when the rows could not be counted (then there are none), else empty.
+    const QString &failure() const { return m_failure; }
     bool byDisplayText() const { return m_displayText; }
 
     // The position, in the present order, of the first row whose `field` equals the value; -1
@@ -364,7 +373,8 @@ private:
             m_q = db::keptQuery(db, sql);
             if (!m_q) {
                 m_own.setForwardOnly(true);
-                m_own.prepare(sql);
+                if (!m_own.prepare(sql))
+                    m_prepareError = m_own.lastError().text();
                 m_q = &m_own;
             }
         }
@@ -373,10 +383,13 @@ private:
         Statement &operator=(const Statement &) = delete;
         QSqlQuery *operator->() const { return m_q; }
         QSqlQuery &operator*() const { return *m_q; }
+        // The engine's reason when the statement could not be prepared.
+        const QString &prepareError() const { return m_prepareError; }
 
     private:
         QSqlQuery m_own;
         QSqlQuery *m_q = nullptr;
+        QString m_prepareError;
     };
 
     QList<Row> readRows(QSqlQuery &q) const
@@ -438,6 +451,7 @@ private:
     QString m_keyExpr;
     bool m_displayText = false;
     int m_count = -1;
+    QString m_failure;
     mutable QMap<int, QList<Row>> m_pages;   // by the row each page starts at
 };
 

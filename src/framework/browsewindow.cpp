@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "framework/binding.h"
@@ -327,10 +328,14 @@ void browsewindow::applySort(const BrowseSort *sort)
     QAbstractItemModel *model = shownRows();
     if (!model)
         return;
-    if (sort && m_paged)
-        static_cast<PagedRows *>(m_paged)->setOrder(sort->field.isEmpty() ? m_decl.key : sort->field, sort->keyBytes,
-                                                    sort->displayText);
-    else if (sort)
+    if (sort && m_paged) {
+        auto *paged = static_cast<PagedRows *>(m_paged);
+        const bool counted = paged->failure().isEmpty();
+        paged->setOrder(sort->field.isEmpty() ? m_decl.key : sort->field, sort->keyBytes, sort->displayText);
+        // The rows are counted once: their failure is said when it happens.
+        if (counted && !paged->failure().isEmpty())
+            msgbox(readFailureText(m_decl.pagedTable, db::QueryResult::failed(paged->failure())));
+    } else if (sort)
         static_cast<SortedRows *>(m_sorted)->setField(sort->field, sort->keyBytes, sort->displayText);
     SortMark *mark = markOf(m_paged, m_sorted);
     mark->moveTo(model, sort ? columnOf(m_decl.columns, sort->field) : -1);

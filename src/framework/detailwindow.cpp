@@ -1,5 +1,6 @@
 #include "framework/detailwindow.h"
 
+#include "common/msgbox.h"
 #include "common/settings.h"
 #include "framework/binding.h"
 #include "framework/controls.h"
@@ -187,14 +188,17 @@ void detailwindow::refreshLookups()
 {
     if (!m_view)
         return;
+    QString failure;   // the first read that failed, shown once
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
         const QString code = m_view->eof() ? QString() : m_view->value(f.source).toString().trimmed();
         if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
-            if (const auto text = sourceText(m_view->database(), f, code, true))
+            if (const auto text = sourceText(m_view->database(), f, code, true, &failure))
                 box->setText(*text);
     }
+    if (!failure.isEmpty())
+        msgbox(failure);
 }
 
 void detailwindow::pickDate(db::BufferedView *view, const QString &field)

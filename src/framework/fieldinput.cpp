@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "framework/binding.h"
@@ -255,7 +256,7 @@ QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::Table
 }
 
 std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
-                                  bool trimmedKeys)
+                                  bool trimmedKeys, QString *failure)
 {
     const db::TableDef *t = db::SchemaRegistry::instance().table(f.lookup.pshowselect);
     const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
@@ -263,15 +264,17 @@ std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, co
         return std::nullopt;
     QVariant v = db::emptyValue(*fd);
     if (!code.isEmpty()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                      .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
-                           trimmedKeys
-                               ? QStringLiteral("rtrim(%1)").arg(db::quoteName(f.lookup.pshowkey.toLower()))
-                               : db::quoteName(f.lookup.pshowkey.toLower())));
-        q.addBindValue(code);
-        if (q.exec() && q.next())
-            v = db::fromStorage(*fd, q.value(0));
+        const db::QueryResult r = db::runQuery(
+            db,
+            QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                .arg(db::quoteName(fd->name.toLower()), db::quoteName(t->name.toLower()),
+                     trimmedKeys ? QStringLiteral("rtrim(%1)").arg(db::quoteName(f.lookup.pshowkey.toLower()))
+                                 : db::quoteName(f.lookup.pshowkey.toLower())),
+            {code});
+        if (!r.ok && failure && failure->isEmpty())
+            *failure = readFailureText(t->name, r);
+        if (r.found())
+            v = db::fromStorage(*fd, r.value(QStringLiteral("shown")));
     }
     db::FieldDef shown = *fd;
     if (f.decimals >= 0)

@@ -202,6 +202,24 @@ inline KeyInputProps lookupIn(const QString &picker, const QString &table, const
     return p;
 }
 
+namespace fields {
+// The staff code input 經辦代號 (the pick list seeksales over the staff file) and the staff name
+// shown beside it, read from the file by the code: `staff.code, staff.name` in a declaration.
+struct StaffFields {
+    FieldDecl code;
+    FieldDecl name;
+};
+inline StaffFields staff(const Caption &nameCaption = "經辦名稱")
+{
+    StaffFields s{code(QStringLiteral("salesno"), "經辦代號",
+                       lookupIn(QStringLiteral("seeksales"), QStringLiteral("sales"), QStringLiteral("salesno"))),
+                  of(QStringLiteral("salesname"), nameCaption, FieldKind::Display)};
+    s.name.source = QStringLiteral("salesno");
+    s.name.lookup = lookupIn({}, QStringLiteral("sales"), QStringLiteral("salesno"));
+    return s;
+}
+} // namespace fields
+
 // A line grid of a document form over a line view of the form's session.
 struct LineGridDecl {
     QString view;               // the line view (registry name, opened under its own alias)

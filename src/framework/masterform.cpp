@@ -686,14 +686,17 @@ void masterform::refreshLookups()
 {
     if (!m_master)
         return;
+    QString failure;   // the first read that failed, shown once
     for (const FieldDecl &f : m_decl.fields) {
         if (f.source.isEmpty())
             continue;
         if (auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field)))
             if (const auto text = sourceText(m_master->database(), f,
-                                             m_master->value(f.source).toString().trimmed(), false))
+                                             m_master->value(f.source).toString().trimmed(), false, &failure))
                 box->setText(*text);
     }
+    if (!failure.isEmpty())
+        msgbox(failure);
 }
 
 std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
@@ -718,7 +721,7 @@ std::function<QDate(QWidget *, const QDate &)> &masterform::calendarPicker()
 
 void masterform::pickDate(const QString &field)
 {
-    if (!m_master || m_master->eof() || (pcondflag() != 1 && pcondflag() != 3))
+    if (!m_master || m_master->eof() || !editing())
         return;
     const QDate d = calendarPicker()(this, m_master->value(field).toDate());
     if (d.isValid())

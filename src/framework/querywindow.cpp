@@ -229,7 +229,7 @@ void querywindow::onInit(const QVariantList &args)
             m_session = s;
     if (m_session)
         setFormSession(this, m_session);
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     m_key->Text1()->setFocus();
 }
 

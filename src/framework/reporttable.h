@@ -67,6 +67,12 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     void clear() { m_rows.clear(); }
 
+    // A read the selection could not run: the warning shown instead of the rows (or of "no
+    // data"), with the store's reason; empty when the selection ran.
+    void setFailure(const QString &warning) { m_failure = warning; }
+    const QString &failure() const { return m_failure; }
+    bool failed() const { return !m_failure.isEmpty(); }
+
     // The rows as the report writer and the export take them (field name -> value).
     QList<QVariantMap> toMaps() const;
 
@@ -76,6 +82,7 @@ public:
 private:
     QList<db::FieldDef> m_columns;
     QList<QVariantList> m_rows;
+    QString m_failure;
 };
 
 } // namespace vm

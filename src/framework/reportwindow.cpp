@@ -468,8 +468,12 @@ ReportTable reportwindow::selectRows()
 
 QList<QVariantMap> reportwindow::reportRows()
 {
-    if (m_decl.select)
-        return selectRows().toMaps();
+    if (m_decl.select) {
+        const ReportTable t = selectRows();
+        if (t.failed())
+            msgbox(t.failure());
+        return t.toMaps();
+    }
     if (m_decl.rows)
         return m_decl.rows(*this);
     return tableRows();
@@ -540,6 +544,10 @@ void reportwindow::runSelection(int mode, int first, int last, const QString &ex
 {
     setReportDecimals();
     ReportTable table = selectRows();
+    if (table.failed()) {
+        msgbox(table.failure());
+        return;
+    }
     if (table.isEmpty() && m_decl.emptyResult == EmptyResult::Refuse) {
         msgbox(m_decl.noRows.text());
         return;

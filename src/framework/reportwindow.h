@@ -18,8 +18,9 @@
 //
 // The business reports declare a selection without widgets instead: `select` takes the window's
 // data session and its criteria by name (ReportInputs) and gives the result table with typed
-// columns (ReportTable, reporttable.h). A run then sets the decimals, selects, applies the empty
-// rule, refuses a value too wide for its column, runs `beforeOutput`, outputs and drops the rows:
+// columns (ReportTable, reporttable.h). A run then sets the decimals, selects, shows the table's
+// failure when a read of the selection failed (and outputs nothing), applies the empty rule,
+// refuses a value too wide for its column, runs `beforeOutput`, outputs and drops the rows:
 //
 //   d.ranges = {RangeDecl::dates("訂房日期 從", "dates"), ...};
 //   d.keys = {{"hstno", "房型編號", "housetype", "hstno", "seekhousetype", "hstname", "房型名稱", "hstname"}};
@@ -179,7 +180,8 @@ struct ReportDecl {
 
     // The selection without widgets: criteria in, result table out (typed columns in order).
     // With it the window keeps a data session of its own kind, and a run sets the decimals
-    // (cQtydec, cPridec, cAmodec), selects, applies the empty rule, refuses a value too wide for
+    // (cQtydec, cPridec, cAmodec), selects, shows the table's failure (a read that failed; nothing
+    // is output), applies the empty rule, refuses a value too wide for
     // its column (naming window and column), runs beforeOutput (false: nothing is output),
     // hands the rows to xReport2 and drops them.
     std::function<ReportTable(db::DataSession &, const ReportInputs &)> select = {};

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
 #include "framework/getkey.h"
@@ -366,22 +367,44 @@ void searchwindow::refreshName(const QString &keyName)
 
 // ---- lookup windows ---------------------------------------------------------------------------
 
+db::QueryResult readFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                             const QStringList &fields)
+{
+    QStringList cols;
+    for (int i = 0; i < fields.size(); ++i)
+        cols << QStringLiteral("%1 AS c%2").arg(db::quoteName(fields.at(i))).arg(i);
+    // Bound as text, never as NULL: a blank code finds the rows of a blank key.
+    return db::runQuery(db,
+                        QStringLiteral("SELECT %1 FROM %2 WHERE rtrim(%3) = ? ORDER BY \"_id\" LIMIT 1")
+                            .arg(cols.join(QStringLiteral(", ")), db::quoteName(table), db::quoteName(key)),
+                        {code.isNull() ? QString(QLatin1String("")) : code});
+}
+
+namespace {
+
+QVariantList valuesOf(const db::QueryResult &r, int count)
+{
+    QVariantList out;
+    if (r.found())
+        for (int i = 0; i < count; ++i)
+            out << r.value(QStringLiteral("c%1").arg(i));
+    return out;
+}
+
+} // namespace
+
 QVariantList firstRowOf(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
                         const QStringList &fields)
 {
-    QStringList cols;
-    for (const QString &f : fields)
-        cols << db::quoteName(f);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rtrim(%3) = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(cols.join(QStringLiteral(", ")), db::quoteName(table), db::quoteName(key)));
-    // Bound as text, never as NULL: a blank code finds the rows of a blank key.
-    q.addBindValue(code.isNull() ? QString(QLatin1String("")) : code);
-    QVariantList out;
-    if (q.exec() && q.next())
-        for (int i = 0; i < fields.size(); ++i)
-            out << q.value(i);
-    return out;
+    return valuesOf(readFirstRow(db, table, key, code, fields), int(fields.size()));
+}
+
+QVariantList shownFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                           const QStringList &fields)
+{
+    const db::QueryResult r = readFirstRow(db, table, key, code, fields);
+    shownAsFailed(table, r);
+    return valuesOf(r, int(fields.size()));
 }
 
 QString lookupwindow::padded(const QString &text, int width)
@@ -404,7 +427,7 @@ void lookupwindow::onInit(const QVariantList &args)
             m_session = s;
     if (m_session)
         setFormSession(this, m_session);
-    setPcondflag(3); // the inputs take typing
+    setMode(FormMode::Editing); // the inputs take typing
 }
 
 bool lookupwindow::eventFilter(QObject *watched, QEvent *event)
@@ -524,7 +547,7 @@ void lookupwindow::showRow(const QString &table, const QString &key, const QStri
                            const QStringList &fields, const QList<QLineEdit *> &boxes)
 {
     const QVariantList row =
-        code.isEmpty() ? QVariantList() : firstRowOf(database(), table, key, code, fields);
+        code.isEmpty() ? QVariantList() : shownFirstRow(database(), table, key, code, fields);
     for (int i = 0; i < boxes.size(); ++i)
         boxes.at(i)->setText(row.value(i).toString());
 }

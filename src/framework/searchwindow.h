@@ -23,6 +23,7 @@
 #include "framework/reportwindow.h"
 #include "framework/stdforms.h"
 #include "framework/xbrowse.h"
+#include "platform/db/queryresult.h"
 
 #include <QDate>
 #include <QHash>
@@ -157,10 +158,17 @@ private:
 
 // Registers a search window subclass under a name: registerShape<Subclass>(name) does the same.
 
-// The first row of `table` whose `key` (right-trimmed) equals `code`: the values of `fields` in
-// that order, as stored (empty when there is none).
+// The first row of `table` whose `key` (right-trimmed) equals `code`: the values of `fields` as
+// c0, c1 ... in that order, as stored; not ok, with the store's reason, when it cannot be read.
+db::QueryResult readFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                             const QStringList &fields);
+// Its values in order, empty when there is none or the read failed (for a list cell, which shows
+// no message).
 QVariantList firstRowOf(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
                         const QStringList &fields);
+// The same for a window's boxes: a read that failed is shown with its reason and gives none.
+QVariantList shownFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+                           const QStringList &fields);
 
 // One way a lookup window finds rows: the condition `where` over the typed `value` (bound as
 // :v) and the order of the rows.

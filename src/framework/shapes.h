@@ -63,10 +63,10 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
 // The text of a read-only input that shows another table's value (FieldDecl::source) for a code:
 // `f.field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
 // (right-trimmed with trimmedKeys) is the code, in the field's picture (f.decimals places when
-// set); the empty value's text for a blank code or no such row. None when the table or field
-// is unknown.
+// set); the empty value's text for a blank code or no such row, and for a read that failed, whose
+// warning goes into *failure when it is still empty. None when the table or field is unknown.
 std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,
-                                  bool trimmedKeys);
+                                  bool trimmedKeys, QString *failure = nullptr);
 // A tool button named `name` with the text `zh`, or `en` under english_ui (the OK, cancel and
 // close buttons of the query and lookup windows).
 QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en);

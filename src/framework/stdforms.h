@@ -45,6 +45,8 @@ public:
     // The mode as site scripts read and write it (the pcondflag property).
     int pcondflag() const { return pcondflagOf(m_mode); }
     void setPcondflag(int mode) { setMode(formModeOf(mode)); }
+    // Whether the inputs take input now: adding or editing.
+    bool editing() const { return modeTakesInput(m_mode); }
 
     QString puserright = QString(10, QLatin1Char(' '));
     QString pmenucol, pmenurow;

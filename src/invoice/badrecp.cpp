@@ -3,6 +3,7 @@
 #include "common/appcontext.h"
 #include "common/changelog.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "framework/cmdmenu.h"
@@ -162,7 +163,7 @@ void BadrecpForm::onOpened(const QVariantList &)
     if (auto *date = input<stextbox>(L("datadate")))
         date->installEventFilter(this);
     connect(keyInput()->Text1(), &QLineEdit::editingFinished, this, [this] {
-        if (pcondflag() == 1)
+        if (mode() == FormMode::Adding)
             lookUpDocument();
     });
     b->steps(CommandBar::Save).before = [this] {
@@ -173,11 +174,12 @@ void BadrecpForm::onOpened(const QVariantList &)
     // it since the key was left), then only the documents' marks written.
     b->saveCheck = [this]() -> QString {
         const QString no = master()->value(L("recpno")).toString().trimmed();
-        if (pcondflag() == 1) {
-            QSqlQuery q(master()->database());
-            q.prepare(QStringLiteral("SELECT count(*) FROM \"badrecp\" WHERE \"recpno\" = ?"));
-            q.addBindValue(no);
-            if (q.exec() && q.next() && q.value(0).toInt() > 0)
+        if (mode() == FormMode::Adding) {
+            const db::QueryResult q = db::runQuery(
+                master()->database(), QStringLiteral("SELECT count(*) AS n FROM \"badrecp\" WHERE \"recpno\" = ?"), {no});
+            if (!q.ok)
+                return readFailureText(QStringLiteral("badrecp"), q);
+            if (q.value(QStringLiteral("n")).toInt() > 0)
                 return QStringLiteral("S此編號已存在檔內");
         }
         QString error;
@@ -198,7 +200,7 @@ void BadrecpForm::onOpened(const QVariantList &)
 bool BadrecpForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Entering the voiding date while it is empty fills in the working date.
-    if (event->type() == QEvent::FocusIn && watched == input(L("datadate")) && (pcondflag() == 1 || pcondflag() == 3)
+    if (event->type() == QEvent::FocusIn && watched == input(L("datadate")) && editing()
         && !master()->value(L("datadate")).toDate().isValid())
         master()->setValue(L("datadate"), app()._xtoday);
     return masterform::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -112,8 +113,10 @@ ReportTable selectInvoiceList(const QSqlDatabase &db, const ReportInputs &in)
     if (!run(q,
              L("SELECT %1 FROM \"orcashin\" p WHERE %2 ORDER BY p.\"recpno\", p.\"_id\"")
                  .arg(quotedFields(*pay, L("p")).join(L(", ")), conditions(L("p"), L("p.\"ctmno\""), in, &values)),
-             values))
+             values)) {
+        t.setFailure(readFailureText(L("orcashin"), db::QueryResult::failed(q.lastError().text())));
         return t;
+    }
     while (q.next()) {
         QVariantList row;
         for (int i = 0; i < pay->fields.size(); ++i)
@@ -131,8 +134,11 @@ ReportTable selectInvoiceList(const QSqlDatabase &db, const ReportInputs &in)
                "AND %4 ORDER BY o.\"recpno\", o.\"_id\"")
                  .arg(quotedFields(*dep, L("o")).join(L(", ")), booking, bookingTax,
                       conditions(L("o"), booking, in, &values)),
-             values))
+             values)) {
+        t.clear();
+        t.setFailure(readFailureText(L("orprepay"), db::QueryResult::failed(d.lastError().text())));
         return t;
+    }
     const db::TableDef *salc = def("orsalc");
     const db::FieldDef *taxField = salc ? salc->field(L("tax")) : nullptr;
     const QStringList shared{L("salcno"), L("datadate"), L("salesno"), L("cashpay"), L("tranpay"), L("spay"),
@@ -155,8 +161,6 @@ ReportTable selectInvoiceList(const QSqlDatabase &db, const ReportInputs &in)
 
     // Voided and unnumbered rows out; names and tax ids from the customer file.
     ReportTable out(cols);
-    QSqlQuery c(db);
-    c.prepare(L("SELECT \"ctmname\", \"idno\" FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"));
     for (int r = 0; r < t.rowCount(); ++r) {
         if (noVoid && t.value(r, L("outmark")).toInt() == 1)
             continue;
@@ -164,12 +168,15 @@ ReportTable selectInvoiceList(const QSqlDatabase &db, const ReportInputs &in)
             continue;
         out.append(t.rows().at(r));
         const int o = out.rowCount() - 1;
-        c.addBindValue(t.value(r, L("ctmno")).toString().trimmed());
-        QString name, idno;
-        if (c.exec() && c.next()) {
-            name = c.value(0).toString();
-            idno = c.value(1).toString();
+        const db::QueryResult c = db::runQuery(
+            db, L("SELECT \"ctmname\", \"idno\" FROM \"ctm\" WHERE \"ctmno\" = ? ORDER BY \"_id\" LIMIT 1"),
+            {t.value(r, L("ctmno")).toString().trimmed()});
+        if (!c.ok) {
+            out.clear();
+            out.setFailure(readFailureText(L("ctm"), c));
+            return out;
         }
+        const QString name = c.value(L("ctmname")).toString(), idno = c.value(L("idno")).toString();
         if (out.value(o, L("ctmname")).toString().trimmed().isEmpty())
             out.set(o, L("ctmname"), name);
         if (out.value(o, L("idno")).toString().trimmed().isEmpty())
@@ -273,6 +280,10 @@ public:
         ReportInputs in = inputs();
         in.set(L("novoid"), m_noVoid && m_noVoid->isChecked());
         const ReportTable t = selectInvoiceList(session()->database(), in);
+        if (t.failed()) {
+            msgbox(t.failure());
+            return;
+        }
         if (t.isEmpty()) {
             msgbox(QStringLiteral("S無資料"));
             return;

@@ -1,6 +1,7 @@
 #include "invoice/invoicerun.h"
 
 #include "common/shorthand.h"
+#include "platform/db/queryresult.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 
@@ -23,14 +24,16 @@ const char *keyField(DocumentKind k)
     return k == DocumentKind::Payment ? "cashino" : "orpno";
 }
 
-bool carried(const QSqlDatabase &db, const QString &number)
+// How many documents and registry rows carry the number, as `n`; not ok, with the store's
+// reason, when they cannot be read.
+db::QueryResult carried(const QSqlDatabase &db, const QString &number)
 {
-    QSqlQuery q(db);
-    q.prepare(L("SELECT (SELECT count(*) FROM \"orcashin\" WHERE \"recpno\" = :n) + "
-                "(SELECT count(*) FROM \"orprepay\" WHERE \"recpno\" = :n) + "
-                "(SELECT count(*) FROM \"id_recp\" WHERE \"recpno\" = :n)"));
-    q.bindValue(L(":n"), number.trimmed());
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    const QString n = number.trimmed();
+    return db::runQuery(db,
+                        L("SELECT (SELECT count(*) FROM \"orcashin\" WHERE \"recpno\" = ?) + "
+                          "(SELECT count(*) FROM \"orprepay\" WHERE \"recpno\" = ?) + "
+                          "(SELECT count(*) FROM \"id_recp\" WHERE \"recpno\" = ?) AS n"),
+                        {n, n, n});
 }
 
 } // namespace
@@ -117,7 +120,12 @@ NumberingResult numberDocument(const QSqlDatabase &db, DocumentKind kind, const 
         return r;
     }
     r.number = taken.number;
-    if (carried(db, taken.number)) {
+    const db::QueryResult carriers = carried(db, taken.number);
+    if (!carriers.ok) {
+        r.error = carriers.error;
+        return r;
+    }
+    if (carriers.value(L("n")).toInt() > 0) {
         // The number is spent: the counter moves on, nothing else is written.
         if (!tx.commit()) {
             r.error = tx.error().text();
@@ -138,13 +146,16 @@ NumberingResult numberDocument(const QSqlDatabase &db, DocumentKind kind, const 
     }
     if (w.numRowsAffected() == 0) {
         tx.rollback();   // nothing spent
-        QSqlQuery s(db);
-        s.prepare(L("SELECT \"recpno\" FROM \"%1\" WHERE \"%2\" = ? ORDER BY \"_id\" LIMIT 1")
-                      .arg(L(table(kind)), L(keyField(kind))));
-        s.addBindValue(documentNo.trimmed());
-        if (s.exec() && s.next()) {
+        const db::QueryResult s = db::runQuery(
+            db, L("SELECT \"recpno\" FROM \"%1\" WHERE \"%2\" = ? ORDER BY \"_id\" LIMIT 1").arg(L(table(kind)), L(keyField(kind))),
+            {documentNo.trimmed()});
+        if (!s.ok) {
+            r.status = NumberingResult::Status::Failed;
+            r.number.clear();
+            r.error = s.error;
+        } else if (s.found()) {
             r.status = NumberingResult::Status::AlreadyNumbered;
-            r.number = s.value(0).toString();
+            r.number = s.value(L("recpno")).toString();
         } else {
             r.status = NumberingResult::Status::Gone;
             r.number.clear();

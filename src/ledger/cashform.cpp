@@ -83,17 +83,22 @@ QString dateFormat()
 
 } // namespace
 
-QString nameOf(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
-               const QString &code)
+db::QueryResult readName(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
+                         const QString &code)
 {
     const QString c = code.trimmed();
     if (c.isEmpty())
-        return QString();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                  .arg(db::quoteName(nameField), db::quoteName(table), db::quoteName(keyField)));
-    q.addBindValue(c);
-    return q.exec() && q.next() ? q.value(0).toString() : QString();
+        return db::QueryResult::done();
+    return db::runQuery(db,
+                        QStringLiteral("SELECT %1 AS name FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                            .arg(db::quoteName(nameField), db::quoteName(table), db::quoteName(keyField)),
+                        {c});
+}
+
+QString nameOf(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
+               const QString &code)
+{
+    return readName(db, table, keyField, nameField, code).value(QStringLiteral("name")).toString();
 }
 
 // ---- the voucher form ------------------------------------------------------------------------
@@ -231,7 +236,7 @@ bool CashForm::prepareSave()
     db::BufferedView *v = lines();
     if (!v)
         return false;
-    const bool adding = pcondflag() == 1;
+    const bool adding = mode() == FormMode::Adding;
     QString no = master()->value(L("tradeno")).toString();
     if (!(adding && runningNumbers()) && no.trimmed().isEmpty()) {
         msgbox(QStringLiteral("S 收支單號無法為空白,故不可存檔"));
@@ -357,7 +362,7 @@ void CashSearch::onInit(const QVariantList &args)
     const QString today = text::formatDate(app()._xtoday, dateFormat());
     m_from->setText(today);
     m_to->setText(today);
-    setPcondflag(3);
+    setMode(FormMode::Editing);
     m_key->Text1()->setFocus();
 }
 

@@ -2,6 +2,7 @@
 // The voucher form cash and its search window cashsfmt.
 
 #include "framework/shapes.h"
+#include "platform/db/queryresult.h"
 
 #include <QPointer>
 
@@ -31,7 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
     void afterNew();
     bool prepareSave();
     void numberAppended(int first, int last);
@@ -73,7 +73,11 @@ ListDecl itemListDecl();
 BrowseDecl lineBrowseDecl();
 void registerVoucherWindows();
 
-// The name a table holds for a code (the first row of that code), blank when none.
+// The name a table holds for a code (the first row of that code) as `name`; no row for a blank
+// code or one not on file, not ok with the store's reason when the table cannot be read.
+db::QueryResult readName(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
+                         const QString &code);
+// That name, blank when there is none or the read failed (for a list cell, which shows no message).
 QString nameOf(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
                const QString &code);
 

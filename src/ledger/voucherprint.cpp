@@ -2,6 +2,7 @@
 
 #include "common/formatters.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
 #include "common/xreport2.h"
@@ -66,7 +67,13 @@ ReportTable voucherPrintRows(const db::BufferedView &lines)
         for (const db::FieldDef &f : lineColumns())
             if (lines.columnIndex(f.name) >= 0)
                 t.set(row, f.name, lines.value(r, f.name));
-        t.set(row, L("itemname"), nameOf(db, L("costi"), L("itemno"), L("itemname"), lines.value(r, L("itemno")).toString()));
+        const db::QueryResult item = readName(db, L("costi"), L("itemno"), L("itemname"), lines.value(r, L("itemno")).toString());
+        if (!item.ok) {
+            ReportTable failed(cols);
+            failed.setFailure(readFailureText(L("costi"), item));
+            return failed;
+        }
+        t.set(row, L("itemname"), item.value(L("name")).toString());
     }
     const int real = t.rowCount();
     if (real % kLinesPerPage != 0) {

@@ -4,6 +4,7 @@
 #include "masterdata/goods.h"
 
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/controls.h"
 #include "framework/fgetkey.h"
@@ -216,7 +217,7 @@ protected:
     void onInit(const QVariantList &) override
     {
         pkeyvalue.clear();
-        setPcondflag(3);
+        setMode(FormMode::Editing);
         m_key->Text1()->setFocus();
     }
 
@@ -322,7 +323,7 @@ protected:
     void onInit(const QVariantList &args) override
     {
         pkeyvalue = args.value(0).userType() == QMetaType::QString ? args.value(0).toString() : QString();
-        setPcondflag(3);
+        setMode(FormMode::Editing);
     }
 
 private:
@@ -364,12 +365,15 @@ public:
         if (!LeaveGuard::instance().checkFocused() || !m_row || m_row->eof())
             return;
         const QString code = m_row->value(kKey).toString().trimmed();
-        QSqlQuery q(m_row->database());
-        q.prepare(QStringLiteral("SELECT count(*) FROM goods WHERE goodno = ?"));
-        q.addBindValue(code);
-        if (!code.isEmpty() && q.exec() && q.next() && q.value(0).toInt() > 0) {
-            msgbox(tr2("S此編號已存在檔內", "SThis number is already on file"));
-            return;
+        if (!code.isEmpty()) {
+            const db::QueryResult q =
+                db::runQuery(m_row->database(), QStringLiteral("SELECT count(*) AS n FROM goods WHERE goodno = ?"), {code});
+            if (shownAsFailed(QStringLiteral("goods"), q))
+                return;
+            if (q.value(QStringLiteral("n")).toInt() > 0) {
+                msgbox(tr2("S此編號已存在檔內", "SThis number is already on file"));
+                return;
+            }
         }
         bool ok = false;
         {
@@ -418,7 +422,7 @@ protected:
     void onInit(const QVariantList &args) override
     {
         pkeyvalue = QStringLiteral("NOSHOW");
-        setPcondflag(1);
+        setMode(FormMode::Adding);
         m_session = shapeSession(SessionKind::Opener, args, this);
         if (!m_session)
             return;
@@ -659,7 +663,7 @@ private:
 
     void copyFrom()
     {
-        if (pcondflag() != 1 && pcondflag() != 3) {
+        if (!editing()) {
             msgbox(tr2("W本功能須於增修功能下才能執行!", "WThis works only while adding or editing!"));
             return;
         }
@@ -706,16 +710,17 @@ private:
     bool keyStillFree()
     {
         db::BufferedView *rows = master();
-        if (!rows || rows->eof() || pcondflag() != 1)
+        if (!rows || rows->eof() || mode() != FormMode::Adding)
             return true;
         const QString key = rows->value(kKey).toString().trimmed();
         if (key.isEmpty())
             return true;
-        QSqlQuery q(rows->database());
-        q.prepare(QStringLiteral("SELECT count(*) FROM goods WHERE goodno = ? AND \"_id\" <> ?"));
-        q.addBindValue(key);
-        q.addBindValue(rows->rowId(rows->currentRow()));
-        const bool taken = q.exec() && q.next() && q.value(0).toInt() > 0;
+        const db::QueryResult q =
+            db::runQuery(rows->database(), QStringLiteral("SELECT count(*) AS n FROM goods WHERE goodno = ? AND \"_id\" <> ?"),
+                         {key, rows->rowId(rows->currentRow())});
+        if (shownAsFailed(QStringLiteral("goods"), q))
+            return false;
+        const bool taken = q.value(QStringLiteral("n")).toInt() > 0;
         if (taken) {
             msgbox(tr2("S此編號已存在檔內", "SThis number is already on file"));
             if (keyInput())
@@ -733,7 +738,7 @@ private:
         const QString path = rows->value(field).toString();
         const QString back = showForm(QStringLiteral("goodspg"),
                                       {QStringLiteral("goods.") + field, path, pcondflag()});
-        if ((pcondflag() == 1 || pcondflag() == 3) && back.trimmed() != path.trimmed())
+        if (editing() && back.trimmed() != path.trimmed())
             rows->setValue(field, back.trimmed());
         if (auto *slot = input<getimage>(field))
             slot->refreshImage();

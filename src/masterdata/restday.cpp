@@ -67,11 +67,6 @@ QString RestDayForm::monthText() const
     return master()->value(QStringLiteral("hmonth")).toString().left(6).leftJustified(6, QLatin1Char(' '));
 }
 
-bool RestDayForm::editing() const
-{
-    return pcondflag() == 1 || pcondflag() == 3;
-}
-
 void RestDayForm::onOpened(const QVariantList &)
 {
     CommandBar *b = commands();
@@ -229,7 +224,9 @@ void RestDayForm::copyMonth()
     // The other month's lines come as they are, dates and line numbers too, with its day counts;
     // the clerk moves the dates.
     const RestDays::Copy c = RestDays::copyMonth(master()->database(), source);
-    if (c.found) {
+    if (!c.failure.isEmpty()) {
+        msgbox(c.failure);
+    } else if (c.found) {
         fillLines(c.lines);
         master()->setValue(QStringLiteral("monthday"), QVariant::fromValue(text::Decimal(c.monthday)));
         master()->setValue(QStringLiteral("hwkday"), QVariant::fromValue(text::Decimal(c.hwkday)));
@@ -250,7 +247,7 @@ bool RestDayForm::prepareSave()
     q.addBindValue(month);
     if (q.exec()) {
         while (q.next()) {
-            if (pcondflag() == 1 || q.value(0).toLongLong() != master()->rowId(master()->currentRow())) {
+            if (mode() == FormMode::Adding || q.value(0).toLongLong() != master()->rowId(master()->currentRow())) {
                 msgbox(tx2("S此序號已存在，請重新輸入月份", "SThe number already exists, please enter another month"));
                 return false;
             }

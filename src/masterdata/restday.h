@@ -33,7 +33,6 @@ protected:
 
 private:
     QString monthText() const;    // the first six characters of the month box, blank padded
-    bool editing() const;
     bool checkMonth();
     bool prepareSave();
     int lineCount() const;

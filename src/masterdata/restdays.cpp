@@ -1,10 +1,12 @@
 #include "masterdata/restdays.h"
 
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "platform/db/values.h"
 #include "platform/db/schema.h"
 #include "platform/text/decimal.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -68,8 +70,10 @@ RestDays::Copy RestDays::copyMonth(const QSqlDatabase &db, const QString &source
     q.prepare(QStringLiteral("SELECT line_no, holdate, holdnote, holdrem, worktype FROM rstitem WHERE rstno = ? "
                              "ORDER BY line_no, \"_id\""));
     q.addBindValue(sourceNo.trimmed());
-    if (!q.exec())
+    if (!q.exec()) {
+        c.failure = readFailureText(QStringLiteral("rstitem"), db::QueryResult::failed(q.lastError().text()));
         return c;
+    }
     while (q.next()) {
         c.found = true;
         RestLine l;
@@ -80,12 +84,26 @@ RestDays::Copy RestDays::copyMonth(const QSqlDatabase &db, const QString &source
         l.worktype = q.value(4).toString();
         c.lines << l;
     }
-    QSqlQuery m(db);
-    m.prepare(QStringLiteral("SELECT monthday, hwkday FROM rstday WHERE rstno = ? ORDER BY \"_id\" LIMIT 1"));
-    m.addBindValue(sourceNo.trimmed());
-    if (m.exec() && m.next()) {
-        c.monthday = int(db::fromStorage(*h->field(QStringLiteral("monthday")), m.value(0)).value<text::Decimal>().integerPart());
-        c.hwkday = int(db::fromStorage(*h->field(QStringLiteral("hwkday")), m.value(1)).value<text::Decimal>().integerPart());
+    // A statement that fails part-way has not given its lines.
+    if (q.lastError().isValid()) {
+        c = Copy{};
+        c.failure = readFailureText(QStringLiteral("rstitem"), db::QueryResult::failed(q.lastError().text()));
+        return c;
+    }
+    const db::QueryResult m = db::runQuery(
+        db, QStringLiteral("SELECT monthday, hwkday FROM rstday WHERE rstno = ? ORDER BY \"_id\" LIMIT 1"), {sourceNo.trimmed()});
+    if (!m.ok) {
+        c = Copy{};
+        c.failure = readFailureText(QStringLiteral("rstday"), m);
+        return c;
+    }
+    if (m.found()) {
+        c.monthday = int(db::fromStorage(*h->field(QStringLiteral("monthday")), m.value(QStringLiteral("monthday")))
+                             .value<text::Decimal>()
+                             .integerPart());
+        c.hwkday = int(db::fromStorage(*h->field(QStringLiteral("hwkday")), m.value(QStringLiteral("hwkday")))
+                           .value<text::Decimal>()
+                           .integerPart());
     }
     return c;
 }

@@ -43,6 +43,7 @@ public:
         int monthday = 0;           // the source month's days
         int hwkday = 0;             // and working days
         bool found = false;         // the source month had lines
+        QString failure;            // the warning of a read that failed (then nothing found)
     };
     // The rest days of the schedule `sourceNo` in line order, with their own line numbers and
     // dates, and the month's day counts. Every value is a bound parameter.

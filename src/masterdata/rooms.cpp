@@ -3,6 +3,7 @@
 
 #include "masterdata/rooms.h"
 
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/shapes.h"
 #include "masterdata/lookups.h"
@@ -80,14 +81,16 @@ protected:
             if (type == m_type)
                 return;
             m_type = type;
-            if ((pcondflag() != 1 && pcondflag() != 3) || type.isEmpty())
+            if (!editing() || type.isEmpty())
                 return;
-            QSqlQuery q(rows->database());
-            q.prepare(QStringLiteral("SELECT manqty FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1"));
-            q.addBindValue(type);
+            const db::QueryResult q = db::runQuery(
+                rows->database(), QStringLiteral("SELECT manqty FROM housetype WHERE hstno = ? ORDER BY \"_id\" LIMIT 1"), {type});
+            if (shownAsFailed(QStringLiteral("housetype"), q))
+                return;
             const db::TableDef *types = db::SchemaRegistry::instance().table(QStringLiteral("housetype"));
-            if (types && q.exec() && q.next())
-                rows->setValue(QStringLiteral("hsqty"), db::fromStorage(*types->field(QStringLiteral("manqty")), q.value(0)));
+            if (types && q.found())
+                rows->setValue(QStringLiteral("hsqty"),
+                               db::fromStorage(*types->field(QStringLiteral("manqty")), q.value(QStringLiteral("manqty"))));
         });
     }
 

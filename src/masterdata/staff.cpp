@@ -130,7 +130,7 @@ private:
             return;
         const QString path = master()->value(QStringLiteral("photopath")).toString();
         const QString back = showForm(QStringLiteral("goodspg"), {QStringLiteral("sales.photopath"), path, pcondflag()});
-        if ((pcondflag() == 1 || pcondflag() == 3) && back.trimmed() != path.trimmed())
+        if (editing() && back.trimmed() != path.trimmed())
             master()->setValue(QStringLiteral("photopath"), back.trimmed());
         if (auto *photo = input<getimage>(QStringLiteral("photopath")))
             photo->refreshImage();

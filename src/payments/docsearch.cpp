@@ -100,7 +100,7 @@ void DocumentSearch::leaveNumber()
     if (!typed)
         return;
     const QVariantList row =
-        firstRowOf(database(), m_decl.table, m_decl.key, no, {L("salcno"), L("datadate")});
+        shownFirstRow(database(), m_decl.table, m_decl.key, no, {L("salcno"), L("datadate")});
     if (row.isEmpty())
         return;
     m_booking->Text1()->setText(row.at(0).toString());

@@ -100,9 +100,7 @@ FormDecl settlementDecl()
     FieldDecl datadate = fields::of(L("datadate"), "沖帳日期", FieldKind::Date);
     datadate.calendarButton = true;
     datadate.required = true;   // the voucher and the invoice take their date
-    FieldDecl salesname = fields::of(L("salesname"), "經辦名稱", FieldKind::Display);
-    salesname.source = L("salesno");
-    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const fields::StaffFields staff = fields::staff();
     d.fields = {
         datadate,
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
@@ -111,8 +109,8 @@ FormDecl settlementDecl()
         shown("showname", "客戶名稱"),
         shown("showtel", "電        話"),
         shown("showmobile", "行        動"),
-        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
-        salesname,
+        staff.code,
+        staff.name,
     };
     for (const PaymentBox &b : paymentBoxes())
         d.fields << amountBox(b.field, QString::fromUtf8(b.caption));
@@ -287,7 +285,7 @@ void SettlementForm::onOpened(const QVariantList &args)
 void SettlementForm::startFor(int kind, const QString &number)
 {
     commands()->add();
-    if (pcondflag() != 1)
+    if (mode() != FormMode::Adding)
         return;
     auto *box = input<fgetkey>(kind == 2 ? L("stayno") : L("salcno"));
     if (!box)
@@ -523,7 +521,7 @@ bool SettlementForm::prepareSave()
 QString SettlementForm::saveInTransaction()
 {
     const QSqlDatabase db = master()->database();
-    const bool adding = pcondflag() == 1;
+    const bool adding = mode() == FormMode::Adding;
     if (adding && setting(L("settlement_numbering")).trimmed() == QLatin1String("1")) {
         TableSet set(db);
         const QString n = getbotno(set, L("seqno"), L("orcashseqno"), setting(L("settlement_number_prefix")).left(1), L("1"));

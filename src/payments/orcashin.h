@@ -38,7 +38,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
     void afterNew();
     bool prepareSave();
     QString saveInTransaction();

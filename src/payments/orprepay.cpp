@@ -67,9 +67,7 @@ FormDecl depositDecl()
     FieldDecl date = fields::of(L("datadate"), "預收日期", FieldKind::Date);
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
-    FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
-    salesname.source = L("salesno");
-    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const fields::StaffFields staff = fields::staff("經辦人員");
     const auto pay = [pricePlaces](const char *field, const char *caption) {
         return pricePicture(fields::of(L(field), caption, FieldKind::Number), pricePlaces);
     };
@@ -77,8 +75,8 @@ FormDecl depositDecl()
     d.fields = {
         date,
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
-        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
-        salesname,
+        staff.code,
+        staff.name,
         fields::of(L("payheading"), "訂 金 金 額", FieldKind::Label),
         pay("cashpay", "現        金"),
         pay("tranpay", "轉        帳"),
@@ -187,7 +185,7 @@ void DepositForm::onOpened(const QVariantList &args)
     if (args.size() >= 3 && !args.at(2).toString().trimmed().isEmpty()
         && !b->buttons().isRefused(CmdButtons::newbtn)) {
         b->add();
-        if (pcondflag() == 1) {
+        if (mode() == FormMode::Adding) {
             const QString no = args.at(2).toString().trimmed();
             master()->setValue(L("salcno"), no);
             const db::QueryResult booking = readBooking(master()->database(), no, L("salesno"));
@@ -259,7 +257,7 @@ void DepositForm::showBooking(bool fromStoredOrpay)
 
 bool DepositForm::checkBeforeSave()
 {
-    if (!runningNumbers() || pcondflag() != 1) {
+    if (!runningNumbers() || mode() != FormMode::Adding) {
         if (text::trimRight(master()->value(L("orpno")).toString()).isEmpty()) {
             msgbox(tr2("S 預收單號不可為空白", "S The deposit number cannot be blank"));
             return false;
@@ -283,7 +281,7 @@ bool DepositForm::checkBeforeSave()
 QString DepositForm::writeEffects()
 {
     QSqlDatabase db = master()->database();
-    const bool adding = pcondflag() == 1;
+    const bool adding = mode() == FormMode::Adding;
     if (adding && runningNumbers()) {
         const QString no = depositNumber(db, true);
         if (no.isEmpty())

@@ -26,7 +26,6 @@ protected:
     void buttonClicked(const ButtonDecl &b) override;
 
 private:
-    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
     void showBooking(bool fromStoredOrpay);
     void sumPayments();
     bool checkBeforeSave();

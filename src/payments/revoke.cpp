@@ -75,9 +75,7 @@ FormDecl refundDecl()
     FieldDecl date = fields::of(L("datadate"), "取消日期", FieldKind::Date);
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
-    FieldDecl salesname = fields::of(L("salesname"), "經辦人員", FieldKind::Display);
-    salesname.source = L("salesno");
-    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const fields::StaffFields staff = fields::staff("經辦人員");
     const auto check = [](const char *field, const char *caption) {
         FieldDecl f = fields::of(L(field), caption, FieldKind::Check);
         f.newLine = true;
@@ -94,8 +92,8 @@ FormDecl refundDecl()
     d.fields = {
         date,
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
-        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
-        salesname,
+        staff.code,
+        staff.name,
         fields::of(L("cashno"), "收支單號", FieldKind::Display),
         fields::of(L("label1"), "取 消 退 款", FieldKind::Label),
         check("backmk1", "未付款，取消訂房"),
@@ -229,7 +227,7 @@ void RefundForm::onOpened(const QVariantList &args)
     if (args.size() >= 3 && !args.at(2).toString().trimmed().isEmpty()
         && !b->buttons().isRefused(CmdButtons::newbtn)) {
         b->add();
-        if (pcondflag() == 1) {
+        if (mode() == FormMode::Adding) {
             const QString no = args.at(2).toString().trimmed();
             master()->setValue(L("salcno"), no);
             const db::QueryResult booking = readBooking(master()->database(), no, L("salesno"));
@@ -311,7 +309,7 @@ void RefundForm::showBooking(bool newRefund)
 
 bool RefundForm::checkBeforeSave()
 {
-    if (!runningNumbers() || pcondflag() != 1) {
+    if (!runningNumbers() || mode() != FormMode::Adding) {
         if (text::trimRight(master()->value(L("rvkno")).toString()).isEmpty()) {
             msgbox(tr2("S 取消單號不可為空白", "S The refund number cannot be blank"));
             return false;
@@ -330,7 +328,7 @@ bool RefundForm::checkBeforeSave()
 QString RefundForm::writeEffects()
 {
     QSqlDatabase db = master()->database();
-    const bool adding = pcondflag() == 1;
+    const bool adding = mode() == FormMode::Adding;
     if (adding && runningNumbers()) {
         const QString no = refundNumber(db, true);
         if (no.isEmpty())

@@ -34,7 +34,6 @@ protected:
     void onOpened(const QVariantList &args) override;
 
 private:
-    bool editing() const { return pcondflag() == 1 || pcondflag() == 3; }
     void showBooking(bool newRefund = false);
     void applyCompanions();
     void rateToAmount();

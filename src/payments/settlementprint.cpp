@@ -1,20 +1,20 @@
 #include "payments/settlementprint.h"
 
+#include "common/readfailure.h"
 #include "common/shorthand.h"
 #include "framework/fgetkey.h"
 #include "platform/db/datasession.h"
 #include "platform/text/decimal.h"
 
 #include <QLineEdit>
-#include <QSqlQuery>
 
 namespace vm::payments {
 
 namespace {
 
-text::Decimal num(const QSqlQuery &q, int column)
+text::Decimal num(const QVariant &stored)
 {
-    return text::Decimal::fromScaled(q.value(column).toLongLong(), 4);
+    return text::Decimal::fromScaled(stored.toLongLong(), 4);
 }
 
 QVariant dec(text::Decimal d)
@@ -43,50 +43,66 @@ ReportTable settlementPrintRows(const QSqlDatabase &db, const QString &cashino)
     const QString key = cashino.trimmed();
     if (key.isEmpty())
         return t;
-    QSqlQuery h(db);
-    h.prepare(L("SELECT cashino, datadate, cashpay, tranpay, spay, ttpay, crdpay, checkpay, othpay, dispay, totpay, "
-                "salcno, stayno, salesno FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"));
-    h.addBindValue(key);
-    if (!h.exec() || !h.next())
+    const db::QueryResult h = db::runQuery(
+        db,
+        L("SELECT cashino, datadate, cashpay, tranpay, spay, ttpay, crdpay, checkpay, othpay, dispay, totpay, "
+          "salcno, stayno, salesno FROM orcashin WHERE rtrim(cashino) = ? ORDER BY \"_id\" LIMIT 1"),
+        {key});
+    if (!h.ok) {
+        t.setFailure(readFailureText(L("orcashin"), h));
         return t;
-    QVariantList head{h.value(0).toString(), dateOf(h.value(1))};
-    for (int c = 2; c <= 10; ++c)
-        head << dec(num(h, c));
-    const QString salcno = h.value(11).toString(), stayno = h.value(12).toString(), salesno = h.value(13).toString();
+    }
+    if (!h.found())
+        return t;
+    QVariantList head{h.value(L("cashino")).toString(), dateOf(h.value(L("datadate")))};
+    for (const char *paid : {"cashpay", "tranpay", "spay", "ttpay", "crdpay", "checkpay", "othpay", "dispay", "totpay"})
+        head << dec(num(h.value(L(paid))));
+    const QString salcno = h.value(L("salcno")).toString(), stayno = h.value(L("stayno")).toString(),
+                  salesno = h.value(L("salesno")).toString();
     head << salcno << stayno;
     // The customer of the stay when there is one, else of the booking.
-    QSqlQuery c(db);
-    if (!stayno.trimmed().isEmpty()) {
-        c.prepare(L("SELECT ctmno, ctmname, tel1, mobtel FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"));
-        c.addBindValue(stayno.trimmed());
-    } else {
-        c.prepare(L("SELECT ctmno, ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"));
-        c.addBindValue(QString(QLatin1String("")) + salcno.trimmed());
-    }
-    const bool customer = c.exec() && c.next();
-    for (int i = 0; i < 4; ++i)
-        head << (customer ? c.value(i).toString() : QString());
-    QString salesname;
-    QSqlQuery s(db);
-    s.prepare(L("SELECT salesname FROM sales WHERE rtrim(salesno) = ? ORDER BY \"_id\" LIMIT 1"));
-    s.addBindValue(QString(QLatin1String("")) + salesno.trimmed());
-    if (s.exec() && s.next())
-        salesname = s.value(0).toString();
-    head << salesno << salesname;
-
-    QSqlQuery l(db);
-    l.prepare(L("SELECT t.salcno, t.stayno, t.tpay, t.tdis, t.cashino, t.datadate, t.ctmno, s.stdate, s.tamount, "
-                "s.moneypay, s.discount, s.orpay FROM orcashtra t LEFT JOIN stay s ON s.\"_id\" = (SELECT x.\"_id\" "
-                "FROM stay x WHERE rtrim(x.stayno) = rtrim(t.stayno) AND rtrim(t.stayno) <> '' ORDER BY x.\"_id\" "
-                "LIMIT 1) WHERE rtrim(t.cashino) = ? ORDER BY t.\"_id\""));
-    l.addBindValue(key);
-    if (!l.exec())
+    const bool ofStay = !stayno.trimmed().isEmpty();
+    const db::QueryResult c =
+        ofStay ? db::runQuery(db,
+                              L("SELECT ctmno, ctmname, tel1, mobtel FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"),
+                              {stayno.trimmed()})
+               : db::runQuery(db,
+                              L("SELECT ctmno, ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"),
+                              {QString(QLatin1String("")) + salcno.trimmed()});
+    if (!c.ok) {
+        t.setFailure(readFailureText(ofStay ? L("stay") : L("orsalc"), c));
         return t;
-    while (l.next()) {
-        const text::Decimal tamount = num(l, 8), moneypay = num(l, 9), discount = num(l, 10), orpay = num(l, 11);
-        QVariantList row{l.value(0).toString(), l.value(1).toString(), dec(num(l, 2)), dec(num(l, 3)),
-                         l.value(4).toString(),  dateOf(l.value(5)),    l.value(6).toString(), dateOf(l.value(7)),
-                         dec(tamount),           dec(moneypay),          dec(discount),         dec(orpay),
+    }
+    for (const char *field : {"ctmno", "ctmname", "tel1", "mobtel"})
+        head << c.value(L(field)).toString();
+    const db::QueryResult s = db::runQuery(
+        db, L("SELECT salesname FROM sales WHERE rtrim(salesno) = ? ORDER BY \"_id\" LIMIT 1"),
+        {QString(QLatin1String("")) + salesno.trimmed()});
+    if (!s.ok) {
+        t.setFailure(readFailureText(L("sales"), s));
+        return t;
+    }
+    head << salesno << s.value(L("salesname")).toString();
+
+    const db::QueryResult l = db::runQuery(
+        db,
+        L("SELECT t.salcno, t.stayno, t.tpay, t.tdis, t.cashino, t.datadate, t.ctmno, s.stdate, s.tamount, "
+          "s.moneypay, s.discount, s.orpay FROM orcashtra t LEFT JOIN stay s ON s.\"_id\" = (SELECT x.\"_id\" "
+          "FROM stay x WHERE rtrim(x.stayno) = rtrim(t.stayno) AND rtrim(t.stayno) <> '' ORDER BY x.\"_id\" "
+          "LIMIT 1) WHERE rtrim(t.cashino) = ? ORDER BY t.\"_id\""),
+        {key});
+    if (!l.ok) {
+        t.setFailure(readFailureText(L("orcashtra"), l));
+        return t;
+    }
+    for (const QVariantMap &line : l.rows) {
+        const auto str = [&line](const char *f) { return line.value(L(f)).toString(); };
+        const auto amount = [&line](const char *f) { return num(line.value(L(f))); };
+        const text::Decimal tamount = amount("tamount"), moneypay = amount("moneypay"), discount = amount("discount"),
+                            orpay = amount("orpay");
+        QVariantList row{str("salcno"),  str("stayno"),  dec(amount("tpay")),  dec(amount("tdis")),
+                         str("cashino"), dateOf(line.value(L("datadate"))),  str("ctmno"),
+                         dateOf(line.value(L("stdate"))),  dec(tamount),  dec(moneypay),  dec(discount),  dec(orpay),
                          dec(tamount - moneypay - discount - orpay)};
         row << head;
         t.append(row);

@@ -7,7 +7,8 @@
 namespace vm::payments {
 
 // The print rows of a settlement: every column of the line, the stay's values and balance
-// (empty values and 0 for a stay that is gone), then the header values under their names.
+// (empty values and 0 for a stay that is gone), then the header values under their names. A
+// read that fails gives no rows and says why in the table's failure.
 ReportTable settlementPrintRows(const QSqlDatabase &db, const QString &cashino);
 
 ReportDecl settlementPrintDecl();

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/rights.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTimer>
@@ -139,19 +141,28 @@ CallerMatch matchCaller(const QSqlDatabase &db, const QString &number)
         return m;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (installTelMatch(db)) {
-        q.prepare(QStringLiteral("SELECT ctmno, ctmname FROM ctm WHERE vm_telmatch(:n, tel1, tel2, motel2, tellist) "
-                                 "ORDER BY +ctmno, _id LIMIT 1"));
-    } else {
-        q.prepare(QStringLiteral(
-            "SELECT ctmno, ctmname FROM ctm WHERE instr(replace(tel1, '-', ''), :n) > 0 "
-            "OR instr(replace(tel2, '-', ''), :n) > 0 OR instr(replace(tellist, '-', ''), :n) > 0 "
-            "OR instr(replace(motel2, '-', ''), :n) > 0 ORDER BY ctmno, _id LIMIT 1"));
+    const bool prepared =
+        installTelMatch(db)
+            ? q.prepare(QStringLiteral("SELECT ctmno, ctmname FROM ctm WHERE vm_telmatch(:n, tel1, tel2, motel2, tellist) "
+                                       "ORDER BY +ctmno, _id LIMIT 1"))
+            : q.prepare(QStringLiteral(
+                  "SELECT ctmno, ctmname FROM ctm WHERE instr(replace(tel1, '-', ''), :n) > 0 "
+                  "OR instr(replace(tel2, '-', ''), :n) > 0 OR instr(replace(tellist, '-', ''), :n) > 0 "
+                  "OR instr(replace(motel2, '-', ''), :n) > 0 ORDER BY ctmno, _id LIMIT 1"));
+    if (!prepared) {
+        m.error = q.lastError().text();
+        return m;
     }
     q.bindValue(QStringLiteral(":n"), n);
-    if (q.exec() && q.next()) {
+    if (!q.exec()) {
+        m.error = q.lastError().text();
+        return m;
+    }
+    if (q.next()) {
         m.ctmno = q.value(0).toString();
         m.name = q.value(1).toString();
+    } else if (q.lastError().isValid()) {
+        m.error = q.lastError().text();
     }
     return m;
 }
@@ -220,7 +231,11 @@ void CallerIdPoll::tick()
         const bool autoAnswer = getNmark(QStringLiteral("5"), 48, 1) == QLatin1String("1");
         // A call is answered by itself once, and only while no caller window is open.
         const bool answer = autoAnswer && c._xtelstatus == 0 && !m_answered.contains(call.key);
-        if (m.found()) {
+        if (!m.error.isEmpty()) {
+            // The customer file cannot be read: the number is shown, the caller is not taken
+            // for a new one (a click on the panel says why).
+            setPanel(p);
+        } else if (m.found()) {
             p.name = m.name;
             setPanel(p);
             if (answer && mayUseCustomers()) {
@@ -251,7 +266,9 @@ void CallerIdPoll::clickPanel()
         return;
     db::Store *store = db::Store::current();
     const CallerMatch m = store ? matchCaller(store->connection(), number) : CallerMatch();
-    if (m.found()) {
+    if (!m.error.isEmpty()) {
+        msgbox(readFailureText(QStringLiteral("ctm"), db::QueryResult::failed(m.error)));
+    } else if (m.found()) {
         if (mayUseCustomers())
             openWindow(QStringLiteral("ctm"), {1, 5, m.ctmno});
         else if (message)

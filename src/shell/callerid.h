@@ -33,10 +33,12 @@ struct WaitingCall {
 WaitingCall readWaitingCall(const QString &path, const QString &station);
 
 // The customer whose tel1, tel2, tellist or motel2, dashes removed, contains the number; the
-// lowest ctmno of them. Empty ctmno when none.
+// lowest ctmno of them. Empty ctmno when none; the store's reason in error when the customer
+// file cannot be read.
 struct CallerMatch {
     QString ctmno;
     QString name;
+    QString error;
     bool found() const { return !ctmno.isEmpty(); }
 };
 CallerMatch matchCaller(const QSqlDatabase &db, const QString &number);

@@ -1,5 +1,6 @@
 #include "shell/menuitems.h"
 
+#include "platform/db/queryresult.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
 
@@ -30,12 +31,12 @@ bool run(QSqlQuery &q, const QString &sql, QString *error)
     return false;
 }
 
-bool tableExists(const QSqlDatabase &db)
+// Whether the menu table is there: a row when it is; not ok, with the store's reason, when the
+// catalogue cannot be read.
+db::QueryResult tableExists(const QSqlDatabase &db)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    q.addBindValue(kTable);
-    return q.exec() && q.next();
+    return db::runQuery(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                        {kTable});
 }
 
 } // namespace
@@ -91,7 +92,13 @@ bool renewMenuItems(QSqlDatabase db, const QList<MenuItemRow> &rows, QString *er
         return false;
     }
     QSqlQuery q(db);
-    if (!tableExists(db)) {
+    const db::QueryResult exists = tableExists(db);
+    if (!exists.ok) {
+        if (error)
+            *error = exists.error;
+        return false;
+    }
+    if (!exists.found()) {
         if (!run(q, db::createTableSql(menuItemTable()), error))
             return false;
     }
@@ -135,7 +142,13 @@ bool renewMenuItems(QSqlDatabase db, const QList<MenuItemRow> &rows, QString *er
 
 bool ensureMenuItems(QSqlDatabase db, QString *error)
 {
-    if (tableExists(db)) {
+    const db::QueryResult exists = tableExists(db);
+    if (!exists.ok) {
+        if (error)
+            *error = exists.error;
+        return false;
+    }
+    if (exists.found()) {
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("SELECT 1 FROM menuitem LIMIT 1")) && q.next())
             return true;

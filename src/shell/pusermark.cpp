@@ -1,5 +1,7 @@
 #include "shell/pusermark.h"
 
+#include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/xreport2.h"
 #include "framework/formfactory.h"
 #include "framework/stextbox.h"
@@ -74,7 +76,7 @@ void pusermark::onOpened(const QVariantList &args)
     }
 }
 
-QVariantMap pusermark::headerValues() const
+QVariantMap pusermark::headerValues(QString *failure) const
 {
     QVariantMap values;
     for (const QString &f : kHeaderFields)
@@ -90,20 +92,31 @@ QVariantMap pusermark::headerValues() const
             return values;
         }
     }
-    QSqlQuery q(storeConnection());
-    q.prepare(QStringLiteral("SELECT %1 FROM \"usermark\" WHERE \"logno\" = ?")
-                  .arg(QStringLiteral("\"") + kHeaderFields.join(QStringLiteral("\", \"")) + QStringLiteral("\"")));
-    q.addBindValue(m_user);
-    if (q.exec() && q.next())
-        for (int i = 0; i < kHeaderFields.size(); ++i)
-            values.insert(kHeaderFields.at(i), q.value(i).toString().trimmed());
+    const db::QueryResult r = db::runQuery(
+        storeConnection(),
+        QStringLiteral("SELECT %1 FROM \"usermark\" WHERE \"logno\" = ?")
+            .arg(QStringLiteral("\"") + kHeaderFields.join(QStringLiteral("\", \"")) + QStringLiteral("\"")),
+        {m_user});
+    if (!r.ok) {
+        if (failure)
+            *failure = readFailureText(QStringLiteral("usermark"), r);
+        return values;
+    }
+    if (r.found())
+        for (const QString &f : kHeaderFields)
+            values.insert(f, r.value(f.toLower()).toString().trimmed());
     return values;
 }
 
 void pusermark::runReport(int mode, int first, int last, const QString &exportScript)
 {
     // The header values reach the layout as its variables for this output only.
-    ReportRunVariables header(headerValues());
+    QString failure;
+    ReportRunVariables header(headerValues(&failure));
+    if (!failure.isEmpty()) {
+        msgbox(failure);
+        return;
+    }
     reportwindow::runReport(mode, first, last, exportScript);
 }
 

@@ -13,8 +13,9 @@ class pusermark : public reportwindow
 public:
     pusermark();
 
-    // The header values of the user (logno, logname, deptno, address, tel, logname2-5, rem).
-    QVariantMap headerValues() const;
+    // The header values of the user (logno, logname, deptno, address, tel, logname2-5, rem); the
+    // warning in *failure when the user file cannot be read.
+    QVariantMap headerValues(QString *failure = nullptr) const;
     void runReport(int mode, int first, int last, const QString &exportScript) override;
 
 protected:

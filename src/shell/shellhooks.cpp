@@ -39,7 +39,7 @@ bool confirmEndOfRun()
     stdforms *typing = nullptr;
     for (QWidget *w : QApplication::allWidgets()) {
         auto *f = qobject_cast<stdforms *>(w);
-        if (f && f->isOpened() && !f->isReleased() && (f->pcondflag() == 1 || f->pcondflag() == 3)) {
+        if (f && f->isOpened() && !f->isReleased() && modeTakesInput(f->mode())) {
             typing = f;
             break;
         }

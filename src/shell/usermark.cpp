@@ -1,6 +1,7 @@
 #include "shell/usermark.h"
 
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "framework/controls.h"
 #include "framework/formfactory.h"
 #include "platform/db/bufferedview.h"
@@ -143,7 +144,7 @@ void usermark::onOpened(const QVariantList &)
         showFirstRight();
     };
     c->steps(CommandBar::Edit).after = [this] {
-        if (pcondflag() != 3)
+        if (mode() != FormMode::Editing)
             return;
         checkFunctionList();
         showFirstRight();
@@ -257,7 +258,7 @@ bool usermark::checkFunctionList()
 void usermark::tickChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
     db::BufferedView *lines = lineView(1);
-    if (m_ticking || !lines || (pcondflag() != 1 && pcondflag() != 3))
+    if (m_ticking || !lines || !editing())
         return;
     const int usable = lines->columnIndex(tick(0));
     if (usable < topLeft.column() || usable > bottomRight.column())
@@ -281,7 +282,7 @@ bool usermark::prepareSave()
     msgbox(QStringLiteral("C密碼設定檢核中,請稍待!"));
     const QString typed = m_password->text().trimmed();
     // A new user is not stored without a password of its own: the empty one would let anyone in.
-    if (pcondflag() == 1 && typed.isEmpty()) {
+    if (mode() == FormMode::Adding && typed.isEmpty()) {
         msgbox(QStringLiteral("S請輸入使用者密碼,新增使用者不可無密碼"));
         m_password->setFocus();
         return false;
@@ -308,12 +309,13 @@ bool usermark::prepareSave()
 QString usermark::recheckId() const
 {
     // Inside the save's transaction: another station may have saved the same id meanwhile.
-    if (pcondflag() != 1 || !session())
+    if (mode() != FormMode::Adding || !session())
         return QString();
-    QSqlQuery q(session()->database());
-    q.prepare(QStringLiteral("SELECT 1 FROM usermark WHERE logno = ? LIMIT 1"));
-    q.addBindValue(rightTrimmed(master()->value(QStringLiteral("logno")).toString()));
-    if (q.exec() && q.next())
+    const db::QueryResult r = db::runQuery(session()->database(), QStringLiteral("SELECT 1 FROM usermark WHERE logno = ? LIMIT 1"),
+                                           {rightTrimmed(master()->value(QStringLiteral("logno")).toString())});
+    if (!r.ok)
+        return readFailureText(QStringLiteral("usermark"), r);
+    if (r.found())
         return QStringLiteral("S此編號已存在檔內");
     return QString();
 }

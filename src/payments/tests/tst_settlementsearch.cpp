@@ -3,6 +3,7 @@
 
 #include "booking/booking.h"
 #include "common/appcontext.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/shapes.h"
@@ -116,6 +117,8 @@ private slots:
     void bookingSearch();
     void payments();
     void print();
+    void printThatCannotReadSaysWhy_data();
+    void printThatCannotReadSaysWhy();
     void bothLanguages_data();
     void bothLanguages();
 };
@@ -308,6 +311,36 @@ void TestSettlementSearch::print()
     auto *w = openWindow<reportwindow>(QStringLiteral("pcashi"), {QStringLiteral("K2")});
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     QCOMPARE(site.messenger().texts().last(), QStringLiteral("S無資料"));
+    QVERIFY(!QFileInfo::exists(pdf));
+    w->release();
+    delete w;
+}
+
+void TestSettlementSearch::printThatCannotReadSaysWhy_data()
+{
+    QTest::addColumn<QString>("table");   // renamed away
+    for (const char *t : {"orcashin", "stay", "sales", "orcashtra"})
+        QTest::newRow(t) << QString::fromLatin1(t);
+}
+
+// A settlement whose tables cannot be read is not "no data": the print says which table and why,
+// and prints nothing.
+void TestSettlementSearch::printThatCannotReadSaysWhy()
+{
+    QFETCH(QString, table);
+    Site site;
+    QVERIFY(report::installDefaultLayouts(reportFolder()) > 0);
+    QVERIFY(site.exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));
+    const QString pdf = QDir(site.site.path()).filePath(QStringLiteral("k3.pdf"));
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    auto *w = openWindow<reportwindow>(QStringLiteral("pcashi"), {QStringLiteral("K3")});
+    QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    const QString said = site.messenger().texts().value(site.messenger().texts().size() - 1);
+    const QString warning = readFailureText(table, db::QueryResult::failed(QString())).chopped(1);
+    QVERIFY2(said.startsWith(warning) && said.contains(QStringLiteral("no such table")), qPrintable(said));
     QVERIFY(!QFileInfo::exists(pdf));
     w->release();
     delete w;

@@ -266,11 +266,12 @@ struct Append {
     bool sameLayout = false;         // the source has the new columns, in the same order
 };
 
-Append planAppend(const QSqlDatabase &db, const TableDef &t)
+// The store's reason in *error when the source's layout cannot be read.
+Append planAppend(const QSqlDatabase &db, const TableDef &t, QString *error)
 {
     Append a;
     a.table = t.name.toLower();
-    const QList<FieldDef> source = storedLayout(db, QStringLiteral("src"), t.name);
+    const QList<FieldDef> source = storedLayout(db, QStringLiteral("src"), t.name, error);
     QHash<QString, FieldDef> byName;
     for (const FieldDef &f : source)
         byName.insert(f.name.toLower(), f);
@@ -347,7 +348,12 @@ void appendRows(const QSqlDatabase &db, const QString &sourceFile, const QString
             const TableDef *td = SchemaRegistry::instance().table(name);
             const bool listed = i < count;
             if (td && have.contains(name.toLower())) {
-                const Append a = planAppend(db, *td);
+                QString unread;
+                const Append a = planAppend(db, *td, &unread);
+                if (!unread.isEmpty()) {
+                    *failure = tr("W資料無法回覆,結構更新未執行:%1(%2)").arg(a.table, unread);
+                    break;
+                }
                 if (!a.columns.isEmpty()) {
                     QSqlQuery ins(db);
                     // A table whose layout did not change is copied whole (SQLite then moves
@@ -538,7 +544,7 @@ bool convertStored(const FieldDef &from, const FieldDef &to, const QVariant &sto
     return fail(QStringLiteral("?"));
 }
 
-QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, const QString &table)
+QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, const QString &table, QString *error)
 {
     QList<FieldDef> out;
     const QString prefix = schema.isEmpty() ? QString() : quoteName(schema) + QLatin1Char('.');
@@ -546,7 +552,12 @@ QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, cons
     q.prepare(QStringLiteral("SELECT sql FROM %1sqlite_master WHERE type = 'table' AND lower(name) = ?").arg(prefix));
     q.addBindValue(table.toLower());
     QString sql;
-    if (q.exec() && q.next())
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return out;
+    }
+    if (q.next())
         sql = q.value(0).toString();
     q.finish();
     QHash<QString, QString> marks;
@@ -556,8 +567,11 @@ QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, cons
         marks.insert(m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\"")).toLower(), m.captured(2));
     }
     const TableDef *known = SchemaRegistry::instance().table(table);
-    if (!q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table.toLower()))))
+    if (!q.exec(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quoteName(table.toLower())))) {
+        if (error)
+            *error = q.lastError().text();
         return out;
+    }
     while (q.next()) {
         FieldDef f;
         f.name = q.value(1).toString().toLower();

@@ -89,7 +89,9 @@ bool convertStored(const FieldDef &from, const FieldDef &to, const QVariant &sto
 
 // The layout of the columns of a table of a store, from the marks its declaration keeps; a
 // store made before the marks existed is read through the running registry's field of the same
-// name, else by the column's type (text as memo, integer as integer).
-QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, const QString &table);
+// name, else by the column's type (text as memo, integer as integer). No columns, and the store's
+// reason in *error, when the layout cannot be read.
+QList<FieldDef> storedLayout(const QSqlDatabase &db, const QString &schema, const QString &table,
+                             QString *error = nullptr);
 
 } // namespace vm::db

@@ -1,0 +1,144 @@
+// The booking and stay reads when a table cannot be read (renamed away in the site's file): each
+// says which table and why, instead of giving what a room, customer or good not on file gives.
+
+#include "bookingfixture.h"
+
+#include "booking/bookingrules.h"
+#include "booking/stayrules.h"
+#include "booking/todaylists.h"
+#include "common/readfailure.h"
+#include "common/shorthand.h"
+#include "platform/db/bufferedview.h"
+#include "platform/db/schema.h"
+
+#include <functional>
+
+using namespace vm;
+using namespace vm::test;
+using namespace vm::booking;
+using vm::text::Decimal;
+
+using Read = std::function<QString(const QSqlDatabase &)>;
+Q_DECLARE_METATYPE(Read)
+
+namespace {
+
+const QDate kDay(2026, 12, 21);
+
+QString failureOf(const db::QueryResult &r)
+{
+    return r.ok ? QString() : r.error;
+}
+
+// How the warning of a failed read of table begins, before the engine's reason.
+QString warningFor(const char *table)
+{
+    return readFailureText(L(table), db::QueryResult::failed(QString())).chopped(1);
+}
+
+} // namespace
+
+class TestFailedReads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedReadSaysWhy_data()
+    {
+        QTest::addColumn<QString>("table");   // renamed away
+        QTest::addColumn<Read>("read");       // the failure it gives, empty when none
+        QTest::addColumn<bool>("warning");    // the failure is the warning shown, not only the reason
+
+        const auto prices = [](const QSqlDatabase &db) { return roomPrices(db, L("101"), L("1")).failure; };
+        QTest::newRow("room prices, rooms") << "house" << Read(prices) << true;
+        QTest::newRow("room prices, types") << "housetype" << Read(prices) << true;
+        const auto facts = [](const QSqlDatabase &db) { return roomFacts(db, L("101")).failure; };
+        QTest::newRow("room facts, rooms") << "house" << Read(facts) << true;
+        QTest::newRow("room facts, types") << "housetype" << Read(facts) << true;
+        QTest::newRow("type price") << "housetype" << Read([](const QSqlDatabase &db) {
+            Decimal p;
+            return failureOf(typePrice(db, L("T1"), L("listprice"), &p));
+        }) << false;
+        QTest::newRow("looked-up text") << "goods" << Read([](const QSqlDatabase &db) {
+            return failureOf(lookupRow(db, L("goods"), L("goodno"), L("G1"), L("goodname")));
+        }) << false;
+        QTest::newRow("guest data") << "ctm" << Read([](const QSqlDatabase &db) {
+            QVariantHash guest;
+            return failureOf(stayCustomer(db, L("C1"), &guest));
+        }) << false;
+        QTest::newRow("goods list price") << "goods" << Read([](const QSqlDatabase &db) {
+            Decimal p;
+            return failureOf(goodsListPrice(db, L("G1"), &p));
+        }) << false;
+        const auto copy = [](const QSqlDatabase &db) { return bookingLineCopy(db, L("B1"), 1).failure; };
+        QTest::newRow("line copy, lines") << "orsitem" << Read(copy) << true;
+        QTest::newRow("line copy, booking") << "orsalc" << Read(copy) << true;
+        QTest::newRow("line copy, customer") << "ctm" << Read(copy) << true;
+        QTest::newRow("line copy, goods") << "orsitemg" << Read(copy) << true;
+        // A stay or booking whose naming documents cannot be read is not taken for one without any.
+        QTest::newRow("stay's settlements") << "orcashtra" << Read([](const QSqlDatabase &db) {
+            QStringList paid;
+            return failureOf(settlementsOfStay(db, L("S1"), Decimal(), Decimal(), &paid));
+        }) << false;
+        QTest::newRow("stays of a line") << "stay" << Read([](const QSqlDatabase &db) {
+            QStringList stays;
+            return failureOf(staysNamingLine(db, L("B1"), 1, QString(), &stays));
+        }) << false;
+        const auto naming = [](const QSqlDatabase &db) { return documentsNaming(db, L("B1")).failure; };
+        for (const char *t : {"orprepay", "revoke", "orcashtra", "stay"})
+            QTest::addRow("documents naming a booking, %s", t) << QString::fromLatin1(t) << Read(naming) << true;
+        QTest::newRow("free today, rooms") << "house" << Read([](const QSqlDatabase &db) { return todayFree(db, kDay).failure; }) << true;
+        QTest::newRow("in house, stays") << "stay" << Read([](const QSqlDatabase &db) { return todayIn(db, kDay).failure; }) << true;
+        QTest::newRow("not arrived, lines")
+            << "orsitem" << Read([](const QSqlDatabase &db) { return todayUnarrived(db, kDay).failure; }) << true;
+    }
+
+    // On file the reads give their values without a failure; with the table gone each names it
+    // and the engine's reason.
+    void failedReadSaysWhy()
+    {
+        QFETCH(QString, table);
+        QFETCH(Read, read);
+        QFETCH(bool, warning);
+        BookingSite s;
+        QVERIFY(s.ok);
+        s.add(L("housetype"), {{L("hstno"), L("T1")}, {L("listprice"), QVariant::fromValue(Decimal(2000))}});
+        s.add(L("house"), {{L("hsno"), L("101")}, {L("hstno"), L("T1")}});
+        s.add(L("ctm"), {{L("ctmno"), L("C1")}, {L("ctmname"), L("王")}});
+        s.add(L("goods"), {{L("goodno"), L("G1")}, {L("goodname"), L("早餐")}});
+        s.add(L("orsalc"), {{L("salcno"), L("B1")}, {L("ctmno"), L("C1")}});
+        s.add(L("orsitem"), {{L("salcno"), L("B1")}, {L("pkno"), 1}, {L("hsno"), L("101")}, {L("stdate"), kDay},
+                             {L("enddate"), kDay}});
+        s.add(L("orsitemg"), {{L("salcno"), L("B1")}, {L("hsno"), L("101")}, {L("goodno"), L("G1")}});
+        s.add(L("stay"), {{L("stayno"), L("S1")}, {L("hsno"), L("101")}, {L("stdate"), kDay}, {L("enddate"), kDay}});
+        QCOMPARE(read(s.db()), QString());
+
+        QVERIFY(s.exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));
+        const QString failure = read(s.db());
+        QVERIFY2(failure.contains(QStringLiteral("no such table"), Qt::CaseInsensitive), qPrintable(failure));
+        QVERIFY2(failure.contains(table), qPrintable(failure));
+        if (warning)
+            QVERIFY2(failure.startsWith(warningFor(qPrintable(table))), qPrintable(failure));
+    }
+
+    // Re-pricing reads every price before a line changes: a type file that cannot be read leaves
+    // the lines' prices as they were.
+    void repricingThatCannotReadChangesNothing()
+    {
+        BookingSite s;
+        QVERIFY(s.ok);
+        s.add(L("housetype"), {{L("hstno"), L("T1")}, {L("listprice"), QVariant::fromValue(Decimal(2000))}});
+        s.add(L("house"), {{L("hsno"), L("101")}, {L("hstno"), L("T1")}});
+        s.add(L("orsitem"), {{L("salcno"), L("B1")}, {L("hsno"), L("101")}, {L("hprice"), QVariant::fromValue(Decimal(1500))}});
+        db::BufferedView rooms(db::BufferedView::tableView(*db::SchemaRegistry::instance().table(L("orsitem"))), s.db());
+        QVERIFY(rooms.requery());
+        QCOMPARE(rooms.rowCount(), 1);
+        QVERIFY(s.exec(QStringLiteral("ALTER TABLE housetype RENAME TO gone")));
+        const QString failure = repriceRooms(s.db(), &rooms, QString(), Decimal(100), 0);
+        QVERIFY2(failure.startsWith(warningFor("housetype")) && failure.contains(L("no such table")), qPrintable(failure));
+        QCOMPARE(rooms.value(0, L("hprice")).value<Decimal>(), Decimal(1500));
+    }
+};
+
+QTEST_MAIN(TestFailedReads)
+#include "tst_failedreads.moc"
