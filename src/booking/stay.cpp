@@ -685,10 +685,15 @@ void StayForm::searchCustomer()
 
 void StayForm::guestToCustomer()
 {
-    if (mode() != FormMode::Idle || master()->eof())
+    if (mode() != FormMode::Idle)
         return;
     if (settings::customerNumbering.is("0")) {
         msgbox(QStringLiteral("S 客戶編號不可為自行輸入"));
+        return;
+    }
+    // With no stay shown there is no guest to add (and no number is taken for one).
+    if (master()->eof()) {
+        msgbox(QStringLiteral("S 已無資料"));
         return;
     }
     if (!master()->value(L("ctmno")).toString().trimmed().isEmpty()) {

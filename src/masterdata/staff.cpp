@@ -81,7 +81,8 @@ protected:
             }
         };
         enable(CommandBar::Add, true, false);
-        enable(CommandBar::Edit, true, false);
+        // After the edit: a refused one (an empty file) leaves the button off.
+        enable(CommandBar::Edit, true, true);
         enable(CommandBar::Undo, false, false);
         // Save: the declared blank-key check runs first (it wraps these steps).
         auto ownSave = b->steps(CommandBar::Save).before;

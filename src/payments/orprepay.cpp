@@ -212,10 +212,11 @@ void DepositForm::buttonClicked(const ButtonDecl &b)
         msgbox(tr2("S列印發票須於查詢狀態方可使用", "SInvoices are printed only while browsing"));
         return;
     }
-    if (master()->eof() || !FormFactory::instance().has(b.opens))
+    if (!FormFactory::instance().has(b.opens))
         return;
-    // The run writes the invoice number onto the deposit: shown again afterwards.
-    const QString key = master()->value(L("orpno")).toString();
+    // The run writes the invoice number onto the deposit: shown again afterwards. With no deposit
+    // on file the printing opens on a blank number, as the settlement form's does.
+    const QString key = master()->eof() ? QString() : master()->value(L("orpno")).toString();
     showForm(b.opens, {6, 37, key});
     master()->requery();
     goToKey(key);

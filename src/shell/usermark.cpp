@@ -156,9 +156,11 @@ void usermark::onOpened(const QVariantList &)
     };
     c->saveCheck = [this] { return recheckId(); };
     c->steps(CommandBar::Print).replace = [this] {
-        if (!master() || master()->eof())
+        if (!master())
             return;
-        const QString id = rightTrimmed(master()->value(QStringLiteral("logno")).toString());
+        // With no user on file the print window opens on a blank id, which prints nothing.
+        const QString id = master()->eof() ? QString()
+                                           : rightTrimmed(master()->value(QStringLiteral("logno")).toString());
         showForm(QStringLiteral("pusermark"), {id, QVariant::fromValue<QObject *>(session())});
         activateWindow();
     };

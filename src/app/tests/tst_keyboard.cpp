@@ -24,6 +24,7 @@
 #include "shell/shellforms.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
+#include "formsweep.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -45,38 +46,9 @@
 #include <QtTest>
 
 using namespace vm;
+using namespace vm::test::sweep;
 
 namespace {
-
-// The data-entry forms (the master and document shapes) among the registered windows.
-QStringList entryForms()
-{
-    QStringList out;
-    test::StoreSite site;
-    for (const QString &name : FormFactory::instance().names()) {
-        std::unique_ptr<stdforms> f(FormFactory::instance().create(name));
-        if (qobject_cast<masterform *>(f.get()))
-            out << name;
-    }
-    return out;
-}
-
-masterform *openForm(const QString &name, const QVariantList &args = {})
-{
-    auto *f = qobject_cast<masterform *>(FormFactory::instance().create(name));
-    if (!f)
-        return nullptr;
-    f->open(args, name);
-    if (f->isReleased())
-        return nullptr;
-    f->show();
-    f->activateWindow();
-    QApplication::setActiveWindow(f);
-    if (!QTest::qWaitForWindowExposed(f))
-        qWarning("%s not exposed", qPrintable(name));
-    QCoreApplication::processEvents();
-    return f;
-}
 
 // A control the clerk types into or ticks.
 bool isEntry(const QWidget *w)
@@ -142,42 +114,6 @@ QString focusFault(const stdforms *f)
     return QString();
 }
 
-// One row in every table, every date field on the given day.
-void fillEveryTable(const test::StoreSite &site, const QDate &day)
-{
-    for (const db::TableDef *t : db::SchemaRegistry::instance().tables()) {
-        QVariantHash values;
-        bool text = false;
-        for (const db::FieldDef &f : t->fields) {
-            if (f.type == db::FieldType::Char && !text) {
-                values.insert(f.name, QStringLiteral("0001").left(qMax(1, f.width)));
-                text = true;
-            } else if (f.type == db::FieldType::Date) {
-                values.insert(f.name, day);
-            }
-        }
-        site.add(t->name, values);
-    }
-}
-
-// Answers the window a button opens with its arguments noted, and closes it at once.
-class Recorded : public stdforms
-{
-public:
-    explicit Recorded(QVariantList *args) : stdforms(QStringLiteral("recorded")), m_args(args) {}
-    bool isModalWindow() const override { return false; }
-
-protected:
-    void onInit(const QVariantList &args) override
-    {
-        *m_args = args;
-        QTimer::singleShot(0, this, [this] { release(); });
-    }
-
-private:
-    QVariantList *m_args;
-};
-
 // ---- the clerk's keys ----
 
 // Tabs from the focus to the input of `field` (the key input for an empty field) and types the
@@ -235,21 +171,6 @@ bool pressByTab(QWidget *window, QAbstractButton *button, Qt::KeyboardModifiers 
     return true;
 }
 
-// Runs step on the next modal window once it shows and is active (a press that opens one waits
-// for it).
-void whenModal(const std::function<void(QWidget *)> &step, int tries = 100)
-{
-    QTimer::singleShot(50, qApp, [step, tries] {
-        if (QWidget *m = QApplication::activeModalWidget()) {
-            if (!QTest::qWaitForWindowActive(m))
-                qWarning("%s not active", qPrintable(m->windowTitle()));
-            step(m);
-        } else if (tries > 0) {
-            whenModal(step, tries - 1);
-        }
-    });
-}
-
 // Ctrl+Tab (Ctrl+Shift+Tab back) where the focus is: the page frame turns.
 void turnPage(QWidget *form, bool back = false)
 {
@@ -299,16 +220,11 @@ class TstKeyboard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        registerShellForms();
-        registerFeatureAreas();
-    }
+    void initTestCase() { registerProgramWindows(); }
     void cleanup()
     {
         // A test that stood a window in for another puts the program's own back.
-        registerShellForms();
-        registerFeatureAreas();
+        registerProgramWindows();
         FormFactory::instance().setMainArea(nullptr);
     }
 
@@ -766,15 +682,7 @@ private Q_SLOTS:
     // closes the form, and a button that names a window opens that one and no other (every
     // registered window stands in here by one that notes its name and closes; a file or colour
     // picker is closed at once).
-    void everyButtonInEveryMode_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("filled");
-        for (const QString &n : entryForms()) {
-            QTest::newRow(qPrintable(n + QLatin1String(" empty"))) << n << false;
-            QTest::newRow(qPrintable(n + QLatin1String(" one row"))) << n << true;
-        }
-    }
+    void everyButtonInEveryMode_data() { entryFormRows(); }
     void everyButtonInEveryMode()
     {
         QFETCH(QString, name);
@@ -789,19 +697,9 @@ private Q_SLOTS:
             QSKIP("the window does not stay open");
         QStringList opened;
         QVariantList args;
-        for (const QString &n : FormFactory::instance().names())
-            if (n != name)
-                FormFactory::instance().registerForm(n, [n, &opened, &args] {
-                    opened << n;
-                    return static_cast<stdforms *>(new Recorded(&args));
-                });
+        standInForEveryWindowBut(name, opened, args);
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [] {
-            if (QWidget *m = QApplication::activeModalWidget())
-                if (!qobject_cast<stdforms *>(m))
-                    m->close();
-        });
-        closer.start(100);
+        closeToolkitDialogs(closer);
         struct Mode { CommandBar::Action action; bool bar; CmdButtons::Button button; FormMode mode; };
         const Mode modes[] = {{CommandBar::Undo, false, CmdButtons::newbtn, FormMode::Idle},
                               {CommandBar::Add, true, CmdButtons::newbtn, FormMode::Adding},
@@ -857,6 +755,7 @@ private Q_SLOTS:
             f->release();
         QCoreApplication::processEvents();
     }
+
 
 private:
     void setUpMasters(test::StoreSite &site)
