@@ -1,5 +1,6 @@
 #include "ledger/ledgerreports.h"
 
+#include "common/readfailure.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "platform/db/collation.h"
@@ -68,31 +69,35 @@ Where lineConditions(const ReportInputs &in, bool items, bool customer)
     return w;
 }
 
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+// Runs a bound statement. A failure is put on the report table with the store's reason (the first
+// one only), so the report says why instead of printing nothing.
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &values, ReportTable &t,
+         const QString &table = QStringLiteral("cashi"))
 {
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        qWarning("ledger report: %s", qPrintable(q.lastError().text()));
-        return false;
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
     }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
+    if (!ok) {
         qWarning("ledger report: %s", qPrintable(q.lastError().text()));
-        return false;
+        if (!t.failed())
+            t.setFailure(readFailureText(table, db::QueryResult::failed(q.lastError().text())));
     }
-    return true;
+    return ok;
 }
 
 // The sum of income minus expense of every line of the vouchers dated before the start. Every
 // line carries its voucher's date (the voucher form writes it into each line, a posting writes
 // both), so the lines are summed by their own date, from the index cashid alone.
-Decimal openingBalance(const QSqlDatabase &db, const QDate &start)
+Decimal openingBalance(const QSqlDatabase &db, const QDate &start, ReportTable &t)
 {
     QSqlQuery q(db);
     if (!run(q, QStringLiteral("SELECT coalesce(sum(i.\"tpricea\" - i.\"tpriceb\"), 0) FROM \"cashi\" i "
                                "WHERE i.\"datadate\" < ?"),
-             {iso(start)}))
+             {iso(start)}, t))
         return Decimal();
     return q.next() ? money(q.value(0)) : Decimal();
 }
@@ -128,7 +133,7 @@ bool voucherBefore(const QString &a, const QString &b)
 }
 
 // The period's lines in date order, one date's lines in voucher (Big5 order) and line order.
-QList<PeriodLine> periodLines(const QSqlDatabase &db, const ReportInputs &in)
+QList<PeriodLine> periodLines(const QSqlDatabase &db, const ReportInputs &in, ReportTable &t)
 {
     QList<PeriodLine> lines;
     const Where w = lineConditions(in, false, false);
@@ -137,7 +142,7 @@ QList<PeriodLine> periodLines(const QSqlDatabase &db, const ReportInputs &in)
              QStringLiteral("SELECT i.\"datadate\", i.\"tradeno\", i.\"line_no\", i.\"_id\", i.\"itemno\", "
                             "i.\"tpricea\", i.\"tpriceb\", i.\"rem\" FROM \"cashi\" i WHERE %1 ORDER BY i.\"datadate\"")
                  .arg(w.sql),
-             w.values))
+             w.values, t))
         return lines;
     while (q.next())
         lines.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong(),
@@ -158,17 +163,19 @@ QList<PeriodLine> periodLines(const QSqlDatabase &db, const ReportInputs &in)
 ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byDay)
 {
     ReportTable t(ReportTable::columnsOf(kBalanceColumns));
-    const QList<PeriodLine> lines = periodLines(db, in);
+    const QList<PeriodLine> lines = periodLines(db, in, t);
     if (lines.isEmpty())
         return t;
     QHash<QString, QString> names;
     {
         // The first row of a code wins.
         QSqlQuery q(db);
-        if (run(q, QStringLiteral("SELECT \"itemno\", \"itemname\" FROM \"costi\" ORDER BY \"_id\""), {}))
-            while (q.next())
-                if (!names.contains(q.value(0).toString()))
-                    names.insert(q.value(0).toString(), q.value(1).toString());
+        if (!run(q, QStringLiteral("SELECT \"itemno\", \"itemname\" FROM \"costi\" ORDER BY \"_id\""), {}, t,
+                 QStringLiteral("costi")))
+            return t;
+        while (q.next())
+            if (!names.contains(q.value(0).toString()))
+                names.insert(q.value(0).toString(), q.value(1).toString());
     }
     const QDate start = in.dateFrom(QStringLiteral("dates"));
     Decimal balance;
@@ -187,7 +194,9 @@ ReportTable balanceList(const QSqlDatabase &db, const ReportInputs &in, bool byD
     for (const PeriodLine &l : lines) {
         if (first) {
             first = false;
-            balance = openingBalance(db, start);
+            balance = openingBalance(db, start, t);
+            if (t.failed())
+                return t;
             t.append({start.isValid() ? start.addDays(-1) : QDate(), QString(), QString(), QString(),
                       QVariant::fromValue(Decimal()), QVariant::fromValue(Decimal()),
                       QVariant::fromValue(balance.round(0)), QStringLiteral("上期結餘")});
@@ -228,7 +237,7 @@ ReportTable selectPcash(db::DataSession &s, const ReportInputs &in)
              QStringLiteral("SELECT i.\"itemno\", %1, sum(i.\"tpricea\"), sum(i.\"tpriceb\") FROM \"cashi\" i "
                             "WHERE %2 GROUP BY i.\"itemno\" ORDER BY i.\"itemno\"")
                  .arg(QLatin1String(kItemName), w.sql),
-             w.values))
+             w.values, t))
         return t;
     while (q.next())
         t.append({q.value(0).toString(), q.value(1).toString(), QVariant::fromValue(money(q.value(2))),
@@ -267,7 +276,7 @@ ReportTable selectPcashio(db::DataSession &s, const ReportInputs &in)
                             "i.\"goodno\", %1 FROM \"cashi\" i WHERE %2 "
                             "ORDER BY i.\"itemno\", i.\"datadate\", i.\"tradeno\", i.\"line_no\", i.\"_id\"")
                  .arg(QLatin1String(kItemName), w.sql),
-             w.values))
+             w.values, t))
         return t;
     Decimal net;
     QString item;
@@ -342,7 +351,7 @@ ReportTable selectPycash(const QSqlDatabase &db, const ReportInputs &in, bool in
                             "ORDER BY k.\"_id\" LIMIT 1), '')) FROM \"cashi\" i WHERE %2 "
                             "GROUP BY i.\"itemno\", substr(i.\"datadate\", 6, 2) ORDER BY 1, 2")
                  .arg(income ? QStringLiteral("tpricea") : QStringLiteral("tpriceb"), w.sql),
-             w.values))
+             w.values, t))
         return t;
     QString item;
     int row = -1;

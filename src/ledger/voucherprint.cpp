@@ -19,6 +19,7 @@
 #include "platform/report/rowsource.h"
 #include "platform/text/decimal.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vm::ledger {
@@ -115,8 +116,10 @@ ReportTable receiptLines(const QSqlDatabase &db, const QString &voucherNo, const
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM \"cashi\" WHERE \"tradeno\" = ? ORDER BY \"_id\"").arg(names.join(L(", "))));
     q.addBindValue(voucherNo.left(10).trimmed());
-    if (!q.exec())
+    if (!q.exec()) {
+        t.setFailure(readFailureText(QStringLiteral("cashi"), db::QueryResult::failed(q.lastError().text())));
         return t;
+    }
     const QString who = customer.left(10).trimmed();
     int ctmColumn = -1;
     for (int i = 0; i < def->fields.size(); ++i)
@@ -241,6 +244,10 @@ void ReceiptWindow::runReport(int mode, int first, int last, const QString &expo
         return;
     const ReportInputs in = inputs();
     ReportTable lines = receiptLines(session()->database(), in.text(L("tradeno")), in.text(L("ctmno")));
+    if (lines.failed()) {
+        msgbox(lines.failure());
+        return;
+    }
     if (lines.isEmpty()) {
         msgbox(QStringLiteral("W無此資料"));
         return;

@@ -10,6 +10,7 @@
 #include "framework/stextbox.h"
 #include "ledger/ledger.h"
 #include "ledger/ledgerreports.h"
+#include "ledger/voucherprint.h"
 #include "platform/db/datasession.h"
 #include "common/xreport2.h"
 #include "platform/report/defaults.h"
@@ -102,6 +103,8 @@ private slots:
     void printsToPdf_data();
     void printsToPdf();
     void monthlyPrintsTheShownYear();
+    void unreadableTablesSayWhy_data();
+    void unreadableTablesSayWhy();
 };
 
 void tst_ledgerreports::balanceLists_data()
@@ -269,6 +272,37 @@ void tst_ledgerreports::monthlyPrintsTheShownYear()
              qPrintable(text + s.messenger().texts().join('|')));
     w->release();
     delete w.data();
+}
+
+void tst_ledgerreports::unreadableTablesSayWhy_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("table");
+    for (const char *report : {"pcash", "pcashlist", "pcashd", "pcashio", "pycash", "receipt"})
+        QTest::newRow(report) << QString::fromLatin1(report) << QStringLiteral("cashi");
+    // The item names of the balance lists come from their own table.
+    QTest::newRow("pcashlist, names") << QStringLiteral("pcashlist") << QStringLiteral("costi");
+}
+
+// A table the store cannot read makes the report say which and why; it is never "no data".
+void tst_ledgerreports::unreadableTablesSayWhy()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, table);
+    StoreSite s;
+    voucher(s, "V1", "2026-03-01", {{"A", "100", "0"}});
+    QVERIFY(s.exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));
+    db::DataSession session{s.db()};
+    ReportInputs in = period("2026-03-01", "2026-03-31");
+    in.set("year", 2026);
+    const ReportTable t = report == "pcash"       ? selectPcash(session, in)
+                          : report == "pcashlist" ? selectPcashlist(session, in)
+                          : report == "pcashd"    ? selectPcashd(session, in)
+                          : report == "pcashio"   ? selectPcashio(session, in)
+                          : report == "pycash"    ? selectPycash(session, in, true)
+                                                  : receiptLines(s.db(), "V1", "");
+    QVERIFY(t.failed());
+    QVERIFY2(t.failure().startsWith(QStringLiteral("W無法讀取資料表") + table), qPrintable(t.failure()));
 }
 
 QTEST_MAIN(tst_ledgerreports)
