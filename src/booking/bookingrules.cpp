@@ -100,25 +100,26 @@ void applyTotals(db::BufferedView *header, const Totals &t)
     header->setValue(QStringLiteral("tamount"), QVariant::fromValue(t.tamount));
 }
 
-QVariantHash customerCopy(const QSqlDatabase &db, const QString &ctmno)
+db::QueryResult customerCopy(const QSqlDatabase &db, const QString &ctmno, QVariantHash *copy)
 {
-    QVariantHash v{{QStringLiteral("tel1"), QString()},     {QStringLiteral("ctmname"), QString()},
-                   {QStringLiteral("email"), QString()},    {QStringLiteral("mobtel"), QString()},
-                   {QStringLiteral("addressc"), QString()}, {QStringLiteral("sex"), 0}};
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT tel1, ctmname, email, motel2, addressc, sex FROM ctm WHERE ctmno = ? "
-                             "ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(ctmno.trimmed());
-    if (!q.exec() || !q.next())
-        return v;
+    QVariantHash &v = *copy;
+    v = {{QStringLiteral("tel1"), QString()},     {QStringLiteral("ctmname"), QString()},
+         {QStringLiteral("email"), QString()},    {QStringLiteral("mobtel"), QString()},
+         {QStringLiteral("addressc"), QString()}, {QStringLiteral("sex"), 0}};
+    const db::QueryResult r = db::runQuery(db,
+                                           QStringLiteral("SELECT tel1, ctmname, email, motel2, addressc, sex FROM ctm "
+                                                          "WHERE ctmno = ? ORDER BY \"_id\" LIMIT 1"),
+                                           {ctmno.trimmed()});
+    if (!r.found())
+        return r;
     // Each copied text is cut to the width of the booking's own field.
-    v[QStringLiteral("tel1")] = text::big5Left(q.value(0).toString(), 20);
-    v[QStringLiteral("ctmname")] = text::big5Left(q.value(1).toString(), 100);
-    v[QStringLiteral("email")] = text::big5Left(q.value(2).toString(), 60);
-    v[QStringLiteral("mobtel")] = text::big5Left(q.value(3).toString(), 20);
-    v[QStringLiteral("addressc")] = text::big5Left(q.value(4).toString(), 60);
-    v[QStringLiteral("sex")] = q.value(5).toInt();
-    return v;
+    v[QStringLiteral("tel1")] = text::big5Left(r.value(QStringLiteral("tel1")).toString(), 20);
+    v[QStringLiteral("ctmname")] = text::big5Left(r.value(QStringLiteral("ctmname")).toString(), 100);
+    v[QStringLiteral("email")] = text::big5Left(r.value(QStringLiteral("email")).toString(), 60);
+    v[QStringLiteral("mobtel")] = text::big5Left(r.value(QStringLiteral("motel2")).toString(), 20);
+    v[QStringLiteral("addressc")] = text::big5Left(r.value(QStringLiteral("addressc")).toString(), 60);
+    v[QStringLiteral("sex")] = r.value(QStringLiteral("sex")).toInt();
+    return r;
 }
 
 void giveKeyNumber(db::BufferedView *header, db::BufferedView *lines, int row, const QString &counter)
@@ -476,32 +477,28 @@ bool nightsPastCalendar(const QDate &start, const QString &nights)
     return start.isValid() && n && start.addDays(n->integerPart() - 1) > QDate(9999, 12, 31);
 }
 
-void applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row)
+QString applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row)
 {
     const QString code = goods->value(row, F("goodno")).toString();
     if (code.trimmed().isEmpty() || !money(goods, row, "saleprice").isZero())
-        return;
-    const QString listprice = lookupText(db, F("goods"), F("goodno"), code, F("listprice"));
+        return QString();
+    const db::QueryResult r = lookupRow(db, F("goods"), F("goodno"), code, F("listprice"));
+    if (!r.ok)
+        return readFailureText(F("goods"), r);
+    const QString listprice = r.value(F("shown")).toString();
     goods->setValue(row, F("saleprice"), QVariant::fromValue(Decimal::fromScaled(listprice.toLongLong(), 4)));
+    return QString();
 }
 
-std::optional<QString> stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno)
+db::QueryResult stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno)
 {
-    QSqlQuery q(db);
-    q.prepare(F("SELECT stayno FROM stay WHERE salcno = ? AND spkno = ? ORDER BY \"_id\" LIMIT 1"));
-    q.addBindValue(salcno.trimmed());
-    q.addBindValue(pkno);
-    if (q.exec() && q.next())
-        return q.value(0).toString().trimmed();
-    return std::nullopt;
+    return db::runQuery(db, F("SELECT stayno FROM stay WHERE salcno = ? AND spkno = ? ORDER BY \"_id\" LIMIT 1"),
+                        {salcno.trimmed(), pkno});
 }
 
-bool customerOnFile(const QSqlDatabase &db, const QString &ctmno)
+db::QueryResult customerOnFile(const QSqlDatabase &db, const QString &ctmno)
 {
-    QSqlQuery q(db);
-    q.prepare(F("SELECT 1 FROM ctm WHERE ctmno = ? LIMIT 1"));
-    q.addBindValue(ctmno.trimmed());
-    return q.exec() && q.next();
+    return db::runQuery(db, F("SELECT 1 AS found FROM ctm WHERE ctmno = ? LIMIT 1"), {ctmno.trimmed()});
 }
 
 PaidSums paidSums(const db::BufferedView &header)

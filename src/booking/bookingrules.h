@@ -111,8 +111,9 @@ QString totalsTooWide(const Totals &t);
 QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *header);
 
 // The six header fields copied from a customer (ctm) row by its number: phone, name, e-mail,
-// mobile, address (cut to the header's width) and sex. A number no customer has gives blanks and 0.
-QVariantHash customerCopy(const QSqlDatabase &db, const QString &ctmno);
+// mobile, address (cut to the header's width) and sex, into *copy. A number no customer has gives
+// blanks and 0, and so does a read that failed (then not ok, with the store's reason).
+db::QueryResult customerCopy(const QSqlDatabase &db, const QString &ctmno, QVariantHash *copy);
 
 // The lines before a save: the header's number, customer and date into every line, line numbers
 // 1, 2, 3 ... per kind in view order, a key number for every line still without one (the header's
@@ -149,13 +150,14 @@ void applyNights(db::BufferedView *rooms, int row);
 // Whether `nights` typed on a room line with first night `start` would end past 31 December 9999.
 bool nightsPastCalendar(const QDate &start, const QString &nights);
 // The goods default of a goods line whose code was entered: the goods' list price when the line's
-// price is 0.
-void applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row);
-// The number of the first stay made from room line `pkno` of booking `salcno`; none when no stay
-// was made from it.
-std::optional<QString> stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno);
-// Whether a customer of that number (trimmed) is on file.
-bool customerOnFile(const QSqlDatabase &db, const QString &ctmno);
+// price is 0. The warning of a read that failed (then the line is left as it was), else empty.
+QString applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row);
+// The first stay made from room line `pkno` of booking `salcno` (its stayno); no row when no stay
+// was made from it, not ok with the store's reason when the stays cannot be read.
+db::QueryResult stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno);
+// A row when a customer of that number (trimmed) is on file; not ok with the store's reason when
+// the customers cannot be read.
+db::QueryResult customerOnFile(const QSqlDatabase &db, const QString &ctmno);
 
 // What a booking header shows as paid: settled (moneypay + discount), all paid (orpay and the
 // settled) and still open (tamount less all paid).

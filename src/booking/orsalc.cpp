@@ -6,6 +6,7 @@
 #include "booking/checkin.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
@@ -77,16 +78,14 @@ FormDecl bookingDecl(BookingForm *form)
     d.session = SessionKind::Private;
     d.columns = 3;
 
-    FieldDecl salesname = fields::of(L("salesname"), "經辦名稱", FieldKind::Display);
-    salesname.source = L("salesno");
-    salesname.lookup = lookupIn({}, L("sales"), L("salesno"));
+    const fields::StaffFields staff = fields::staff();
     FieldDecl datadate = fields::of(L("datadate"), "訂房日期", FieldKind::Date);
     datadate.calendarButton = true;
     FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
                                   settings::priceDecimals.value());
     d.fields = {
         fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno"))),
-        fields::code(L("salesno"), "經辦代號", lookupIn(L("seeksales"), L("sales"), L("salesno"))),
+        staff.code,
         options("clsmark", "狀態", {QStringLiteral("訂房"), QStringLiteral("保留"), QStringLiteral("取消")}),
         options("sex", "性別", {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}),
         fields::text(L("ctmname"), "客戶姓名"),
@@ -94,7 +93,7 @@ FormDecl bookingDecl(BookingForm *form)
         fields::text(L("casename"), "專案"),
         fields::text(L("mobtel"), "行動"),
         fields::text(L("email"), "E-Mail"),
-        salesname,
+        staff.name,
         datadate,
         fields::text(L("remark"), "備註"),
         display("btradeno", "取消退款單號"),
@@ -215,8 +214,11 @@ FormDecl bookingDecl(BookingForm *form)
                       // A goods code on a line without a price: the goods' list price; no totals yet.
                       leaving({L("goodno"), QStringLiteral("品項編號"), true, good},
                               [form](int row) {
-                                  if (form->lineOpen(form->goods(), row))
-                                      applyGoodsDefaults(form->master()->database(), form->goods(), row);
+                                  if (!form->lineOpen(form->goods(), row))
+                                      return;
+                                  const QString failure = applyGoodsDefaults(form->master()->database(), form->goods(), row);
+                                  if (!failure.isEmpty())
+                                      msgbox(failure);
                               }),
                       computed("品項名稱", -1, [](const db::BufferedView &v, int r) {
                           return QVariant(lookupText(v.database(), L("goods"), L("goodno"), v.value(r, L("goodno")).toString(), L("goodname")));
@@ -404,7 +406,9 @@ void BookingForm::copyCustomer()
     const QString no = ctm ? ctm->value().trimmed() : QString();
     if (no.isEmpty())
         return;
-    const QVariantHash v = customerCopy(master()->database(), no);
+    QVariantHash v;
+    if (shownAsFailed(L("ctm"), customerCopy(master()->database(), no, &v)))
+        return;
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         master()->setValue(it.key(), it.value());
 }
@@ -479,6 +483,11 @@ bool BookingForm::checkDelete()
         return true;
     const QString salcno = master()->value(L("salcno")).toString();
     const DocumentsNaming names = documentsNaming(master()->database(), salcno);
+    // Documents that cannot be read may name the booking: it is not deleted.
+    if (!names.failure.isEmpty()) {
+        msgbox(names.failure);
+        return false;
+    }
     if (!names.money.isEmpty()) {
         msgbox(tr2("S 此訂房單已有訂金、退款或沖帳資料,不可刪除:",
                    "S Deposits, refunds or settlements name this booking; it cannot be deleted: ")
@@ -499,13 +508,14 @@ void BookingForm::searchCustomer()
     if (!modeTakesInput(mode()))
         return;
     const QString answer = showForm(L("ctmsfmt2"), {QString(), QVariant::fromValue<QObject *>(session())});
-    if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
-        return;
-    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
+    auto *ctm = input<fgetkey>(L("ctmno"));
+    if (ctm && !answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW")) {
         ctm->Text1()->setText(answer.trimmed());
         master()->setValue(L("ctmno"), answer.trimmed());
-        ctm->Text1()->setFocus();
     }
+    // With or without a customer chosen, the clerk types on from the customer number.
+    if (ctm)
+        focusAfterPick(ctm->Text1());
 }
 
 void BookingForm::enterAddress()
@@ -563,8 +573,12 @@ bool BookingForm::eventFilter(QObject *watched, QEvent *event)
     if (ctm && watched == ctm->Text1() && event->type() == QEvent::FocusOut) {
         // Leaving the customer number with a code on file copies the customer.
         const QString no = ctm->value().trimmed();
-        if (modeTakesInput(mode()) && !no.isEmpty() && customerOnFile(master()->database(), no))
-            QTimer::singleShot(0, this, [this] { copyCustomer(); });
+        // A customer file that cannot be read is said so by the copy, not taken for no customer.
+        if (modeTakesInput(mode()) && !no.isEmpty()) {
+            const db::QueryResult onFile = customerOnFile(master()->database(), no);
+            if (!onFile.ok || onFile.found())
+                QTimer::singleShot(0, this, [this] { copyCustomer(); });
+        }
     }
     if (watched == input(L("datadate")) && event->type() == QEvent::FocusIn && modeTakesInput(mode())
         && !master()->value(L("datadate")).toDate().isValid())
@@ -608,7 +622,10 @@ void BookingForm::roomLeft(int row)
 {
     if (!lineOpen(rooms(), row) || rooms()->value(row, L("hsno")).toString().trimmed().isEmpty())
         return;
-    applyRoomDefaults(master()->database(), rooms(), row);
+    if (const QString failure = applyRoomDefaults(master()->database(), rooms(), row); !failure.isEmpty()) {
+        msgbox(failure);
+        return;
+    }
     totals(1);
 }
 
@@ -637,10 +654,13 @@ QString BookingForm::refuseUnmark(const QString &text, int row) const
 {
     if (text != QLatin1String("0") || rooms()->value(row, L("inmark")).toInt() != 1)
         return QString();
-    const std::optional<QString> stay =
+    const db::QueryResult stay =
         stayOfLine(master()->database(), master()->value(L("salcno")).toString(), rooms()->value(row, L("pkno")).toInt());
-    if (stay)
-        return tr2("S 此客房已轉住宿單(%1),不可取消入住", "S A stay (%1) was made from this line; it stays checked in").arg(*stay);
+    if (!stay.ok)
+        return readFailureText(L("stay"), stay);
+    if (stay.found())
+        return tr2("S 此客房已轉住宿單(%1),不可取消入住", "S A stay (%1) was made from this line; it stays checked in")
+            .arg(stay.value(L("stayno")).toString().trimmed());
     return QString();
 }
 
@@ -656,7 +676,12 @@ void BookingForm::reprice()
     const Decimal mdis = master()->value(L("mdis")).value<Decimal>();
     if (mdis.isZero() && msgbox(tr2("Y 折數%為「0」，是否確定要更新", "Y The discount is 0; update all the same?")) != BoxYes)
         return;
-    repriceRooms(master()->database(), rooms(), kind, mdis, settings::priceDecimals.value());
+    // A price that cannot be read leaves every line's price as it was.
+    if (const QString failure = repriceRooms(master()->database(), rooms(), kind, mdis, settings::priceDecimals.value());
+        !failure.isEmpty()) {
+        msgbox(failure);
+        return;
+    }
     totals(1);
     rooms()->first();
 }

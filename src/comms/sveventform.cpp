@@ -24,9 +24,12 @@ namespace vm::comms {
 
 namespace {
 
-KeyInputProps staffLookup()
+// A staff code with the staff name (the box `name`) that the form shows right of it.
+FieldDecl staffCode(const char *field, const Caption &caption, const char *name)
 {
-    return lookupIn(L("seeksales"), L("sales"), L("salesno"));
+    FieldDecl f = fields::code(L(field), caption, lookupIn(L("seeksales"), L("sales"), L("salesno")));
+    f.besideWidget = fields::shownName(L(name));
+    return f;
 }
 
 QString clockTime()
@@ -68,8 +71,8 @@ FormDecl sveventDecl()
         fields::text(L("fax"), "傳        真"),
         fields::text(L("email"), "E-MAIL"),
         address,
-        fields::code(L("tsalesno"), "建檔人員", staffLookup()),
-        fields::code(L("salesno"), "轉交人員", staffLookup()),
+        staffCode("tsalesno", "建檔人員", "tsalesname"),
+        staffCode("salesno", "轉交人員", "salesname"),
         fields::of(L("svokdate"), "預計回覆日期", FieldKind::Date),
         fields::of(L("clsdate"), "結案日期", FieldKind::Date),
         fields::of(L("clsmark"), "已結案", FieldKind::Check),
@@ -108,12 +111,8 @@ void SveventForm::onOpened(const QVariantList &)
     bar()->sync();
 
     for (const char *f : {"tsalesno", "salesno"}) {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(L(f) == QLatin1String("tsalesno") ? L("tsalesname") : L("salesname"));
-        name->setReadOnly(true);
-        name->setFocusPolicy(Qt::NoFocus);
-        addBeside(L(f), name);
-        (L(f) == QLatin1String("tsalesno") ? m_tsalesname : m_salesname) = name;
+        (L(f) == QLatin1String("tsalesno") ? m_tsalesname : m_salesname) =
+            findChild<QLineEdit *>(L(f) == QLatin1String("tsalesno") ? L("tsalesname") : L("salesname"));
         if (auto *key = input<fgetkey>(L(f)))
             key->Text1()->installEventFilter(this);
     }

@@ -59,7 +59,12 @@ FormDecl wkmsgDecl()
         x.phrases = true;
         return x;
     };
-    const KeyInputProps staff = lookupIn(L("seeksales"), L("sales"), L("salesno"));
+    // A staff code with the staff name that the form shows right of it.
+    const auto staff = [](const char *f, const Caption &caption) {
+        FieldDecl x = fields::code(L(f), caption, lookupIn(L("seeksales"), L("sales"), L("salesno")));
+        x.besideWidget = fields::shownName(L(f) + QStringLiteral("name"));
+        return x;
+    };
     FieldDecl urgency = fields::of(L("impmark"), "急迫度 (0~9)", FieldKind::Spin);
     urgency.minimum = 0;
     urgency.maximum = 9;
@@ -71,11 +76,11 @@ FormDecl wkmsgDecl()
     d.fields = {
         date("tradedate", "建檔日期"),
         fields::text(L("tradetime"), "建檔時間"),
-        fields::code(L("tsalesno"), "建檔人員", staff),
+        staff("tsalesno", "建檔人員"),
         fields::text(L("kindno"), "待辦類別"),
         subject,
-        fields::code(L("salesno"), "處理人員", staff),
-        fields::code(L("chsalesno"), "轉交人員", staff),
+        staff("salesno", "處理人員"),
+        staff("chsalesno", "轉交人員"),
         date("rcdate", "接單日期"),
         fields::text(L("rctime"), "接單時間"),
         date("pshipdate", "預計完成"),
@@ -110,12 +115,7 @@ void WkmsgForm::onOpened(const QVariantList &args)
     b->buttons().refuse(CmdButtons::prnbtn);   // the form prints nothing
     bar()->sync();
     for (const char *f : kStaff) {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(L(f) + QStringLiteral("name"));
-        name->setReadOnly(true);
-        name->setFocusPolicy(Qt::NoFocus);
-        addBeside(L(f), name);
-        m_names.insert(L(f), name);
+        m_names.insert(L(f), findChild<QLineEdit *>(L(f) + QStringLiteral("name")));
         if (auto *key = input<fgetkey>(L(f)))
             key->Text1()->installEventFilter(this);
     }

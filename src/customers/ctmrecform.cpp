@@ -112,6 +112,7 @@ FormDecl talkRecordDecl()
     FieldDecl partner = fields::code(QStringLiteral("supno"), "配合廠商", lookupCustomer(), 2);
     FieldDecl partnerName = fields::of(QStringLiteral("supname"), "", FieldKind::Display, 2);
     partnerName.unbound = true;   // the partner's name, shown by the form
+    partnerName.besideField = QStringLiteral("supno");   // right of its code
     FieldDecl memo = fields::of(QStringLiteral("mctrem"), "重要記事", FieldKind::Memo, 1);
     memo.phrases = true;
     FieldDecl remark = fields::of(QStringLiteral("remark"), "備註", FieldKind::Memo, 8);
@@ -206,8 +207,6 @@ void TalkRecordForm::onOpened(const QVariantList &)
         wireTalkGrid(this, g, QStringLiteral("recform"));
     if (xbrowse *g = lineGrid(Products))
         wireProductGrid(g);
-    if (QWidget *name = takeInput(QStringLiteral("supname")))
-        addBeside(QStringLiteral("supno"), name);   // the partner's name right of its code
     QString why;
     if (QWidget *next = input(QStringLiteral("nextdate2")))
         if (!bindInput(next, master(), QStringLiteral("nextdate"), {}, &why))

@@ -54,17 +54,32 @@ namespace vm {
 
 // ---- the input of a declared field ---------------------------------------------------------------
 
+std::function<QWidget *(QWidget *parent)> fields::shownName(const QString &objectName)
+{
+    return [objectName](QWidget *parent) {
+        auto *box = new QLineEdit(parent);
+        box->setObjectName(objectName);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    };
+}
+
 QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
                         int columns, QHash<QString, QLabel *> &labels,
                         const std::function<void(const QString &field)> &pickDate,
                         const std::function<QWidget *(QWidget *box)> &beside)
 {
     const int pairs = qMax(1, columns);
-    if (f.newLine && col > 0) {
+    // An input beside another field's or in a block of the window's own: the caller places it.
+    const bool placedByCaller = !f.besideField.isEmpty() || f.ownBlock;
+    if (f.newLine && col > 0 && !placedByCaller) {
         ++row;
         col = 0;
     }
     auto place = [&](QWidget *label, QWidget *box, bool whole) {
+        if (placedByCaller)
+            return;
         if (whole && col > 0) {
             ++row;
             col = 0;
@@ -79,7 +94,9 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
             col = 0;
         }
     };
-    auto label = [&] {
+    auto label = [&]() -> slabel * {
+        if (placedByCaller)
+            return nullptr;
         auto *l = new slabel(parent);
         l->setText(f.caption.text());
         labels.insert(f.field, l);
@@ -182,7 +199,7 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
         }
         box->addItems(f.items);
         setCharWidth(box, f.width);
-        place(label(), box, f.wide);
+        place(label(), beside ? beside(box) : box, f.wide);
         w = box;
         break;
     }

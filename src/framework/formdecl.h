@@ -110,6 +110,17 @@ struct FieldDecl {
     // A blank value refuses the save: "S <caption>不可為空白", the focus in the box, the input kept
     // (a date that later steps of the document need).
     bool required = false;
+    // Master forms: stands right of that field's input, in the same cell, without a caption of its
+    // own (a name shown beside its code): made together with that field's input (not made when no
+    // declared field has that name). Its own place in the field grid stays a blank cell, so the
+    // fields after it keep theirs.
+    QString besideField = {};
+    // A widget of the window's own right of this field's input, in the same cell (a name the
+    // window fills, a hint); made with the input, the window reaches it by its object name.
+    std::function<QWidget *(QWidget *parent)> besideWidget = {};
+    // Laid out by the window in a block of its own (a table of inputs, masterform::addBlock): no
+    // caption and no cell of the field grid; input() gives the input, bound as any other.
+    bool ownBlock = false;
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that
@@ -215,6 +226,10 @@ struct StaffFields {
     FieldDecl code;
     FieldDecl name;
 };
+// A read-only box that takes no focus, named objectName, for a window to fill: a name shown
+// beside its code (FieldDecl::besideWidget).
+std::function<QWidget *(QWidget *parent)> shownName(const QString &objectName);
+
 inline StaffFields staff(const Caption &nameCaption = "經辦名稱")
 {
     StaffFields s{code(QStringLiteral("salesno"), "經辦代號",

@@ -276,19 +276,32 @@ QWidget *masterform::firstInput() const
 
 QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
 {
-    // The buttons declared beside this field stand right of its box.
+    // What is declared beside this field stands right of its box, in its cell: the window's own
+    // widget and the inputs of other fields, as wide as the box, then the buttons.
     auto withButtons = [&](QWidget *box) -> QWidget * {
+        QList<const FieldDecl *> fieldsBeside;
+        for (const FieldDecl &o : m_decl.fields)
+            if (!o.besideField.isEmpty() && o.besideField == f.field)
+                fieldsBeside << &o;
         QList<const ButtonDecl *> beside;
         for (const ButtonDecl &b : m_decl.buttons)
             if (!b.besideField.isEmpty() && b.besideField == f.field)
                 beside << &b;
-        if (beside.isEmpty())
+        if (beside.isEmpty() && fieldsBeside.isEmpty() && !f.besideWidget)
             return box;
         auto *holder = new QWidget(parent);
         auto *h = new QHBoxLayout(holder);
         h->setContentsMargins(0, 0, 0, 0);
         box->setParent(holder);
         h->addWidget(box, 1);
+        if (f.besideWidget)
+            h->addWidget(f.besideWidget(holder), 1);
+        for (const FieldDecl *o : fieldsBeside) {
+            QWidget *shown = makeInput(*o, holder, grid, row, col);
+            while (shown->parentWidget() && shown->parentWidget() != holder)
+                shown = shown->parentWidget();
+            h->addWidget(shown, 1);
+        }
         for (const ButtonDecl *b : beside)
             h->addWidget(makeButton(*b, holder));
         return holder;
@@ -366,6 +379,14 @@ void masterform::buildControls()
     for (const FieldDecl &f : m_decl.fields) {
         const int page = grids.contains(f.page) ? f.page : 0;
         auto &[row, col] = cursor[page];
+        if (!f.besideField.isEmpty()) {
+            // Made with the input it stands beside; its own cell stays blank.
+            if (++col >= qMax(1, m_decl.columns)) {
+                ++row;
+                col = 0;
+            }
+            continue;
+        }
         makeInput(f, hosts.value(page), grids.value(page), row, col);
     }
     // The declared buttons that stand in a row of their page (the others stand beside a field).
@@ -454,54 +475,6 @@ void masterform::fillLists()
         }
         m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, false));
     }
-}
-
-namespace {
-
-// The layout below root that holds w directly.
-QLayout *layoutHolding(QLayout *root, QWidget *w)
-{
-    if (!root)
-        return nullptr;
-    if (root->indexOf(w) >= 0)
-        return root;
-    for (int i = 0; i < root->count(); ++i)
-        if (QLayout *found = layoutHolding(root->itemAt(i)->layout(), w))
-            return found;
-    return nullptr;
-}
-
-} // namespace
-
-QWidget *masterform::takeInput(const QString &field)
-{
-    QWidget *w = m_inputs.value(field);
-    if (!w)
-        return nullptr;
-    QWidget *host = w->parentWidget();
-    if (QLayout *l = layoutHolding(host ? host->layout() : nullptr, w))
-        l->removeWidget(w);
-    if (QWidget *l = m_labels.value(field))
-        l->hide();
-    return w;
-}
-
-void masterform::addBeside(const QString &field, QWidget *extra)
-{
-    QWidget *w = m_inputs.value(field);
-    QWidget *host = w ? w->parentWidget() : nullptr;
-    auto *grid = qobject_cast<QGridLayout *>(layoutHolding(host ? host->layout() : nullptr, w));
-    if (!grid)
-        return;
-    int row = 0, col = 0, rows = 1, cols = 1;
-    grid->getItemPosition(grid->indexOf(w), &row, &col, &rows, &cols);
-    grid->removeWidget(w);
-    auto *cell = new QWidget(host);
-    auto *h = new QHBoxLayout(cell);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(w, 1);
-    h->addWidget(extra, 1);
-    grid->addWidget(cell, row, col, rows, cols);
 }
 
 void masterform::addBlock(QWidget *block)

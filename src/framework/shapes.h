@@ -55,7 +55,9 @@ db::DataSession *shapeSession(SessionKind kind, const QVariantList &args, QObjec
 // The input of a declared field with its caption label (kept in `labels` by field), named by its
 // field and laid into `grid` at the cursor (row, col) of `columns` label/input pairs a row, which
 // it moves on: what the master-data forms and the detail windows build. `pickDate` is the step of
-// a date's calendar button; `beside` may wrap a text or code input with widgets of its own.
+// a date's calendar button; `beside` may wrap a text, code or combo input with widgets of its own.
+// An input declared beside another field's or in a block of its own (FieldDecl::besideField,
+// ownBlock) gets no caption and no cell: it stays a child of `parent` for the caller to place.
 QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col,
                         int columns, QHash<QString, QLabel *> &labels,
                         const std::function<void(const QString &field)> &pickDate,
@@ -111,11 +113,6 @@ public:
     // What failed to bind when the window opened (empty when every field found its column).
     QStringList bindErrors() const { return m_bindErrors; }
 
-    // Takes a declared field's input out of the field layout, its caption label hidden, so the
-    // window can place it in a block of its own (a table of inputs). The input stays bound.
-    QWidget *takeInput(const QString &field);
-    // Puts a widget right of a declared field's input in the same cell (a name display).
-    void addBeside(const QString &field, QWidget *extra);
     // Adds a block of the window's own below the fields (above the pages and grids).
     void addBlock(QWidget *block);
     // Shows again the values the read-only inputs look up in another table (FieldDecl::source)

@@ -40,16 +40,6 @@ QString trimmed(const QVariant &v)
     return v.toString().trimmed();
 }
 
-// A read-only name beside a code.
-QLineEdit *nameBox(QWidget *parent, const QString &objectName)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(objectName);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    return box;
-}
-
 // A drop-down that lists code and name rows and still takes a typed code.
 void makeCodeList(QComboBox *box, const QList<QPair<QString, QString>> &rows)
 {
@@ -203,6 +193,32 @@ void keysearch::cancel()
 
 namespace {
 
+struct CodeList {
+    const char *field, *table, *code, *name, *display, *caption;
+};
+const CodeList kCodeLists[] = {
+    {"areano", "taxarea", "areano", "areaname", "areaname", "區域名稱"},
+    {"busitypeno", "busitype", "busitypeno", "busitypena", "busitypena", "申報名稱"},
+    {"tpayno", "tpay", "tpayno", "tpayname", "tpayname", "總繳名稱"},
+};
+
+// The read-only name of a code list with its own caption, right of the drop-down.
+std::function<QWidget *(QWidget *parent)> namedCode(const CodeList &c)
+{
+    return [&c](QWidget *parent) {
+        auto *named = new QWidget(parent);
+        auto *line = new QHBoxLayout(named);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *name = static_cast<QLineEdit *>(fields::shownName(QString::fromLatin1(c.display))(named));
+        auto *caption = new QLabel(QString::fromUtf8(c.caption), named);
+        caption->setObjectName(QString::fromLatin1(c.display) + QStringLiteral("_caption"));
+        caption->setBuddy(name);
+        line->addWidget(caption);
+        line->addWidget(name);
+        return named;
+    };
+}
+
 FormDecl companyDecl()
 {
     FormDecl d;
@@ -243,17 +259,13 @@ FormDecl companyDecl()
     };
     d.fields[0].wide = true;
     d.fields[6].wide = true;
+    for (FieldDecl &f : d.fields)
+        for (const CodeList &c : kCodeLists)
+            if (f.field == QLatin1String(c.field))
+                f.besideWidget = namedCode(c);
     return d;
 }
 
-struct CodeList {
-    const char *field, *table, *code, *name, *display, *caption;
-};
-const CodeList kCodeLists[] = {
-    {"areano", "taxarea", "areano", "areaname", "areaname", "區域名稱"},
-    {"busitypeno", "busitype", "busitypeno", "busitypena", "busitypena", "申報名稱"},
-    {"tpayno", "tpay", "tpayno", "tpayname", "tpayname", "總繳名稱"},
-};
 
 } // namespace
 
@@ -276,20 +288,12 @@ void CompanyForm::onOpened(const QVariantList &)
         makeCodeList(box, codeRows(db, QString::fromLatin1(c.table), QString::fromLatin1(c.code),
                                    QString::fromLatin1(c.name)));
         box->setEditText(trimmed(master()->value(QString::fromLatin1(c.field))));
-        // The read-only name with its own caption, right of the drop-down.
-        auto *named = new QWidget(this);
-        auto *line = new QHBoxLayout(named);
-        line->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *name = nameBox(named, QString::fromLatin1(c.display));
-        auto *caption = new QLabel(QString::fromUtf8(c.caption), named);
-        caption->setObjectName(QString::fromLatin1(c.display) + QStringLiteral("_caption"));
-        caption->setBuddy(name);
+        auto *name = findChild<QLineEdit *>(QString::fromLatin1(c.display));
+        if (!name)
+            continue;
         const int digit = name->fontMetrics().horizontalAdvance(QLatin1Char('0'));
         name->setMinimumWidth(digit * 12);
         box->setMinimumWidth(digit * 10);
-        line->addWidget(caption);
-        line->addWidget(name);
-        addBeside(QString::fromLatin1(c.field), named);
         m_names.insert(QString::fromLatin1(c.field), name);
         const QString table = QString::fromLatin1(c.table), code = QString::fromLatin1(c.code),
                       nameField = QString::fromLatin1(c.name);
@@ -417,11 +421,15 @@ FormDecl rangeDecl()
     d.picker = QStringLiteral("seekrecpseq");
     KeyInputProps company = lookupIn(QStringLiteral("seekcompany"), QStringLiteral("company"), QStringLiteral("titleno"));
     company.pexitcond = [] { return true; };   // a code that no company has is kept as typed
+    FieldDecl titleno = fields::code(QStringLiteral("titleno"), "公司代號", company);
+    titleno.besideWidget = fields::shownName(QStringLiteral("titlename"));   // the company's name
+    FieldDecl lastMonth = fields::text(QStringLiteral("erecpmoth"), "~");
+    lastMonth.besideWidget = [](QWidget *parent) { return new QLabel(QStringLiteral("(例如：90年10月，請輸入 9010)"), parent); };
     d.fields = {
-        fields::code(QStringLiteral("titleno"), "公司代號", company),
+        titleno,
         dateWithButton(QStringLiteral("datadate"), "建檔日期"),
         fields::text(QStringLiteral("brecpmoth"), "始迄月份"),
-        fields::text(QStringLiteral("erecpmoth"), "~"),
+        lastMonth,
     };
     for (const char *kind : {"3", "2"}) {
         const QString k = QString::fromLatin1(kind);
@@ -432,6 +440,9 @@ FormDecl rangeDecl()
                  << fields::of(QStringLiteral("rpdate") + k, QString(), FieldKind::Date);
     }
     d.fields << fields::of(QStringLiteral("rfixmark"), "三聯合併二聯序號", FieldKind::Check);
+    // The tracks and the mark stand in the form's table of tracks (buildTrackTable).
+    for (qsizetype i = 4; i < d.fields.size(); ++i)
+        d.fields[i].ownBlock = true;
     return d;
 }
 
@@ -462,7 +473,7 @@ void RangeForm::buildTrackTable()
         int col = 1;
         for (const QString &f : {QStringLiteral("rphead"), QStringLiteral("init"), QStringLiteral("final"),
                                  QStringLiteral("nowcount"), QStringLiteral("rpdate")}) {
-            if (QWidget *w = takeInput(f + k)) {
+            if (QWidget *w = input(f + k)) {
                 g->addWidget(w, row, col);
                 cells << w;
             }
@@ -475,7 +486,7 @@ void RangeForm::buildTrackTable()
             m_duplicateRow = cells;
         ++row;
     }
-    if (QWidget *mark = takeInput(QStringLiteral("rfixmark")))
+    if (QWidget *mark = input(QStringLiteral("rfixmark")))
         g->addWidget(mark, row, 0, 1, heads.size());
     addBlock(table);
 }
@@ -484,10 +495,7 @@ void RangeForm::onOpened(const QVariantList &)
 {
     hideCommand(this, CmdButtons::prnbtn);
     buildTrackTable();
-    m_companyName = nameBox(this, QStringLiteral("titlename"));
-    addBeside(QStringLiteral("titleno"), m_companyName);
-    auto *hint = new QLabel(QStringLiteral("(例如：90年10月，請輸入 9010)"), this);
-    addBeside(QStringLiteral("erecpmoth"), hint);
+    m_companyName = findChild<QLineEdit *>(QStringLiteral("titlename"));
 
     // Start and end take eight digits; dates are reached by the mouse or their calendar only.
     for (const char *kind : {"3", "2"}) {

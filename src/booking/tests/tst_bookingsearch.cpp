@@ -73,6 +73,8 @@ private slots:
     void customerSearch();
     void customerSearchKeysDisableOthers();
     void customerSearchListsFromATemporaryTable();
+    void customerSearchLeavesFocusOnTheNumber_data();
+    void customerSearchLeavesFocusOnTheNumber();
 };
 
 void TestBookingSearch::typedNumberIsTheAnswer()
@@ -233,6 +235,44 @@ void TestBookingSearch::browseSortsAndFinds()
     QCOMPARE(typedSortOrder, QStringLiteral("A2"));
     QCOMPARE(focusColumn, 3);
     QCOMPARE(keyText(f).trimmed(), QStringLiteral("A3")); // the first telephone at or after 04
+}
+
+void TestBookingSearch::customerSearchLeavesFocusOnTheNumber_data()
+{
+    QTest::addColumn<QString>("chosen");   // blank: the search closed without one
+    QTest::newRow("a customer chosen") << QStringLiteral("C1");
+    QTest::newRow("closed without one") << QString();
+}
+
+// The "..." button takes no focus; after the customer search the clerk types on from 客戶編號,
+// not from the input that had the focus before the click.
+void TestBookingSearch::customerSearchLeavesFocusOnTheNumber()
+{
+    QFETCH(QString, chosen);
+    BookingSite site;
+    QVERIFY(site.add(QStringLiteral("ctm"), {{QStringLiteral("ctmno"), QStringLiteral("C1")},
+                                             {QStringLiteral("ctmname"), QStringLiteral("王一")}})
+            > 0);
+    BookingForm *f = site.openForm();
+    QVERIFY(f);
+    click(f->bar()->button(CmdButtons::newbtn));
+    QCOMPARE(f->pcondflag(), 1);
+    auto *tel = f->input<QLineEdit>(QStringLiteral("tel1"));
+    tel->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tel);
+    whenOpen<querywindow>([chosen](querywindow *w) {
+        if (chosen.isEmpty()) {
+            w->cancel();
+            return;
+        }
+        typeText(w->keyInput()->Text1(), chosen);
+        w->ok();
+    });
+    click(f->button(QStringLiteral("ctmsearch")));
+    QLineEdit *number = f->input<fgetkey>(QStringLiteral("ctmno"))->Text1();
+    QCOMPARE(number->text().trimmed(), chosen);
+    // The window's own focus input: the one it gives the keyboard back to when active again.
+    QTRY_COMPARE(f->window()->focusWidget(), number);
 }
 
 void TestBookingSearch::customerSearch_data()

@@ -70,6 +70,20 @@ private slots:
             Decimal p;
             return failureOf(goodsListPrice(db, L("G1"), &p));
         }) << false;
+        QTest::newRow("booking's customer copy") << "ctm" << Read([](const QSqlDatabase &db) {
+            QVariantHash copied;
+            return failureOf(customerCopy(db, L("C1"), &copied));
+        }) << false;
+        QTest::newRow("customer on file") << "ctm" << Read([](const QSqlDatabase &db) {
+            return failureOf(customerOnFile(db, L("C1")));
+        }) << false;
+        QTest::newRow("stay of a booking line") << "stay" << Read([](const QSqlDatabase &db) {
+            return failureOf(stayOfLine(db, L("B1"), 1));
+        }) << false;
+        QTest::newRow("goods defaults of a line") << "goods" << Read([](const QSqlDatabase &db) {
+            db::BufferedView goods(db::BufferedView::tableView(*db::SchemaRegistry::instance().table(L("orsitemg"))), db);
+            return goods.requery() && goods.rowCount() == 1 ? applyGoodsDefaults(db, &goods, 0) : L("no goods line");
+        }) << true;
         const auto copy = [](const QSqlDatabase &db) { return bookingLineCopy(db, L("B1"), 1).failure; };
         QTest::newRow("line copy, lines") << "orsitem" << Read(copy) << true;
         QTest::newRow("line copy, booking") << "orsalc" << Read(copy) << true;

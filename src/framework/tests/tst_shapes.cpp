@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void masterFormBindsEveryKind();
     void masterFormRefusesCodeAndKeepsInputOnConflict();
     void calendarButtonLeavesFocusOnItsDate_data();
+    void inputsBesideAndInABlockOfTheirOwn();
     void calendarButtonLeavesFocusOnItsDate();
     void listForm();
     void documentFormLinksItsLines();
@@ -257,6 +260,55 @@ void TstShapes::calendarButtonLeavesFocusOnItsDate()
     QCOMPARE(f->master()->value(QStringLiteral("datadate")).toDate(), picked.isValid() ? picked : before);
     QTRY_COMPARE(QApplication::focusWidget(), f->input(QStringLiteral("datadate")));
     test::click(f->bar()->button(CmdButtons::abortbtn));
+    f->release();
+}
+
+// Declared beside another input: a field (declared before it) and a widget of the window's own
+// share that input's cell, the field bound and without a caption; the field's own cell stays
+// blank. An input for a block of the window's own is made and bound but placed nowhere.
+void TstShapes::inputsBesideAndInABlockOfTheirOwn()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(fx.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R001")},
+                                             {QStringLiteral("hsname"), QStringLiteral("海景房")},
+                                             {QStringLiteral("hsqty"), QVariant::fromValue(Decimal(4))}}) > 0);
+    FormDecl d = roomDecl();
+    d.columns = 2;
+    for (FieldDecl &f : d.fields) {
+        if (f.field == QLatin1String("hsname"))
+            f.besideField = QStringLiteral("hstno");
+        if (f.field == QLatin1String("buildno"))
+            f.besideWidget = fields::shownName(QStringLiteral("buildname"));
+        if (f.field == QLatin1String("hsqty"))
+            f.ownBlock = true;
+    }
+    auto *f = openShown(new masterform(d));
+    QVERIFY(f->bindErrors().isEmpty());
+    QWidget *code = f->input(QStringLiteral("hstno"));
+    auto *name = f->input<QLineEdit>(QStringLiteral("hsname"));
+    QCOMPARE(name->text(), QStringLiteral("海景房"));
+    QCOMPARE(name->parentWidget(), code->parentWidget());
+    QVERIFY(!f->captionOf(QStringLiteral("hsname")));
+    auto *cell = qobject_cast<QHBoxLayout *>(code->parentWidget()->layout());
+    QVERIFY(cell);
+    QVERIFY(cell->indexOf(code) < cell->indexOf(name));
+    QWidget *building = f->input(QStringLiteral("buildno"));
+    auto *shown = f->findChild<QLineEdit *>(QStringLiteral("buildname"));
+    QVERIFY(shown);
+    QCOMPARE(shown->parentWidget(), building->parentWidget());
+    QVERIFY(shown->isReadOnly());
+    QCOMPARE(shown->focusPolicy(), Qt::NoFocus);
+    // hsname's blank cell comes first: the code stands in the second column of the first row.
+    auto *grid = qobject_cast<QGridLayout *>(code->parentWidget()->parentWidget()->layout()->itemAt(2)->layout());
+    QVERIFY(grid);
+    int row = -1, col = -1, rows = 0, cols = 0;
+    grid->getItemPosition(grid->indexOf(code->parentWidget()), &row, &col, &rows, &cols);
+    QCOMPARE(QPair(row, col), QPair(0, 2));
+    auto *persons = f->input<spin>(QStringLiteral("hsqty"));
+    QCOMPARE(persons->value(), 4);
+    QVERIFY(!f->captionOf(QStringLiteral("hsqty")));
+    QCOMPARE(grid->indexOf(persons), -1);
     f->release();
 }
 
