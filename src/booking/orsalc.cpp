@@ -467,9 +467,11 @@ QString BookingForm::takeNumber()
     if (number.isEmpty())
         return DocSave::refusalShown();
     master()->setValue(L("salcno"), number);
-    for (db::BufferedView *v : {rooms(), goods()})
+    for (db::BufferedView *v : {rooms(), goods()}) {
+        const db::BufferedView::ChangeBatch batch(v);
         for (int r = 0; r < v->rowCount(); ++r)
             v->setValue(r, L("salcno"), number);
+    }
     return QString();
 }
 
