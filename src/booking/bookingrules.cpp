@@ -13,6 +13,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace vm::booking {
 
 namespace {
@@ -93,6 +95,7 @@ Totals bookingTotals(const db::BufferedView *rooms, const db::BufferedView *good
 
 void applyTotals(db::BufferedView *header, const Totals &t)
 {
+    const db::BufferedView::ChangeBatch batch(header);
     header->setValue(QStringLiteral("hamount"), QVariant::fromValue(t.hamount));
     header->setValue(QStringLiteral("samount"), QVariant::fromValue(t.samount));
     header->setValue(QStringLiteral("amount"), QVariant::fromValue(t.amount));
@@ -136,6 +139,10 @@ void prepareLines(db::BufferedView *header, db::BufferedView *rooms, db::Buffere
     const QVariant salcno = header->value(QStringLiteral("salcno"));
     const QVariant ctmno = header->value(QStringLiteral("ctmno"));
     const QVariant datadate = header->value(QStringLiteral("datadate"));
+    // The stamps tell the inputs and grids once per view, not once per value.
+    std::optional<db::BufferedView::ChangeBatch> batches[3];
+    for (int i = 0; db::BufferedView *v : {header, rooms, goods})
+        batches[i++].emplace(v);
     const auto stamp = [&](db::BufferedView *v, const QString &counter, const QString &code) {
         for (int r = 0; r < v->rowCount(); ++r) {
             v->setValue(r, QStringLiteral("salcno"), salcno);
@@ -153,6 +160,8 @@ void prepareLines(db::BufferedView *header, db::BufferedView *rooms, db::Buffere
     for (int r = 0; r < goods->rowCount(); ++r)
         if (goods->value(r, QStringLiteral("hsno")).toString().trimmed().isEmpty())
             goods->setValue(r, QStringLiteral("hsno"), firstRoom);
+    for (auto &b : batches)
+        b.reset();
     for (int r = rooms->rowCount() - 1; r >= 0; --r)
         if (rooms->value(r, QStringLiteral("hsno")).toString().trimmed().isEmpty())
             rooms->deleteRowAt(r);

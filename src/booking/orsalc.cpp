@@ -470,10 +470,16 @@ QString BookingForm::takeNumber()
         bookingNumber(master()->database(), s, master()->value(L("datadate")).toDate(), true);
     if (number.isEmpty())
         return DocSave::refusalShown();
-    master()->setValue(L("salcno"), number);
-    for (db::BufferedView *v : {rooms(), goods()})
+    // The number taken is most often the one proposed, which the header and the lines hold
+    // already: only a different one is written.
+    if (master()->value(L("salcno")).toString() != number)
+        master()->setValue(L("salcno"), number);
+    for (db::BufferedView *v : {rooms(), goods()}) {
+        const db::BufferedView::ChangeBatch batch(v);
         for (int r = 0; r < v->rowCount(); ++r)
-            v->setValue(r, L("salcno"), number);
+            if (v->value(r, L("salcno")).toString() != number)
+                v->setValue(r, L("salcno"), number);
+    }
     return QString();
 }
 

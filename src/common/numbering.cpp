@@ -99,14 +99,20 @@ QString getbotno(TableSet &set, const QString &table, const QString &field, cons
         return QString();
 
     Row row;
-    if (!readFirstRow(local, *t, *f, &row))
+    // A take reads the counter once, under the lock; a proposal reads it without.
+    if (take && !t->lockCount() && !lockfdb(*t))
         return QString();
+    if (!readFirstRow(local, *t, *f, &row)) {
+        if (take)
+            local.rollbackLocks();
+        return QString();
+    }
     if (row.id < 0) {
-        // The one row of an empty counter is appended under the lock, after looking again, so two
-        // stations doing this at once append one row.
-        if (!lockfdb(*t))
+        // The one row of an empty counter is appended under the lock (a proposal looks again once
+        // it holds it), so two stations doing this at once append one row.
+        if (!take && !lockfdb(*t))
             return QString();
-        if (!readFirstRow(local, *t, *f, &row)) {
+        if (!take && !readFirstRow(local, *t, *f, &row)) {
             local.rollbackLocks();
             return QString();
         }
@@ -121,11 +127,8 @@ QString getbotno(TableSet &set, const QString &table, const QString &field, cons
         }
         if (!take && !unlockdb(*t))
             return QString();
-    }
-    if (take) {
-        if (!t->lockCount() && !lockfdb(*t))
-            return QString();
-        if (!readFirstRow(local, *t, *f, &row) || row.id < 0) {
+        // The row just appended as the store holds it.
+        if (take && (!readFirstRow(local, *t, *f, &row) || row.id < 0)) {
             local.rollbackLocks();
             return QString();
         }

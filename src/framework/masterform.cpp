@@ -731,19 +731,24 @@ void masterform::refreshLookups()
     QString failure;   // the first read that failed, shown once
     for (const FieldDecl &f : m_decl.fields) {
         auto *box = qobject_cast<QLineEdit *>(m_inputs.value(f.field));
+        // A box already showing its text is left alone (no new layout for every change notice).
+        const auto show = [box](const QString &text) {
+            if (box->text() != text)
+                box->setText(text);
+        };
         if (box && f.value) {
             const QVariant v = m_master->eof() ? QVariant() : f.value(*m_master);
-            box->setText(!v.isValid() ? QString()
-                         : f.decimals >= 0 && v.userType() == qMetaTypeId<text::Decimal>()
-                             ? v.value<text::Decimal>().toString(f.decimals)
-                             : FieldBinding::shown(v).toString());
+            show(!v.isValid() ? QString()
+                 : f.decimals >= 0 && v.userType() == qMetaTypeId<text::Decimal>()
+                     ? v.value<text::Decimal>().toString(f.decimals)
+                     : FieldBinding::shown(v).toString());
         }
         if (f.source.isEmpty())
             continue;
         if (box)
             if (const auto text = sourceText(m_master->database(), f,
                                              m_master->value(f.source).toString().trimmed(), false, &failure))
-                box->setText(*text);
+                show(*text);
     }
     if (!failure.isEmpty())
         msgbox(failure);

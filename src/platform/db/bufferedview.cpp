@@ -831,9 +831,33 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
         r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
     if (r.state != RowState::Clean)
         mayChangeFrom(row);
+    if (m_batches > 0) {
+        if (m_batchTop > m_batchBottom) {
+            m_batchTop = m_batchBottom = row;
+            m_batchLeft = m_batchRight = column;
+        } else {
+            m_batchTop = std::min(m_batchTop, row);
+            m_batchBottom = std::max(m_batchBottom, row);
+            m_batchLeft = std::min(m_batchLeft, column);
+            m_batchRight = std::max(m_batchRight, column);
+        }
+        return true;
+    }
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
+}
+
+void BufferedView::endBatch()
+{
+    if (--m_batches > 0 || m_batchTop > m_batchBottom)
+        return;
+    const int bottom = std::min(m_batchBottom, int(m_rows.size()) - 1);
+    const int top = m_batchTop;
+    m_batchTop = 0;
+    m_batchBottom = -1;
+    if (top <= bottom)
+        emit dataChanged(index(top, m_batchLeft), index(bottom, m_batchRight));
 }
 
 QVariant BufferedView::keptValue(int column, const QVariant &v) const

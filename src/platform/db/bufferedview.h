@@ -114,6 +114,10 @@ public:
     bool setValue(int row, int column, const QVariant &v);
     bool setValue(int row, const QString &field, const QVariant &v);
     bool setValue(const QString &field, const QVariant &v) { return setValue(m_current, field, v); }
+    // While a batch is open the writes of setValue tell the views once, when the outermost batch
+    // ends: one dataChanged over the cells written (a save stamping many lines and totals).
+    // A batch spans value writes only, no rows added or removed.
+    class ChangeBatch;
     RowState rowState(int row) const;
     qint64 rowId(int row) const;
 
@@ -244,9 +248,33 @@ private:
     int m_fetchLimit = 0;
     bool m_moreToFetch = false;
     bool m_fetching = false;
+    // The open batches and the cells their writes touched (top > bottom: none yet).
+    int m_batches = 0;
+    int m_batchTop = 0, m_batchBottom = -1, m_batchLeft = 0, m_batchRight = -1;
+    void endBatch();
     ErrorKind m_errorKind = ErrorKind::None;
     QString m_error;
     QSqlError m_sqlError;
+};
+
+class BufferedView::ChangeBatch
+{
+public:
+    explicit ChangeBatch(BufferedView *view) : m_view(view)
+    {
+        if (m_view)
+            ++m_view->m_batches;
+    }
+    ~ChangeBatch()
+    {
+        if (m_view)
+            m_view->endBatch();
+    }
+    ChangeBatch(const ChangeBatch &) = delete;
+    ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+private:
+    BufferedView *m_view;
 };
 
 class BufferedView::Snapshot

@@ -348,6 +348,37 @@ private Q_SLOTS:
         QCOMPARE(l->rowCount(), 0);
     }
 
+    // Writes inside a batch tell the views once, over the cells written, when the outermost batch
+    // ends; the values are there at once.
+    void changeBatch()
+    {
+        DataSession s(m_a);
+        s.openView(QStringLiteral("tsthead_v"));
+        BufferedView *l = s.openView(QStringLiteral("tstline_v"));
+        QCOMPARE(l->rowCount(), 2);
+        const int item = l->columnIndex(QStringLiteral("item")), rem = l->columnIndex(QStringLiteral("rem"));
+        QSignalSpy changed(l, &QAbstractItemModel::dataChanged);
+        {
+            const BufferedView::ChangeBatch outer(l);
+            {
+                const BufferedView::ChangeBatch inner(l);
+                l->setValue(1, QStringLiteral("item"), QStringLiteral("p"));
+            }
+            l->setValue(0, QStringLiteral("rem"), QStringLiteral("q"));
+            QCOMPARE(l->value(1, QStringLiteral("item")).toString(), QStringLiteral("p"));
+            QCOMPARE(changed.count(), 0);
+        }
+        QCOMPARE(changed.count(), 1);
+        const auto tl = changed.at(0).at(0).value<QModelIndex>(), br = changed.at(0).at(1).value<QModelIndex>();
+        QCOMPARE(QList<int>({tl.row(), tl.column(), br.row(), br.column()}),
+                 QList<int>({0, std::min(item, rem), 1, std::max(item, rem)}));
+        { const BufferedView::ChangeBatch nothing(l); }
+        QCOMPARE(changed.count(), 1);
+        l->setValue(0, QStringLiteral("item"), QStringLiteral("r"));
+        QCOMPARE(changed.count(), 2);
+        l->revertAll();
+    }
+
     // Read again after a save: rows that come back as written stay without a reset; anything the
     // store holds otherwise (another station's change, a row added) is shown after one.
     void rereadAfterSave()
