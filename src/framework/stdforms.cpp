@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace vm {
 
@@ -167,16 +168,26 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
         // The remote variant of the opening; no window of this application switches it on.
     }
     onInit(args);
-    // What the opening steps added is not squashed: inside the main window the sub-window is at
-    // least as large as its contents need (a window of its own is kept so by its layout).
+    // Inside the main window the sub-window is no larger than the area and at least as large as
+    // its contents need, with what the opening steps added (a window of its own is kept so by its
+    // layout and shrunk when it first shows).
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && !m_released) {
+        // What the opening steps changed on the hidden form (controls added, captions set) has
+        // not reached the sizes its layouts keep: they are worked out afresh.
+        for (QWidget *w : findChildren<QWidget *>())
+            w->updateGeometry();
+        for (QLayout *l : findChildren<QLayout *>())
+            l->invalidate();
         if (QLayout *l = layout())
             l->activate();
-        const QSize frame = sub->size() - size();
+        // The form is laid out in the sub-window only when that first shows: the title bar and
+        // borders are the sub-window's margins.
+        const QSize frame = sub->size() - sub->contentsRect().size();
         const QSize before = sub->size();
-        QSize want = sub->size().expandedTo(minimumSizeHint() + frame);
-        if (QMdiArea *area = FormFactory::instance().mainArea())   // never beyond the area
-            want = want.boundedTo(area->viewport()->size().expandedTo(sub->size()));
+        QSize want = sub->size();
+        if (QMdiArea *area = FormFactory::instance().mainArea())   // no larger than the area ...
+            want = want.boundedTo(area->viewport()->size());
+        want = want.expandedTo(minimumSizeHint() + frame);        // ... as far as the contents allow
         sub->resize(want);
         if (pxytype == 5 && sub->size() != before)
             place();   // centred at the size it takes
@@ -576,31 +587,112 @@ void stdforms::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_opened && !m_keptInside) {
         m_keptInside = true;
-        keepInsideMainArea();
-        // Once more when the window manager has framed it.
-        QTimer::singleShot(0, this, &stdforms::keepInsideMainArea);
+        placeOnFirstShow();
     }
 }
 
-void stdforms::keepInsideMainArea()
+namespace {
+
+// The frame the window manager puts round a window of its own; before it has framed the window,
+// the frame it gave the window that is active now (the opener), else the main window's.
+QMargins frameOf(const QWidget *w)
+{
+    const QRect g = w->geometry();
+    const QRect f = w->frameGeometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+QMargins expectedFrame(const QWidget *main)
+{
+    if (const QWidget *opener = QApplication::activeWindow(); opener && !frameOf(opener).isNull())
+        return frameOf(opener);
+    return main ? frameOf(main) : QMargins();
+}
+
+// Runs a step once, when the window is first exposed: the window manager has framed it by then.
+class FirstExposure : public QObject
+{
+public:
+    FirstExposure(QWindow *window, std::function<void()> step)
+        : QObject(window), m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), m_step);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+} // namespace
+
+void stdforms::placeOnFirstShow()
+{
+    QMdiArea *area = FormFactory::instance().mainArea();
+    if (!area || m_released)
+        return;
+    if (!isWindow()) {
+        keepInsideMainArea();
+        return;
+    }
+    // A window of its own: its own position (one the placement kind did not set) counts from the
+    // main window's working area, as the anchors do.
+    if (pxytype < 1 || pxytype > 5)
+        move(area->viewport()->mapToGlobal(pos()));
+    keepInsideMainArea(expectedFrame(area->window()));
+    // Once more with the frame it was given.
+    if (QWindow *w = windowHandle())
+        new FirstExposure(w, [form = QPointer<stdforms>(this)] {
+            if (form)
+                form->keepInsideMainArea();
+        });
+}
+
+void stdforms::keepInsideMainArea(std::optional<QMargins> frameMargins)
 {
     QMdiArea *area = FormFactory::instance().mainArea();
     if (!area || m_released)
         return;
     QWidget *frame = this;
     QRect bounds;
-    QRect r;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (sub) {
         frame = sub;
         bounds = area->viewport()->rect();
-        r = sub->geometry();
     } else if (isWindow()) {
         bounds = QRect(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
-        r = frameGeometry();
     } else {
         return;   // the main form lies in the area itself
     }
-    // First wider, as far as the area allows, when a grid cannot show every column's heading
+    // Where the frame lies now: the sub-window in the area, or the framed window on the desktop.
+    const auto current = [&]() -> QRect {
+        if (sub)
+            return sub->geometry();
+        return frameMargins ? geometry().marginsAdded(*frameMargins) : frameGeometry();
+    };
+    QRect r = current();
+    // No larger than the area, as far as the contents allow; a window that needs more than the
+    // area keeps its top left corner in it.
+    if (r.width() > bounds.width() || r.height() > bounds.height()) {
+        const QSize frameSize = sub ? sub->size() - sub->contentsRect().size() : r.size() - size();
+        const QSize least = minimumSizeHint().expandedTo(minimumSize()) + frameSize;
+        const QSize fits = r.size().boundedTo(bounds.size()).expandedTo(least.boundedTo(r.size()));
+        frame->resize(frame->size() - (r.size() - fits));
+        if (pxytype == 5)   // centred: centred again at its new size
+            place();
+        r = current();
+    }
+    // Then wider, as far as the area allows, when a grid cannot show every column's heading
     // (once more after the new width is laid out: a scroll bar may come or go).
     for (int pass = 0; pass < 2; ++pass) {
         if (QLayout *l = frame->layout())
@@ -616,11 +708,9 @@ void stdforms::keepInsideMainArea()
         if (missing <= 0)
             break;
         frame->resize(frame->width() + missing, frame->height());
-        r.setWidth(r.width() + missing);
-        if (pxytype == 5) {   // centred: centred again at its new width
+        if (pxytype == 5)   // centred: centred again at its new width
             place();
-            r.moveTopLeft(frame->isWindow() ? frame->frameGeometry().topLeft() : frame->pos());
-        }
+        r = current();
     }
     QPoint to = r.topLeft();
     if (r.right() > bounds.right())

@@ -16,6 +16,7 @@
 
 #include "framework/formmode.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -23,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QMenu;
@@ -191,9 +193,15 @@ private:
     void form1Init();
     void runSiteScript();
     void place();
-    // Moves the window (its sub-window, or its frame on the desktop) so that it lies inside the
-    // main window's working area, its top left corner first when it is larger.
-    void keepInsideMainArea();
+    // On the first showing: a window of its own takes its own position from the main window's
+    // working area, then it is kept inside that area, once before the window manager frames it
+    // (with the frame it is expected to get) and once after (with the frame it got).
+    void placeOnFirstShow();
+    // Shrinks the window (its sub-window, or its frame on the desktop) to the main window's
+    // working area as far as its contents allow, widens it for its grids' headings as far as the
+    // area allows, and moves it so that it lies inside the area, its top left corner first when
+    // it is larger. frameMargins: the frame a window of its own will get, when it has none yet.
+    void keepInsideMainArea(std::optional<QMargins> frameMargins = std::nullopt);
     void runShortcut(const QString &command);
 
     QString m_formName;

@@ -123,14 +123,29 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
 {
     const QRect bounds(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
     QRect r;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+    QSize frame;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget())) {
         r = QRect(area->viewport()->mapToGlobal(sub->pos()), sub->size());
-    else if (form->isWindow())
+        frame = sub->size() - form->size();
+    } else if (form->isWindow()) {
         r = form->frameGeometry();
-    else
+        frame = r.size() - form->size();
+    } else {
         return {};
-    if (r.width() > bounds.width() || r.height() > bounds.height())
-        return {};   // larger than the area: its top left lies in it
+    }
+    if (r.width() > bounds.width() || r.height() > bounds.height()) {
+        // Larger than the area only as far as its contents need, and then its top left lies in it.
+        const QSize need = form->minimumSizeHint().expandedTo(form->minimumSize()) + frame;
+        QStringList faults;
+        if ((r.width() > bounds.width() && r.width() > need.width())
+            || (r.height() > bounds.height() && r.height() > need.height()))
+            faults << QStringLiteral("window %1x%2 larger than the area %3x%4, needs only %5x%6")
+                          .arg(r.width()).arg(r.height()).arg(bounds.width()).arg(bounds.height())
+                          .arg(need.width()).arg(need.height());
+        if (!bounds.contains(r.topLeft()))
+            faults << QStringLiteral("window's top left %1,%2 outside the area").arg(r.x()).arg(r.y());
+        return faults;
+    }
     if (!bounds.contains(r))
         return {QStringLiteral("window at %1,%2 %3x%4 outside the area %5,%6 %7x%8")
                     .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())

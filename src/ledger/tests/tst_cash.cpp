@@ -311,10 +311,10 @@ void tst_cash::itemList()
             QCOMPARE(showSeek(QLatin1String(picker), QString(), at.x(), at.y()), QStringLiteral("NOSHOW"));
             if (QLatin1String(picker) == QLatin1String("seekcosti"))
                 QVERIFY2((centre - middle).manhattanLength() <= 2, picker);
-            else {   // at its anchor, kept inside the working area
+            else {   // at its anchor, counted from the working area's top left
                 const QPoint anchor = stdforms::unitsToPixels(at.x(), at.y()).transposed();
                 const QPoint origin = area.viewport()->mapToGlobal(QPoint(0, 0));
-                QCOMPARE(topLeft, QPoint(qMax(anchor.x(), origin.x()), qMax(anchor.y(), origin.y())));
+                QCOMPARE(topLeft, origin + anchor);
             }
         }
     FormFactory::instance().setMainArea(nullptr);
