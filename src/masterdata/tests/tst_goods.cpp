@@ -227,11 +227,11 @@ void TstGoods::query_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("hitRow");
     QTest::addColumn<QString>("landsOn");
-    // Goods (name, the `spec` field, bar code): A1 "Tea" spec "x2" bar 49001; A2 "tea" spec "x1" bar 12; A3 "Green Tea" spec "x3" bar 50.
+    // Goods (name, the 規格 field, bar code): A1 "Tea" spec "x2" bar 49001; A2 "tea" spec "x1" bar 12; A3 "Green Tea" spec "x3" bar 50.
     QTest::newRow("name, one hit") << "" << 0 << "Green" << 0 << "A3";
     QTest::newRow("name is case-sensitive") << "" << 0 << "tea" << 0 << "A2";
     QTest::newRow("name, several by name: second") << "" << 0 << "Tea" << 1 << "A1";
-    QTest::newRow("the spec field orders the rows: first") << "" << 1 << "x" << 0 << "A2";
+    QTest::newRow("the 規格 field orders the rows: first") << "" << 1 << "x" << 0 << "A2";
     QTest::newRow("bar code orders by bar code: first") << "" << 3 << "" << -2 << "";
     QTest::newRow("percent is no wildcard") << "" << 0 << "T%a" << 0 << "A1";
     QTest::newRow("key wins") << "A2" << 0 << "Green" << 0 << "A2";

@@ -30,7 +30,7 @@ const char *const kSettings[] = {"thobjpr_price_rule", "thobjpr_accumulate_quant
                                  "thobjs_pole_display_mode", "english_ui"};
 
 // A confirmed recipe answer: quantity, unit price, the chosen rows by their place with their
-// specification, and the two option texts.
+// 規格 text, and the two option texts.
 OutsideAnswer recipeAnswer(const QVariant &qty, int amount, const QList<std::pair<int, QString>> &chosen,
                            const QString &pklist2 = "L2", const QString &pklist3 = "L3", int cancelmk = 1)
 {
