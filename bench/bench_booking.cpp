@@ -1,7 +1,8 @@
 // The booking form on a store of 100,000 bookings, each case beside its floor:
 // - Save of a new booking with 10 room lines and 10 goods lines under running numbers, commit
-//   included; the floor is a plain SQLite loop on the store's connection (BEGIN IMMEDIATE, the
-//   counter read and written, 21 inserts of whole rows, COMMIT).
+//   included, and the two line views read again as a save ends; the floor is a plain SQLite loop
+//   on the store's connection (BEGIN IMMEDIATE, the counter read and written, 21 inserts of whole
+//   rows, COMMIT, then each line table's rows of the booking read back, every column).
 // - The query window orsalcsfmt with a name and a state, from OK to its hit list shown; the floor
 //   is the plain query with the same bound conditions, every row read.
 // The run ends with one line per case giving its time, its floor's and the ratio. With
@@ -218,8 +219,24 @@ void BM_BookingSave_Floor(benchmark::State &state)
     }
     WholeRowInsert head(db, QStringLiteral("orsalc")), room(db, QStringLiteral("orsitem")),
         goods(db, QStringLiteral("orsitemg"));
-    QSqlQuery begin(db), commit(db), read(db), write(db);
+    QSqlQuery begin(db), commit(db), read(db), write(db), roomsBack(db), goodsBack(db);
     read.prepare(QStringLiteral("SELECT orsalcseqno FROM seqno LIMIT 1"));
+    roomsBack.prepare(QStringLiteral("SELECT * FROM orsitem WHERE salcno = ? ORDER BY line_no, _id"));
+    goodsBack.prepare(QStringLiteral("SELECT * FROM orsitemg WHERE salcno = ? ORDER BY line_no, _id"));
+    // A save ends with the lines as stored: every column of each line read back.
+    const auto readBack = [](QSqlQuery &q, const QString &no) {
+        q.addBindValue(no);
+        exec(q);
+        const int columns = q.record().count();
+        int rows = 0;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+        if (rows != 10)
+            qFatal("read back %d lines", rows);
+    };
     write.prepare(QStringLiteral("UPDATE seqno SET orsalcseqno = ?"));
     static int n = 0;   // the case runs several times: its numbers go on
     for (auto _ : state) {
@@ -239,6 +256,8 @@ void BM_BookingSave_Floor(benchmark::State &state)
         }
         if (!commit.exec(QStringLiteral("COMMIT")))
             qFatal("commit: %s", qPrintable(commit.lastError().text()));
+        readBack(roomsBack, no);
+        readBack(goodsBack, no);
     }
 }
 BENCHMARK(BM_BookingSave_Floor)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // of 100,000 customers, and the save of a booking with 10 room and 10 goods lines (commit
 // included). Each case runs beside its floor, the plain SQLite work that gives the same answer
 // on the same store and connection (same pragmas): the keyset query for the 50 rows, read
-// column by column; BEGIN IMMEDIATE, the 21 inserts and COMMIT. The run ends with one line per
+// column by column; BEGIN IMMEDIATE, the 21 inserts and COMMIT, then the rows of both line
+// tables read back column by column, as a save ends with its line views read again. The run ends with one line per
 // case giving its time, its floor's and the ratio. With VMERP_BENCH_SMOKE=1 (the CI run) the
 // store is small and each case runs a few times only.
 
@@ -256,6 +257,21 @@ void BM_SaveBooking_Floor(benchmark::State &state)
         for (sqlite3_stmt *st : {sh, sr, sg})
             sqlite3_finalize(st);
         ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const char *lines : {"SELECT * FROM orsitem WHERE salcno = ? ORDER BY line_no, _id",
+                                  "SELECT * FROM orsitemg WHERE salcno = ? ORDER BY line_no, _id"}) {
+            sqlite3_stmt *st = nullptr;
+            ok = ok && sqlite3_prepare_v2(h, lines, -1, &st, nullptr) == SQLITE_OK;
+            ok = ok && sqlite3_bind_text(st, 1, no.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+            int read = 0;
+            while (ok && sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c)
+                                                                                      : sqlite3_column_int64(st, c));
+                ++read;
+            }
+            sqlite3_finalize(st);
+            ok = ok && read == 10;
+        }
         if (!ok) {
             std::fprintf(stderr, "floor save: %s\n", sqlite3_errmsg(h));
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);

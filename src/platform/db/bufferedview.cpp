@@ -8,6 +8,8 @@
 #include "platform/text/decimal.h"
 #include "platform/text/trim.h"
 
+#include <QAnyStringView>
+#include <QDate>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -19,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vm::db {
 
@@ -150,6 +153,60 @@ QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
         break;
     }
     return fromStorage(f, columnValue(st, c));
+}
+
+// Whether the stored value reads as v (fieldValue() gives a value of v's type equal to it),
+// told without building the value for the stored types the field types usually have.
+bool readsAs(const FieldDef &f, sqlite3_stmt *st, int c, const QVariant &v)
+{
+    const int type = sqlite3_column_type(st, c);
+    switch (f.type) {
+    case FieldType::Char:
+    case FieldType::Memo:
+        if (type == SQLITE_TEXT && v.metaType() == QMetaType::fromType<QString>()) {
+            const QString &now = *static_cast<const QString *>(v.constData());
+            const QUtf8StringView stored(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+            // Equal texts read as the text, unless a blank at the end is cut off when read.
+            if (QAnyStringView::equal(stored, now)
+                && (f.type == FieldType::Memo || now.isEmpty() || !now.back().isSpace()))
+                return true;
+        }
+        break;
+    case FieldType::Date:
+        if (type == SQLITE_TEXT && v.metaType() == QMetaType::fromType<QDate>() && sqlite3_column_bytes(st, c) == 10) {
+            // The stored form yyyy-MM-dd, as text::fromIso reads it.
+            const auto *t = sqlite3_column_text(st, c);
+            int parts[3] = {0, 0, 0};
+            bool digits = t[4] == '-' && t[7] == '-';
+            for (int i = 0, p = 0; i < 10 && digits; ++i) {
+                if (i == 4 || i == 7) {
+                    ++p;
+                    continue;
+                }
+                digits = t[i] >= '0' && t[i] <= '9';
+                parts[p] = parts[p] * 10 + (t[i] - '0');
+            }
+            if (digits)
+                return QDate(parts[0], parts[1], parts[2]) == *static_cast<const QDate *>(v.constData());
+        }
+        break;
+    case FieldType::Numeric:
+        if (type == SQLITE_INTEGER && v.metaType() == QMetaType::fromType<vm::text::Decimal>())
+            return vm::text::Decimal::fromScaled(sqlite3_column_int64(st, c), f.decimals)
+                == *static_cast<const vm::text::Decimal *>(v.constData());
+        break;
+    case FieldType::Integer:
+        if (type == SQLITE_INTEGER && v.metaType() == QMetaType::fromType<int>())
+            return int(sqlite3_column_int64(st, c)) == *static_cast<const int *>(v.constData());
+        break;
+    case FieldType::Logical:
+        if (type == SQLITE_INTEGER && v.metaType() == QMetaType::fromType<bool>())
+            return (sqlite3_column_int64(st, c) != 0) == *static_cast<const bool *>(v.constData());
+        break;
+    }
+    const QVariant read = fieldValue(f, st, c);
+    return read.metaType() == v.metaType() && read == v;
 }
 
 // Runs a write with its values straight on the SQLite connection, the statement kept for it;
@@ -449,13 +506,16 @@ bool BufferedView::readRows(QSqlQuery &q, bool append, int limit)
     return true;
 }
 
-// Runs the statement on the SQLite connection and reads its rows; false (nothing read, nothing
-// changed) when it is left to QtSql. keys: values of the placeholders bound by the caller.
-bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows)
+// Runs the statement on the SQLite connection and hands each row to `row` with the statement
+// column of each of the view's columns (-1: not read) and of _id. Left to QtSql (nothing run):
+// another driver, a placeholder bound elsewhere. keys: values of the placeholders bound by the
+// caller.
+BufferedView::DirectRun BufferedView::runDirect(const QString &sql, const QHash<QString, QVariant> &keys,
+                                                const DirectRow &row)
 {
     sqlite3 *h = sqliteHandle(m_db);
     if (!h)
-        return false;
+        return DirectRun::LeftToQtSql;
     // The statement kept for the connection, or one of its own when that one is in use.
     Statement s;
     s.st = keptStatement(m_db, sql);
@@ -469,24 +529,24 @@ bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant>
     if (!kept) {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
-            return false;
+            return DirectRun::LeftToQtSql;
     }
     const int params = sqlite3_bind_parameter_count(s.st);
     for (int i = 1; i <= params; ++i) {
         const char *name = sqlite3_bind_parameter_name(s.st, i);
         if (!name || name[0] != ':')
-            return false;
+            return DirectRun::LeftToQtSql;
         const QString n = QString::fromUtf8(name + 1);
         QVariant v;
         if (n.startsWith(QLatin1String("_k"))) {
             if (!keys.contains(n))
-                return false;
+                return DirectRun::LeftToQtSql;
             v = bindable(keys.value(n));
         } else {
             v = boundParam(n);
         }
         if (!bindDirect(s.st, i, v))
-            return false;
+            return DirectRun::LeftToQtSql;
     }
     // Columns found by name as QSqlRecord::indexOf finds them: the first of that name.
     QHash<QString, int> byName;
@@ -500,25 +560,38 @@ bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant>
     QVector<int> map(m_columns.size(), -1);
     for (int c = 0; c < m_columns.size(); ++c)
         map[c] = byName.value(m_columns.at(c).name.toLower(), -1);
-    const qint64 firstSeq = m_nextSeq;
-    QList<Row> out;
     for (;;) {
         const int rc = sqlite3_step(s.st);
         if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            m_nextSeq = firstSeq;
-            return false;
-        }
+            return DirectRun::Done;
+        if (rc != SQLITE_ROW)
+            return DirectRun::LeftToQtSql;
+        if (!row(s.st, map, idCol))
+            return DirectRun::Stopped;
+    }
+}
+
+// Runs the statement on the SQLite connection and reads its rows; false (nothing read, nothing
+// changed) when it is left to QtSql.
+bool BufferedView::readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows)
+{
+    const qint64 firstSeq = m_nextSeq;
+    QList<Row> out;
+    const DirectRun run = runDirect(sql, keys, [&](sqlite3_stmt *st, const QVector<int> &map, int idCol) {
         Row r;
         r.seq = m_nextSeq++;
-        r.id = idCol >= 0 ? sqlite3_column_int64(s.st, idCol) : 0;
+        r.id = idCol >= 0 ? sqlite3_column_int64(st, idCol) : 0;
         r.orig.resize(m_columns.size());
         QVariant *values = r.orig.data();
         for (int c = 0; c < m_columns.size(); ++c)
-            values[c] = map[c] >= 0 ? fieldValue(m_columns.at(c), s.st, map[c]) : emptyValue(m_columns.at(c));
+            values[c] = map[c] >= 0 ? fieldValue(m_columns.at(c), st, map[c]) : emptyValue(m_columns.at(c));
         r.cur = r.orig;
         out << std::move(r);
+        return true;
+    });
+    if (run != DirectRun::Done) {
+        m_nextSeq = firstSeq;
+        return false;
     }
     *rows = std::move(out);
     return true;
@@ -551,23 +624,29 @@ bool BufferedView::reread()
     return readAgain(true);
 }
 
-// The rows read hold what the buffer holds: the same rows in the same order, every value of the
-// same type and equal, and nothing waits to be written.
-bool BufferedView::sameAsBuffer(const QList<Row> &rows) const
+// The statement reads exactly the rows the buffer holds, in its order, each value of the same
+// type and equal to the current and the original one, and nothing waits to be written.
+bool BufferedView::storedAsBuffer(const QString &sql)
 {
-    if (rows.isEmpty() || rows.size() != m_rows.size() || !m_deleted.isEmpty() || !m_staged.isEmpty())
+    if (m_rows.isEmpty() || !m_deleted.isEmpty() || !m_staged.isEmpty())
         return false;
+    int at = 0;
     const auto same = [](const QVariant &a, const QVariant &b) { return a.metaType() == b.metaType() && a == b; };
-    for (int i = 0; i < rows.size(); ++i) {
-        const Row &now = m_rows.at(i);
-        const Row &read = rows.at(i);
-        if (now.state != RowState::Clean || now.id != read.id || now.cur.size() != read.orig.size())
+    const DirectRun run = runDirect(sql, {}, [&](sqlite3_stmt *st, const QVector<int> &map, int idCol) {
+        if (at >= m_rows.size())
             return false;
-        for (int c = 0; c < read.orig.size(); ++c)
-            if (!same(now.cur.at(c), read.orig.at(c)) || !same(now.orig.at(c), read.orig.at(c)))
+        const Row &now = m_rows.at(at++);
+        if (now.state != RowState::Clean || now.id != (idCol >= 0 ? sqlite3_column_int64(st, idCol) : 0))
+            return false;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const QVariant &v = now.cur.at(c);
+            const bool read = map[c] >= 0 ? readsAs(m_columns.at(c), st, map[c], v) : same(emptyValue(m_columns.at(c)), v);
+            if (!read || !same(now.orig.at(c), v))
                 return false;
-    }
-    return true;
+        }
+        return true;
+    });
+    return run == DirectRun::Done && at == m_rows.size();
 }
 
 bool BufferedView::readAgain(bool keepSame)
@@ -576,11 +655,10 @@ bool BufferedView::readAgain(bool keepSame)
     if (!m_valid)
         return false;
     const QString sql = m_fetchLimit > 0 ? seekfetch::firstPage(m_def.sql, m_fetchLimit) : m_def.sql;
-    QList<Row> rows;
-    const bool direct = readDirect(sql, {}, &rows);
-    if (direct && keepSame && sameAsBuffer(rows)) {
-        // The rows as read (their reading order is what revertAll() goes back to), no reset.
-        m_rows = std::move(rows);
+    if (keepSame && storedAsBuffer(sql)) {
+        // The rows stay, numbered in their reading order (what revertAll() goes back to); no reset.
+        for (Row &r : m_rows)
+            r.seq = m_nextSeq++;
         m_moreToFetch = m_fetchLimit > 0 && m_rows.size() >= m_fetchLimit;
         m_cleanBefore = std::numeric_limits<int>::max();
         m_current = 0;
@@ -589,6 +667,8 @@ bool BufferedView::readAgain(bool keepSame)
         emit currentRowChanged(m_current);
         return true;
     }
+    QList<Row> rows;
+    const bool direct = readDirect(sql, {}, &rows);
     QSqlQuery q(m_db);
     if (!direct) {
         q.setForwardOnly(true);
@@ -1144,7 +1224,13 @@ bool BufferedView::checkWidths(const Row &row)
 bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQuery *insert)
 {
     const QString table = quoteName(m_updateTable->name);
-    QSqlQuery q(m_db);
+    // A query of its own only where the connection keeps no statement.
+    std::optional<QSqlQuery> own;
+    const auto ownQuery = [&]() -> QSqlQuery & {
+        if (!own)
+            own.emplace(m_db);
+        return *own;
+    };
     if (row.state == RowState::New) {
         // Every field of the table gets a value: the row's where the view has it, else empty. The
         // statement is the same for every new row: kept for the connection, or (on a driver that
@@ -1176,7 +1262,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
             return true;
         }
         QSqlQuery *kept = keptQuery(m_db, m_insertSql);
-        QSqlQuery &ins = kept ? *kept : (insert ? *insert : q);
+        QSqlQuery &ins = kept ? *kept : (insert ? *insert : ownQuery());
         if (!kept && ins.lastQuery().isEmpty() && !ins.prepare(m_insertSql)) {
             setError(ins.lastError());
             return false;
@@ -1234,7 +1320,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
     qint64 rowId = 0;
     if (!writeDirect(m_db, sql, binds, &affected, &rowId)) {
         QSqlQuery *kept = keptQuery(m_db, sql);
-        QSqlQuery &w = kept ? *kept : q;
+        QSqlQuery &w = kept ? *kept : ownQuery();
         if (!kept && !w.prepare(sql)) {
             setError(w.lastError());
             return false;
@@ -1313,6 +1399,7 @@ void BufferedView::acceptFlush()
     }
     m_cleanBefore = std::numeric_limits<int>::max();
     m_staged.clear();
+    // The values as stored: inputs that show a row show its values again in their own form.
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_columns.size()) - 1));
 }

@@ -25,6 +25,8 @@
 #include <limits>
 #include <memory>
 
+struct sqlite3_stmt;
+
 namespace vm::db {
 
 class BufferedView : public QAbstractTableModel
@@ -199,10 +201,15 @@ private:
     QVariant boundParam(const QString &name) const;
     QVariant paramValue(const ViewParam &p) const;
     bool readRows(class QSqlQuery &q, bool append, int limit);
+    enum class DirectRun { Done, Stopped, LeftToQtSql };
+    // One row of a direct run: the statement, the statement column of each view column (-1:
+    // not read) and of _id; false stops the run.
+    using DirectRow = std::function<bool(sqlite3_stmt *, const QVector<int> &, int)>;
+    DirectRun runDirect(const QString &sql, const QHash<QString, QVariant> &keys, const DirectRow &row);
     bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
     void takeRows(QList<Row> rows, bool append, int limit);
     bool readAgain(bool keepSame);
-    bool sameAsBuffer(const QList<Row> &rows) const;
+    bool storedAsBuffer(const QString &sql);
     bool moveTo(int row, bool bofFlag = false);
     bool writePendingRow();
     // insert: a statement kept for the new rows of one flush (prepared on first use), or none.

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void formatDate();
     void parseDate_data();
     void parseDate();
+    void storedDates_data();
+    void storedDates();
     void decimalParse_data();
     void decimalParse();
     void decimalRound_data();
@@ -154,6 +156,23 @@ void TestText::parseDate()
     bool got = !ok;
     QCOMPARE(vm::text::parseDate(text, code, &got), date);
     QCOMPARE(got, ok);
+}
+
+// Stored dates read as Qt reads ISO dates, the usual form and the odd ones alike.
+void TestText::storedDates_data()
+{
+    QTest::addColumn<QString>("stored");
+    for (const char *s : {"2026-12-27", "1911-01-01", "2024-02-29", "2026-02-30", "2026-13-01", "0000-01-01",
+                          "2026-00-10", " 2026-12-27", "2026-12-27 ", "2026-1-27", "2026/12/27", "20261227",
+                          "2026-12-2x", "+026-12-27", "", "   "})
+        QTest::newRow(s) << QString::fromLatin1(s);
+}
+
+void TestText::storedDates()
+{
+    QFETCH(QString, stored);
+    const QDate qt = stored.trimmed().isEmpty() ? QDate() : QDate::fromString(stored.trimmed(), Qt::ISODate);
+    QCOMPARE(vm::text::fromIso(stored), qt);
 }
 
 void TestText::decimalParse_data()
