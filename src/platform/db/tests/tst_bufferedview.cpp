@@ -439,6 +439,43 @@ private Q_SLOTS:
         QCOMPARE(again.size(), 1);
     }
 
+    // Read again, each stored value is told from the buffer's as it would read: what another
+    // station stored that reads the same keeps the rows, anything else resets them.
+    void rereadTellsStoredValues_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("text with blanks after it") << "name = 'two   '" << true;
+        QTest::newRow("text with blanks before it") << "name = '  two'" << false;
+        QTest::newRow("other text") << "name = 'twp'" << false;
+        QTest::newRow("text stored as a number") << "name = 2" << false;
+        QTest::newRow("memo with a blank after it") << "note = 'm '" << false;
+        QTest::newRow("other memo") << "note = 'n'" << false;
+        QTest::newRow("number one unit up") << "amount = 20001" << false;
+        QTest::newRow("number stored as text") << "amount = '20000'" << true;
+        QTest::newRow("other date") << "ddate = '2024-05-02'" << false;
+        QTest::newRow("date past the month's end") << "ddate = '2024-02-30'" << false;
+        QTest::newRow("date in another form") << "ddate = '2024-5-1'" << false;
+    }
+
+    void rereadTellsStoredValues()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        auto v = openV("tsthead_v", m_a);
+        QVERIFY(v->rowCount() == 3);
+        QVERIFY(v->goTo(1));
+        if (!change.isEmpty())
+            QVERIFY(QSqlQuery(m_b).exec(QStringLiteral("UPDATE tsthead SET %1 WHERE docno = 'A002'").arg(change)));
+        QSignalSpy resets(v.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy again(v.get(), &BufferedView::rowsReadAgain);
+        QVERIFY(v->reread());
+        QCOMPARE(resets.size(), kept ? 0 : 1);
+        QCOMPARE(again.size(), kept ? 1 : 0);
+        QCOMPARE(v->currentRow(), 0);
+    }
+
     // The written width of a number: its sign, whole digits, the point and the places.
     void numericWidths_data()
     {
