@@ -44,6 +44,8 @@ QString rangeError()
 // The statements of one Occupancy by their text, each prepared once.
 struct Occupancy::Kept {
     std::map<QString, std::unique_ptr<QSqlQuery>> queries;
+    // The free-room statement of each search shape (room type named, persons named, by number).
+    std::map<int, QString> freeRoomsSql;
 };
 
 Occupancy::Occupancy(const QSqlDatabase &db) : m_db(db), m_kept(std::make_unique<Kept>())
@@ -274,20 +276,24 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
     const db::TableDef *type = db::SchemaRegistry::instance().table(L("housetype"));
     if (!house || !type)
         return out;
-    QStringList cols;
-    for (const db::FieldDef &f : house->fields)
-        cols << QStringLiteral("h.") + db::quoteName(f.name);
-    for (const char *f : kTypeFields)
-        cols << QStringLiteral("t.") + db::quoteName(L(f));
-    QString sql = QStringLiteral("SELECT %1 FROM house h LEFT JOIN housetype t ON t._id = (SELECT t2._id FROM "
-                                 "housetype t2 WHERE t2.hstno = h.hstno ORDER BY t2._id LIMIT 1)"
-                                 " WHERE h.stopmark <> 1")
-                      .arg(cols.join(QStringLiteral(", ")));
-    if (!s.roomType.trimmed().isEmpty())
-        sql += QStringLiteral(" AND h.hstno = :type");
-    if (s.persons > 0)
-        sql += QStringLiteral(" AND h.hsqty = :persons");
-    sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), s.byNumber ? L("h.hsno, ") : QString());
+    const int shape = (s.roomType.trimmed().isEmpty() ? 0 : 1) | (s.persons > 0 ? 2 : 0) | (s.byNumber ? 4 : 0);
+    QString &sql = m_kept->freeRoomsSql[shape];
+    if (sql.isEmpty()) {
+        QStringList cols;
+        for (const db::FieldDef &f : house->fields)
+            cols << QStringLiteral("h.") + db::quoteName(f.name);
+        for (const char *f : kTypeFields)
+            cols << QStringLiteral("t.") + db::quoteName(L(f));
+        sql = QStringLiteral("SELECT %1 FROM house h LEFT JOIN housetype t ON t._id = (SELECT t2._id FROM "
+                             "housetype t2 WHERE t2.hstno = h.hstno ORDER BY t2._id LIMIT 1)"
+                             " WHERE h.stopmark <> 1")
+                  .arg(cols.join(QStringLiteral(", ")));
+        if (shape & 1)
+            sql += QStringLiteral(" AND h.hstno = :type");
+        if (shape & 2)
+            sql += QStringLiteral(" AND h.hsqty = :persons");
+        sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), (shape & 4) ? L("h.hsno, ") : QString());
+    }
     QSqlQuery *q = prepared(sql, error);
     if (!q || !bindSpan(*q, s.first, s.last, error))
         return out;
