@@ -43,9 +43,14 @@ struct TextKeyHash {
 // nor holds a line break or a tab: its glyphs (from the line's origin), and what places it in
 // a box: its natural width, its height (ascent and descent) and its advance.
 struct LaidOutText {
+    struct Run {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
     bool tried = false;
     bool usable = false;
-    QList<QGlyphRun> runs;
+    QList<Run> runs;
     qreal width = 0;
     qreal height = 0;
     qreal advance = 0;
@@ -118,7 +123,9 @@ void layOut(LaidOutText &t, const QString &text, const QFont &font, Qt::LayoutDi
     t.width = std::max<qreal>(0, line.naturalTextWidth());
     t.height = line.ascent() + line.descent();
     t.advance = line.horizontalAdvance();
-    t.runs = layout.glyphRuns();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    for (const QGlyphRun &run : runs)
+        t.runs.append({run.rawFont(), run.glyphIndexes(), run.positions()});
     t.usable = true;
 }
 
@@ -172,12 +179,13 @@ bool placeText(QPainter &painter, GlyphBatch &batch, const LaidOutText &t, const
     else if (flags & Qt::AlignHCenter)
         xoff = (r.width() - t.advance) / 2;
     const QPointF origin(textGrid(r.x() + xoff), textGrid(r.y() + yoff));
-    for (const QGlyphRun &run : t.runs) {
-        if (!batch.glyphs.isEmpty() && batch.font != run.rawFont())
+    for (const LaidOutText::Run &run : t.runs) {
+        if (!batch.glyphs.isEmpty() && batch.font != run.font)
             batch.flush(painter);
-        batch.font = run.rawFont();
-        batch.glyphs += run.glyphIndexes();
-        for (const QPointF &p : run.positions())
+        if (batch.glyphs.isEmpty())
+            batch.font = run.font;
+        batch.glyphs += run.glyphs;
+        for (const QPointF &p : run.positions)
             batch.positions.append(origin + p);
     }
     return true;
