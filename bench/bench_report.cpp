@@ -214,11 +214,24 @@ int plainPdf(const vm::report::Layout &L, const QList<QVariantMap> &rows, const 
     auto mm = [&](const QRectF &r, double x, double y) {
         return QRectF((x + r.x()) * k, (y + r.y()) * k, r.width() * k, r.height() * k);
     };
-    auto font = [&](const vm::report::FontSpec &fs) {
-        QFont ft(fs.family.isEmpty() ? L.font.family : fs.family);
-        ft.setPointSizeF(fs.size > 0 ? fs.size : L.font.size);
-        ft.setBold(fs.bold);
-        return ft;
+    // Each font made once, and set when it changes; like the report's, without shaping (shaped
+    // texts may be drawn with other glyphs and at other places than the characters' own).
+    QList<QPair<vm::report::FontSpec, QFont>> fonts;
+    qsizetype current = -1;
+    auto setFont = [&](const vm::report::FontSpec &fs) {
+        if (current >= 0 && fonts.at(current).first == fs)
+            return;
+        current = 0;
+        while (current < fonts.size() && !(fonts.at(current).first == fs))
+            ++current;
+        if (current == fonts.size()) {
+            QFont ft(fs.family.isEmpty() ? L.font.family : fs.family);
+            ft.setPointSizeF(fs.size > 0 ? fs.size : L.font.size);
+            ft.setBold(fs.bold);
+            ft.setStyleStrategy(QFont::PreferNoShaping);
+            fonts.append({fs, ft});
+        }
+        p.setFont(fonts.at(current).second);
     };
     // One band at (x, y): values for its fields and expressions come from `text` by item index.
     auto band = [&](const Band &b, double y, const std::function<QString(int)> &text) {
@@ -238,12 +251,12 @@ int plainPdf(const vm::report::Layout &L, const QList<QVariantMap> &rows, const 
                 break;
             case ItemKind::Picture: p.drawImage(r, logo); break;
             case ItemKind::Text:
-                p.setFont(font(it.font));
+                setFont(it.font);
                 p.drawText(r, int(it.align | Qt::AlignVCenter), it.text);
                 break;
             case ItemKind::Field:
             case ItemKind::Expression:
-                p.setFont(font(it.font));
+                setFont(it.font);
                 p.drawText(r, int(it.align | Qt::AlignVCenter), text(i));
                 break;
             }

@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 class QFont;
 class QPainter;
 
@@ -52,9 +54,29 @@ public:
     const QList<QImage> &images() const { return m_images; }
     int addImage(const QImage &image) { m_images.append(image); return int(m_images.size()) - 1; }
 
+    // The texts of a range of pages as they are painted: a one-line text is laid out as
+    // QPainter::drawText lays it out, once for all its draws when it recurs (a column's dates
+    // and amounts, the labels of every page), and the glyphs of texts painted one after the
+    // other are drawn together; the same glyphs at the same places as drawText draws them.
+    class TextCache
+    {
+    public:
+        TextCache(const PageList &pages, const QList<int> &range);
+        ~TextCache();
+        TextCache(const TextCache &) = delete;
+        TextCache &operator=(const TextCache &) = delete;
+        struct Data;
+
+    private:
+        friend class PageList;
+        std::unique_ptr<Data> d;
+    };
+
     // Draws page `index` (0-based) with its top-left corner at the painter's origin, at the
-    // device's resolution.
-    void paintPage(QPainter &painter, int index) const;
+    // device's resolution. The cache, made for a range holding the page, spares laying out a
+    // recurring text again and drawing each text on its own; the page looks the same with it
+    // or without it.
+    void paintPage(QPainter &painter, int index, TextCache *cache = nullptr) const;
 
     // The 1-based pages from..to, both included, within the report: 0 at either end means all
     // pages; reversed ends are taken as given (an empty range). Returns 0-based indexes.

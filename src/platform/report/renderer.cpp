@@ -242,7 +242,8 @@ bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
                     *error = QStringLiteral("%1 找不到欄位「%2」").arg(where, it.field);
                 return false;
             }
-        } else if (it.kind == ItemKind::Picture) {
+        } else if (it.kind == ItemKind::Picture && !O.countOnly) {
+            // A count draws nothing: its pictures are not read.
             QStringList folders{L.folder};
             folders += O.pictureFolders;
             QString path;

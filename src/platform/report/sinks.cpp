@@ -140,6 +140,7 @@ bool paintRange(const PageList &pages, QPagedPaintDevice &device, const QList<in
             *error = QStringLiteral("無法開始列印");
         return false;
     }
+    PageList::TextCache texts(pages, range);
     bool first = true;
     for (int index : range) {
         if (!first && !newPage()) {
@@ -149,7 +150,7 @@ bool paintRange(const PageList &pages, QPagedPaintDevice &device, const QList<in
             return false;
         }
         first = false;
-        pages.paintPage(painter, index);
+        pages.paintPage(painter, index, &texts);
     }
     return painter.end();
 }

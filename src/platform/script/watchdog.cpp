@@ -26,34 +26,36 @@ bool Watchdog::fired()
     return m_fired;
 }
 
+// Entering and leaving a call only mark the clock: an evaluation of a report expression does
+// both, thousands of times a run, and the watching thread need not wake for any of them. It
+// looks again at the deadline it last saw, and a call that ended meanwhile has set a later one.
 void Watchdog::enterCall()
 {
     std::lock_guard lock(m_mutex);
     ++m_calls;
-    ++m_generation;
-    m_cv.notify_all();
 }
 
 void Watchdog::leaveCall()
 {
     std::lock_guard lock(m_mutex);
     --m_calls;
-    ++m_generation;
     m_deadline = std::chrono::steady_clock::now() + m_limit;
-    m_cv.notify_all();
 }
 
 void Watchdog::watch(QJSEngine &engine)
 {
     std::unique_lock lock(m_mutex);
     while (!m_done) {
+        const auto now = std::chrono::steady_clock::now();
         if (m_calls > 0) {
-            m_cv.wait(lock);
+            // The clock is held; the call's end sets the deadline from then on.
+            m_cv.wait_until(lock, now + m_limit);
             continue;
         }
-        const int seen = m_generation;
-        if (m_cv.wait_until(lock, m_deadline, [&] { return m_done || m_generation != seen; }))
+        if (now < m_deadline) {
+            m_cv.wait_until(lock, m_deadline);
             continue;
+        }
         m_fired = true;
         engine.setInterrupted(true);
         return;

@@ -54,7 +54,6 @@ private:
     bool m_done = false;
     bool m_fired = false;
     int m_calls = 0;
-    int m_generation = 0;
     std::chrono::steady_clock::time_point m_deadline;
     std::thread m_thread;
 };

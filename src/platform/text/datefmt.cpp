@@ -17,22 +17,52 @@ DateStyle dateStyle(const QString &code)
     return {DateOrder::YMD, QLatin1Char('.'), true};
 }
 
+namespace {
+
+// n in decimal with at least `width` digits, zero-padded as QString::arg(n, width, 10, '0') pads.
+void appendNumber(QString &out, int n, int width)
+{
+    if (n < 0) {
+        out += QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        return;
+    }
+    char digits[12];
+    int len = 0;
+    do {
+        digits[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = len; i < width; ++i)
+        out += QLatin1Char('0');
+    while (len > 0)
+        out += QLatin1Char(digits[--len]);
+}
+
+} // namespace
+
 QString formatDate(const QDate &d, const QString &code)
 {
     if (!d.isValid())
         return {};
     const DateStyle st = dateStyle(code);
-    const QString y = st.roc ? QStringLiteral("%1").arg(rocYear(d.year()), 3, 10, QLatin1Char('0'))
-                             : QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-    const QString m = QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'));
-    const QString dd = QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-    const QChar s = st.separator;
-    switch (st.order) {
-    case DateOrder::MDY: return m + s + dd + s + y;
-    case DateOrder::DMY: return dd + s + m + s + y;
-    case DateOrder::YMD: break;
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    const int y = st.roc ? rocYear(year) : year;
+    const int yearDigits = st.roc ? 3 : 4;
+    // The three parts in the order of the style, each with its least number of digits.
+    struct Part { int value, digits; };
+    const Part ymd[3] = {{y, yearDigits}, {month, 2}, {day, 2}};
+    const Part mdy[3] = {{month, 2}, {day, 2}, {y, yearDigits}};
+    const Part dmy[3] = {{day, 2}, {month, 2}, {y, yearDigits}};
+    const Part *parts = st.order == DateOrder::MDY ? mdy : st.order == DateOrder::DMY ? dmy : ymd;
+    QString out;
+    out.reserve(12);
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            out += st.separator;
+        appendNumber(out, parts[i].value, parts[i].digits);
     }
-    return y + s + m + s + dd;
+    return out;
 }
 
 QDate parseDate(const QString &text, const QString &code, bool *ok)
