@@ -5,6 +5,7 @@
 #include "common/tempfile.h"
 #include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/trim.h"
@@ -361,13 +362,20 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
             query = &own;
         }
     } else if (ok) {
-        ok = own.prepare(sql);
+        // The host's file keeps its statements prepared too (forward only: the rows are read
+        // once, in order); another driver prepares its own each time.
+        if (QSqlQuery *kept = db::keptQuery(db, sql))
+            query = kept;
+        else {
+            own.setForwardOnly(true);
+            ok = own.prepare(sql);
+        }
         if (ok) {
             for (int i = 0; i < values.size(); ++i)
-                own.bindValue(i, values.at(i));
-            ok = own.exec();
+                query->bindValue(i, values.at(i));
+            ok = query->exec();
         }
-        why = own.lastError().text();
+        why = query->lastError().text();
     }
     QSqlQuery &q = *query;
     if (!ok) {
@@ -395,6 +403,8 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
             row.insert(names.at(i), fieldValue(fields.at(i), q.value(i), server));
         r.rows << row;
     }
+    // A kept statement holds no read open between reads.
+    q.finish();
     r.ok = true;
     return r;
 }
