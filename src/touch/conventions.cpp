@@ -57,8 +57,9 @@ QFont applyFontString(const QFont &font, const QString &fontString)
 
 qint64 toWhole(const QVariant &value)
 {
+    // The whole number a Decimal shows with no places (rounded half away from zero).
     if (value.metaType() == QMetaType::fromType<text::Decimal>())
-        return value.value<text::Decimal>().toString(0).toLongLong();
+        return value.value<text::Decimal>().round(0).integerPart();
     return value.toString().trimmed().section(QLatin1Char('.'), 0, 0).toLongLong();
 }
 

@@ -341,8 +341,9 @@ int TileClick::pickRow() const
     const db::BufferedView *lines = m_host.cursor(kOpitem);
     if (!lines || m_key <= 0)
         return -1;
+    const int column = lines->columnIndex(QStringLiteral("pkno"));
     for (int r = 0; r < lines->rowCount(); ++r)
-        if (wholeOf(lines->value(r, QStringLiteral("pkno"))) == m_key)
+        if (wholeOf(lines->value(r, column)) == m_key)
             return r;
     return -1;
 }
@@ -999,7 +1000,8 @@ void TileClick::showCurrent()
     db::BufferedView *lines = m_host.cursor(kOpitem);
     const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
     // 21. The current line and the host's boxes.
-    int row = pickRow();
+    const int pick = pickRow();
+    int row = pick;
     if (row < 0)
         row = lines->rowCount() - 1;
     if (row >= 0)
@@ -1012,7 +1014,7 @@ void TileClick::showCurrent()
     // The pick's own line has the name this click read with its goods; any other is read, and
     // on the server every one is read through the remote lookup.
     const QString goodno = lines->value(row, QStringLiteral("goodno")).toString();
-    const bool known = row == pickRow() && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) && !readsServer();
+    const bool known = row == pick && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) && !readsServer();
     const QString name = known ? m_pickName : nameOf(goodno);
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
     m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
