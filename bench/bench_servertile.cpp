@@ -1,10 +1,12 @@
 // The store-server goods tile's touch against the test PostgreSQL server: 20,000 goods (with
 // barcodes, tax marks and, for every tenth, quantity tiers), 5,000 customers with their price
 // lists and an open order of 200 lines. One pick by barcode under the customer price list with
-// tiers and the tax over taxable lines, beside its floor: the one statement that reads the tax
-// marks of the order's goods numbers (201), prepared and run for each pick. For scale, that
-// statement kept prepared, and the same marks read one statement per line (as a read per line
-// would). With VMERP_BENCH_SMOKE=1 the store is small.
+// tiers and the tax over taxable lines, beside its floor: the pick's reads as plain statements on
+// the same connection, each prepared once and run for each pick (the goods by number and by
+// barcode, the stop-sale row, the customer, the goods row, the customer price, the tiers, the tax
+// marks of the order's goods numbers (201) and the name). For scale, the marks statement kept
+// prepared alone, and the same marks read one statement per line (as a read per line would).
+// With VMERP_BENCH_SMOKE=1 the store is small.
 
 #include "common/settings.h"
 #include "floorreporter.h"
@@ -134,7 +136,7 @@ struct Fixture
 
 std::unique_ptr<Fixture> g_fixture;
 
-// The floor's statement: the tax marks of the order's goods numbers, one placeholder each.
+// The floor's marks statement: the tax marks of the order's goods numbers, one placeholder each.
 QString marksStatement(int keys)
 {
     return QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM st_goods WHERE goodno IN (%1)")
@@ -165,21 +167,54 @@ void ServerTilePick(benchmark::State &state)
 void ServerTilePick_Floor(benchmark::State &state)
 {
     Fixture &f = *g_fixture;
-    const QString statement = marksStatement(int(f.orderGoods.size()));
-    for (auto _ : state) {
-        QSqlQuery q(f.server);
-        q.prepare(statement);
-        for (const QString &g : std::as_const(f.orderGoods))
-            q.addBindValue(g);
+    auto prepared = [&](const QString &statement) {
+        auto q = std::make_unique<QSqlQuery>(f.server);
+        if (!q->prepare(statement))
+            qFatal("floor: %s", qPrintable(q->lastError().text()));
+        return q;
+    };
+    const auto byNumber = prepared(QStringLiteral("SELECT goodno FROM st_goods WHERE goodno = ? LIMIT 1"));
+    const auto byBarcode = prepared(QStringLiteral("SELECT goodno FROM st_goods WHERE gbarcode = ? LIMIT 1"));
+    const auto stop = prepared(QStringLiteral("SELECT gmark, besdate, eesdate FROM st_endsales WHERE goodno = ? ORDER BY \"_id\" LIMIT 1"));
+    const auto ctm = prepared(QStringLiteral("SELECT outside, discrate FROM st_ctm WHERE ctmno = ? LIMIT 1"));
+    const auto goods = prepared(QStringLiteral("SELECT goodno, goodname, listprice, listprice1, listprice2, listprice3, listprice4, "
+                                               "listprice5, discrate, cost, scost, quantity, safeqty, limitprice, photopath, cobmk, "
+                                               "stax FROM st_goods WHERE goodno = ? LIMIT 1"));
+    const auto price = prepared(QStringLiteral("SELECT saleprice, edate FROM st_cgitem WHERE goodno = ? AND ctmno = ? "
+                                               "ORDER BY \"_id\" LIMIT 1"));
+    const auto tiers = prepared(QStringLiteral("SELECT * FROM st_goods2 WHERE goodno = ? LIMIT 1"));
+    const auto marks = prepared(marksStatement(int(f.orderGoods.size())));
+    const auto name = prepared(QStringLiteral("SELECT goodname FROM st_goods WHERE goodno = ? LIMIT 1"));
+    auto one = [](QSqlQuery &q, const QVariantList &values) {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
         q.exec();
+        const QVariant v = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return v;
+    };
+    const QString code = barcode(kPicked), who = customer(kCustomer);
+    for (auto _ : state) {
+        one(*byNumber, {code});
+        const QString g = one(*byBarcode, {code}).toString();
+        one(*stop, {g});
+        one(*ctm, {who});
+        one(*goods, {g});
+        one(*price, {g, who});
+        one(*tiers, {g});
+        for (const QString &o : std::as_const(f.orderGoods))
+            marks->addBindValue(o);
+        marks->exec();
         double sum = 0;
-        while (q.next())
-            sum += q.value(3).toDouble();
+        while (marks->next())
+            sum += marks->value(3).toDouble();
+        marks->finish();
         benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(one(*name, {g}));
     }
 }
 
-// The floor's statement kept prepared and run again, for scale (the tile keeps its statements so).
+// The marks statement alone, kept prepared and run again, for scale (the tile keeps its statements so).
 void ServerTileMarksKept(benchmark::State &state)
 {
     Fixture &f = *g_fixture;

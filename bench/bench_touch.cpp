@@ -1,8 +1,9 @@
 // The ordering screen on a large menu: 200 kinds of 500 goods rows each and 50,000 goods
-// records. Next to a deep goods page (the rows into the slots) beside its floor, one indexed
-// query with the same order, LIMIT and OFFSET; the goods touch without options beside its
-// floor, its reads and the append of one line as plain SQLite. With VMERP_BENCH_SMOKE=1 the
-// menu is small.
+// records. Next to a deep goods page (the rows into the slots) beside its floor: the kind's look,
+// one indexed query with the same order, LIMIT and OFFSET, and the goods record's list price of
+// each row read (the price the slot shows); the goods touch without options beside its floor,
+// its reads and the append of one line as plain SQLite. With VMERP_BENCH_SMOKE=1 the menu is
+// small.
 
 #include "floorreporter.h"
 #include "harnesshost.h"
@@ -111,18 +112,31 @@ BENCHMARK(GoodsNextDeepPage)->Unit(benchmark::kMillisecond);
 void GoodsNextDeepPage_Floor(benchmark::State &state)
 {
     Fixture &f = fixture();
-    QSqlQuery q(f.db);
+    QSqlQuery kind(f.db), q(f.db), price(f.db);
+    kind.prepare(QStringLiteral("SELECT tskcolor, tskfont FROM tsmmk WHERE pkno = ? AND tsmno = ? LIMIT 1"));
     q.prepare(QStringLiteral("SELECT pkno, goodno, goodname2, tsgcolor, tsgbcolor, tsgfont, listprice FROM tsmmg "
                              "WHERE tsmno = ? AND kpkno = ? ORDER BY line_no, pkno LIMIT ? OFFSET ?"));
+    price.prepare(QStringLiteral("SELECT listprice FROM goods WHERE goodno = ? LIMIT 1"));
     for (auto _ : state) {
+        kind.addBindValue(kDeepKind);
+        kind.addBindValue(QStringLiteral("M1"));
+        kind.exec();
+        int n = kind.next() ? kind.value(0).toInt() : 0;
+        kind.finish();
         q.addBindValue(QStringLiteral("M1"));
         q.addBindValue(kDeepKind);
         q.addBindValue(11);
         q.addBindValue(11 * kDeepPage);
         q.exec();
-        int n = 0;
-        while (q.next())
+        while (q.next()) {
             n += q.value(0).toInt() + int(q.value(2).toString().size());
+            // The price shown: the goods record's list price, else the menu row's.
+            price.addBindValue(q.value(1));
+            price.exec();
+            const qint64 p = price.next() ? price.value(0).toLongLong() : 0;
+            price.finish();
+            n += int(p != 0 ? p : q.value(6).toLongLong());
+        }
         benchmark::DoNotOptimize(n);
     }
 }

@@ -5,6 +5,7 @@
 #include "common/tempfile.h"
 #include "common/touchsettingentries.h"
 #include "platform/db/bufferedview.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/trim.h"
@@ -56,8 +57,9 @@ QFont applyFontString(const QFont &font, const QString &fontString)
 
 qint64 toWhole(const QVariant &value)
 {
+    // The whole number a Decimal shows with no places (rounded half away from zero).
     if (value.metaType() == QMetaType::fromType<text::Decimal>())
-        return value.value<text::Decimal>().toString(0).toLongLong();
+        return value.value<text::Decimal>().round(0).integerPart();
     return value.toString().trimmed().section(QLatin1Char('.'), 0, 0).toLongLong();
 }
 
@@ -301,6 +303,41 @@ QVariant fieldValue(const db::FieldDef *f, const QVariant &v, bool server)
     }
 }
 
+// A read's statement with every `{table}` replaced by the table's quoted name on its side, the
+// tables it names, and the names and fields of its result's columns; made once per statement
+// and side (the table declarations never change while the program runs).
+struct ResolvedStatement
+{
+    QString sql;
+    QStringList tables;
+    QStringList columns;                    // the result's column names as the driver gives them
+    QStringList names;                      // the same in lower case
+    QList<const db::FieldDef *> fields;     // each column's field, nullptr for none
+};
+
+ResolvedStatement &resolvedStatement(const QString &statement, bool server)
+{
+    static const QRegularExpression named(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
+    // Bounded: a run that made ever new statement texts starts again past this many.
+    constexpr qsizetype kLimit = 512;
+    thread_local QHash<QString, ResolvedStatement> kept[2];
+    QHash<QString, ResolvedStatement> &side = kept[server ? 1 : 0];
+    if (const auto it = side.find(statement); it != side.end())
+        return *it;
+    if (side.size() >= kLimit)
+        side.clear();
+    ResolvedStatement made;
+    made.sql = statement;
+    for (auto it = named.globalMatch(statement); it.hasNext();) {
+        const QString t = it.next().captured(1);
+        if (!made.tables.contains(t))
+            made.tables << t;
+    }
+    for (const QString &t : std::as_const(made.tables))
+        made.sql.replace(QLatin1Char('{') + t + QLatin1Char('}'), db::quoteName(sourceName(t, server).toLower()));
+    return *side.insert(statement, made);
+}
+
 } // namespace
 
 QStringList pagerCaptions(bool changesWithLanguage)
@@ -326,16 +363,9 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
     auto &host = const_cast<TouchHost &>(constHost);
     const bool server = source == Source::Host ? host.props().psqlquery : source == Source::Server;
     ReadResult r;
-    static const QRegularExpression named(QStringLiteral("\\{([A-Za-z0-9_]+)\\}"));
-    QString sql = statement;
-    QStringList tables;
-    for (auto it = named.globalMatch(statement); it.hasNext();) {
-        const QString t = it.next().captured(1);
-        if (!tables.contains(t))
-            tables << t;
-    }
-    for (const QString &t : tables)
-        sql.replace(QLatin1Char('{') + t + QLatin1Char('}'), db::quoteName(sourceName(t, server).toLower()));
+    ResolvedStatement &resolved = resolvedStatement(statement, server);
+    const QString &sql = resolved.sql;
+    const QStringList &tables = resolved.tables;
     const QSqlDatabase db = server ? host.serverData() : host.localData();
     QSqlQuery own(db);
     QSqlQuery *query = &own;
@@ -361,13 +391,20 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
             query = &own;
         }
     } else if (ok) {
-        ok = own.prepare(sql);
+        // The host's file keeps its statements prepared too (forward only: the rows are read
+        // once, in order); another driver prepares its own each time.
+        if (QSqlQuery *kept = db::keptQuery(db, sql))
+            query = kept;
+        else {
+            own.setForwardOnly(true);
+            ok = own.prepare(sql);
+        }
         if (ok) {
             for (int i = 0; i < values.size(); ++i)
-                own.bindValue(i, values.at(i));
-            ok = own.exec();
+                query->bindValue(i, values.at(i));
+            ok = query->exec();
         }
-        why = own.lastError().text();
+        why = query->lastError().text();
     }
     QSqlQuery &q = *query;
     if (!ok) {
@@ -376,25 +413,37 @@ ReadResult readRecords(const TouchHost &constHost, const QString &statement, con
                            why.isEmpty() ? db.lastError().text() : why);
         return r;
     }
-    // Each column's name and field, found once for all rows.
+    // Each column's name and field, found once for all rows (and kept with the statement while
+    // its result has the same columns).
     const QSqlRecord shape = q.record();
-    QStringList names;
-    QList<const db::FieldDef *> fields;
-    for (int i = 0; i < shape.count(); ++i) {
-        const QString name = shape.fieldName(i).toLower();
-        const db::FieldDef *f = nullptr;
-        for (const QString &t : tables)
-            if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
-                break;
-        names << name;
-        fields << f;
+    bool sameShape = resolved.columns.size() == shape.count();
+    for (int i = 0; sameShape && i < shape.count(); ++i)
+        sameShape = resolved.columns.at(i) == shape.fieldName(i);
+    if (!sameShape) {
+        resolved.columns.clear();
+        resolved.names.clear();
+        resolved.fields.clear();
+        for (int i = 0; i < shape.count(); ++i) {
+            const QString name = shape.fieldName(i).toLower();
+            const db::FieldDef *f = nullptr;
+            for (const QString &t : tables)
+                if (const db::TableDef *td = touchTableDef(t); td && (f = td->field(name)))
+                    break;
+            resolved.columns << shape.fieldName(i);
+            resolved.names << name;
+            resolved.fields << f;
+        }
     }
+    const QStringList names = resolved.names;
+    const QList<const db::FieldDef *> fields = resolved.fields;
     while (q.next()) {
         QVariantMap row;
         for (int i = 0; i < names.size(); ++i)
             row.insert(names.at(i), fieldValue(fields.at(i), q.value(i), server));
         r.rows << row;
     }
+    // A kept statement holds no read open between reads.
+    q.finish();
     r.ok = true;
     return r;
 }

@@ -341,8 +341,9 @@ int TileClick::pickRow() const
     const db::BufferedView *lines = m_host.cursor(kOpitem);
     if (!lines || m_key <= 0)
         return -1;
+    const int column = lines->columnIndex(QStringLiteral("pkno"));
     for (int r = 0; r < lines->rowCount(); ++r)
-        if (wholeOf(lines->value(r, QStringLiteral("pkno"))) == m_key)
+        if (wholeOf(lines->value(r, column)) == m_key)
             return r;
     return -1;
 }
@@ -886,15 +887,18 @@ bool TileClick::totals()
     db::BufferedView *lines = m_host.cursor(kOpitem);
     db::BufferedView *head = m_host.cursor(QStringLiteral("outp_v"));
     const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
+    const int qtyColumn = lines->columnIndex(QStringLiteral("tradeqty")), priceColumn = lines->columnIndex(QStringLiteral("saleprice")),
+              amountColumn = lines->columnIndex(QStringLiteral("gamount")), goodsColumn = lines->columnIndex(QStringLiteral("goodno"));
     // 19. Line count, quantity and amount (the lines' amounts gamount, or quantity x price).
     Decimal qty, amount;
-    for (int r = 0; r < lines->rowCount(); ++r) {
-        const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
+    const int count = lines->rowCount();
+    for (int r = 0; r < count; ++r) {
+        const Decimal q = decimalOf(lines->value(r, qtyColumn));
         qty += q;
         if (m_steps.lineAmounts)
-            amount += decimalOf(lines->value(r, QStringLiteral("gamount"))).round(ad);
+            amount += decimalOf(lines->value(r, amountColumn)).round(ad);
         else
-            amount += (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
+            amount += (q * decimalOf(lines->value(r, priceColumn))).round(ad);
     }
     m_host.setBoxText(QStringLiteral("stextbox8"), QString::number(lines->rowCount()));
     m_host.setBoxText(QStringLiteral("stextbox9"), qty.round(qd).toString(qd));
@@ -908,10 +912,11 @@ bool TileClick::totals()
         invoice = Decimal();
         // The tax marks of the order's goods, read in a few statements rather than one per line
         // (the first row of each goods number, as a read per line would give).
-        QStringList goodsOfOrder;
+        QStringList goodsOfOrder, lineGoods;
         QSet<QString> seen;
-        for (int r = 0; r < lines->rowCount(); ++r) {
-            const QString g = keyText(lines->value(r, QStringLiteral("goodno")).toString());
+        for (int r = 0; r < count; ++r) {
+            const QString g = keyText(lines->value(r, goodsColumn).toString());
+            lineGoods << g;
             if (!seen.contains(g)) {
                 seen.insert(g);
                 goodsOfOrder << g;
@@ -925,26 +930,36 @@ bool TileClick::totals()
         for (qsizetype from = 0; from < goodsOfOrder.size(); from += chunk) {
             const QStringList part = goodsOfOrder.mid(from, chunk);
             QVariantList keys;
+            QString statement;
             if (onServer) {
                 QStringList quoted;
                 for (QString g : part)
                     quoted << QLatin1Char('"') + g.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
                                   + QLatin1Char('"');
                 keys << QLatin1Char('{') + quoted.join(QLatin1Char(',')) + QLatin1Char('}');
+                // The server answers only the first row (in table order) of each goods number, and
+                // of those only the rows whose marks change the sums: any other reads as all 0, as
+                // a goods without a row does.
+                statement = QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM (SELECT DISTINCT ON (goodno) goodno, "
+                                           "notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno = ANY(?) ORDER BY goodno, \"_id\") "
+                                           "AS m WHERE COALESCE(notaxmk, 0) <> 0 OR COALESCE(zmark, 0) = 1 "
+                                           "OR (COALESCE(staxmk, 0) = 1 AND COALESCE(shmark, 0) = 0)");
             } else {
-                for (const QString &g : part)
-                    keys << g;
+                // The keys fill a list of a fixed length (8, 16 .. 256, or 400), the last key
+                // repeated, so that the host's file keeps a few statements prepared rather than one
+                // per order size. Only the first row of each goods number is answered, and of those
+                // only the rows with a mark set: a row whose marks are all 0 reads as a goods
+                // without a row does.
+                qsizetype length = 8;
+                while (length < part.size())
+                    length = std::min<qsizetype>(length * 2, 400);
+                for (qsizetype i = 0; i < length; ++i)
+                    keys << part.at(std::min(i, part.size() - 1));
+                statement = QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE rowid IN "
+                                           "(SELECT min(rowid) FROM {goods} WHERE goodno IN (%1) GROUP BY goodno) "
+                                           "AND (notaxmk <> 0 OR staxmk <> 0 OR zmark <> 0)")
+                                .arg(QStringList(length, QStringLiteral("?")).join(QLatin1Char(',')));
             }
-            // The server answers only the first row (in table order) of each goods number, and of
-            // those only the rows whose marks change the sums: any other reads as all 0, as a goods
-            // without a row does.
-            const QString statement =
-                onServer ? QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM (SELECT DISTINCT ON (goodno) goodno, "
-                                          "notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno = ANY(?) ORDER BY goodno, \"_id\") "
-                                          "AS m WHERE COALESCE(notaxmk, 0) <> 0 OR COALESCE(zmark, 0) = 1 "
-                                          "OR (COALESCE(staxmk, 0) = 1 AND COALESCE(shmark, 0) = 0)")
-                         : QStringLiteral("SELECT goodno, notaxmk, staxmk, stax, shmark, zmark FROM {goods} WHERE goodno IN (%1)")
-                               .arg(QStringList(part.size(), QStringLiteral("?")).join(QLatin1Char(',')));
             const ReadResult gr = read(statement, keys);
             if (m_failed)
                 return false;
@@ -954,10 +969,10 @@ bool TileClick::totals()
                     marks.insert(g, x);
             }
         }
-        for (int r = 0; r < lines->rowCount(); ++r) {
-            const Decimal q = decimalOf(lines->value(r, QStringLiteral("tradeqty")));
-            const Decimal lineAmount = (q * decimalOf(lines->value(r, QStringLiteral("saleprice")))).round(ad);
-            const auto found = marks.constFind(keyText(lines->value(r, QStringLiteral("goodno")).toString()));
+        for (int r = 0; r < count; ++r) {
+            const Decimal q = decimalOf(lines->value(r, qtyColumn));
+            const Decimal lineAmount = (q * decimalOf(lines->value(r, priceColumn))).round(ad);
+            const auto found = marks.constFind(lineGoods.at(r));
             if (found == marks.cend()) {
                 // No marks: a taxable line without a special tax.
                 invoice += lineAmount;
@@ -985,7 +1000,8 @@ void TileClick::showCurrent()
     db::BufferedView *lines = m_host.cursor(kOpitem);
     const int qd = m_host.qtyDecimals(), ad = m_host.amountDecimals();
     // 21. The current line and the host's boxes.
-    int row = pickRow();
+    const int pick = pickRow();
+    int row = pick;
     if (row < 0)
         row = lines->rowCount() - 1;
     if (row >= 0)
@@ -998,7 +1014,7 @@ void TileClick::showCurrent()
     // The pick's own line has the name this click read with its goods; any other is read, and
     // on the server every one is read through the remote lookup.
     const QString goodno = lines->value(row, QStringLiteral("goodno")).toString();
-    const bool known = row == pickRow() && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) && !readsServer();
+    const bool known = row == pick && !m_pickGoods.isEmpty() && sameText(goodno, m_pickGoods) && !readsServer();
     const QString name = known ? m_pickName : nameOf(goodno);
     m_host.setBoxText(QStringLiteral("stextbox1"), tileNameCut(name, 12));
     m_host.setBoxText(QStringLiteral("stextbox2"), QString::number(wholeOf(lines->value(row, QStringLiteral("line_no")))));
