@@ -2,13 +2,15 @@
 // plain SQLite query over the same data and columns, in the same run:
 //
 //   seekctm     the pick list opened at a start value in the middle: the window to its first
-//               screen in its model (target under 10 ms), and its data step (the seek view read
-//               from the start value) against WHERE ctmno >= ? ORDER BY ctmno LIMIT (within 3x)
+//               screen in its model (target under 10 ms, and within 2x the floor), and its data
+//               step (the seek view read from the start value) against WHERE ctmno >= ? ORDER BY
+//               ctmno LIMIT (within 2x)
 //   lookctmbrs  the browse window opened, sorted by 客戶名稱 and quick-sought to a name with one
 //               screen read (target under 50 ms), and that data step on the open window against
-//               the same query on ctmname, WHERE ctmname >= ? ORDER BY ctmname LIMIT (within 10x),
-//               and against that query with the count of the rows before the sought one, the
-//               place the window shows it at
+//               the same query on ctmname, WHERE ctmname >= ? ORDER BY ctmname LIMIT (within 2x);
+//               the step with the rows then placed (the count of the rows before the sought one,
+//               which the window makes once it is idle, for the place it shows it at) against that
+//               query with that count (within 2x)
 //
 // With VMERP_BENCH_SMOKE=1 (the CTest run) the file is small and the targets are only reported;
 // the full size (or --customers=N) reports them and fails the run when one is missed.
@@ -260,6 +262,33 @@ void BM_BrowseSortSeekStep(benchmark::State &state)
 }
 BENCHMARK(BM_BrowseSortSeekStep)->Unit(benchmark::kMillisecond);
 
+// The step with the rows placed as the idle window places them: the count of the rows before
+// the sought one, for the place the grid shows it at.
+void BM_BrowseSortSeekPlaced(benchmark::State &state)
+{
+    fixture();
+    auto *w = qobject_cast<vm::browsewindow *>(vm::FormFactory::instance().create(QStringLiteral("lookctmbrs")));
+    w->open({QString(), 5, 5});
+    int at = -1;
+    int n = 0;
+    timed(state, "lookctmbrs placed", [&] {
+        w->sortBy(++n % 2 ? 1 : 0);
+        w->sortBy(1);
+        w->quickFind(soughtName());
+        QCoreApplication::processEvents();   // the window idle: the rows placed
+        QTableView *g = w->grid()->Grid1();
+        at = g->currentIndex().row();
+        for (int r = at; r < at + kScreen && r < g->model()->rowCount(); ++r)
+            for (int c = 0; c < g->model()->columnCount(); ++c)
+                benchmark::DoNotOptimize(g->model()->index(r, c).data());
+    });
+    w->release();
+    delete w;
+    if (at != g_customers / 2)
+        state.SkipWithError("the sought row is not at its place");
+}
+BENCHMARK(BM_BrowseSortSeekPlaced)->Unit(benchmark::kMillisecond);
+
 void BM_BrowseFloor(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -320,13 +349,15 @@ bool report()
     const double seekRatio = g_ms["seekctm floor"] > 0 ? g_ms["seekctm data"] / g_ms["seekctm floor"] : 0;
     const double brsRatio = g_ms["lookctmbrs floor"] > 0 ? g_ms["lookctmbrs data"] / g_ms["lookctmbrs floor"] : 0;
     const double placedRatio =
-        g_ms["lookctmbrs placed floor"] > 0 ? g_ms["lookctmbrs data"] / g_ms["lookctmbrs placed floor"] : 0;
+        g_ms["lookctmbrs placed floor"] > 0 ? g_ms["lookctmbrs placed"] / g_ms["lookctmbrs placed floor"] : 0;
+    const double screenRatio = g_ms["seekctm floor"] > 0 ? g_ms["seekctm window"] / g_ms["seekctm floor"] : 0;
     const Check checks[] = {
         {"seekctm first screen", g_ms["seekctm window"], 10, "ms", g_wallMs["seekctm window"]},
-        {"seekctm data step / floor", seekRatio, 3, "x", 0},
+        {"seekctm first screen / floor", screenRatio, 2, "x", 0},
+        {"seekctm data step / floor", seekRatio, 2, "x", 0},
         {"lookctmbrs sorted and sought", g_ms["lookctmbrs"], 50, "ms", g_wallMs["lookctmbrs"]},
-        {"lookctmbrs data step / floor", brsRatio, 10, "x", 0},
-        {"lookctmbrs step / placed floor", placedRatio, 10, "x", 0},
+        {"lookctmbrs data step / floor", brsRatio, 2, "x", 0},
+        {"lookctmbrs placed / placed floor", placedRatio, 2, "x", 0},
     };
     bool ok = true;
     std::printf("\n%-32s %10s %10s        %s\n", "target (CPU time)", "measured", "limit", "wall clock");

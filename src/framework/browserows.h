@@ -52,6 +52,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace vm {
 
 // The mark of the sort column (BrowseDecl::highlightSort), kept by both row models: its cells
@@ -181,6 +184,13 @@ private:
 // the fields the columns show (and those the derived columns name) are read. A page starts where
 // it was needed: the rows after a quick seek are read from the sought key on (keyset), other
 // pages by their place in the order.
+//
+// The place of a sought row in the order is the count of the rows before it, which grows with
+// the table. A seek that lands beyond the rows the grid shows from where it stands gives the row
+// an estimated place instead (the rows are then "unplaced"): the rows around it are read from its
+// key on and back from it, so the grid shows the same rows and the same current row, and place()
+// counts later (when the window is idle, or before the user moves) and moves the rows, the
+// current row and the selection to their true places.
 class PagedRows : public QAbstractTableModel
 {
 public:
@@ -210,10 +220,17 @@ public:
         }
     }
 
+    // Called (from a read, never changing the rows there) when unplaced rows found where the
+    // table starts or ends: place() is then due.
+    std::function<void()> needsPlacing;
+
     void setOrder(const QString &field, int keyBytes, bool displayText = false)
     {
         beginResetModel();
         m_pages.clear();
+        m_placed = true;
+        m_knownPlace = -1;
+        m_ends.clear();
         m_key = m_table.field(field);
         m_displayText = displayText && m_key && m_key->type == db::FieldType::Date;
         if (m_key && m_displayText) {
@@ -230,6 +247,25 @@ public:
         } else {
             m_keyExpr.clear();
         }
+        // The statements of this order, kept by the connection.
+        const QString table = db::quoteName(m_table.name);
+        const QString key = m_keyExpr.isEmpty() ? QStringLiteral("NULL") : m_keyExpr;
+        const QString rows = QStringLiteral("SELECT %1, %2 FROM %3 ").arg(m_select, key, table);
+        const QString up = QStringLiteral(" ORDER BY %1 LIMIT %2").arg(order()).arg(kPage);
+        const QString down = QStringLiteral(" ORDER BY %1 DESC, \"_id\" DESC LIMIT %2").arg(key).arg(kPage);
+        m_atSql = rows + up + QStringLiteral(" OFFSET ?");
+        m_fromSql = rows + QStringLiteral("WHERE %1 >= ?").arg(key) + up;
+        m_afterSql = rows + QStringLiteral("WHERE %1 >= ? AND (%1 > ? OR \"_id\" >= ?)").arg(key) + up
+                     + QStringLiteral(" OFFSET ?");
+        m_beforeSql = rows + QStringLiteral("WHERE %1 <= ? AND (%1 < ? OR \"_id\" < ?)").arg(key) + down
+                      + QStringLiteral(" OFFSET ?");
+        m_probeSql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE %2 < ? LIMIT ?)").arg(table, key);
+        m_firstSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT 1").arg(key, table, order());
+        m_lastSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC, \"_id\" DESC LIMIT 1").arg(key, table);
+        // The rows before a row: those of lower keys (one range of the sort index), then those of
+        // its key before it.
+        m_countSql = QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 < ?) + (SELECT count(*) FROM %1 WHERE %2 = ? AND \"_id\" < ?)")
+                         .arg(table, key);
         if (m_count < 0) {
             // The snapshot does not change: the rows are counted once.
             Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteName(m_table.name)));
@@ -250,9 +286,10 @@ public:
     bool byDisplayText() const { return m_displayText; }
 
     // The position, in the present order, of the first row whose `field` equals the value; -1
-    // when none has it.
+    // when none has it. The rows are placed first.
     int positionOf(const QString &field, const QVariant &value)
     {
+        place();
         const db::FieldDef *f = m_table.field(field);
         if (!f)
             return -1;
@@ -265,46 +302,100 @@ public:
         const QVariant v = q->value(0);
         const qint64 id = q->value(1).toLongLong();
         q->finish();
-        const bool byId = m_keyExpr.isEmpty();
-        Statement c(m_db, byId ? QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name))
-                               : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ? OR (%2 = ? AND \"_id\" < ?)")
-                                     .arg(db::quoteName(m_table.name), m_keyExpr));
-        if (byId) {
+        if (m_keyExpr.isEmpty()) {
+            Statement c(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE \"_id\" < ?").arg(db::quoteName(m_table.name)));
             c->bindValue(0, id);
-        } else {
-            c->bindValue(0, v);
-            c->bindValue(1, v);
-            c->bindValue(2, id);
+            return c->exec() && c->next() ? c->value(0).toInt() : -1;
         }
-        if (!c->exec() || !c->next())
-            return -1;
-        return c->value(0).toInt();
+        return rowsBefore(v, id);
     }
 
-    // The position of the first row whose key is at or after the value (its page read from that
-    // key on); -1 when none is.
-    int firstAtOrAfter(const QVariant &value)
+    // The row of the first row whose key is at or after the value, its page read from that key
+    // on; -1 when none is. `shownTo`: the last row the grid can show from where it stands. A row
+    // beyond it (and beyond the first page) gets an estimated place: the rows are unplaced.
+    int firstAtOrAfter(const QVariant &value, int shownTo)
     {
-        if (!m_key)
+        place();
+        if (!m_key || m_count <= 0)
             return -1;
         const QVariant stored = m_displayText ? QVariant(value.toString()) : db::toStorage(*m_key, value);
-        Statement q(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < ?").arg(db::quoteName(m_table.name), m_keyExpr));
-        q->bindValue(0, stored);
-        if (!q->exec() || !q->next())
-            return -1;
-        const int at = q->value(0).toInt();
-        q->finish();
-        if (at >= m_count)
-            return -1;
-        if (!pageAt(at)) {
-            Statement p(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %4 LIMIT %5")
-                                  .arg(m_select, db::quoteName(m_table.name), m_keyExpr, order())
-                                  .arg(kPage));
+        QList<Row> rows;
+        {
+            Statement p(m_db, m_fromSql);
             p->bindValue(0, stored);
-            if (p->exec())
-                m_pages.insert(at, readRows(*p));
+            if (!p->exec())
+                return -1;
+            rows = readRows(*p);
         }
-        return at;
+        if (rows.isEmpty())
+            return -1;
+        const qint64 id = rows.first().at(idColumn()).toLongLong();
+        int at = loadedRowOf(id);
+        if (at < 0 && rows.size() < kPage)
+            at = m_count - int(rows.size());   // the last page: its place is known
+        const int reach = qMax(0, shownTo) + kPage;
+        if (at < 0) {
+            // A count of the rows before it that stops where the rows would no longer be shown.
+            Statement c(m_db, m_probeSql);
+            c->bindValue(0, stored);
+            c->bindValue(1, reach);
+            if (!c->exec() || !c->next())
+                return -1;
+            const int before = c->value(0).toInt();
+            if (before < reach || reach > m_count - kPage)
+                at = before < reach ? before : rowsBefore(rows.first().at(keyColumn()), id);
+        }
+        if (at >= 0) {
+            if (!loadedRow(at))
+                m_pages.insert(at, rows);
+            return at;
+        }
+        // Beyond the shown rows on either count: an estimated place, the count left to place().
+        const int estimate = qBound(reach, estimatedRow(stored), m_count - kPage);
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList was = persistentIndexList();
+        changePersistentIndexList(was, QModelIndexList(was.size()));   // other rows, other places
+        m_pages.clear();
+        m_pages.insert(estimate, rows);
+        m_placed = false;
+        m_knownPlace = -1;
+        m_anchorKey = rows.first().at(keyColumn());
+        m_anchorId = id;
+        m_anchorRow = estimate;
+        Q_EMIT layoutChanged();
+        return estimate;
+    }
+
+    // Whether every row stands at its place in the order (see firstAtOrAfter).
+    bool placed() const { return m_placed; }
+    // Moves unplaced rows to their places (the rows before them counted), with the current row
+    // and the selection; the rows they moved by (0: none, or they were placed).
+    int place()
+    {
+        if (m_placed)
+            return 0;
+        int at = m_knownPlace;
+        if (at < 0)
+            at = rowsBefore(m_anchorKey, m_anchorId);
+        m_placed = true;
+        m_knownPlace = -1;
+        const int shift = at < 0 ? 0 : at - m_anchorRow;
+        if (shift == 0)
+            return 0;
+        Q_EMIT layoutAboutToBeChanged();
+        QMap<int, QList<Row>> moved;
+        for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+            moved.insert(it.key() + shift, it.value());
+        m_pages.swap(moved);
+        const QModelIndexList was = persistentIndexList();
+        QModelIndexList now;
+        for (const QModelIndex &i : was) {
+            const int r = i.row() + shift;
+            now << (r >= 0 && r < m_count ? index(r, i.column()) : QModelIndex());
+        }
+        changePersistentIndexList(was, now);
+        Q_EMIT layoutChanged();
+        return shift;
     }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : qMax(0, m_count); }
@@ -338,8 +429,12 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (o != Qt::Horizontal)
-            return QAbstractTableModel::headerData(section, o, role);
+        if (o != Qt::Horizontal) {
+            // The record mark, no numbers; the grid fixes its size, so no row's text is measured.
+            if (role == Qt::SizeHintRole)
+                return QSize(0, 0);
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        }
         const QVariant marked = mark.header(section, o, role);
         if (marked.isValid())
             return marked;
@@ -360,8 +455,10 @@ private:
         return m_keyExpr.isEmpty() ? QStringLiteral("\"_id\"") : m_keyExpr + QStringLiteral(", \"_id\"");
     }
 
-    // A row as stored: the values of m_fields in their order.
+    // A row as read: the values of m_fields in their order, then its _id and its sort key.
     using Row = QVector<QVariant>;
+    int idColumn() const { return int(m_fields.size()); }
+    int keyColumn() const { return int(m_fields.size()) + 1; }
 
     // A statement of the snapshot's connection, kept there for the next page or count when the
     // connection keeps statements; finished when it goes.
@@ -396,49 +493,154 @@ private:
     {
         QList<Row> rows;
         while (q.next()) {
-            Row r(m_fields.size());
+            Row r(m_fields.size() + 2);
             for (int i = 0; i < m_fields.size(); ++i)
                 r[i] = q.value(i + 1);
+            r[idColumn()] = q.value(0);
+            r[keyColumn()] = q.value(int(m_fields.size()) + 1);
             rows << std::move(r);
         }
         return rows;
     }
 
-    // The page holding a row, when one was read.
-    const QList<Row> *pageAt(int row) const
+    // The rows before the row with this key and _id in the present order; -1 when the count fails.
+    int rowsBefore(const QVariant &key, qint64 id) const
+    {
+        Statement c(m_db, m_countSql);
+        c->bindValue(0, key);
+        c->bindValue(1, key);
+        c->bindValue(2, id);
+        return c->exec() && c->next() ? c->value(0).toInt() : -1;
+    }
+
+    // The row of a read row with this _id; -1 when none was read.
+    int loadedRowOf(qint64 id) const
+    {
+        for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+            for (int i = 0; i < it->size(); ++i)
+                if (it->at(i).at(idColumn()).toLongLong() == id)
+                    return it.key() + i;
+        return -1;
+    }
+
+    // A read row, or null.
+    const Row *loadedRow(int row) const
     {
         auto it = m_pages.upperBound(row);
         if (it == m_pages.begin())
             return nullptr;
         --it;
-        return row - it.key() < it->size() ? &*it : nullptr;
+        return row - it.key() < it->size() ? &it->at(row - it.key()) : nullptr;
+    }
+
+    // Where a key stands among the rows, estimated from the first and last keys of the order.
+    int estimatedRow(const QVariant &key)
+    {
+        if (m_ends.isEmpty()) {
+            for (const QString &sql : {m_firstSql, m_lastSql}) {
+                Statement q(m_db, sql);
+                m_ends << (q->exec() && q->next() ? q->value(0) : QVariant());
+            }
+        }
+        const QVariant &lo = m_ends.at(0), &hi = m_ends.at(1);
+        double f = 0.5;
+        if (lo.typeId() == QMetaType::QString) {
+            f = textFraction(lo.toString(), hi.toString(), key.toString());
+        } else if (hi.toDouble() > lo.toDouble()) {
+            f = (key.toDouble() - lo.toDouble()) / (hi.toDouble() - lo.toDouble());
+        }
+        return int(qBound(0.0, f, 1.0) * (m_count - 1));
+    }
+
+    // Where a text falls between two others (0 to 1) by the weights of its first characters after
+    // those the two share, each place counted over the characters the three texts have there.
+    static double textFraction(const QString &lo, const QString &hi, const QString &text)
+    {
+        const QList<uint> a = lo.toUcs4(), b = hi.toUcs4(), x = text.toUcs4();
+        qsizetype from = 0;
+        while (from < a.size() && from < b.size() && a.at(from) == b.at(from))
+            ++from;
+        double fa = 0, fb = 0, fx = 0, scale = 1;
+        for (qsizetype i = from; i < from + 4; ++i) {
+            // A text that has ended sorts before every character.
+            const auto weight = [i](const QList<uint> &s) { return i < s.size() ? double(db::big5Weight(s.at(i))) + 1 : 0.0; };
+            const double wa = weight(a), wb = weight(b), wx = weight(x);
+            const double low = std::min({wa, wb, wx});
+            scale /= std::max({wa, wb, wx}) - low + 1;
+            fa += (wa - low) * scale;
+            fb += (wb - low) * scale;
+            fx += (wx - low) * scale;
+        }
+        return fb > fa ? (fx - fa) / (fb - fa) : 0.5;
     }
 
     const Row *rowAt(int row) const
     {
         if (row < 0 || row >= m_count)
             return nullptr;
-        const QList<Row> *page = pageAt(row);
-        int start = 0;
-        if (page) {
-            start = std::prev(m_pages.upperBound(row)).key();
-        } else {
-            if (m_pages.size() > 50)
-                m_pages.clear();
-            start = row / kPage * kPage;
-            Statement q(m_db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET ?")
-                                  .arg(m_select, db::quoteName(m_table.name), order())
-                                  .arg(kPage));
+        if (const Row *r = loadedRow(row))
+            return r;
+        if (!m_placed && m_knownPlace >= 0) {
+            // The rows' true place is known: rows beyond the table's ends stay empty until placed.
+            const int first = m_anchorRow - m_knownPlace;
+            if (row < first || row >= first + m_count)
+                return nullptr;
+        }
+        if (m_pages.size() > 50)
+            m_pages.clear();
+        if (m_placed) {
+            const int start = row / kPage * kPage;
+            Statement q(m_db, m_atSql);
             q->bindValue(0, start);
             if (q->exec())
                 m_pages.insert(start, readRows(*q));
-            page = pageAt(row);
-            if (!page)
-                return nullptr;
-            start = std::prev(m_pages.upperBound(row)).key();
+        } else if (row >= m_anchorRow) {
+            // On from the sought row, as many rows on as the row is.
+            const int skip = (row - m_anchorRow) / kPage * kPage;
+            bool read = false;
+            const QList<Row> rows = fromAnchor(m_afterSql, skip, &read);
+            if (read) {
+                m_pages.insert(m_anchorRow + skip, rows);
+                if (rows.size() < kPage)
+                    learnPlace(m_count - skip - int(rows.size()));
+            }
+        } else {
+            // Back from the sought row.
+            const int skip = (m_anchorRow - 1 - row) / kPage * kPage;
+            bool read = false;
+            QList<Row> rows = fromAnchor(m_beforeSql, skip, &read);
+            if (read) {
+                std::reverse(rows.begin(), rows.end());
+                m_pages.insert(m_anchorRow - skip - int(rows.size()), rows);
+                if (rows.size() < kPage)
+                    learnPlace(skip + int(rows.size()));
+            }
         }
-        const int at = row - start;
-        return at < page->size() ? &page->at(at) : nullptr;
+        return loadedRow(row);
+    }
+
+    // A page on from the sought row or back from it (m_afterSql, m_beforeSql), past `skip` rows.
+    QList<Row> fromAnchor(const QString &sql, int skip, bool *read) const
+    {
+        Statement q(m_db, sql);
+        q->bindValue(0, m_anchorKey);
+        q->bindValue(1, m_anchorKey);
+        q->bindValue(2, m_anchorId);
+        q->bindValue(3, skip);
+        *read = q->exec();
+        return *read ? readRows(*q) : QList<Row>();
+    }
+
+    // The unplaced rows' true place, found by a read that met an end of the table.
+    void learnPlace(int place) const
+    {
+        if (m_placed || m_knownPlace >= 0)
+            return;
+        m_knownPlace = place;
+        if (place == m_anchorRow)
+            m_placed = true;   // the estimate was right: nothing moves
+        else if (needsPlacing)
+            needsPlacing();
     }
 
     QSqlDatabase m_db;
@@ -449,10 +651,19 @@ private:
     QString m_select;
     const db::FieldDef *m_key = nullptr;
     QString m_keyExpr;
+    QString m_atSql, m_fromSql, m_firstSql, m_lastSql, m_afterSql, m_beforeSql, m_probeSql, m_countSql;
     bool m_displayText = false;
     int m_count = -1;
     QString m_failure;
     mutable QMap<int, QList<Row>> m_pages;   // by the row each page starts at
+    // Unplaced rows: the sought row (its key and _id) stands at m_anchorRow, the other pages
+    // were read on from it or back from it.
+    mutable bool m_placed = true;
+    mutable int m_knownPlace = -1;   // the sought row's true place, when a read found it
+    QVariant m_anchorKey;
+    qint64 m_anchorId = 0;
+    int m_anchorRow = 0;
+    QVariantList m_ends;   // the first and last keys of the order, once an estimate needs them
 };
 
 inline SortMark *markOf(QAbstractItemModel *paged, QSortFilterProxyModel *sorted)

@@ -36,17 +36,20 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMap>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -133,6 +136,11 @@ bool browsewindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_find && event->type() == QEvent::FocusOut)
         quickFind(m_find->text());
+    // Rows at an estimated place are placed before the user moves in them.
+    if (m_paged && watched != m_find
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::Wheel))
+        placeRows();
     return stdforms::eventFilter(watched, event);
 }
 
@@ -229,6 +237,15 @@ void browsewindow::openPaged()
     paged->mark.headerColor = m_decl.sortHeaderColor;
     paged->mark.otherHeaders = m_decl.headerColor;
     m_paged = paged;
+    m_placing = new QTimer(this);
+    m_placing->setSingleShot(true);
+    m_placing->setInterval(0);
+    connect(m_placing, &QTimer::timeout, this, [this] { placeRows(); });
+    paged->needsPlacing = [this] { m_placing->start(); };
+    QTableView *g = m_grid->Grid1();
+    for (QObject *o : {static_cast<QObject *>(g), static_cast<QObject *>(g->viewport()),
+                       static_cast<QObject *>(g->verticalScrollBar())})
+        o->installEventFilter(this);
     m_grid->setModel(m_paged);
     sortBy(0);
     if (!pkeyvalue.trimmed().isEmpty())
@@ -244,6 +261,20 @@ void browsewindow::wireFollowAnswer()
     // A click on a row makes its key the answer so far.
     connect(m_grid->Grid1(), &QAbstractItemView::clicked, this,
             [this](const QModelIndex &i) { pkeyvalue = keyAt(i.row()); });
+}
+
+void browsewindow::placeRows()
+{
+    if (!m_paged)
+        return;
+    m_placing->stop();
+    QTableView *g = m_grid->Grid1();
+    const int moved = static_cast<PagedRows *>(m_paged)->place();
+    if (moved == 0)
+        return;
+    QScrollBar *bar = g->verticalScrollBar();
+    const int step = g->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? 1 : g->verticalHeader()->defaultSectionSize();
+    bar->setValue(bar->value() + moved * step);
 }
 
 void browsewindow::closeSnapshot()
@@ -313,6 +344,7 @@ void browsewindow::goToAnswer()
     const int shown = qMax(0, markOf(m_paged, m_sorted)->column);
     int row = -1;
     if (m_paged) {
+        placeRows();
         row = static_cast<PagedRows *>(m_paged)->positionOf(m_decl.key, pkeyvalue.trimmed());
     } else if (m_rows && m_rows->locate(m_decl.key, pkeyvalue.trimmed())) {
         auto *columns = static_cast<QSortFilterProxyModel *>(m_sorted)->sourceModel();
@@ -340,6 +372,9 @@ void browsewindow::applySort(const BrowseSort *sort)
     SortMark *mark = markOf(m_paged, m_sorted);
     mark->moveTo(model, sort ? columnOf(m_decl.columns, sort->field) : -1);
     m_grid->Grid1()->setCurrentIndex(model->index(0, qMax(0, mark->column)));
+    // At the top, as a shown grid scrolls to its current row: a seek then knows the rows shown.
+    if (m_paged)
+        m_grid->Grid1()->scrollTo(m_grid->Grid1()->currentIndex());
 }
 
 int browsewindow::highlightedColumn() const
@@ -354,6 +389,8 @@ void browsewindow::quickFind(const QString &typed)
     if (!model)
         return;
     QTableView *g = m_grid->Grid1();
+    if (m_paged)
+        placeRows();
     const int shown = qMax(0, markOf(m_paged, m_sorted)->column);
     const QString text = typed.trimmed();
     if (text.isEmpty()) {
@@ -367,7 +404,12 @@ void browsewindow::quickFind(const QString &typed)
         const QVariant wanted = !ok ? QVariant()
             : p->byDisplayText()    ? QVariant(text)
                                     : FieldBinding::fromText(*p->keyField(), text, &ok);
-        found = ok ? p->firstAtOrAfter(wanted) : -1;
+        // The last row the grid can show from where it stands.
+        const int rowHeight = qMax(1, g->verticalHeader()->defaultSectionSize());
+        const int shownTo = qMax(0, g->rowAt(0)) + g->viewport()->height() / rowHeight + 1;
+        found = ok ? p->firstAtOrAfter(wanted, shownTo) : -1;
+        if (!p->placed())
+            m_placing->start();
     } else {
         auto *s = static_cast<SortedRows *>(m_sorted);
         if (s->column() < 0)

@@ -38,6 +38,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
+class QTimer;
 class QToolButton;
 
 namespace vm {
@@ -260,11 +261,15 @@ private:
     QLineEdit *m_find = nullptr;
     QSortFilterProxyModel *m_sorted = nullptr;
     QAbstractItemModel *m_paged = nullptr;   // BrowseDecl::pagedTable: the rows read in pages
+    QTimer *m_placing = nullptr;             // the paged rows placed once the window is idle
     QString m_snapshotName;
     bool m_snapshot = false;
     static int s_openSnapshots;
     void openPaged();
     void closeSnapshot();
+    // Paged rows shown at an estimated place after a seek moved to their true place, the grid
+    // scrolled with them (it shows the same rows).
+    void placeRows();
     // followAnswer: the rows positioned on the answer so far (the first row when none has it);
     // a click makes a row's key the answer.
     void goToAnswer();

@@ -12,6 +12,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,10 +27,22 @@ namespace vm {
 namespace {
 
 // The buttons have no caption: without their picture they fall back on the style's own icon.
+// The style's icons are read once for the style in use (every pick list makes its buttons).
 QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
 {
     const QString file = pictureFile(picture);
-    return file.isEmpty() ? QApplication::style()->standardIcon(fallback) : QIcon(file);
+    if (!file.isEmpty())
+        return QIcon(file);
+    static QPointer<QStyle> style;
+    static QHash<int, QIcon> icons;
+    if (style != QApplication::style()) {
+        style = QApplication::style();
+        icons.clear();
+    }
+    auto it = icons.find(int(fallback));
+    if (it == icons.end())
+        it = icons.insert(int(fallback), style->standardIcon(fallback));
+    return *it;
 }
 
 } // namespace

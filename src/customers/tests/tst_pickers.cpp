@@ -82,6 +82,7 @@ private Q_SLOTS:
     void pickListFromStartValue();
     void anotherWindowsKeyInputPicksACustomer();
     void browseColumnsSortsAndSeek();
+    void browseSeekFarIntoTheRows();
     void browseFromTheCustomerForm_data();
     void browseFromTheCustomerForm();
     void hitAndSimilarLists();
@@ -210,6 +211,88 @@ void TstPickers::browseColumnsSortsAndSeek()
 
     test::click(w->grid()->Command2());
     QCOMPARE(w->pkeyvalue, QStringLiteral("NOSHOW"));
+}
+
+// A seek far into many rows: the rows shown and the current row are those of their places in the
+// order, before the rows before them were counted and after; Home, End and the arrows land there.
+void TstPickers::browseSeekFarIntoTheRows()
+{
+    Site s;
+    QVERIFY(s.ok);
+    // Names not spread evenly (most begin with A), so a place guessed from the keys is wrong.
+    QStringList names;
+    {
+        QSqlDatabase db = s.db();
+        QVERIFY(db.transaction());
+        QSqlQuery q(db);
+        QVERIFY(q.prepare(QStringLiteral("INSERT INTO ctm (ctmno, ctmname) VALUES (?, ?)")));
+        for (int i = 0; i < 600; ++i) {
+            const QString name = i < 500 ? QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0'))
+                                         : QStringLiteral("Z%1").arg(i - 500, 3, 10, QLatin1Char('0'));
+            q.addBindValue(QStringLiteral("C%1").arg((i * 7) % 600, 3, 10, QLatin1Char('0')));
+            q.addBindValue(name);
+            QVERIFY(q.exec());
+            names << name;
+        }
+        QVERIFY(db.commit());
+    }
+    auto *w = s.open<browsewindow>(QStringLiteral("lookctmbrs"), {QString(), 5, 5});
+    QVERIFY(w);
+    QTableView *g = w->grid()->Grid1();
+    w->sortChoice()->setCurrentIndex(1);
+    const auto shown = [&] {
+        QStringList out;
+        // The rows wholly in sight.
+        for (int r = qMax(0, g->rowAt(0)); r < g->model()->rowCount()
+             && g->rowViewportPosition(r) + g->rowHeight(r) <= g->viewport()->height(); ++r)
+            if (g->rowViewportPosition(r) >= 0)
+                out << g->model()->index(r, 1).data().toString().trimmed();
+        return out;
+    };
+    const auto current = [&] { return g->currentIndex().siblingAtColumn(1).data().toString().trimmed(); };
+
+    w->quickFind(QStringLiteral("A400"));
+    const QStringList screen = shown();
+    QVERIFY(screen.size() > 5);
+    QCOMPARE(screen.last(), QStringLiteral("A400"));   // below the first screen: shown at the bottom
+    QCOMPARE(screen, names.mid(401 - screen.size(), screen.size()));
+    QCOMPARE(current(), QStringLiteral("A400"));
+    QTRY_COMPARE(g->currentIndex().row(), 400);   // placed once idle
+    QCOMPARE(shown(), screen);
+    QCOMPARE(current(), QStringLiteral("A400"));
+
+    // A key pressed before the window was idle: the rows are placed first, then it moves.
+    struct Move {
+        const char *seek;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *name;
+        int row;
+    };
+    const Move moves[] = {
+        {"A300", Qt::Key_Down, Qt::NoModifier, "A301", 301},
+        {"A250", Qt::Key_Up, Qt::NoModifier, "A249", 249},
+        {"A250", Qt::Key_End, Qt::ControlModifier, "Z099", 599},
+        {"A250", Qt::Key_Home, Qt::ControlModifier, "A000", 0},
+        {"Z050", Qt::Key_Down, Qt::NoModifier, "Z051", 551},   // among the last rows: placed at once
+    };
+    for (const Move &m : moves) {
+        w->sortChoice()->setCurrentIndex(0);   // sorted afresh: the grid at the top, nothing read
+        w->sortChoice()->setCurrentIndex(1);
+        w->quickFind(QString::fromLatin1(m.seek));
+        QCOMPARE(current(), QString::fromLatin1(m.seek));
+        QTest::keyClick(g, m.key, m.modifiers);
+        QCOMPARE(current(), QString::fromLatin1(m.name));
+        QCOMPARE(g->currentIndex().row(), m.row);
+        QVERIFY(shown().contains(QString::fromLatin1(m.name)));
+    }
+
+    // A seek among the rows shown moves in them; OK answers the code of the row.
+    w->quickFind(QStringLiteral("Z055"));
+    QCOMPARE(g->currentIndex().row(), 555);
+    QCOMPARE(current(), QStringLiteral("Z055"));
+    test::click(w->grid()->Command1());
+    QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("C%1").arg((555 * 7) % 600, 3, 10, QLatin1Char('0')));
 }
 
 void TstPickers::browseFromTheCustomerForm_data()

@@ -177,6 +177,11 @@ int compareBig5(const QString &a, const QString &b)
         [&](char32_t &c) { if (ib >= ub.size()) return false; c = ub[ib++]; return true; });
 }
 
+quint32 big5Weight(char32_t c)
+{
+    return keyOf(c, keyTable());
+}
+
 bool installBig5Collation(const QSqlDatabase &db)
 {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();

@@ -16,6 +16,10 @@ inline constexpr const char *kBig5Collation = "big5";
 // Big5 characters; two different texts never compare equal.
 int compareBig5(const QString &a, const QString &b);
 
+// The weight of one character in that order (ASCII below the Big5 characters, those Big5 lacks
+// after them).
+quint32 big5Weight(char32_t c);
+
 // Installs the collation on an open SQLite connection, with the functions big5left(text, bytes)
 // (the leading part of a text within that many Big5 bytes) and datetext(date, code) (a stored
 // date as date format `code` shows it); false when the driver is not SQLite.
