@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,10 +26,19 @@ namespace vm {
 namespace {
 
 // The buttons have no caption: without their picture they fall back on the style's own icon.
+// Every pick list shows the same two: each is read once and kept by the style it was made for,
+// so that a list opens without decoding its pictures again.
 QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
 {
     const QString file = pictureFile(picture);
-    return file.isEmpty() ? QApplication::style()->standardIcon(fallback) : QIcon(file);
+    QStyle *style = QApplication::style();
+    const QByteArray kept = "vmIcon:" + (file.isEmpty() ? QByteArray::number(int(fallback)) : file.toUtf8());
+    const QVariant icon = style->property(kept.constData());
+    if (icon.isValid())
+        return icon.value<QIcon>();
+    const QIcon made = file.isEmpty() ? style->standardIcon(fallback) : QIcon(file);
+    style->setProperty(kept.constData(), QVariant::fromValue(made));
+    return made;
 }
 
 } // namespace
