@@ -41,6 +41,27 @@ QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
     return made;
 }
 
+// The grid's header of fixed height. The table view asks a header's size hint at every change
+// of its geometry (each column fitted, the window shown) only to keep it between the header's
+// least and greatest height; a header whose height is fixed gives that height at once instead
+// of measuring every caption again.
+class FixedHeightHeader : public QHeaderView
+{
+public:
+    explicit FixedHeightHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the table view's own header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        if (minimumHeight() == maximumHeight())
+            return QSize(length(), maximumHeight());
+        return QHeaderView::sizeHint();
+    }
+};
+
 } // namespace
 
 showgrid::showgrid(QWidget *parent)
@@ -52,6 +73,7 @@ showgrid::showgrid(QWidget *parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setHorizontalHeader(new FixedHeightHeader(m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
