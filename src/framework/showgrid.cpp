@@ -41,23 +41,25 @@ QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
     return made;
 }
 
-// The grid's header of fixed height. The table view asks a header's size hint at every change
-// of its geometry (each column fitted, the window shown) only to keep it between the header's
-// least and greatest height; a header whose height is fixed gives that height at once instead
-// of measuring every caption again.
-class FixedHeightHeader : public QHeaderView
+// A header of the grid whose thickness is fixed (the captions' height, the record marks'
+// width). The table view asks a header's size hint at every change of its geometry (each column
+// fitted, the window shown) only to keep it between the header's least and greatest thickness;
+// such a header gives that thickness at once instead of measuring every section again.
+class FixedHeader : public QHeaderView
 {
 public:
-    explicit FixedHeightHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    FixedHeader(Qt::Orientation o, QWidget *parent) : QHeaderView(o, parent)
     {
-        // As the table view's own header.
+        // As the table view's own headers.
         setSectionsClickable(true);
         setHighlightSections(true);
     }
     QSize sizeHint() const override
     {
-        if (minimumHeight() == maximumHeight())
+        if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
             return QSize(length(), maximumHeight());
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return QSize(maximumWidth(), length());
         return QHeaderView::sizeHint();
     }
 };
@@ -73,7 +75,8 @@ showgrid::showgrid(QWidget *parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
-    m_grid->setHorizontalHeader(new FixedHeightHeader(m_grid));
+    m_grid->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_grid));
+    m_grid->setVerticalHeader(new FixedHeader(Qt::Vertical, m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
