@@ -318,10 +318,11 @@ void BM_BookingQuery_Floor(benchmark::State &state)
 {
     Fixture &fx = fixture();
     QSqlQuery q(fx.site.db());
-    q.prepare(QStringLiteral("SELECT * FROM orsalc WHERE ctmname LIKE '%' || ? || '%' AND clsmark = ? ORDER BY _id"));
+    // The state first, as the window asks: the name is searched only in rows of that state.
+    q.prepare(QStringLiteral("SELECT * FROM orsalc WHERE clsmark = ? AND ctmname LIKE '%' || ? || '%' ORDER BY _id"));
     for (auto _ : state) {
-        q.addBindValue(kName);
         q.addBindValue(2);
+        q.addBindValue(kName);
         exec(q);
         int rows = 0;
         const int columns = q.record().count();

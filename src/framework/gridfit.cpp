@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QStyle>
@@ -28,17 +29,21 @@ int headingWidth(QTableView *grid, int c)
     return QFontMetrics(h->font()).horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
 }
 
-// The widest of the first rows' texts in the column.
-int valuesWidth(QTableView *grid, int c)
+// The widest of the first rows' texts in the column. A text met before (a name or a state that
+// many rows share) is not measured again: `measured` keeps the widths of one fit.
+int valuesWidth(QTableView *grid, int c, const QFontMetrics &fm, QHash<QString, int> &measured)
 {
     QAbstractItemModel *m = grid->model();
-    const QFontMetrics fm(grid->font());
     const int pad = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
     int widest = 0;
     for (int r = 0; r < qMin(m->rowCount(), 30); ++r) {
         const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-        if (!text.isEmpty())
-            widest = qMax(widest, fm.horizontalAdvance(text) + pad);
+        if (text.isEmpty())
+            continue;
+        auto it = measured.constFind(text);
+        if (it == measured.constEnd())
+            it = measured.insert(text, fm.horizontalAdvance(text));
+        widest = qMax(widest, it.value() + pad);
     }
     return widest;
 }
@@ -50,6 +55,8 @@ Widths widthsOf(QTableView *grid)
     const QList<int> set = grid->property(kWanted).value<QList<int>>();
     const int n = m ? m->columnCount() : 0;
     const int floor = grid->horizontalHeader()->minimumSectionSize();
+    const QFontMetrics fm(grid->font());
+    QHash<QString, int> measured;
     for (int c = 0; c < n; ++c) {
         if (grid->isColumnHidden(c)) {
             w.wanted << 0;
@@ -59,7 +66,7 @@ Widths widthsOf(QTableView *grid)
         const int heading = headingWidth(grid, c);
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
         if (wanted == 0)
-            wanted = qMax(heading, valuesWidth(grid, c));
+            wanted = qMax(heading, valuesWidth(grid, c, fm, measured));
         // No section is narrower than the header allows, whatever it is given.
         w.wanted << qMax(wanted, floor);
         w.least << qMax(qMin(wanted, heading), floor);

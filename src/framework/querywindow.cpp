@@ -273,7 +273,10 @@ void querywindow::ok()
         release();
         return;
     }
-    QStringList where;
+    // The conditions that compare a whole value (a choice, a code) come first and the text matches
+    // last: SQLite tests them in that order, so a row's text is searched only when the rest fits.
+    // The rows found are the same.
+    QStringList where, textWhere;
     QList<QPair<QString, QVariant>> binds;
     QString orderField = m_decl.storedOrder ? QString() : m_decl.key;
     for (int i = 0; i < m_conditions.size(); ++i) {
@@ -292,12 +295,14 @@ void querywindow::ok()
             where << QStringLiteral("%1 = :%2").arg(db::quoteName(c.field.toLower()), param);
             binds << qMakePair(param, QVariant(text));
         } else if (m_decl.caseSensitive) {
-            where << (c.beginsWith ? QStringLiteral("instr(%1, :%2) = 1") : QStringLiteral("instr(%1, :%2) > 0"))
-                         .arg(db::quoteName(c.field.toLower()), param);
+            textWhere << (c.beginsWith ? QStringLiteral("instr(%1, :%2) = 1")
+                                       : QStringLiteral("instr(%1, :%2) > 0"))
+                             .arg(db::quoteName(c.field.toLower()), param);
             binds << qMakePair(param, QVariant(text));
         } else {
-            where << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
-                         .arg(db::quoteName(c.field.toLower()), c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
+            textWhere << QStringLiteral("%1 LIKE %2 || :%3 || '%'")
+                             .arg(db::quoteName(c.field.toLower()),
+                                  c.beginsWith ? QStringLiteral("''") : QStringLiteral("'%'"), param);
             binds << qMakePair(param, QVariant(text));
         }
         if (m_decl.firstFilledOnly) {
@@ -306,6 +311,7 @@ void querywindow::ok()
             break;
         }
     }
+    where << textWhere;
     db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {},
                                orderField.isEmpty() ? QStringList() : QStringList{orderField},
                                where.join(QStringLiteral(" AND ")));

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QStyle>
 #include <QHBoxLayout>
@@ -45,6 +46,29 @@ QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
     return *it;
 }
 
+// A header of the grid whose thickness is fixed (the captions' height, the record marks'
+// width). The table view asks a header's size hint at every change of its geometry (each column
+// fitted, the window shown) only to keep it between the header's least and greatest thickness;
+// such a header gives that thickness at once instead of measuring every section again.
+class FixedHeader : public QHeaderView
+{
+public:
+    FixedHeader(Qt::Orientation o, QWidget *parent) : QHeaderView(o, parent)
+    {
+        // As the table view's own headers.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
+            return QSize(length(), maximumHeight());
+        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+            return QSize(maximumWidth(), length());
+        return QHeaderView::sizeHint();
+    }
+};
+
 } // namespace
 
 showgrid::showgrid(QWidget *parent)
@@ -56,6 +80,8 @@ showgrid::showgrid(QWidget *parent)
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
+    m_grid->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_grid));
+    m_grid->setVerticalHeader(new FixedHeader(Qt::Vertical, m_grid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
