@@ -231,8 +231,13 @@ bool writeDirect(const QSqlDatabase &db, const QString &sql, const QVariantList 
     return true;
 }
 
-qint64 schemaVersion(sqlite3 *h, const char *sql)
+// The statement is kept for the connection (every view opened asks it), or one of its own.
+qint64 schemaVersion(const QSqlDatabase &db, sqlite3 *h, const char *sql)
 {
+    if (sqlite3_stmt *kept = keptStatement(db, QLatin1String(sql))) {
+        const auto reset = qScopeGuard([kept] { sqlite3_reset(kept); });
+        return sqlite3_step(kept) == SQLITE_ROW ? sqlite3_column_int64(kept, 0) : -1;
+    }
     Statement s;
     if (sqlite3_prepare_v2(h, sql, -1, &s.st, nullptr) != SQLITE_OK || sqlite3_step(s.st) != SQLITE_ROW)
         return -1;
@@ -253,10 +258,10 @@ struct Description {
 QMutex g_descriptionsLock;
 QHash<QString, Description> g_descriptions;
 
-QString descriptionKey(sqlite3 *h, const ViewDef &def)
+QString descriptionKey(const QSqlDatabase &db, sqlite3 *h, const ViewDef &def)
 {
-    const qint64 main = schemaVersion(h, "PRAGMA main.schema_version");
-    const qint64 temp = schemaVersion(h, "PRAGMA temp.schema_version");
+    const qint64 main = schemaVersion(db, h, "PRAGMA main.schema_version");
+    const qint64 temp = schemaVersion(db, h, "PRAGMA temp.schema_version");
     if (main < 0 || temp < 0)
         return {};
     const QChar sep(0x1f);
@@ -337,7 +342,7 @@ bool BufferedView::describe()
 {
     QString key;
     if (sqlite3 *h = sqliteHandle(m_db)) {
-        key = descriptionKey(h, m_def);
+        key = descriptionKey(m_db, h, m_def);
         if (!key.isEmpty()) {
             QMutexLocker lock(&g_descriptionsLock);
             const auto it = g_descriptions.constFind(key);
