@@ -192,7 +192,11 @@ void ValueBinding::refresh()
         const int i = integerOf(*f, m_view->value(m_field), m_conversion);
         box->setCurrentText(i >= 0 ? box->itemText(i) : textOf(*f, m_view->value(m_field)));
     } else {
-        p.write(m_input, toProperty(*f, m_view->value(m_field), p.metaType(), m_conversion));
+        // A widget already holding the value is left alone (writing it again changes nothing
+        // but tells the widget's listeners once more).
+        const QVariant shown = toProperty(*f, m_view->value(m_field), p.metaType(), m_conversion);
+        if (p.read(m_input) != shown)
+            p.write(m_input, shown);
     }
     m_showing = false;
 }

@@ -89,6 +89,8 @@ bool bindDirect(sqlite3_stmt *st, int i, const QVariant &v)
         const QString s = v.toString();
         if (s.isNull())
             return sqlite3_bind_null(st, i) == SQLITE_OK;
+        if (s.isEmpty())   // most fields of a new row: no text to convert
+            return sqlite3_bind_text(st, i, "", 0, SQLITE_STATIC) == SQLITE_OK;
         return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
     }
     case QMetaType::Int:
@@ -1228,7 +1230,6 @@ bool BufferedView::checkWidths(const Row &row)
 
 bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQuery *insert)
 {
-    const QString table = quoteName(m_updateTable->name);
     // A query of its own only where the connection keeps no statement.
     std::optional<QSqlQuery> own;
     const auto ownQuery = [&]() -> QSqlQuery & {
@@ -1250,7 +1251,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
                 m_insertColumns << ((c >= 0 && updatableIndex(c) >= 0) ? c : -1);
             }
             m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(table, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+                              .arg(quoteName(m_updateTable->name), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
         }
         QVariantList values;
         values.reserve(m_updateTable->fields.size());
@@ -1287,6 +1288,7 @@ bool BufferedView::writeRow(const Row &row, WriteMode mode, qint64 *newId, QSqlQ
 
     // The row is found by _id and its key fields as read; unforced also by every field that was
     // modified here, as read.
+    const QString table = quoteName(m_updateTable->name);
     QStringList where{quoteName(kId) + QStringLiteral(" = ?")};
     QVariantList whereBinds{row.id};
     QVector<int> modified;
