@@ -1,8 +1,9 @@
 // The booking form on a store of 100,000 bookings, each case beside its floor:
 // - Save of a new booking with 10 room lines and 10 goods lines under running numbers, commit
 //   included, and the two line views read again as a save ends; the floor is a plain SQLite loop
-//   on the store's connection (BEGIN IMMEDIATE, the counter read and written, 21 inserts of whole
-//   rows, COMMIT, then each line table's rows of the booking read back, every column).
+//   on the store's connection (the counter read and written in a transaction of its own, as a
+//   number is taken; BEGIN IMMEDIATE, 21 inserts of whole rows, COMMIT; then each line table's
+//   rows of the booking read back, every column).
 // - The query window orsalcsfmt with a name and a state, from OK to its hit list shown; the floor
 //   is the plain query with the same bound conditions, every row read.
 // The run ends with one line per case giving its time, its floor's and the ratio. With
@@ -240,6 +241,8 @@ void BM_BookingSave_Floor(benchmark::State &state)
     write.prepare(QStringLiteral("UPDATE seqno SET orsalcseqno = ?"));
     static int n = 0;   // the case runs several times: its numbers go on
     for (auto _ : state) {
+        // The number is taken and stored under the counter's lock first, as a take does (a save
+        // that fails later keeps its number taken); then the booking in a transaction of its own.
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             qFatal("begin: %s", qPrintable(begin.lastError().text()));
         exec(read);
@@ -249,6 +252,10 @@ void BM_BookingSave_Floor(benchmark::State &state)
         benchmark::DoNotOptimize(last);
         write.addBindValue(no);
         exec(write);
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            qFatal("commit: %s", qPrintable(commit.lastError().text()));
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            qFatal("begin: %s", qPrintable(begin.lastError().text()));
         head.run(no);
         for (int i = 0; i < 10; ++i) {
             room.run(no);
