@@ -12,6 +12,21 @@
 
 namespace vm {
 
+FixedHeader::FixedHeader(Qt::Orientation o, QWidget *parent) : QHeaderView(o, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QSize FixedHeader::sizeHint() const
+{
+    if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
+        return QSize(length(), maximumHeight());
+    if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+        return QSize(maximumWidth(), length());
+    return QHeaderView::sizeHint();
+}
+
 namespace {
 
 const char kWanted[] = "vmWantedColumnWidths";

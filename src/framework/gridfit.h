@@ -3,9 +3,23 @@
 // left at the header's default, what its heading and the shown values need; when together they
 // are wider than the grid, each gives up width in proportion, down to its heading's width.
 
+#include <QHeaderView>
+
 class QTableView;
 
 namespace vm {
+
+// A header of a grid whose thickness is fixed (the captions' height, the record marks' width).
+// The table view asks a header's size hint at every change of its geometry (each column fitted,
+// the window shown, the current row moved) only to keep it between the header's least and
+// greatest thickness; such a header gives that thickness at once instead of measuring every
+// section again. Clickable and highlighting its sections, as the table view's own headers.
+class FixedHeader : public QHeaderView
+{
+public:
+    FixedHeader(Qt::Orientation o, QWidget *parent);
+    QSize sizeHint() const override;
+};
 
 // Fits the columns now and again whenever the grid is resized or its rows are read anew. Run it
 // again after the grid was given another model.

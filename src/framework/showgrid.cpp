@@ -46,29 +46,6 @@ QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
     return *it;
 }
 
-// A header of the grid whose thickness is fixed (the captions' height, the record marks'
-// width). The table view asks a header's size hint at every change of its geometry (each column
-// fitted, the window shown) only to keep it between the header's least and greatest thickness;
-// such a header gives that thickness at once instead of measuring every section again.
-class FixedHeader : public QHeaderView
-{
-public:
-    FixedHeader(Qt::Orientation o, QWidget *parent) : QHeaderView(o, parent)
-    {
-        // As the table view's own headers.
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-    QSize sizeHint() const override
-    {
-        if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
-            return QSize(length(), maximumHeight());
-        if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
-            return QSize(maximumWidth(), length());
-        return QHeaderView::sizeHint();
-    }
-};
-
 } // namespace
 
 showgrid::showgrid(QWidget *parent)

@@ -36,18 +36,6 @@ namespace vm {
 
 namespace {
 
-// The record mark column: fixed wide and each row fixed high, so the size of a section's mark
-// never changes the layout; the sections are not measured (the mark's glyph would be looked up
-// in the fonts each time the current row moves).
-class MarkHeader : public QHeaderView
-{
-public:
-    explicit MarkHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
-
-protected:
-    QSize sectionSizeFromContents(int) const override { return {width(), defaultSectionSize()}; }
-};
-
 bool numeric(const db::FieldDef &f)
 {
     return f.type == db::FieldType::Numeric || f.type == db::FieldType::Integer;
@@ -404,7 +392,8 @@ xbrowse::xbrowse(QWidget *parent)
         b.b->setToolTip(tr2(b.zh, b.en));
         b.b->setFocusPolicy(Qt::TabFocus);
     }
-    m_grid->setVerticalHeader(new MarkHeader(m_grid));
+    m_grid->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_grid));
+    m_grid->setVerticalHeader(new FixedHeader(Qt::Vertical, m_grid));
     auto *model = new XColumnsModel(this);
     m_grid->setModel(model);
     m_grid->setItemDelegate(m_delegate);
