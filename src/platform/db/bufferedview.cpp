@@ -176,21 +176,11 @@ bool readsAs(const FieldDef &f, sqlite3_stmt *st, int c, const QVariant &v)
         }
         break;
     case FieldType::Date:
-        if (type == SQLITE_TEXT && v.metaType() == QMetaType::fromType<QDate>() && sqlite3_column_bytes(st, c) == 10) {
-            // The stored form yyyy-MM-dd, as text::fromIso reads it.
-            const auto *t = sqlite3_column_text(st, c);
-            int parts[3] = {0, 0, 0};
-            bool digits = t[4] == '-' && t[7] == '-';
-            for (int i = 0, p = 0; i < 10 && digits; ++i) {
-                if (i == 4 || i == 7) {
-                    ++p;
-                    continue;
-                }
-                digits = t[i] >= '0' && t[i] <= '9';
-                parts[p] = parts[p] * 10 + (t[i] - '0');
-            }
-            if (digits)
-                return QDate(parts[0], parts[1], parts[2]) == *static_cast<const QDate *>(v.constData());
+        if (type == SQLITE_TEXT && v.metaType() == QMetaType::fromType<QDate>()) {
+            // The stored form, as text::fromIso reads it.
+            QDate stored;
+            if (vm::text::storedDigits(sqlite3_column_text(st, c), sqlite3_column_bytes(st, c), &stored))
+                return stored == *static_cast<const QDate *>(v.constData());
         }
         break;
     case FieldType::Numeric:

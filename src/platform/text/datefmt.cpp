@@ -140,22 +140,10 @@ QString toIso(const QDate &d)
 
 QDate fromIso(const QString &iso)
 {
-    // The stored form, yyyy-MM-dd, read digit by digit; anything else as Qt reads ISO dates.
-    if (iso.size() == 10 && iso.at(4) == QLatin1Char('-') && iso.at(7) == QLatin1Char('-')) {
-        int parts[3] = {0, 0, 0};
-        bool digits = true;
-        for (int i = 0, p = 0; i < 10 && digits; ++i) {
-            if (i == 4 || i == 7) {
-                ++p;
-                continue;
-            }
-            const char16_t c = iso.at(i).unicode();
-            digits = c >= u'0' && c <= u'9';
-            parts[p] = parts[p] * 10 + (c - u'0');
-        }
-        if (digits)
-            return QDate(parts[0], parts[1], parts[2]);
-    }
+    // The stored form digit by digit; anything else as Qt reads ISO dates.
+    QDate stored;
+    if (storedDigits(iso.utf16(), iso.size(), &stored))
+        return stored;
     if (iso.trimmed().isEmpty())
         return {};
     return QDate::fromString(iso.trimmed(), Qt::ISODate);

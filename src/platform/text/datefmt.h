@@ -36,4 +36,26 @@ QDate parseDate(const QString &text, const QString &dateFormatCode, bool *ok = n
 QString toIso(const QDate &d);
 QDate fromIso(const QString &iso);
 
+// The stored form yyyy-MM-dd read digit by digit, from UTF-16 or Latin-1/UTF-8 units; false
+// (date untouched) for any other text. A stored day that does not exist gives an invalid date,
+// as Qt's reading of ISO dates does.
+template <typename Unit>
+bool storedDigits(const Unit *t, qsizetype size, QDate *date)
+{
+    if (size != 10 || t[4] != Unit('-') || t[7] != Unit('-'))
+        return false;
+    int parts[3] = {0, 0, 0};
+    for (int i = 0, p = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++p;
+            continue;
+        }
+        if (t[i] < Unit('0') || t[i] > Unit('9'))
+            return false;
+        parts[p] = parts[p] * 10 + int(t[i] - Unit('0'));
+    }
+    *date = QDate(parts[0], parts[1], parts[2]);
+    return true;
+}
+
 } // namespace vm::text
