@@ -449,7 +449,7 @@ void TstProcessTile::refusedRecipe_data()
     QTest::newRow("quantity no number") << recipeAnswer("two", 120, {{1, "x"}}) << "lnPrtradeqty";
     QTest::newRow("pklist2 251 bytes") << recipeAnswer(1, 120, {}, QString(251, 'a')) << "lcPklist2";
     QTest::newRow("pklist3 of 126 Chinese characters") << recipeAnswer(1, 120, {}, "a", QString(126, QChar(0x4E00))) << "lcPklist3";
-    QTest::newRow("a step's specification wider than the line's remark")
+    QTest::newRow("a step's mkspec wider than the line's remark")
         << recipeAnswer(1, 120, {{2, QString(31, QChar(0x4E00))}}) << "mkspec";
 }
 
