@@ -10,8 +10,10 @@
 // VMERP_BENCH_SMOKE=1 (the CI run) the store is small; --bookings=N sets its size.
 
 #include "booking/booking.h"
+#include "booking/bookingrules.h"
 #include "booking/orsalc.h"
 #include "common/appcontext.h"
+#include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/shapes.h"
@@ -156,6 +158,10 @@ void fillNewBooking(vm::booking::BookingForm *f)
                                   {QStringLiteral("saleprice"), dec(150)},
                                   {QStringLiteral("rdate"), day}});
     }
+    // Leaving a line's price and quantity cells shows the sums, so they stand when Save is pressed.
+    const int places = vm::settings::amountDecimals.value();
+    vm::booking::applyTotals(f->master(), vm::booking::roomSideTotals(f->master(), f->rooms(), places));
+    vm::booking::applyTotals(f->master(), vm::booking::goodsSideTotals(f->master(), f->goods(), places));
 }
 
 void BM_BookingSave(benchmark::State &state)
