@@ -410,6 +410,9 @@ QStringList BufferedView::columnNames() const
 
 int BufferedView::columnIndex(const QString &name) const
 {
+    // Most callers already give the stored spelling: found as given, nothing is copied.
+    if (const auto it = m_columnIndex.constFind(name); it != m_columnIndex.cend())
+        return it.value();
     return m_columnIndex.value(name.trimmed().toLower(), -1);
 }
 
@@ -903,7 +906,11 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return false;
     Row &r = m_rows[row];
-    r.cur[column] = keptValue(column, v);
+    QVariant kept = keptValue(column, v);
+    // The value it already holds, of the same type: nothing changes and nobody is told.
+    if (const QVariant &held = r.cur.at(column); held.metaType() == kept.metaType() && held == kept)
+        return true;
+    r.cur[column] = std::move(kept);
     if (r.state == RowState::Clean || r.state == RowState::Changed)
         r.state = isChanged(r) ? RowState::Changed : RowState::Clean;
     if (r.state != RowState::Clean)

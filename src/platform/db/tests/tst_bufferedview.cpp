@@ -376,6 +376,18 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         l->setValue(0, QStringLiteral("item"), QStringLiteral("r"));
         QCOMPARE(changed.count(), 2);
+        // A value the cell already holds (as the field keeps it) changes nothing and tells nobody,
+        // in a batch or not; a row written back to its stored values is clean again.
+        l->setValue(0, QStringLiteral("item"), QStringLiteral("r  "));
+        {
+            const BufferedView::ChangeBatch same(l);
+            l->setValue(0, QStringLiteral("item"), QStringLiteral("r"));
+        }
+        QCOMPARE(changed.count(), 2);
+        l->setValue(0, QStringLiteral("rem"), QString());
+        l->setValue(0, QStringLiteral("item"), QStringLiteral("x"));
+        QCOMPARE(changed.count(), 4);
+        QCOMPARE(l->rowState(0), BufferedView::RowState::Clean);
         l->revertAll();
     }
 
