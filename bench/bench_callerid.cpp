@@ -1,7 +1,7 @@
 // The caller-ID poll on a large store: a tick that finds a call and matches its number against
 // 100,000 customers (four telephone fields, the memo list included), beside its floor, the plain
 // SQLite replace/instr query for the same answer; and a tick that finds no call in a 1,000-row
-// telephony table, beside its floor, reading the file. With VMERP_BENCH_SMOKE=1 the store is
+// telephony table, beside its floor, a plain loop over the file's records. With VMERP_BENCH_SMOKE=1 the store is
 // small and each case runs a few times only.
 
 #include "common/appcontext.h"
@@ -123,7 +123,7 @@ void BM_TickFindingCall(benchmark::State &state)
 BENCHMARK(BM_TickFindingCall)->Unit(benchmark::kMillisecond);
 
 // The floor: the plain query for the same answer.
-void BM_FloorCallerQuery(benchmark::State &state)
+void BM_TickFindingCall_Floor(benchmark::State &state)
 {
     Fixture &f = fixture();
     QString found;
@@ -141,7 +141,7 @@ void BM_FloorCallerQuery(benchmark::State &state)
     if (found != f.lastCustomer)
         state.SkipWithError("the floor did not find the caller");
 }
-BENCHMARK(BM_FloorCallerQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickFindingCall_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_TickWithoutCall(benchmark::State &state)
 {
@@ -155,20 +155,45 @@ void BM_TickWithoutCall(benchmark::State &state)
 }
 BENCHMARK(BM_TickWithoutCall)->Unit(benchmark::kMicrosecond);
 
-// The floor: reading the telephony file.
-void BM_FloorReadTable(benchmark::State &state)
+// The floor: the same answer by a plain loop over the telephony file, its record layout read
+// from the header; a waiting row is one of status 1 for this station's extension.
+void BM_TickWithoutCall_Floor(benchmark::State &state)
 {
     Fixture &f = fixture();
     f.writeTable(false);
-    qint64 bytes = 0;
+    const auto u16 = [](const char *p) { return int(uchar(p[0])) | int(uchar(p[1])) << 8; };
+    int waiting = -1;
     for (auto _ : state) {
         QFile file(vm::telephonyTablePath());
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll().size();
+        if (!file.open(QIODevice::ReadOnly))
+            break;
+        const QByteArray all = file.readAll();
+        const char *d = all.constData();
+        const int count = u16(d + 4) | u16(d + 6) << 16, header = u16(d + 8), length = u16(d + 10);
+        int statusAt = -1, statusLength = 0, extAt = -1, extLength = 0;
+        for (int at = 32, offset = 1; at + 32 <= header && d[at] != 0x0D; at += 32) {
+            const QByteArrayView name(d + at, qstrnlen(d + at, 11));
+            const int width = uchar(d[at + 16]);
+            if (name.compare("WSTATUS", Qt::CaseInsensitive) == 0)
+                statusAt = offset, statusLength = width;
+            if (name.compare("TELIDNO", Qt::CaseInsensitive) == 0)
+                extAt = offset, extLength = width;
+            offset += width;
+        }
+        waiting = statusAt > 0 && extAt > 0 ? 0 : -1;
+        for (int r = 0; r < count && waiting >= 0; ++r) {
+            const char *rec = d + header + qsizetype(r) * length;
+            if (*rec == '*')
+                continue;
+            if (QByteArrayView(rec + statusAt, statusLength).trimmed() == "1"
+                && QByteArrayView(rec + extAt, extLength).trimmed() == "101")
+                ++waiting;
+        }
     }
-    state.counters["bytes"] = double(bytes);
+    if (waiting != 0)
+        state.SkipWithError("the floor found a waiting call or not the table's fields");
 }
-BENCHMARK(BM_FloorReadTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWithoutCall_Floor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -178,7 +203,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", customerCount());
-    benchmark::RunSpecifiedBenchmarks();
+    vm::bench::FloorReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
     benchmark::Shutdown();
     vm::db::Store::setCurrent(nullptr);
     g_fixture.reset();

@@ -48,34 +48,40 @@ public:
         for (const Run &r : runs) {
             if (r.error_occurred)
                 continue;
+            // Kept in seconds: a case and its floor may be timed in different units.
+            const double perSecond = benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const Times t{r.GetAdjustedRealTime() / perSecond, r.GetAdjustedCPUTime() / perSecond, r.time_unit};
             if (r.run_type == Run::RT_Iteration && !m_medians.count(r.run_name.str()))
-                m_times[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+                m_times[r.run_name.str()] = t;
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_times[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+                m_times[r.run_name.str()] = t;
                 m_medians.insert(r.run_name.str());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // One line per case that has a floor, in the cases' time unit.
-    void printRatios(const char *unit = "ms") const
+    // One line per case that has a floor, in the case's own time unit.
+    void printRatios() const
     {
         for (const auto &[name, time] : m_times) {
             const auto floor = m_times.find(name + "_Floor");
             if (floor == m_times.end() || floor->second.wall <= 0)
                 continue;
+            const char *unit = benchmark::GetTimeUnitString(time.unit);
+            const double shown = benchmark::GetTimeUnitMultiplier(time.unit);
             std::printf("%-28s %9.3f %s   floor %9.3f %s   ratio %6.1f   cpu %9.3f %s   floor %9.3f %s   ratio %6.1f\n",
-                        name.c_str(), time.wall, unit, floor->second.wall, unit, time.wall / floor->second.wall,
-                        time.cpu, unit, floor->second.cpu, unit,
+                        name.c_str(), time.wall * shown, unit, floor->second.wall * shown, unit,
+                        time.wall / floor->second.wall, time.cpu * shown, unit, floor->second.cpu * shown, unit,
                         floor->second.cpu > 0 ? time.cpu / floor->second.cpu : 0.0);
         }
     }
 
 private:
     struct Times {
-        double wall = 0;
+        double wall = 0;   // seconds
         double cpu = 0;
+        benchmark::TimeUnit unit = benchmark::kMillisecond;
     };
     std::map<std::string, Times> m_times;
     std::set<std::string> m_medians;

@@ -119,9 +119,10 @@ WaitingCall readWaitingCall(const QString &path, const QString &station)
     for (int r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r))
             continue;
-        if (t.bytes(r, fStatus).trimmed() != "1")
+        // Views on the table's bytes: nothing is copied for the rows passed over.
+        if (QByteArrayView(t.bytes(r, fStatus)).trimmed() != "1")
             continue;
-        if (t.bytes(r, fExt).trimmed() != ext)
+        if (QByteArrayView(t.bytes(r, fExt)).trimmed() != ext)
             continue;
         const QString k = orderKey(t.value(r, fTime), t.text(r, fTime));
         if (call.found && k >= best)
