@@ -31,7 +31,8 @@ declare -A sized=(
     [bench_views]=--customers=
 )
 for program in "$bench"/bench_*; do
-    [ -x "$program" ] || continue
+    # Programs only: the build also leaves each program's generated-code folder here.
+    [ -f "$program" ] && [ -x "$program" ] || continue
     name=$(basename "$program")
     if [ -n "${sized[$name]:-}" ]; then
         for n in 1000 10000 100000; do
