@@ -37,12 +37,14 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -371,13 +373,19 @@ void counterOpen(benchmark::State &state, int bookings)
 {
     Store &s = store(bookings);
     PaintCount painted;
+    // On an X server the first paint waits for the server's expose: the loop waits for events,
+    // woken by this timer if none come, and gives up after two seconds.
+    QTimer wake;
+    wake.start(20);
     for (auto _ : state) {
         vm::booking::CounterForm *c = openCounter(s);
         c->month()->installEventFilter(&painted);
         const int before = painted.paints;
+        QElapsedTimer waited;
+        waited.start();
         c->show();
-        for (int i = 0; i < 100 && painted.paints == before; ++i)   // until the first screen is drawn
-            QCoreApplication::processEvents();
+        while (painted.paints == before && waited.elapsed() < 2000)   // until the first screen is drawn
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         c->release();
         delete c;
