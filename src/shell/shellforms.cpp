@@ -15,6 +15,7 @@
 #include "shell/getpass.h"
 #include "shell/pusermark.h"
 #include "shell/shellhooks.h"
+#include "shell/smsgateway.h"
 #include "shell/menuitems.h"
 #include "shell/mmenu.h"
 #include "shell/usermark.h"
@@ -66,6 +67,10 @@ void registerShellForms()
     // an earlier installation or the console kept in clear, until it is first used.
     settings::registerEntries(settings::loginSettings);
     setTechnicianConsole([] { showForm(QStringLiteral("vmtool")); });
+    // An SMS gateway password that reaches a settings string by any road is kept in the keyring.
+    setSmsPasswordKeeper([](const QString &account, const QString &password) {
+        return storeSmsPassword(account, password);
+    });
     // A window another window opens without a rights cell takes the cell of the first bar that
     // opens a window of that name.
     stdforms::setMenuCellLookup([](const QString &name) -> std::optional<std::pair<int, int>> {
