@@ -46,6 +46,9 @@ struct DataCopyRequest
     // Called before each file is copied into the staging folder; false makes the copy fail there
     // (the tests' injected failure).
     std::function<bool(const QString &file)> beforeCopy;
+    // Asked (with the question's text) before a restore puts a store that holds no data over one
+    // that does; unset or false refuses the restore.
+    std::function<bool(const QString &question)> confirmEmptySource;
     // Called as the copy passes its stages: "staged", "keeping", "kept", "swapping",
     // "renamed <file>", "settings", "removed" (a test's helper process stops there).
     std::function<void(const QString &step)> atStep;
@@ -67,12 +70,15 @@ struct CopyRecovery
     bool pending = false;           // there was one
     bool ok = true;                 // the data may be opened (old or restored, whole)
     bool settingsReplaced = false;  // a finished restore put its settings file in place
+    bool running = false;           // another station is running the copy now (ok is false)
     QString message;                // what the clerk is told (the whole box text)
 };
 
 // Finishes or undoes a backup or restore that an earlier run left unfinished (see above). Run
-// at the start, before anything opens the store.
-CopyRecovery recoverInterruptedCopy(const QString &programFolder);
+// at the start, before anything opens the store. atStep is told the stages of a put-back of the
+// kept copy, as DataCopyRequest::atStep (a test's helper process stops there).
+CopyRecovery recoverInterruptedCopy(const QString &programFolder,
+                                    const std::function<void(const QString &step)> &atStep = {});
 
 // A folder as typed: trimmed, backslashes as slashes, a closing slash added (empty stays empty).
 QString folderWithSeparator(const QString &typed);
