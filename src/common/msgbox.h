@@ -5,7 +5,7 @@
 //   R Retry, Cancel (question)    I Abort, Retry, Ignore (question)
 //   D status window that waits for one key press      C status window that does not wait
 // The code is taken case-insensitively; the rest of the text is shown trimmed ("\r" starts a line).
-// The first button is the default. The caption follows english_ui; the message text is the
+// The first button is the default unless the caller names another. The caption follows english_ui; the message text is the
 // caller's. Result: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No; 0 for D, C and any
 // other first character (then nothing is shown).
 //

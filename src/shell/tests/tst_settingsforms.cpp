@@ -422,6 +422,32 @@ private slots:
         w.release();
     }
 
+    // The restore window asks before a store without data goes over data, No the default; No
+    // restores nothing.
+    void restoreWindowEmptySource()
+    {
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00001"}, {"phrasename", "留下"}}) > 0);
+        QTemporaryDir fresh;
+        {
+            db::Store built(db::Store::fileIn(fresh.path()));
+            QVERIFY(built.open());
+        }
+        preduce w;
+        w.open();
+        w.firstBox()->setText(fresh.path());
+        s.messenger().clear();
+        s.messenger().answer({BoxYes, BoxNo});
+        QVERIFY(!w.runCopy());
+        QCOMPARE(s.messenger().requests().size(), 3);
+        QVERIFY(s.messenger().texts().at(1).contains(QStringLiteral("沒有任何資料")));
+        QCOMPARE(s.messenger().requests().at(1).defaultResult(), int(BoxNo));
+        QVERIFY(s.messenger().texts().at(2).contains(QStringLiteral("沒有還原任何資料")));
+        QCOMPARE(s.column(QStringLiteral("SELECT phrasename FROM phrase")), QStringList{QStringLiteral("留下")});
+        w.release();
+    }
+
     // Phrases: a blank item number gets the row's place on entering; saved by row, the number
     // stored; two rows of the same text stay two.
     void phrases()
