@@ -543,6 +543,47 @@ private slots:
         QCOMPARE(phrasesOf(c.storeFile), QStringLiteral("備份"));
     }
 
+    // A record that cannot be read, or one of this site whose content is not a copy's: the start
+    // says so naming the file and touches nothing; a copy does not write over it.
+    void unreadableRecord_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("garbage") << QByteArray("\x01not json") << "內容無法辨識";
+        QTest::newRow("no site") << QByteArray(R"({"kind":"restore","phase":"swapping","target":"/"})") << "內容無法辨識";
+        QTest::newRow("staging elsewhere") << QByteArray("staging") << "內容不正確";
+    }
+
+    void unreadableRecord()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        CopySite c;
+        QVERIFY(c.s.ok);
+        c.setPhrase(QStringLiteral("舊"));
+        if (bytes == "staging") {
+            QJsonObject o;
+            o.insert(QStringLiteral("kind"), QStringLiteral("restore"));
+            o.insert(QStringLiteral("phase"), QStringLiteral("swapping"));
+            o.insert(QStringLiteral("site"), QFileInfo(c.s.site.path()).canonicalFilePath());
+            o.insert(QStringLiteral("siteId"), identityOf(c.s.site.path()));
+            o.insert(QStringLiteral("target"), QFileInfo(c.data).canonicalFilePath());
+            o.insert(QStringLiteral("targetId"), identityOf(c.data));
+            o.insert(QStringLiteral("staging"), QFileInfo(c.usb).canonicalFilePath());
+            bytes = QJsonDocument(o).toJson();
+        }
+        writeFile(c.record(), bytes);
+        const auto before = contentOf(c.s.site.path());
+        c.s.messenger().clear();
+        QCOMPARE(checkSiteData(c.s.site.path(), c.storeFile), DataCheck::Ready);
+        QVERIFY2(c.told().contains(says) && c.told().contains(QDir::toNativeSeparators(c.record())), qPrintable(c.told()));
+        QCOMPARE(contentOf(c.s.site.path()), before);
+        const DataCopyResult r = backupData(c.request(c.data, c.usb));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.contains(QLatin1String(kCopyJournal)), qPrintable(r.message));
+        QCOMPARE(fileBytes(c.record()), bytes);
+    }
+
     // A record that can be neither finished nor undone (its staging gone) with a whole store in
     // place: the store stays as it is, however it got there, the record goes and the clerk is
     // told which file to look at; an older kept copy never replaces it.
