@@ -130,6 +130,8 @@ void layoutLabelledBox(QFrame *frame, QLabel *label, QWidget *text)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(label);
     l->addWidget(text, 1);
+    // A box of a fixed width stays beside its caption; the room left over goes after it.
+    l->addStretch(0);
     frame->setFocusProxy(text);
 }
 

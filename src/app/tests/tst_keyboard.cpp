@@ -11,9 +11,11 @@
 #include "common/xreport2.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
+#include "framework/gridfit.h"
 #include "framework/pchoice.h"
 #include "framework/xbrowse.h"
 #include "framework/shapes.h"
+#include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
 #include "platform/report/defaults.h"
 #include "platform/report/sinks.h"
@@ -851,6 +853,46 @@ private Q_SLOTS:
         QCOMPARE(f->lineView(1)->deletedCount(), 0);
         f->commands()->run(CommandBar::Undo);
         f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // A line number shows as a whole number in the stay's goods grid ("1", not "1.0"), and a
+    // short value (a date) is never cut in a grid.
+    void gridsShowWholeLineNumbersAndWholeDates()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(QStringLiteral("stay"));
+        QVERIFY(f);
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        xbrowse *goods = f->lineGrid(1);
+        QVERIFY(goods->enter());
+        QCoreApplication::processEvents();
+        QCOMPARE(goods->Grid1()->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
+
+        QPointer<masterform> b = openForm(QStringLiteral("orsalc"));
+        QVERIFY(b);
+        b->commands()->run(CommandBar::Add);
+        db::BufferedView *rooms = b->lineView(1);
+        rooms->append();
+        rooms->setValue(0, QStringLiteral("stdate"), QDate(2026, 12, 27));
+        rooms->setValue(0, QStringLiteral("enddate"), QDate(2027, 1, 4));
+        QTableView *t = b->lineGrid(1)->Grid1();
+        fitColumns(t);
+        for (int c = 0; c < t->model()->columnCount(); ++c) {
+            const QString shown = t->model()->index(0, c).data().toString();
+            if (shown.isEmpty())
+                continue;
+            QVERIFY2(t->fontMetrics().horizontalAdvance(shown) <= t->columnWidth(c),
+                     qPrintable(QStringLiteral("column %1 cuts %2").arg(c).arg(shown)));
+        }
+        b->commands()->run(CommandBar::Undo);
+        b->release();
         QCoreApplication::processEvents();
     }
 
