@@ -163,6 +163,7 @@ void tst_invoicelist::printedUnderHeadings()
     registerInvoice();
     report::installDefaultLayouts(reportFolder());
     app()._xtoday = QDate(2026, 3, 5);
+    s.add("ctm", {{"ctmno", "C1"}, {"ctmname", "王小明"}, {"idno", "11111111"}});
     s.add("orcashin", {{"cashino", "P2"}, {"ctmno", "C1"}, {"recpno", "AA00000001"}, {"datadate", QDate(2026, 3, 5)},
                        {"amount", QVariant::fromValue(Decimal(1000))}, {"tax", QVariant::fromValue(Decimal(50))},
                        {"totpay", QVariant::fromValue(Decimal(1050))}, {"outmark", 1}});
