@@ -473,7 +473,10 @@ void masterform::fillLists()
                      qPrintable(f.listField), qPrintable(f.field));
             continue;
         }
-        m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, false));
+        const CodeList list = fillCodeList(box, m_session->database(), *t, f, false);
+        if (!list.failure.isEmpty())
+            msgbox(list.failure);
+        m_listValues.insert(f.field, list.values);
     }
 }
 

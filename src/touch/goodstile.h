@@ -125,7 +125,7 @@ public:
 
 private:
     struct Goods;
-    ReadResult read(const QString &statement, const QVariantList &values = {});
+    [[nodiscard]] ReadResult read(const QString &statement, const QVariantList &values = {});
     QString nameOf(const QString &goodno);
     bool readsServer() const;
     QString tableOrder(const QString &before = {}) const;
