@@ -2,6 +2,7 @@
 // The rules of a booking without widgets: its numbering, the price per night and the totals, the
 // customer data copied into the header and the preparation of the lines before a save.
 
+#include "common/docnumbering.h"
 #include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
@@ -22,9 +23,12 @@ namespace vm::booking {
 
 using text::Decimal;
 
-// booking_numbering: '0' typed, '1' prefix and running number, '2' date and 2 digits, '3' prefix,
-// year-month and 4 digits.
-enum class NumberScheme { Typed, Running, Date, YearMonth };
+// The booking's numbering (common/docnumbering.h): booking_numbering '0' typed, '1' prefix and
+// running number (seqno.orsalcseqno), '2' date and 2 digits, '3' prefix, year-month and 4 digits
+// (iseqno.orsalcseqno); booking_number_prefix; the form's refusals of an empty date and a blank
+// number.
+using vm::NumberScheme;
+const DocNumbering &bookingNumbering();
 NumberScheme numberScheme();
 bool dateBased(NumberScheme s);
 

@@ -432,17 +432,16 @@ bool BookingForm::validateDate()
 
 bool BookingForm::prepareSave()
 {
-    const NumberScheme s = numberScheme();
-    if (mode() == FormMode::Adding && dateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
-        msgbox(tr2("S 訂房日期尚未輸入,故不可存檔",
-                   "S The booking date has not been entered; nothing is saved"));
+    const DocNumbering &numbering = bookingNumbering();
+    if (mode() == FormMode::Adding && numbering.dateBased() && !master()->value(L("datadate")).toDate().isValid()) {
+        msgbox(numbering.emptyDateText());
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
         return false;
     }
+    // Under every scheme: the number proposed at New stands in the box until the save takes one.
     if (master()->value(L("salcno")).toString().trimmed().isEmpty()) {
-        msgbox(
-            tr2("S 訂房編號無法為空白,故不可存檔", "S The booking number cannot be blank; nothing is saved"));
+        msgbox(numbering.blankNumberText());
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;

@@ -516,15 +516,15 @@ void StayForm::goodsChanged(const QModelIndex &from, const QModelIndex &to)
 
 bool StayForm::prepareSave()
 {
-    const StayNumbering s = stayNumbering();
-    if (mode() == FormMode::Adding && stayDateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
-        msgbox(QStringLiteral("S 登記日期未輸入,故不可存檔"));
+    const DocNumbering &numbering = stayDocNumbering();
+    if (mode() == FormMode::Adding && numbering.dateBased() && !master()->value(L("datadate")).toDate().isValid()) {
+        msgbox(numbering.emptyDateText());
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
         return false;
     }
     if (master()->value(L("stayno")).toString().trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 住宿單號無法為空白,故不可存檔"));
+        msgbox(numbering.blankNumberText());
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -709,11 +709,7 @@ void StayForm::guestToCustomer()
         }
     }
     const QSqlDatabase db = master()->database();
-    QString number;
-    {
-        TableSet set(db);
-        number = getbotno(set, L("seqno"), L("ctmseqno"), settings::customerNumberPrefix.text().left(1), L("1"));
-    }
+    const QString number = numberingOf(DocumentKind::Customer).numberOf(NumberScheme::Running, db, {}, true);
     if (number.isEmpty())
         return; // the numbering said why
     const db::TableDef *ctm = db::SchemaRegistry::instance().table(L("ctm"));

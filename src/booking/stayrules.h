@@ -3,6 +3,7 @@
 // amounts, the guest data from the customer file, the copy of a booking room line, the stayed
 // mark of the booking line and what names a stay or a booking line.
 
+#include "common/docnumbering.h"
 #include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
@@ -22,9 +23,11 @@ namespace vm::booking {
 
 using text::Decimal;
 
-// stay_numbering: '0' typed, '1' prefix and running number (seqno.stayseqno), '2' date and 2
-// digits (sseqno.seqno, no prefix), '3' prefix, year-month and 4 digits (sseqno.seqno).
-enum class StayNumbering { Typed, Running, Date, YearMonth };
+// The stay's numbering (common/docnumbering.h): stay_numbering '0' typed, '1' prefix and running
+// number (seqno.stayseqno), '2' date and 2 digits (sseqno.seqno, no prefix), '3' prefix,
+// year-month and 4 digits (sseqno.seqno); stay_number_prefix; the form's refusals.
+using StayNumbering = vm::NumberScheme;
+const DocNumbering &stayDocNumbering();
 StayNumbering stayNumbering();
 bool stayDateBased(StayNumbering s);
 
