@@ -134,6 +134,9 @@ struct ButtonDecl {
     Caption tip = {};
     QString besideField = {};   // placed right of that field's input instead of in a button row
     bool toolButton = false;    // a tool button as wide as its text (a "..." beside a box)
+    // The button's action, declared with the button: runs on a click instead of opening `opens`
+    // (a step of the form may still use `opens` as the window it opens).
+    std::function<void()> onClick = {};
 };
 
 // A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d

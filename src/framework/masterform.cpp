@@ -456,6 +456,10 @@ QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
 
 void masterform::buttonClicked(const ButtonDecl &b)
 {
+    if (b.onClick) {
+        b.onClick();
+        return;
+    }
     if (!b.opens.isEmpty() && FormFactory::instance().has(b.opens))
         showForm(b.opens);
 }

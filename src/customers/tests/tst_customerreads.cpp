@@ -11,6 +11,7 @@
 #include "testsupport/drive.h"
 #include "testsupport/scriptedmessenger.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -37,6 +38,7 @@ QString queryWindowSays(const char *list, QStringList *items)
         test::click(w->findChild<QAbstractButton *>(QStringLiteral("Command2")));
     });
     showForm(QStringLiteral("ctmsfmt"), {QStringLiteral("caller")});
+    test::closeOpenForms();
     return said.texts().join(L("|"));
 }
 
