@@ -72,7 +72,7 @@ const char *const kNoRight = "S 使用權限不足,不可使用此功能";
 
 } // namespace
 
-FormDecl stayDecl()
+FormDecl stayDecl(StayForm *form)
 {
     FormDecl d;
     d.name = L("stay");
@@ -191,14 +191,20 @@ FormDecl stayDecl()
                              total,
                              {L("rem"), QStringLiteral("備註")},
                              key}}};
+    const auto act = [form](ButtonDecl b, void (StayForm::*step)()) {
+        if (form)
+            b.onClick = [form, step] { (form->*step)(); };
+        return b;
+    };
     d.buttons = {
-        ButtonDecl{L("cmdcopy"), "帶訂單", {}, 0, {}, L("spkno")},
-        ButtonDecl{L("cmdorderr"), "查訂房", L("orderr2")},
-        ButtonDecl{L("cmdavai"), "查可訂房", L("avair2")},
-        ButtonDecl{L("cmdctm"), QStringLiteral("....."), L("staycsfmt"), 0, "按右鍵可查詢客戶資料", L("ctmno")},
-        ButtonDecl{L("cmdtoctm"), "轉客戶檔"},
-        ButtonDecl{L("cmdpay"), "付尾款", L("orcashin"), 0, "結帳"},
-        ButtonDecl{L("cmdcalc"), "帶訂單(&Q)"},
+        act({L("cmdcopy"), "帶訂單", {}, 0, {}, L("spkno")}, &StayForm::copyBookingLine),
+        act({L("cmdorderr"), "查訂房", L("orderr2")}, &StayForm::queryBookingLines),
+        act({L("cmdavai"), "查可訂房", L("avair2")}, &StayForm::searchFreeRooms),
+        act({L("cmdctm"), QStringLiteral("....."), L("staycsfmt"), 0, "按右鍵可查詢客戶資料", L("ctmno")},
+            &StayForm::searchCustomer),
+        act({L("cmdtoctm"), "轉客戶檔"}, &StayForm::guestToCustomer),
+        act({L("cmdpay"), "付尾款", L("orcashin"), 0, "結帳"}, &StayForm::settle),
+        act({L("cmdcalc"), "帶訂單(&Q)"}, &StayForm::recompute),
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.blankKeyMessage = {};
@@ -209,7 +215,7 @@ FormDecl stayDecl()
     return d;
 }
 
-StayForm::StayForm() : docform(stayDecl()) {}
+StayForm::StayForm() : docform(stayDecl(this)) {}
 
 void StayForm::onOpened(const QVariantList &args)
 {
@@ -755,24 +761,6 @@ void StayForm::settle()
     showForm(L("orcashin"), {3, 2, 2, key});
     master()->requery();
     goToKey(key);
-}
-
-void StayForm::buttonClicked(const ButtonDecl &b)
-{
-    if (b.name == QLatin1String("cmdcopy"))
-        copyBookingLine();
-    else if (b.name == QLatin1String("cmdorderr"))
-        queryBookingLines();
-    else if (b.name == QLatin1String("cmdavai"))
-        searchFreeRooms();
-    else if (b.name == QLatin1String("cmdctm"))
-        searchCustomer();
-    else if (b.name == QLatin1String("cmdtoctm"))
-        guestToCustomer();
-    else if (b.name == QLatin1String("cmdpay"))
-        settle();
-    else if (b.name == QLatin1String("cmdcalc"))
-        recompute();
 }
 
 void StayForm::query()
