@@ -81,10 +81,14 @@ FormDecl bookingDecl(BookingForm *form)
     const fields::StaffFields staff = fields::staff();
     FieldDecl datadate = fields::of(L("datadate"), "訂房日期", FieldKind::Date);
     datadate.calendarButton = true;
+    // The date proposes the number under a date scheme; the customer's lookup copies its data.
+    datadate.check = [form] { return form->validateDate(); };
+    FieldDecl customer = fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno")));
+    customer.afterLookup = [form] { form->copyCustomer(); };
     FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
                                   settings::priceDecimals.value());
     d.fields = {
-        fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno"))),
+        customer,
         staff.code,
         options("clsmark", "狀態", {QStringLiteral("訂房"), QStringLiteral("保留"), QStringLiteral("取消")}),
         options("sex", "性別", {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}),
@@ -298,15 +302,11 @@ void BookingForm::onOpened(const QVariantList &args)
     b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();
 
-    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
-        ctm->pafterlookup = [this] { copyCustomer(); };
+    if (auto *ctm = input<fgetkey>(L("ctmno")))
         ctm->Text1()->installEventFilter(this);
-    }
     enableAddress(false);
-    if (auto *date = input<stextbox>(L("datadate"))) {
-        date->input()->pvalid = [this] { return validateDate(); };
+    if (auto *date = input<stextbox>(L("datadate")))
         date->installEventFilter(this);
-    }
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
     b->steps(CommandBar::Edit).after = [this] {

@@ -110,12 +110,27 @@ FormDecl stayDecl(StayForm *form)
     FieldDecl btime = fields::text(L("btime"), "退房時間");
     FieldDecl spkno = fields::of(L("spkno"), "序", FieldKind::Number);
     spkno.decimals = 0;
+    // The fields' own steps: the date proposes the number, the nights the end date, the prices
+    // recompute, the customer and room lookups fill the row.
+    FieldDecl customer = fields::code(L("ctmno"), "客戶編號", lookupCustomer());
+    FieldDecl room = fields::code(L("hsno"), "客房編號", lookupIn(L("seekhouse"), L("house"), L("hsno")));
+    const auto recomputes = [form](FieldDecl f) {
+        if (form)
+            f.leave = [form] { form->recompute(); };
+        return f;
+    };
+    if (form) {
+        datadate.check = [form] { return form->leaveDate(); };
+        dayqty.leave = [form] { form->leaveNights(); };
+        customer.afterLookup = [form] { form->fillCustomer(); };
+        room.afterLookup = [form] { form->fillRoom(); };
+    }
 
     d.fields = {
         fields::of(L("basic"), "基本資料", FieldKind::Label),
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
         spkno,
-        fields::code(L("ctmno"), "客戶編號", lookupCustomer()),
+        customer,
         fields::text(L("ctmname"), "客戶姓名"),
         fields::text(L("tel1"), "電        話"),
         fields::text(L("ctmidno"), "身分證號"),
@@ -126,14 +141,14 @@ FormDecl stayDecl(StayForm *form)
         staff.code,
         staff.name,
         fields::of(L("rooms"), "住房資料", FieldKind::Label),
-        fields::code(L("hsno"), "客房編號", lookupIn(L("seekhouse"), L("house"), L("hsno"))),
+        room,
         hsname,
         hstname,
         kinds,
-        number("mdis", "折  數  ％", 4),
-        number("hprice", "房        價", p),
-        quantityPicture(fields::of(L("addqty"), "加  床  數", FieldKind::Number), qtyDecimals()),
-        number("addprice", "加床單價", p),
+        recomputes(number("mdis", "折  數  ％", 4)),
+        recomputes(number("hprice", "房        價", p)),
+        recomputes(quantityPicture(fields::of(L("addqty"), "加  床  數", FieldKind::Number), qtyDecimals())),
+        recomputes(number("addprice", "加床單價", p)),
         display("thprice", "房價小計", p),
         fields::of(L("stdate"), "入住起日", FieldKind::Date),
         dayqty,
@@ -229,27 +244,10 @@ void StayForm::onOpened(const QVariantList &args)
     m_unpaid = input<QLineEdit>(L("unpaid"));
     m_typeName = input<QLineEdit>(L("hstname"));
 
-    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
-        ctm->pafterlookup = [this] { fillCustomer(); };
+    if (auto *ctm = input<fgetkey>(L("ctmno")))
         ctm->Text1()->installEventFilter(this);
-    }
-    if (auto *room = input<fgetkey>(L("hsno"))) {
-        room->pafterlookup = [this] { fillRoom(); };
+    if (auto *room = input<fgetkey>(L("hsno")))
         room->Text1()->installEventFilter(this);
-    }
-    if (auto *date = input<stextbox>(L("datadate")))
-        date->input()->pvalid = [this] { return leaveDate(); };
-    if (auto *nights = input<stextbox>(L("dayqty")))
-        nights->input()->pvalid = [this] {
-            leaveNights();
-            return true;
-        };
-    for (const char *f : {"mdis", "addprice", "addqty", "hprice"})
-        if (auto *box = input<stextbox>(L(f)))
-            box->input()->pvalid = [this] {
-                recompute();
-                return true;
-            };
     if (auto *kinds = input<QComboBox>(L("tkindno")))
         connect(kinds, &QComboBox::activated, this, [this] {
             if (!editing())

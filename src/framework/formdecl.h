@@ -121,6 +121,12 @@ struct FieldDecl {
     // Laid out by the window in a block of its own (a table of inputs, masterform::addBlock): no
     // caption and no cell of the field grid; input() gives the input, bound as any other.
     bool ownBlock = false;
+    // The field's own steps, declared with it and wired by the shape: `check` when the clerk
+    // leaves a text input (false keeps the focus there), then `leave` once the value is taken;
+    // `afterLookup` after a coded key input's lookup filled its value.
+    std::function<bool()> check = {};
+    std::function<void()> leave = {};
+    std::function<void()> afterLookup = {};
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that
