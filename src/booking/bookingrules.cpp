@@ -1,5 +1,6 @@
 #include "booking/bookingrules.h"
 
+#include "common/docnumbering.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
 #include "common/settingentries.h"
@@ -19,7 +20,6 @@ namespace vm::booking {
 
 namespace {
 
-const QString kCounterField = QStringLiteral("orsalcseqno");
 
 Decimal dec(const db::BufferedView *v, int row, const char *field)
 {
@@ -28,16 +28,14 @@ Decimal dec(const db::BufferedView *v, int row, const char *field)
 
 } // namespace
 
+const DocNumbering &bookingNumbering()
+{
+    return numberingOf(DocumentKind::Booking);
+}
+
 NumberScheme numberScheme()
 {
-    const QString s = settings::bookingNumbering.text().trimmed();
-    if (s == QLatin1String("1"))
-        return NumberScheme::Running;
-    if (s == QLatin1String("2"))
-        return NumberScheme::Date;
-    if (s == QLatin1String("3"))
-        return NumberScheme::YearMonth;
-    return NumberScheme::Typed;
+    return bookingNumbering().scheme();
 }
 
 bool dateBased(NumberScheme s)
@@ -47,28 +45,7 @@ bool dateBased(NumberScheme s)
 
 QString bookingNumber(const QSqlDatabase &db, NumberScheme s, const QDate &date, bool take)
 {
-    const QString kind = take ? QStringLiteral("1") : QStringLiteral("0");
-    const QString prefix = settings::bookingNumberPrefix.text().left(1);
-    TableSet set(db);
-    switch (s) {
-    case NumberScheme::Typed: return QString();
-    case NumberScheme::Running: return getbotno(set, QStringLiteral("seqno"), kCounterField, prefix, kind);
-    case NumberScheme::Date: {
-        const QString period = datePeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, QStringLiteral("iseqno"), kCounterField, QString(), kind, QString(), period, 2,
-                       QStringLiteral("0"));
-    }
-    case NumberScheme::YearMonth: {
-        const QString period = monthPeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, QStringLiteral("iseqno"), kCounterField, prefix, kind, QString(), period, 4,
-                       QStringLiteral("1"));
-    }
-    }
-    return QString();
+    return bookingNumbering().numberOf(s, db, date, take);
 }
 
 Decimal pricePerNight(Decimal hprice, Decimal addqty, Decimal addprice)
@@ -434,11 +411,10 @@ QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *heade
     db::WriteTransaction tx(db);
     if (!tx.isActive())
         return QString();
-    TableSet set(db);
-    const QString prefix = settings::customerNumberPrefix.text().left(1);
+    const DocNumbering &customers = numberingOf(DocumentKind::Customer);
     QString code;
     for (int tries = 0; tries < 100000; ++tries) {
-        code = getbotno(set, F("seqno"), F("ctmseqno"), prefix, F("1"));
+        code = customers.numberOf(NumberScheme::Running, db, {}, true);
         if (code.isEmpty() || lookupText(db, F("ctm"), F("ctmno"), code, F("ctmno")).isEmpty())
             break;   // a number typed or imported earlier is passed over
     }

@@ -2,6 +2,7 @@
 // The rules of a booking without widgets: its numbering, the price per night and the totals, the
 // customer data copied into the header and the preparation of the lines before a save.
 
+#include "common/docnumbering.h"
 #include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
@@ -22,9 +23,12 @@ namespace vm::booking {
 
 using text::Decimal;
 
-// booking_numbering: '0' typed, '1' prefix and running number, '2' date and 2 digits, '3' prefix,
-// year-month and 4 digits.
-enum class NumberScheme { Typed, Running, Date, YearMonth };
+// The booking's numbering (common/docnumbering.h): booking_numbering '0' typed, '1' prefix and
+// running number (seqno.orsalcseqno), '2' date and 2 digits, '3' prefix, year-month and 4 digits
+// (iseqno.orsalcseqno); booking_number_prefix; the form's refusals of an empty date and a blank
+// number.
+using vm::NumberScheme;
+const DocNumbering &bookingNumbering();
 NumberScheme numberScheme();
 bool dateBased(NumberScheme s);
 
@@ -58,7 +62,7 @@ QString priceColumn(const QString &kind);
 // The first row of table whose keyField equals key (trailing blanks ignored), its field as
 // `shown`; no row for a blank key or one not on file, not ok with the store's reason when the
 // table cannot be read.
-db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
+[[nodiscard]] db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,
                           const QString &field);
 // The text lookupRow gives; blank when there is none or the read failed (for a shown cell, which
 // shows no message).
@@ -79,7 +83,7 @@ struct RoomFacts {
 RoomFacts roomFacts(const QSqlDatabase &db, const QString &hsno);
 // A price column of a room type into *price (0 when the type is not there); not ok, with the
 // store's reason, when the read fails (a column that is not there among them).
-db::QueryResult typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column, Decimal *price);
+[[nodiscard]] db::QueryResult typePrice(const QSqlDatabase &db, const QString &hstno, const QString &column, Decimal *price);
 
 // The room defaults of a room line whose room was entered: the room's meal flags always, the
 // type's prices only where the line's are 0, then the price per night. The warning of a read
@@ -113,7 +117,7 @@ QString addGuestAsCustomer(const QSqlDatabase &db, const db::BufferedView *heade
 // The six header fields copied from a customer (ctm) row by its number: phone, name, e-mail,
 // mobile, address (cut to the header's width) and sex, into *copy. A number no customer has gives
 // blanks and 0, and so does a read that failed (then not ok, with the store's reason).
-db::QueryResult customerCopy(const QSqlDatabase &db, const QString &ctmno, QVariantHash *copy);
+[[nodiscard]] db::QueryResult customerCopy(const QSqlDatabase &db, const QString &ctmno, QVariantHash *copy);
 
 // The lines before a save: the header's number, customer and date into every line, line numbers
 // 1, 2, 3 ... per kind in view order, a key number for every line still without one (the header's
@@ -154,10 +158,10 @@ bool nightsPastCalendar(const QDate &start, const QString &nights);
 QString applyGoodsDefaults(const QSqlDatabase &db, db::BufferedView *goods, int row);
 // The first stay made from room line `pkno` of booking `salcno` (its stayno); no row when no stay
 // was made from it, not ok with the store's reason when the stays cannot be read.
-db::QueryResult stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno);
+[[nodiscard]] db::QueryResult stayOfLine(const QSqlDatabase &db, const QString &salcno, int pkno);
 // A row when a customer of that number (trimmed) is on file; not ok with the store's reason when
 // the customers cannot be read.
-db::QueryResult customerOnFile(const QSqlDatabase &db, const QString &ctmno);
+[[nodiscard]] db::QueryResult customerOnFile(const QSqlDatabase &db, const QString &ctmno);
 
 // What a booking header shows as paid: settled (moneypay + discount), all paid (orpay and the
 // settled) and still open (tamount less all paid).

@@ -6,6 +6,7 @@
 #include "booking/occupancy.h"
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/shorthand.h"
@@ -34,7 +35,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -57,74 +57,50 @@ constexpr int kGap = 2;
 constexpr int kMarginX = 3;   // the cell's line and its left and right margin
 constexpr int kMarginY = 2;
 
-// The booking lines covering a day: bookings on file neither held nor cancelled, wait-listed names
-// marked; room filters through house (a line of a missing room only while both are off).
-QList<QVariantHash> dayLines(const QSqlDatabase &db, const Occupancy &rule, const QDate &day, const QString &type,
-                             int persons)
+// The booking lines of a day as the day list shows them: the occupancy unit's lines, trimmed,
+// wait-listed names marked.
+QList<QVariantHash> dayLineRows(const db::QueryResult &lines)
 {
     QList<QVariantHash> out;
-    QString sql = QStringLiteral(
-        "SELECT i.hsno, i.stdate, i.enddate, i.salcno, s.ctmname, s.tel1, s.mobtel, s.tkmark FROM orsitem i"
-        " JOIN orsalc s ON s._id = (SELECT s2._id FROM orsalc s2 WHERE s2.salcno = i.salcno ORDER BY s2._id LIMIT 1)"
-        " LEFT JOIN house h ON h._id = (SELECT h2._id FROM house h2 WHERE h2.hsno = i.hsno ORDER BY h2._id LIMIT 1)"
-        " WHERE (i.stdate = '' OR (i.stdate >= :from AND i.stdate <= :day)) AND i.enddate <> '' AND i.enddate >= :day"
-        " AND s.clsmark NOT IN (2, 3)");
-    if (!type.isEmpty())
-        sql += QStringLiteral(" AND h.hstno = :type");
-    if (persons > 0)
-        sql += QStringLiteral(" AND h.hsqty = :persons");
-    sql += QStringLiteral(" ORDER BY i._id");
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(L(":day"), day.toString(Qt::ISODate));
-    // Lines start no earlier than the day less the longest line on file.
-    q.bindValue(L(":from"), day.addDays(-qMax(0, rule.longestLine())).toString(Qt::ISODate));
-    if (!type.isEmpty())
-        q.bindValue(L(":type"), type);
-    if (persons > 0)
-        q.bindValue(L(":persons"), persons);
-    if (!q.exec())
-        return out;
-    while (q.next()) {
-        QString name = text::trimRight(q.value(4).toString());
-        if (q.value(7).toInt() == 2)
+    for (const QVariantMap &r : lines.rows) {
+        QString name = text::trimRight(r.value(L("ctmname")).toString());
+        if (r.value(L("tkmark")).toInt() == 2)
             name = waitListedName(name);
         out << QVariantHash{{L("inmark"), 0},
-                            {L("hsno"), text::trimRight(q.value(0).toString())},
-                            {L("stdate"), text::fromIso(q.value(1).toString())},
-                            {L("enddate"), text::fromIso(q.value(2).toString())},
-                            {L("salcno"), text::trimRight(q.value(3).toString())},
+                            {L("hsno"), text::trimRight(r.value(L("hsno")).toString())},
+                            {L("stdate"), text::fromIso(r.value(L("stdate")).toString())},
+                            {L("enddate"), text::fromIso(r.value(L("enddate")).toString())},
+                            {L("salcno"), text::trimRight(r.value(L("salcno")).toString())},
                             {L("ctmname"), name},
-                            {L("tel1"), text::trimRight(q.value(5).toString())},
-                            {L("mobtel"), text::trimRight(q.value(6).toString())}};
+                            {L("tel1"), text::trimRight(r.value(L("tel1")).toString())},
+                            {L("mobtel"), text::trimRight(r.value(L("mobtel")).toString())}};
     }
     return out;
 }
 
 } // namespace
 
-QStringList restNotes(const QSqlDatabase &db, const QDate &first, int days)
+RestNotes restNotes(const QSqlDatabase &db, const QDate &first, int days)
 {
-    QStringList notes(days);
+    RestNotes out{QStringList(days), {}};
     QVector<bool> seen(days, false);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(L("SELECT holdate, holdnote FROM rstitem WHERE holdate >= ? AND holdate <= ? ORDER BY _id"));
-    q.addBindValue(first.toString(Qt::ISODate));
-    q.addBindValue(first.addDays(days - 1).toString(Qt::ISODate));
-    if (!q.exec())
-        return notes;
-    while (q.next()) {
-        const int d = int(first.daysTo(text::fromIso(q.value(0).toString())));
+    const db::QueryResult r = db::runQuery(
+        db, L("SELECT holdate, holdnote FROM rstitem WHERE holdate >= ? AND holdate <= ? ORDER BY _id"),
+        {first.toString(Qt::ISODate), first.addDays(days - 1).toString(Qt::ISODate)});
+    if (!r.ok) {
+        out.failure = readFailureText(L("rstitem"), r);
+        return out;
+    }
+    for (const QVariantMap &row : r.rows) {
+        const int d = int(first.daysTo(text::fromIso(row.value(L("holdate")).toString())));
         if (d < 0 || d >= days || seen[d])
             continue;
         seen[d] = true;   // the first stored row of the day decides
-        const QString note = text::trimRight(q.value(1).toString());
+        const QString note = text::trimRight(row.value(L("holdnote")).toString());
         if (note != QStringLiteral("星期六") && note != QStringLiteral("星期日"))
-            notes[d] = note;
+            out.notes[d] = note;
     }
-    return notes;
+    return out;
 }
 
 QColor DayCell::background() const
@@ -463,12 +439,21 @@ void CounterForm::refresh()
     bool ok = false;
     const QDate first = monthShown(&ok);
     if (ok && m_occupancy) {
-        const int days = first.daysInMonth();
+        int days = first.daysInMonth();
         const int start = first.dayOfWeek() % 7 + 1;   // Sunday 1 ... Saturday 7
         RoomSearch s{first, first.addDays(days - 1), m_type->value().trimmed(),
                      m_getkey.at(4)->text().trimmed().toInt()};
-        const QVector<int> free = m_occupancy->freeCounts(s);
-        const QStringList notes = restNotes(m_session->database(), first, days);
+        QString error;
+        const QVector<int> free = m_occupancy->freeCounts(s, &error);
+        const RestNotes rest = restNotes(m_session->database(), first, days);
+        if (!error.isEmpty()) {
+            // No count is not a full house: the month stays blank, the reason shown.
+            msgbox(readFailureText(L("orsitem"), db::QueryResult::failed(error)));
+            days = 0;
+        } else if (!rest.failure.isEmpty()) {
+            msgbox(rest.failure);
+        }
+        const QStringList &notes = rest.notes;
         for (int i = 1; i <= days; ++i) {
             DayCell &c = cells[std::size_t(start + i - 2)];
             const int count = free.value(i - 1);
@@ -520,9 +505,12 @@ void CounterForm::fillLines()
     m_filling = true;
     m_lineView->clear();
     const QDate d = listDate(m_lineDate);
-    if (d.isValid() && m_occupancy)
-        m_lineView->appendRows(dayLines(m_session->database(), *m_occupancy, d, m_type->value().trimmed(),
-                                        m_getkey.at(4)->text().trimmed().toInt()));
+    if (d.isValid() && m_occupancy) {
+        const db::QueryResult lines =
+            m_occupancy->dayLines({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()});
+        if (!shownAsFailed(L("orsitem"), lines))
+            m_lineView->appendRows(dayLineRows(lines));
+    }
     m_lineView->first();
     m_filling = false;
 }
@@ -534,9 +522,15 @@ void CounterForm::fillFree()
     m_filling = true;
     m_freeView->clear();
     const QDate d = listDate(m_freeDate);
-    if (d.isValid() && m_occupancy)
-        m_freeView->appendRows(
-            m_occupancy->freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}));
+    if (d.isValid() && m_occupancy) {
+        QString error;
+        const QList<QVariantHash> rooms =
+            m_occupancy->freeRooms({d, d, m_type->value().trimmed(), m_getkey.at(4)->text().trimmed().toInt()}, &error);
+        if (error.isEmpty())
+            m_freeView->appendRows(rooms);
+        else
+            msgbox(readFailureText(L("house"), db::QueryResult::failed(error)));
+    }
     m_freeView->first();
     m_filling = false;
 }

@@ -87,8 +87,13 @@ private:
 };
 
 // The rest-day notes of a month's days (the first stored row of each date; "星期六" and "星期日"
-// give no note), by day of month (index 0 = day 1).
-QStringList restNotes(const QSqlDatabase &db, const QDate &first, int days);
+// give no note), by day of month (index 0 = day 1); failure is the warning when the rest days
+// cannot be read (no note then).
+struct RestNotes {
+    QStringList notes;
+    QString failure;
+};
+[[nodiscard]] RestNotes restNotes(const QSqlDatabase &db, const QDate &first, int days);
 
 class CounterForm : public stdforms
 {

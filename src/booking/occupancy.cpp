@@ -196,6 +196,34 @@ int Occupancy::longestLine(QString *error) const
     return longest;
 }
 
+db::QueryResult Occupancy::dayLines(const RoomSearch &s) const
+{
+    if (!s.first.isValid())
+        return db::QueryResult::failed(rangeError());
+    QString error;
+    const int longest = longestLine(&error);
+    if (longest < 0)
+        return db::QueryResult::failed(error);
+    // Lines start no earlier than the day less the longest line on file.
+    QVariantList values{stored(s.first.addDays(-longest)), stored(s.first), stored(s.first)};
+    QString sql = QStringLiteral(
+        "SELECT i.hsno, i.stdate, i.enddate, i.salcno, s.ctmname, s.tel1, s.mobtel, s.tkmark FROM orsitem i"
+        " JOIN orsalc s ON s._id = (SELECT s2._id FROM orsalc s2 WHERE s2.salcno = i.salcno ORDER BY s2._id LIMIT 1)"
+        " LEFT JOIN house h ON h._id = (SELECT h2._id FROM house h2 WHERE h2.hsno = i.hsno ORDER BY h2._id LIMIT 1)"
+        " WHERE (i.stdate = '' OR (i.stdate >= ? AND i.stdate <= ?)) AND i.enddate <> '' AND i.enddate >= ?"
+        " AND s.clsmark NOT IN (2, 3)");
+    if (!s.roomType.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND h.hstno = ?");
+        values << s.roomType.trimmed();
+    }
+    if (s.persons > 0) {
+        sql += QStringLiteral(" AND h.hsqty = ?");
+        values << s.persons;
+    }
+    sql += QStringLiteral(" ORDER BY i._id");
+    return db::runQuery(m_db, sql, values);
+}
+
 QString Occupancy::freeCountsSql(const RoomSearch &s)
 {
     QString rooms = QStringLiteral("h.stopmark <> 1");

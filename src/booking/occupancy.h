@@ -15,6 +15,8 @@
 // its statements once and keeps it for its own life: a window that asks again and again keeps
 // one Occupancy over its session's connection.
 
+#include "platform/db/queryresult.h"
+
 #include <QDate>
 #include <QList>
 #include <QSet>
@@ -66,6 +68,14 @@ public:
     // For each night from first to last, the number of rooms of the search (type, size) that are
     // free that night: one query over the span, the nights marked per room.
     QVector<int> freeCounts(const RoomSearch &search, QString *error = nullptr) const;
+
+    // The booked lines that meet the day search.first by the rule's dates, of bookings on file
+    // neither held nor cancelled, wait-listed lines included (the front desk shows them marked);
+    // room type and size of the search through the line's room (a line of a missing room only
+    // while neither is asked). Stored order; columns hsno, stdate, enddate, salcno (stored), and
+    // the booking's ctmname, tel1, mobtel, tkmark. Failed with the engine's reason when the lines
+    // cannot be read.
+    db::QueryResult dayLines(const RoomSearch &search) const;
 
     // The longest span (end minus start, in days) of the booked lines on file: an index lookup.
     int longestLine(QString *error = nullptr) const;

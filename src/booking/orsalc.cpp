@@ -82,10 +82,14 @@ FormDecl bookingDecl(BookingForm *form)
     const fields::StaffFields staff = fields::staff();
     FieldDecl datadate = fields::of(L("datadate"), "訂房日期", FieldKind::Date);
     datadate.calendarButton = true;
+    // The date proposes the number under a date scheme; the customer's lookup copies its data.
+    datadate.check = [form] { return form->validateDate(); };
+    FieldDecl customer = fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno")));
+    customer.afterLookup = [form] { form->copyCustomer(); };
     FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
                                   settings::priceDecimals.value());
     d.fields = {
-        fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno"))),
+        customer,
         staff.code,
         options("clsmark", "狀態", {QStringLiteral("訂房"), QStringLiteral("保留"), QStringLiteral("取消")}),
         options("sex", "性別", {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}),
@@ -253,18 +257,24 @@ FormDecl bookingDecl(BookingForm *form)
     address.tip = Caption{QStringLiteral("按此鈕將出現地址輸入法"), QStringLiteral("Enter the address")};
     address.besideField = L("addressc");
     address.toolButton = true;
+    search.onClick = [form] { form->searchCustomer(); };
+    address.onClick = [form] { form->enterAddress(); };
+    const auto act = [](ButtonDecl b, std::function<void()> step) {
+        b.onClick = std::move(step);
+        return b;
+    };
     d.buttons = {
         search,
         address,
-        ButtonDecl{L("tocustomer"), "轉客戶檔"},
-        ButtonDecl{L("revokebtn"), "取消退款", L("revoke")},
-        ButtonDecl{L("orcashinbtn"), "付住宿款", L("orcashin")},
-        ButtonDecl{L("orprepaybtn"), "付訂金", L("orprepay")},
-        ButtonDecl{L("tostay"), "轉住宿"},
-        ButtonDecl{L("reprice"), "更新金額", {}, 1},
-        ButtonDecl{L("avairbtn"), "查可訂房", L("avair"), 1},
-        ButtonDecl{L("orderrbtn"), "查訂房", L("orderr"), 1},
-        ButtonDecl{L("orcashinbbtn"), "查付款", L("orcashinb"), 1},
+        act({L("tocustomer"), "轉客戶檔"}, [form] { form->toCustomer(); }),
+        act({L("revokebtn"), "取消退款", L("revoke")}, [form] { form->openPayment(L("revoke"), {3, 3}); }),
+        act({L("orcashinbtn"), "付住宿款", L("orcashin")}, [form] { form->openPayment(L("orcashin"), {3, 2, 1}); }),
+        act({L("orprepaybtn"), "付訂金", L("orprepay")}, [form] { form->openPayment(L("orprepay"), {3, 1}); }),
+        act({L("tostay"), "轉住宿"}, [form] { form->checkIn(); }),
+        act({L("reprice"), "更新金額", {}, 1}, [form] { form->reprice(); }),
+        act({L("avairbtn"), "查可訂房", L("avair"), 1}, [form] { form->openSearch(L("avair")); }),
+        act({L("orderrbtn"), "查訂房", L("orderr"), 1}, [form] { form->openSearch(L("orderr")); }),
+        act({L("orcashinbbtn"), "查付款", L("orcashinb"), 1}, [form] { form->openPayments(); }),
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.queryWindow = L("orsalcsfmt");
@@ -293,15 +303,11 @@ void BookingForm::onOpened(const QVariantList &args)
     b->buttons().refuse(CmdButtons::prnbtn); // the form prints nothing
     bar()->sync();
 
-    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
-        ctm->pafterlookup = [this] { copyCustomer(); };
+    if (auto *ctm = input<fgetkey>(L("ctmno")))
         ctm->Text1()->installEventFilter(this);
-    }
     enableAddress(false);
-    if (auto *date = input<stextbox>(L("datadate"))) {
-        date->input()->pvalid = [this] { return validateDate(); };
+    if (auto *date = input<stextbox>(L("datadate")))
         date->installEventFilter(this);
-    }
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
     b->steps(CommandBar::Edit).after = [this] {
@@ -433,17 +439,16 @@ bool BookingForm::validateDate()
 
 bool BookingForm::prepareSave()
 {
-    const NumberScheme s = numberScheme();
-    if (mode() == FormMode::Adding && dateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
-        msgbox(tr2("S 訂房日期尚未輸入,故不可存檔",
-                   "S The booking date has not been entered; nothing is saved"));
+    const DocNumbering &numbering = bookingNumbering();
+    if (mode() == FormMode::Adding && numbering.dateBased() && !master()->value(L("datadate")).toDate().isValid()) {
+        msgbox(numbering.emptyDateText());
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
         return false;
     }
+    // Under every scheme: the number proposed at New stands in the box until the save takes one.
     if (master()->value(L("salcno")).toString().trimmed().isEmpty()) {
-        msgbox(
-            tr2("S 訂房編號無法為空白,故不可存檔", "S The booking number cannot be blank; nothing is saved"));
+        msgbox(numbering.blankNumberText());
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -789,54 +794,40 @@ void BookingForm::toCustomer()
                           : tr2("S 轉入客戶檔成功", "S The guest was added to the customer file"));
 }
 
-void BookingForm::buttonClicked(const ButtonDecl &b)
+void BookingForm::openPayment(const QString &window, const QVariantList &cell)
 {
-    const QString &n = b.name;
-    const bool idle = mode() == FormMode::Idle;
-    const auto needNumber = [this] { return bookingShown(); };
-    if (n == QLatin1String("ctmsearch")) {
-        searchCustomer();
-    } else if (n == QLatin1String("addrbtn")) {
-        enterAddress();
-    } else if (n == QLatin1String("tocustomer")) {
-        toCustomer();
-    } else if (n == QLatin1String("tostay")) {
-        checkIn();
-    } else if (n == QLatin1String("reprice")) {
-        reprice();
-    } else if (n == QLatin1String("revokebtn") || n == QLatin1String("orcashinbtn") || n == QLatin1String("orprepaybtn")) {
-        if (!idle || !FormFactory::instance().has(b.opens))
+    if (mode() != FormMode::Idle || !FormFactory::instance().has(window))
+        return;
+    if (window == QLatin1String("orprepay")) {
+        for (int r = 0; r < rooms()->rowCount(); ++r)
+            if (rooms()->value(r, L("inmark")).toInt() == 1) {
+                msgbox(tr2("S 此單據已轉住宿單，不可再付訂金", "S Stays were made from this booking: no more deposits"));
+                return;
+            }
+    }
+    if (!bookingShown())
+        return;
+    showForm(window, QVariantList(cell) << bookingNo());
+    reread();
+}
+
+void BookingForm::openPayments()
+{
+    if (mode() != FormMode::Idle || !FormFactory::instance().has(L("orcashinb")) || !bookingShown())
+        return;
+    showForm(L("orcashinb"), {bookingNo(), master()->value(L("orpay"))});
+}
+
+void BookingForm::openSearch(const QString &window)
+{
+    if (window == QLatin1String("avair")) {
+        if (!modeTakesInput(mode()) || !FormFactory::instance().has(window))
             return;
-        if (n == QLatin1String("orprepaybtn")) {
-            for (int r = 0; r < rooms()->rowCount(); ++r)
-                if (rooms()->value(r, L("inmark")).toInt() == 1) {
-                    msgbox(tr2("S 此單據已轉住宿單，不可再付訂金", "S Stays were made from this booking: no more deposits"));
-                    return;
-                }
-        }
-        if (!needNumber())
-            return;
-        const QString no = bookingNo();
-        if (n == QLatin1String("revokebtn"))
-            showForm(b.opens, {3, 3, no});
-        else if (n == QLatin1String("orcashinbtn"))
-            showForm(b.opens, {3, 2, 1, no});
-        else
-            showForm(b.opens, {3, 1, no});
-        reread();
-    } else if (n == QLatin1String("orcashinbbtn")) {
-        if (!idle || !FormFactory::instance().has(b.opens) || !needNumber())
-            return;
-        showForm(b.opens, {bookingNo(), master()->value(L("orpay"))});
-    } else if (n == QLatin1String("avairbtn")) {
-        if (!modeTakesInput(mode()) || !FormFactory::instance().has(b.opens))
-            return;
-        showForm(b.opens, {QVariant::fromValue<QObject *>(session())});
+        showForm(window, {QVariant::fromValue<QObject *>(session())});
         totals(1);
         rooms()->first();
-    } else if (n == QLatin1String("orderrbtn")) {
-        if (FormFactory::instance().has(b.opens))
-            showForm(b.opens, {QVariant::fromValue<QObject *>(session())});
+    } else if (FormFactory::instance().has(window)) {
+        showForm(window, {QVariant::fromValue<QObject *>(session())});
     }
 }
 

@@ -52,11 +52,16 @@ protected:
     void onOpened(const QVariantList &args) override;
     void query() override;
     void browse() override;
-    void buttonClicked(const ButtonDecl &b) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend FormDecl bookingDecl(BookingForm *form);
+    // The buttons' actions (declared with the buttons in bookingDecl): a payment window opened on
+    // the shown booking with the cell and then the booking read again; the payment list; the
+    // free-room and booking-record searches on the form's session.
+    void openPayment(const QString &window, const QVariantList &cell);
+    void openPayments();
+    void openSearch(const QString &window);
 
     // Whether row of a line view may be worked on now: adding or editing, and the row is there.
     bool lineOpen(const db::BufferedView *lines, int row) const;

@@ -72,7 +72,7 @@ const char *const kNoRight = "S 使用權限不足,不可使用此功能";
 
 } // namespace
 
-FormDecl stayDecl()
+FormDecl stayDecl(StayForm *form)
 {
     FormDecl d;
     d.name = L("stay");
@@ -110,12 +110,27 @@ FormDecl stayDecl()
     FieldDecl btime = fields::text(L("btime"), "退房時間");
     FieldDecl spkno = fields::of(L("spkno"), "序", FieldKind::Number);
     spkno.decimals = 0;
+    // The fields' own steps: the date proposes the number, the nights the end date, the prices
+    // recompute, the customer and room lookups fill the row.
+    FieldDecl customer = fields::code(L("ctmno"), "客戶編號", lookupCustomer());
+    FieldDecl room = fields::code(L("hsno"), "客房編號", lookupIn(L("seekhouse"), L("house"), L("hsno")));
+    const auto recomputes = [form](FieldDecl f) {
+        if (form)
+            f.leave = [form] { form->recompute(); };
+        return f;
+    };
+    if (form) {
+        datadate.check = [form] { return form->leaveDate(); };
+        dayqty.leave = [form] { form->leaveNights(); };
+        customer.afterLookup = [form] { form->fillCustomer(); };
+        room.afterLookup = [form] { form->fillRoom(); };
+    }
 
     d.fields = {
         fields::of(L("basic"), "基本資料", FieldKind::Label),
         fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
         spkno,
-        fields::code(L("ctmno"), "客戶編號", lookupCustomer()),
+        customer,
         fields::text(L("ctmname"), "客戶姓名"),
         fields::text(L("tel1"), "電        話"),
         fields::text(L("ctmidno"), "身分證號"),
@@ -126,14 +141,14 @@ FormDecl stayDecl()
         staff.code,
         staff.name,
         fields::of(L("rooms"), "住房資料", FieldKind::Label),
-        fields::code(L("hsno"), "客房編號", lookupIn(L("seekhouse"), L("house"), L("hsno"))),
+        room,
         hsname,
         hstname,
         kinds,
-        number("mdis", "折  數  ％", 4),
-        number("hprice", "房        價", p),
-        quantityPicture(fields::of(L("addqty"), "加  床  數", FieldKind::Number), qtyDecimals()),
-        number("addprice", "加床單價", p),
+        recomputes(number("mdis", "折  數  ％", 4)),
+        recomputes(number("hprice", "房        價", p)),
+        recomputes(quantityPicture(fields::of(L("addqty"), "加  床  數", FieldKind::Number), qtyDecimals())),
+        recomputes(number("addprice", "加床單價", p)),
         display("thprice", "房價小計", p),
         fields::of(L("stdate"), "入住起日", FieldKind::Date),
         dayqty,
@@ -191,14 +206,20 @@ FormDecl stayDecl()
                              total,
                              {L("rem"), QStringLiteral("備註")},
                              key}}};
+    const auto act = [form](ButtonDecl b, void (StayForm::*step)()) {
+        if (form)
+            b.onClick = [form, step] { (form->*step)(); };
+        return b;
+    };
     d.buttons = {
-        ButtonDecl{L("cmdcopy"), "帶訂單", {}, 0, {}, L("spkno")},
-        ButtonDecl{L("cmdorderr"), "查訂房", L("orderr2")},
-        ButtonDecl{L("cmdavai"), "查可訂房", L("avair2")},
-        ButtonDecl{L("cmdctm"), QStringLiteral("....."), L("staycsfmt"), 0, "按右鍵可查詢客戶資料", L("ctmno")},
-        ButtonDecl{L("cmdtoctm"), "轉客戶檔"},
-        ButtonDecl{L("cmdpay"), "付尾款", L("orcashin"), 0, "結帳"},
-        ButtonDecl{L("cmdcalc"), "帶訂單(&Q)"},
+        act({L("cmdcopy"), "帶訂單", {}, 0, {}, L("spkno")}, &StayForm::copyBookingLine),
+        act({L("cmdorderr"), "查訂房", L("orderr2")}, &StayForm::queryBookingLines),
+        act({L("cmdavai"), "查可訂房", L("avair2")}, &StayForm::searchFreeRooms),
+        act({L("cmdctm"), QStringLiteral("....."), L("staycsfmt"), 0, "按右鍵可查詢客戶資料", L("ctmno")},
+            &StayForm::searchCustomer),
+        act({L("cmdtoctm"), "轉客戶檔"}, &StayForm::guestToCustomer),
+        act({L("cmdpay"), "付尾款", L("orcashin"), 0, "結帳"}, &StayForm::settle),
+        act({L("cmdcalc"), "帶訂單(&Q)"}, &StayForm::recompute),
     };
     d.onNew = {newValues::today(L("datadate"))};
     d.blankKeyMessage = {};
@@ -209,7 +230,7 @@ FormDecl stayDecl()
     return d;
 }
 
-StayForm::StayForm() : docform(stayDecl()) {}
+StayForm::StayForm() : docform(stayDecl(this)) {}
 
 void StayForm::onOpened(const QVariantList &args)
 {
@@ -223,27 +244,10 @@ void StayForm::onOpened(const QVariantList &args)
     m_unpaid = input<QLineEdit>(L("unpaid"));
     m_typeName = input<QLineEdit>(L("hstname"));
 
-    if (auto *ctm = input<fgetkey>(L("ctmno"))) {
-        ctm->pafterlookup = [this] { fillCustomer(); };
+    if (auto *ctm = input<fgetkey>(L("ctmno")))
         ctm->Text1()->installEventFilter(this);
-    }
-    if (auto *room = input<fgetkey>(L("hsno"))) {
-        room->pafterlookup = [this] { fillRoom(); };
+    if (auto *room = input<fgetkey>(L("hsno")))
         room->Text1()->installEventFilter(this);
-    }
-    if (auto *date = input<stextbox>(L("datadate")))
-        date->input()->pvalid = [this] { return leaveDate(); };
-    if (auto *nights = input<stextbox>(L("dayqty")))
-        nights->input()->pvalid = [this] {
-            leaveNights();
-            return true;
-        };
-    for (const char *f : {"mdis", "addprice", "addqty", "hprice"})
-        if (auto *box = input<stextbox>(L(f)))
-            box->input()->pvalid = [this] {
-                recompute();
-                return true;
-            };
     if (auto *kinds = input<QComboBox>(L("tkindno")))
         connect(kinds, &QComboBox::activated, this, [this] {
             if (!editing())
@@ -516,15 +520,15 @@ void StayForm::goodsChanged(const QModelIndex &from, const QModelIndex &to)
 
 bool StayForm::prepareSave()
 {
-    const StayNumbering s = stayNumbering();
-    if (mode() == FormMode::Adding && stayDateBased(s) && !master()->value(L("datadate")).toDate().isValid()) {
-        msgbox(QStringLiteral("S 登記日期未輸入,故不可存檔"));
+    const DocNumbering &numbering = stayDocNumbering();
+    if (mode() == FormMode::Adding && numbering.dateBased() && !master()->value(L("datadate")).toDate().isValid()) {
+        msgbox(numbering.emptyDateText());
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
         return false;
     }
     if (master()->value(L("stayno")).toString().trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 住宿單號無法為空白,故不可存檔"));
+        msgbox(numbering.blankNumberText());
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -709,11 +713,7 @@ void StayForm::guestToCustomer()
         }
     }
     const QSqlDatabase db = master()->database();
-    QString number;
-    {
-        TableSet set(db);
-        number = getbotno(set, L("seqno"), L("ctmseqno"), settings::customerNumberPrefix.text().left(1), L("1"));
-    }
+    const QString number = numberingOf(DocumentKind::Customer).numberOf(NumberScheme::Running, db, {}, true);
     if (number.isEmpty())
         return; // the numbering said why
     const db::TableDef *ctm = db::SchemaRegistry::instance().table(L("ctm"));
@@ -759,24 +759,6 @@ void StayForm::settle()
     showForm(L("orcashin"), {3, 2, 2, key});
     master()->requery();
     goToKey(key);
-}
-
-void StayForm::buttonClicked(const ButtonDecl &b)
-{
-    if (b.name == QLatin1String("cmdcopy"))
-        copyBookingLine();
-    else if (b.name == QLatin1String("cmdorderr"))
-        queryBookingLines();
-    else if (b.name == QLatin1String("cmdavai"))
-        searchFreeRooms();
-    else if (b.name == QLatin1String("cmdctm"))
-        searchCustomer();
-    else if (b.name == QLatin1String("cmdtoctm"))
-        guestToCustomer();
-    else if (b.name == QLatin1String("cmdpay"))
-        settle();
-    else if (b.name == QLatin1String("cmdcalc"))
-        recompute();
 }
 
 void StayForm::query()

@@ -12,7 +12,9 @@ class QLineEdit;
 
 namespace vm::booking {
 
-FormDecl stayDecl();
+class StayForm;
+// The stay form's declaration; with the form, its own buttons carry their steps.
+FormDecl stayDecl(StayForm *form = nullptr);
 
 class StayForm : public docform
 {
@@ -42,7 +44,6 @@ protected:
     void onOpened(const QVariantList &args) override;
     void query() override;
     void browse() override;
-    void buttonClicked(const ButtonDecl &b) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "booking/stayrules.h"
 
+#include "common/docnumbering.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
 #include "common/settingentries.h"
@@ -39,16 +40,14 @@ Decimal decOf(const db::BufferedView *v, const char *field)
 
 } // namespace
 
+const DocNumbering &stayDocNumbering()
+{
+    return numberingOf(DocumentKind::Stay);
+}
+
 StayNumbering stayNumbering()
 {
-    const QString s = settings::stayNumbering.text().trimmed();
-    if (s == QLatin1String("1"))
-        return StayNumbering::Running;
-    if (s == QLatin1String("2"))
-        return StayNumbering::Date;
-    if (s == QLatin1String("3"))
-        return StayNumbering::YearMonth;
-    return StayNumbering::Typed;
+    return stayDocNumbering().scheme();
 }
 
 bool stayDateBased(StayNumbering s)
@@ -58,26 +57,7 @@ bool stayDateBased(StayNumbering s)
 
 QString stayNumber(const QSqlDatabase &db, StayNumbering s, const QDate &date, bool take)
 {
-    const QString kind = take ? L("1") : L("0");
-    const QString prefix = settings::stayNumberPrefix.text().left(1);
-    TableSet set(db);
-    switch (s) {
-    case StayNumbering::Typed: return QString();
-    case StayNumbering::Running: return getbotno(set, L("seqno"), L("stayseqno"), prefix, kind);
-    case StayNumbering::Date: {
-        const QString period = datePeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, L("sseqno"), L("seqno"), QString(), kind, QString(), period, 2, L("0"));
-    }
-    case StayNumbering::YearMonth: {
-        const QString period = monthPeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, L("sseqno"), L("seqno"), prefix, kind, QString(), period, 4, L("1"));
-    }
-    }
-    return QString();
+    return stayDocNumbering().numberOf(s, db, date, take);
 }
 
 StayAmounts stayAmounts(Decimal hprice, Decimal addqty, Decimal addprice, Decimal dayqty, Decimal mdis,

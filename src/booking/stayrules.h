@@ -3,6 +3,7 @@
 // amounts, the guest data from the customer file, the copy of a booking room line, the stayed
 // mark of the booking line and what names a stay or a booking line.
 
+#include "common/docnumbering.h"
 #include "platform/db/queryresult.h"
 #include "platform/text/decimal.h"
 
@@ -22,9 +23,11 @@ namespace vm::booking {
 
 using text::Decimal;
 
-// stay_numbering: '0' typed, '1' prefix and running number (seqno.stayseqno), '2' date and 2
-// digits (sseqno.seqno, no prefix), '3' prefix, year-month and 4 digits (sseqno.seqno).
-enum class StayNumbering { Typed, Running, Date, YearMonth };
+// The stay's numbering (common/docnumbering.h): stay_numbering '0' typed, '1' prefix and running
+// number (seqno.stayseqno), '2' date and 2 digits (sseqno.seqno, no prefix), '3' prefix,
+// year-month and 4 digits (sseqno.seqno); stay_number_prefix; the form's refusals.
+using StayNumbering = vm::NumberScheme;
+const DocNumbering &stayDocNumbering();
 StayNumbering stayNumbering();
 bool stayDateBased(StayNumbering s);
 
@@ -58,11 +61,11 @@ RoomPrices roomPrices(const QSqlDatabase &db, const QString &hsno, const QString
 // The guest data from a customer into *guest: ctmname, tel1, mobtel (the customer's motel2),
 // ctmidno (idno) and sex. Empty when no customer has the code; not ok, with the store's reason,
 // when the customer file cannot be read.
-db::QueryResult stayCustomer(const QSqlDatabase &db, const QString &ctmno, QVariantHash *guest);
+[[nodiscard]] db::QueryResult stayCustomer(const QSqlDatabase &db, const QString &ctmno, QVariantHash *guest);
 
 // The list price of a good into *price (0 when not on file); not ok, with the store's reason,
 // when the goods file cannot be read.
-db::QueryResult goodsListPrice(const QSqlDatabase &db, const QString &goodno, Decimal *price);
+[[nodiscard]] db::QueryResult goodsListPrice(const QSqlDatabase &db, const QString &goodno, Decimal *price);
 
 // What a booking room line gives a stay: the header fields (room, prices, dates, nights, deposit
 // share, customer and tax kind; empty values where the line or booking is missing) and the goods
@@ -77,13 +80,13 @@ BookingLineCopy bookingLineCopy(const QSqlDatabase &db, const QString &salcno, i
 
 // The stays other than `except` that name booking line (salcno, pkno), into *stays; not ok, with
 // the store's reason, when the stays cannot be read.
-db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
+[[nodiscard]] db::QueryResult staysNamingLine(const QSqlDatabase &db, const QString &salcno, int pkno, const QString &except,
                                 QStringList *stays);
 
 // The settlements that paid a stay, into *paid: the numbers of the allocation lines naming it,
 // and "*" when the stay's own paid fields are not zero while no line names it. Not ok, with the
 // store's reason, when the allocation lines cannot be read.
-db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
+[[nodiscard]] db::QueryResult settlementsOfStay(const QSqlDatabase &db, const QString &stayno, Decimal moneypay, Decimal discount,
                                   QStringList *paid);
 
 // Sets inmark of the first booking line (salcno, pkno) to value; true when a line was written or

@@ -10,7 +10,7 @@ namespace vm {
 
 // sales.salesname of the code (trimmed); no row for a blank code or one not on file, not ok with
 // the store's reason when the staff file cannot be read.
-db::QueryResult readStaffName(const QSqlDatabase &db, const QString &salesno);
+[[nodiscard]] db::QueryResult readStaffName(const QSqlDatabase &db, const QString &salesno);
 
 // The name, empty when there is none or the read failed (for a list cell, which shows no message).
 QString staffNameOrBlank(const QSqlDatabase &db, const QString &salesno);

@@ -53,7 +53,7 @@ private:
     QSqlDatabase database() const;
     void showStaffName();
     // A field of the stored customer of the code, as `shown`; not ok when the file cannot be read.
-    db::QueryResult stored(const char *field) const;
+    [[nodiscard]] db::QueryResult stored(const char *field) const;
 
     db::DataSession *m_session = nullptr;
     QLineEdit *m_code = nullptr;

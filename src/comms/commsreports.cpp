@@ -36,9 +36,17 @@ const db::TableDef &tableOf(const char *name)
 }
 
 // Every field of the rows a query gives, typed as the table's.
+// The rows of a statement run here: a statement that fails gives the table's read warning, not
+// an empty table.
 ReportTable rowsOf(const db::TableDef &t, QSqlQuery &q)
 {
     ReportTable out(t.fields);
+    // A statement that could not be prepared keeps the engine's reason (a run would only say the
+    // values do not match).
+    if (q.lastError().isValid() || !q.exec()) {
+        out.setFailure(readFailureText(t.name, db::QueryResult::failed(q.lastError().text())));
+        return out;
+    }
     while (q.next()) {
         QVariantList row;
         for (int i = 0; i < t.fields.size(); ++i)
@@ -70,7 +78,6 @@ ReportTable selectPsvevent(db::DataSession &session, const ReportInputs &in)
     QSqlQuery q(session.database());
     q.prepare(QStringLiteral("SELECT %1 FROM \"svevent\" WHERE \"tradeno\" = ? ORDER BY \"_id\"").arg(columnsOf(t)));
     q.addBindValue(in.text(QStringLiteral("tradeno")));
-    q.exec();
     return rowsOf(t, q);
 }
 
@@ -83,8 +90,9 @@ ReportTable selectPdaymsg(db::DataSession &session, const ReportInputs &in)
                   .arg(columnsOf(t)));
     q.addBindValue(iso(in.dateFrom(QStringLiteral("period"))));
     q.addBindValue(iso(in.dateTo(QStringLiteral("period"))));
-    q.exec();
     ReportTable all = rowsOf(t, q);
+    if (all.failed())
+        return all;
     // A message holds the name cut to its 50 bytes: the typed name is cut the same way.
     const QString name = text::big5Left(in.text(QStringLiteral("ctmname")), 50).trimmed();
     const QString staff = in.text(QStringLiteral("salesno")).trimmed();
@@ -122,9 +130,9 @@ ReportTable selectPdwkmsg(db::DataSession &session, const ReportInputs &in)
     q.prepare(sql);
     for (const QVariant &b : binds)
         q.addBindValue(b);
-    if (!q.exec())
-        qWarning("pdwkmsg: %s", qPrintable(q.lastError().text()));
     ReportTable rows = rowsOf(t, q);
+    if (rows.failed())
+        return rows;
     // By the date as the date format shows it, then by number.
     QList<QVariantList> sorted = rows.rows();
     const int date = rows.columnIndex(QStringLiteral("tradedate"));

@@ -12,101 +12,47 @@ namespace vm::comms {
 
 MessageNumbering MessageNumbering::messages()
 {
-    MessageNumbering n;
-    n.m_codeSetting = &settings::messageNumbering;
-    n.m_prefixSetting = &settings::messageNumberPrefix;
-    n.m_counterTable = QStringLiteral("crseqno");
-    n.m_counterField = QStringLiteral("sveventno");
-    n.m_periodTable = QStringLiteral("sveseqno");
-    return n;
+    return MessageNumbering(DocumentKind::Message);
 }
 
 MessageNumbering MessageNumbering::todos()
 {
-    MessageNumbering n;
-    n.m_codeSetting = &settings::todoNumbering;
-    n.m_prefixSetting = &settings::todoNumberPrefix;
-    n.m_counterTable = QStringLiteral("crseqno");
-    n.m_counterField = QStringLiteral("wkmsgno");
-    n.m_periodTable = QStringLiteral("crwkseqno");
-    n.m_todo = true;
-    return n;
+    return MessageNumbering(DocumentKind::Todo);
 }
 
 NumberScheme MessageNumbering::messageScheme(const QString &code)
 {
-    const QChar c = code.isEmpty() ? QLatin1Char('0') : code.at(0);
-    if (c == QLatin1Char('1'))
-        return NumberScheme::Typed;
-    if (c == QLatin1Char('2'))
-        return NumberScheme::Date;
-    if (c >= QLatin1Char('3'))
-        return NumberScheme::YearMonth;
-    return NumberScheme::Running;
+    return DocNumbering::schemeOf(NumberingCodes::Message, code);
 }
 
 NumberScheme MessageNumbering::todoScheme(const QString &code)
 {
-    const QChar c = code.isEmpty() ? QLatin1Char(' ') : code.at(0);
-    if (c == QLatin1Char('0'))
-        return NumberScheme::Running;
-    if (c == QLatin1Char('2'))
-        return NumberScheme::Date;
-    if (c > QLatin1Char('2'))
-        return NumberScheme::YearMonth;
-    return NumberScheme::Typed;
+    return DocNumbering::schemeOf(NumberingCodes::Todo, code);
 }
 
 NumberScheme MessageNumbering::scheme() const
 {
-    const QString code = m_codeSetting->text();
-    return m_todo ? todoScheme(code) : messageScheme(code);
+    return numbering().scheme();
 }
 
 QString MessageNumbering::prefix() const
 {
-    return m_prefixSetting->text().left(1).leftJustified(1, QLatin1Char(' '));
+    return numbering().prefix();
 }
 
 bool MessageNumbering::dateBased() const
 {
-    const NumberScheme s = scheme();
-    return s == NumberScheme::Date || s == NumberScheme::YearMonth;
+    return numbering().dateBased();
 }
 
 QString MessageNumbering::propose(const QSqlDatabase &db, const QDate &date) const
 {
-    return number(db, date, false);
+    return numbering().propose(db, date);
 }
 
 QString MessageNumbering::take(const QSqlDatabase &db, const QDate &date) const
 {
-    return number(db, date, true);
-}
-
-QString MessageNumbering::number(const QSqlDatabase &db, const QDate &date, bool take) const
-{
-    const QString kind = take ? QStringLiteral("1") : QStringLiteral("0");
-    TableSet set(db);
-    switch (scheme()) {
-    case NumberScheme::Typed: return QString();
-    case NumberScheme::Running: return getbotno(set, m_counterTable, m_counterField, prefix(), kind);
-    case NumberScheme::Date: {
-        const QString period = datePeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, m_periodTable, QStringLiteral("seqno"), QString(), kind, QString(), period, 2,
-                       QStringLiteral("0"));
-    }
-    case NumberScheme::YearMonth: {
-        const QString period = monthPeriod(date, numberingTaiwanYears());
-        if (period.isEmpty())
-            return QString();
-        return getbotn(set, m_periodTable, QStringLiteral("seqno"), prefix(), kind, QString(), period, 4,
-                       QStringLiteral("1"));
-    }
-    }
-    return QString();
+    return numbering().take(db, date);
 }
 
 bool MessageNumbering::leaveDate(db::BufferedView &row, FormMode mode, const QString &missingDate) const

@@ -1,6 +1,8 @@
 #pragma once
 // Numbers of service messages (svevent) and to-dos (wkmsg), without widgets, and the numbering
-// steps the two message forms share (over their master row: tradedate, tradeno).
+// steps the two message forms share (over their master row: tradedate, tradeno). The schemes,
+// counters and numbers are the common numbering's (common/docnumbering.h, DocumentKind::Message
+// and ::Todo); this unit adds the forms' steps.
 //
 //   running     prefix + 5 digits from one counter field (crseqno.sveventno / wkmsgno)
 //   typed       what the clerk types (no counter)
@@ -13,6 +15,7 @@
 // A refusal (a counter at its limit, a counter table missing) has shown the numbering's own
 // message and gives an empty text; an empty date gives an empty text without a message.
 
+#include "common/docnumbering.h"
 #include "common/settingentries.h"
 #include "framework/formmode.h"
 
@@ -29,7 +32,7 @@ class BufferedView;
 
 namespace vm::comms {
 
-enum class NumberScheme { Running, Typed, Date, YearMonth };
+using vm::NumberScheme;
 
 class MessageNumbering
 {
@@ -62,20 +65,21 @@ public:
     // (`noDate`, the focus into the date input), a blank typed number (`noNumber`, the focus into
     // the key input). True: the save may go on.
     bool checkSave(masterform &form, const QString &noDate, const QString &noNumber) const;
+    // The same with the refusal texts of the numbering (the date the form's, the number's).
+    bool checkSave(masterform &form) const
+    {
+        return checkSave(form, numbering().emptyDateText(), numbering().blankNumberText());
+    }
 
     // The code as read from its setting, mapped to a scheme (exposed for the tests of both maps).
     static NumberScheme messageScheme(const QString &code);
     static NumberScheme todoScheme(const QString &code);
 
 private:
-    QString number(const QSqlDatabase &db, const QDate &date, bool take) const;
+    explicit MessageNumbering(DocumentKind kind) : m_kind(kind) {}
+    const DocNumbering &numbering() const { return numberingOf(m_kind); }
 
-    const settings::Switch *m_codeSetting = &settings::messageNumbering;
-    const settings::Text *m_prefixSetting = &settings::messageNumberPrefix;
-    QString m_counterTable;
-    QString m_counterField;
-    QString m_periodTable;
-    bool m_todo = false;
+    DocumentKind m_kind = DocumentKind::Message;
 };
 
 } // namespace vm::comms

@@ -16,7 +16,7 @@ namespace vm::comms {
 // (address, tel, fax, attention, email; cut to the message's widths), blanks when no stored
 // customer has the code, into *contacts; not ok, with the store's reason, when the customer file
 // cannot be read.
-db::QueryResult customerContacts(const QSqlDatabase &db, const QString &ctmno, QVariantHash *contacts);
+[[nodiscard]] db::QueryResult customerContacts(const QSqlDatabase &db, const QString &ctmno, QVariantHash *contacts);
 
 // Takes a message number for `date` and inserts the row with it (tradeno set here). The number,
 // or "" when refused (the reason shown: the numbering's message, the store's refusal).

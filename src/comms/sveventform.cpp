@@ -186,9 +186,7 @@ bool SveventForm::leaveDate()
 
 bool SveventForm::prepareSave()
 {
-    return MessageNumbering::messages().checkSave(
-        *this, QStringLiteral("S服務日期未輸入"),
-        tr2("S 留言單號無法為空白,故不可存檔", "S The message number cannot be blank; nothing is saved"));
+    return MessageNumbering::messages().checkSave(*this);
 }
 
 QString SveventForm::takeNumber()

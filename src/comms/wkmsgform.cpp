@@ -178,9 +178,7 @@ bool WkmsgForm::leaveDate()
 
 bool WkmsgForm::prepareSave()
 {
-    if (!MessageNumbering::todos().checkSave(
-            *this, QStringLiteral("S　建檔日期未輸入"),
-            tr2("S 待辦單號無法為空白,故不可存檔", "S The to-do number cannot be blank; nothing is saved")))
+    if (!MessageNumbering::todos().checkSave(*this))
         return false;
     const int urgency = master()->value(L("impmark")).toInt();
     if (urgency < 0 || urgency > 9) {

@@ -1,5 +1,6 @@
 #include "customers/addresstree.h"
 
+#include "common/readfailure.h"
 #include "platform/db/dbfreader.h"
 #include "platform/db/dbfwriter.h"
 #include "platform/db/schema.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
 
@@ -179,17 +181,20 @@ QString addressLevelName(int level)
     return level == 1 ? QStringLiteral("縣市") : level == 2 ? QStringLiteral("鄉鎮市區") : QStringLiteral("路村街");
 }
 
-QList<AddressNode> addressChildren(const QSqlDatabase &db, const QString &parentSerial)
+AddressNodes addressChildren(const QSqlDatabase &db, const QString &parentSerial)
 {
-    QList<AddressNode> out;
+    AddressNodes out;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT serno, fatherno, name, areano, type, scoop FROM addr "
-                             "WHERE coalesce(rtrim(fatherno), '') = ? ORDER BY serno, _id"));
-    q.addBindValue(bound(parentSerial.trimmed()));
-    if (!q.exec())
+    const bool prepared = q.prepare(QStringLiteral("SELECT serno, fatherno, name, areano, type, scoop FROM addr "
+                                                   "WHERE coalesce(rtrim(fatherno), '') = ? ORDER BY serno, _id"));
+    if (prepared)
+        q.addBindValue(bound(parentSerial.trimmed()));
+    if (!prepared || !q.exec()) {
+        out.failure = readFailureText(QStringLiteral("addr"), db::QueryResult::failed(q.lastError().text()));
         return out;
+    }
     while (q.next())
-        out << nodeFrom(q);
+        out.nodes << nodeFrom(q);
     return out;
 }
 

@@ -28,8 +28,13 @@ int addressBandEnd(int level);            // 199999, 299999, 999999
 // "縣市", "鄉鎮市區", "路村街".
 QString addressLevelName(int level);
 
-// The children of a node in serial order (the nodes without parent for a blank serial).
-QList<AddressNode> addressChildren(const QSqlDatabase &db, const QString &parentSerial);
+// The children of a node in serial order (the nodes without parent for a blank serial); failure
+// is the warning when the address table cannot be read (no node then).
+struct AddressNodes {
+    QList<AddressNode> nodes;
+    QString failure;
+};
+[[nodiscard]] AddressNodes addressChildren(const QSqlDatabase &db, const QString &parentSerial);
 
 // The level pick text: the name blank-filled to 16 bytes, the serial (6) and the postal code (5).
 QString levelPickText(const AddressNode &node);

@@ -162,7 +162,13 @@ void getaddr::backToText()
 void getaddr::pickLevel(int level)
 {
     const QString parent = level == 2 ? m_city : level == 3 ? m_area : QString();
-    const QString answer = pickAddressNode(addressChildren(m_db, parent));
+    const AddressNodes children = addressChildren(m_db, parent);
+    if (!children.failure.isEmpty()) {
+        msgbox(children.failure);
+        backToText();
+        return;
+    }
+    const QString answer = pickAddressNode(children.nodes);
     if (answer.isEmpty() || answer == QLatin1String("NOSHOW")) {
         backToText();
         return;
@@ -406,7 +412,12 @@ QList<AddressEditRow> addredit::rows() const
 
 void addredit::pickCity()
 {
-    const QString answer = pickAddressNode(addressChildren(storeConnection(), QString()));
+    const AddressNodes children = addressChildren(storeConnection(), QString());
+    if (!children.failure.isEmpty()) {
+        msgbox(children.failure);
+        return;
+    }
+    const QString answer = pickAddressNode(children.nodes);
     if (answer.isEmpty() || answer == QLatin1String("NOSHOW"))
         return;
     const LevelPick p = parseLevelPick(answer);
@@ -417,7 +428,12 @@ void addredit::pickCity()
 
 void addredit::pickArea()
 {
-    const QString answer = pickAddressNode(addressChildren(storeConnection(), m_city));
+    const AddressNodes children = addressChildren(storeConnection(), m_city);
+    if (!children.failure.isEmpty()) {
+        msgbox(children.failure);
+        return;
+    }
+    const QString answer = pickAddressNode(children.nodes);
     if (answer.isEmpty() || answer == QLatin1String("NOSHOW"))
         return;
     const LevelPick p = parseLevelPick(answer);
@@ -442,8 +458,15 @@ bool addredit::eventFilter(QObject *watched, QEvent *event)
 
 void addredit::load()
 {
-    const QList<AddressNode> nodes = addressChildren(storeConnection(), parentSerial());
+    const AddressNodes children = addressChildren(storeConnection(), parentSerial());
     m_list->setRowCount(0);
+    if (!children.failure.isEmpty()) {
+        // Not "no data": the reason is shown.
+        msgbox(children.failure);
+        m_cityBox->setFocus();
+        return;
+    }
+    const QList<AddressNode> &nodes = children.nodes;
     if (nodes.isEmpty()) {
         msgbox(L("W無此期間資料"));
         m_cityBox->setFocus();

@@ -3,6 +3,7 @@
 #include "customers/addresswindows.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
 #include "customers/customerrules.h"
@@ -164,7 +165,7 @@ CustomerForm::CustomerForm() : docform(customerDecl())
 
 void CustomerForm::onOpened(const QVariantList &args)
 {
-    m_running = settings::customerNumbering.is("1");
+    m_running = numberingOf(DocumentKind::Customer).running();
     m_prefix = settings::customerNumberPrefix.text().left(1);
     for (int n = 1; n <= 4; ++n)
         if (QLabel *l = label(QStringLiteral("sysfld0%1").arg(n)))

@@ -267,19 +267,12 @@ private:
         box->addItem(QString(), QString());
         if (!m_session)
             return;
-        QStringList cols{QStringLiteral("\"%1\"").arg(QLatin1String(value))};
-        for (const QString &s : show)
-            cols << db::quoteName(s);
-        QSqlQuery q(m_session->database());
-        if (!q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY \"%3\", \"_id\"")
-                        .arg(cols.join(QLatin1Char(',')), QLatin1String(table), QLatin1String(order))))
-            return;
-        while (q.next()) {
-            QStringList parts;
-            for (int i = 1; i < cols.size(); ++i)
-                parts << q.value(i).toString().trimmed();
-            box->addItem(parts.join(QLatin1Char(' ')), q.value(0).toString());
-        }
+        const CodeList list = readCodeList(m_session->database(), QLatin1String(table), QLatin1String(value), show,
+                                           {QLatin1String(order)}, true);
+        if (!list.failure.isEmpty())
+            msgbox(list.failure);
+        for (qsizetype i = 1; i < list.items.size(); ++i)
+            box->addItem(list.items.at(i), list.values.at(i));
     }
 
     void ok()

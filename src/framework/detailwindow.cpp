@@ -119,7 +119,10 @@ void detailwindow::fillList(const FieldDecl &f)
                  qPrintable(f.listField), qPrintable(f.field));
         return;
     }
-    m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, true));
+    const CodeList list = fillCodeList(box, m_session->database(), *t, f, true);
+    if (!list.failure.isEmpty())
+        msgbox(list.failure);
+    m_listValues.insert(f.field, list.values);
 }
 
 void detailwindow::bindFields(const QList<FieldDecl> &fields, db::BufferedView *view)

@@ -246,32 +246,44 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     return w;
 }
 
-QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
-                         bool trimShown)
+CodeList readCodeList(const QSqlDatabase &db, const QString &table, const QString &valueColumn,
+                      const QStringList &shown, const QStringList &order, bool trimShown)
 {
-    const QStringList show = f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow;
-    QStringList cols{db::quoteName(f.listField)};
-    for (const QString &c : show)
+    QStringList cols{db::quoteName(valueColumn)};
+    for (const QString &c : shown)
         cols << db::quoteName(c);
-    QStringList order;
-    for (const QString &o : f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder)
-        order << db::quoteName(o);
-    order << QStringLiteral("\"_id\"");
-    QSqlQuery q(db);
-    QStringList items{QString()}, values{QString()};
-    if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                   .arg(cols.join(QLatin1Char(',')), db::quoteName(t.name), order.join(QLatin1Char(','))))) {
-        while (q.next()) {
-            QStringList parts;
-            for (int i = 1; i < cols.size(); ++i)
-                parts << (trimShown ? q.value(i).toString().trimmed() : q.value(i).toString());
-            values << q.value(0).toString();
-            items << parts.join(QLatin1Char(' '));
-        }
+    QStringList by;
+    for (const QString &o : order)
+        by << db::quoteName(o);
+    by << QStringLiteral("\"_id\"");
+    CodeList out{{QString()}, {QString()}, {}};
+    const db::QueryResult r = db::runQuery(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                                   .arg(cols.join(QLatin1Char(',')), db::quoteName(table),
+                                                        by.join(QLatin1Char(','))));
+    if (!r.ok) {
+        out.failure = readFailureText(table, r);
+        return out;
     }
+    for (const QVariantMap &row : r.rows) {
+        QStringList parts;
+        for (const QString &c : shown) {
+            const QString v = row.value(c.toLower()).toString();
+            parts << (trimShown ? v.trimmed() : v);
+        }
+        out.values << row.value(valueColumn.toLower()).toString();
+        out.items << parts.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+CodeList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
+                      bool trimShown)
+{
+    CodeList list = readCodeList(db, t.name, f.listField, f.listShow.isEmpty() ? QStringList{f.listField} : f.listShow,
+                                 f.listOrder.isEmpty() ? QStringList{f.listField} : f.listOrder, trimShown);
     box->clear();
-    box->addItems(items);
-    return values;
+    box->addItems(list.items);
+    return list;
 }
 
 std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, const QString &code,

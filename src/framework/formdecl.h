@@ -121,6 +121,12 @@ struct FieldDecl {
     // Laid out by the window in a block of its own (a table of inputs, masterform::addBlock): no
     // caption and no cell of the field grid; input() gives the input, bound as any other.
     bool ownBlock = false;
+    // The field's own steps, declared with it and wired by the shape: `check` when the clerk
+    // leaves a text input (false keeps the focus there), then `leave` once the value is taken;
+    // `afterLookup` after a coded key input's lookup filled its value.
+    std::function<bool()> check = {};
+    std::function<void()> leave = {};
+    std::function<void()> afterLookup = {};
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that
@@ -134,6 +140,9 @@ struct ButtonDecl {
     Caption tip = {};
     QString besideField = {};   // placed right of that field's input instead of in a button row
     bool toolButton = false;    // a tool button as wide as its text (a "..." beside a box)
+    // The button's action, declared with the button: runs on a click instead of opening `opens`
+    // (a step of the form may still use `opens` as the window it opens).
+    std::function<void()> onClick = {};
 };
 
 // A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d

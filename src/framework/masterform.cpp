@@ -278,6 +278,34 @@ QWidget *masterform::firstInput() const
     return stdforms::firstInput();
 }
 
+namespace {
+
+// A field's declared steps on its input: check and leave on leaving a text input, the step after
+// a coded key input's lookup.
+void wireFieldSteps(const FieldDecl &f, QWidget *w)
+{
+    if (f.check || f.leave) {
+        TextInput *in = nullptr;
+        if (auto *s = qobject_cast<stextbox *>(w))
+            in = s->input();
+        else if (auto *g = qobject_cast<getkey *>(w))
+            in = g->input();
+        if (in)
+            in->pvalid = [check = f.check, leave = f.leave] {
+                if (check && !check())
+                    return false;
+                if (leave)
+                    leave();
+                return true;
+            };
+    }
+    if (f.afterLookup)
+        if (auto *k = qobject_cast<fgetkey *>(w))
+            k->pafterlookup = f.afterLookup;
+}
+
+} // namespace
+
 QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, int &row, int &col)
 {
     // What is declared beside this field stands right of its box, in its cell: the window's own
@@ -317,6 +345,7 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         f, parent, grid, row, col, m_decl.columns, m_labels,
         [this](const QString &field) { pickDate(field); }, withButtons);
     m_inputs.insert(f.field, w);
+    wireFieldSteps(f, w);
     return w;
 }
 
@@ -480,6 +509,10 @@ QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
 
 void masterform::buttonClicked(const ButtonDecl &b)
 {
+    if (b.onClick) {
+        b.onClick();
+        return;
+    }
     if (!b.opens.isEmpty() && FormFactory::instance().has(b.opens))
         showForm(b.opens);
 }
@@ -497,7 +530,10 @@ void masterform::fillLists()
                      qPrintable(f.listField), qPrintable(f.field));
             continue;
         }
-        m_listValues.insert(f.field, fillCodeList(box, m_session->database(), *t, f, false));
+        const CodeList list = fillCodeList(box, m_session->database(), *t, f, false);
+        if (!list.failure.isEmpty())
+            msgbox(list.failure);
+        m_listValues.insert(f.field, list.values);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "framework/binding.h"
@@ -320,8 +321,8 @@ void querywindow::ok()
     TempRows temp;
     if (m_decl.rowsInTempTable) {
         if (!temp.fill(conn, def.sql, binds)) {
-            qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(temp.error));
-            release();
+            // Not "nothing found": the reason is shown and the window stays with what was typed.
+            msgbox(readFailureText(m_decl.table, db::QueryResult::failed(temp.error)));
             return;
         }
         def.sql = temp.selectSql();
@@ -331,8 +332,10 @@ void querywindow::ok()
     for (const auto &b : std::as_const(binds))
         rows->setParam(b.first, b.second);
     if (!rows->isValid() || !rows->requery()) {
-        qWarning("query %s: %s", qPrintable(m_decl.name), qPrintable(rows->lastError()));
-    } else if (m_decl.alwaysHitList) {
+        msgbox(readFailureText(m_decl.table, db::QueryResult::failed(rows->lastError())));
+        return;
+    }
+    if (m_decl.alwaysHitList) {
         pkeyvalue = showForm(m_decl.hitList, {QVariant::fromValue<QObject *>(rows.get())});
     } else if (rows->rowCount() == 1) {
         pkeyvalue = rows->value(0, m_decl.key).toString();

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "common/tablehelpers.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVBoxLayout>
@@ -473,12 +475,19 @@ ReportTable reportwindow::selectRows()
     return m_decl.select(*m_session, inputs());
 }
 
+void reportwindow::rowsFailed(const QString &warning)
+{
+    m_rowsFailed = true;
+    msgbox(warning);
+}
+
 QList<QVariantMap> reportwindow::reportRows()
 {
+    m_rowsFailed = false;
     if (m_decl.select) {
         const ReportTable t = selectRows();
         if (t.failed())
-            msgbox(t.failure());
+            rowsFailed(t.failure());
         return t.toMaps();
     }
     if (m_decl.rows)
@@ -486,7 +495,7 @@ QList<QVariantMap> reportwindow::reportRows()
     return tableRows();
 }
 
-QList<QVariantMap> reportwindow::tableRows() const
+QList<QVariantMap> reportwindow::tableRows()
 {
     QList<QVariantMap> rows;
     const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
@@ -530,14 +539,16 @@ QList<QVariantMap> reportwindow::tableRows() const
     }
     order << QStringLiteral("\"_id\"");
     QSqlQuery q(store->connection());
-    q.prepare(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %4")
+    const bool prepared = q.prepare(QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY %4")
                   .arg(columns.join(QLatin1Char(',')), t->name,
                        where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
                        order.join(QLatin1Char(','))));
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!q.exec())
+    if (!prepared || !q.exec()) {
+        rowsFailed(readFailureText(t->name, db::QueryResult::failed(q.lastError().text())));
         return rows;
+    }
     while (q.next()) {
         QVariantMap row;
         for (int c = 0; c < t->fields.size(); ++c)
@@ -594,6 +605,8 @@ void reportwindow::runReport(int mode, int first, int last, const QString &expor
         return;
     }
     const QList<QVariantMap> rows = reportRows();
+    if (m_rowsFailed)
+        return;
     if (rows.isEmpty()) {
         msgbox(m_decl.noRows.text());
         return;

@@ -249,6 +249,9 @@ public:
     virtual QString layoutName() const;
     // The rows of the current criteria (the rows hook, else the table's rows in the ranges).
     virtual QList<QVariantMap> reportRows();
+    // A rows hook whose read failed hands its warning here: it is shown and the run stops, the
+    // failure never taken for an empty result.
+    void rowsFailed(const QString &warning);
     // The run hook of the bar: rows, refusal of an empty result, xReport2.
     virtual void runReport(int mode, int first, int last, const QString &exportScript);
     // How many times the hook ran, and the last result of xReport2 (tests read them).
@@ -261,7 +264,7 @@ protected:
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
 
 private:
-    QList<QVariantMap> tableRows() const;
+    QList<QVariantMap> tableRows();
     void runSelection(int mode, int first, int last, const QString &exportScript);
 
     ReportDecl m_decl;
@@ -273,6 +276,7 @@ private:
     QList<combo *> m_combos;
     QWidget *m_panel = nullptr;
     db::DataSession *m_session = nullptr;
+    bool m_rowsFailed = false;   // the last reportRows() showed a failed read
     int m_runs = 0;
 };
 

@@ -163,7 +163,7 @@ private:
 
 // The first row of `table` whose `key` (right-trimmed) equals `code`: the values of `fields` as
 // c0, c1 ... in that order, as stored; not ok, with the store's reason, when it cannot be read.
-db::QueryResult readFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
+[[nodiscard]] db::QueryResult readFirstRow(const QSqlDatabase &db, const QString &table, const QString &key, const QString &code,
                              const QStringList &fields);
 // Its values in order, empty when there is none or the read failed (for a list cell, which shows
 // no message).

@@ -73,11 +73,22 @@ std::optional<QString> sourceText(const QSqlDatabase &db, const FieldDecl &f, co
 // A tool button named `name` with the text `zh`, or `en` under english_ui (the OK, cancel and
 // close buttons of the query and lookup windows).
 QToolButton *textToolButton(QWidget *parent, const QString &name, const QString &zh, const QString &en);
-// A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): a blank
-// item first, then listShow of each row in listOrder joined by a blank (each part trimmed with
-// trimShown); gives the stored listField of each item, the blank first.
-QStringList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t, const FieldDecl &f,
-                         bool trimShown);
+// A code list's items: a blank item first, then the shown columns of each row joined by a blank
+// (each part trimmed with trimShown), in the order columns and then stored order; values holds
+// the stored value column of each item, the blank first. failure is the warning of a list that
+// cannot be read (then only the blank item).
+struct CodeList {
+    QStringList items;
+    QStringList values;
+    QString failure;
+};
+[[nodiscard]] CodeList readCodeList(const QSqlDatabase &db, const QString &table, const QString &valueColumn,
+                                    const QStringList &shown, const QStringList &order, bool trimShown);
+// A combo's items from the code list of a field (FieldDecl::listTable, read in `db`): listShow
+// (else listField) in listOrder (else listField), as readCodeList gives them; the caller keeps
+// values and shows failure.
+[[nodiscard]] CodeList fillCodeList(QComboBox *box, const QSqlDatabase &db, const db::TableDef &t,
+                                    const FieldDecl &f, bool trimShown);
 
 class masterform : public stdforms
 {

@@ -1,6 +1,7 @@
 #include "invoice/invoiceforms.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/msgbox.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
@@ -452,7 +453,7 @@ RangeForm::RangeForm() : masterform(rangeDecl()) {}
 
 bool RangeForm::runningNumbers() const
 {
-    return settings::invoiceRangeNumbering.is("0");
+    return numberingOf(DocumentKind::InvoiceRange).running();
 }
 
 void RangeForm::buildTrackTable()
@@ -543,9 +544,7 @@ void RangeForm::onOpened(const QVariantList &)
     b->steps(CommandBar::Add).after = [this] {
         if (!runningNumbers())
             return;
-        const QString proposal = getbotno(QStringLiteral("seqno"), QStringLiteral("recpseqno"),
-                                          settings::invoiceRangeNumberPrefix.text().left(1),
-                                          QStringLiteral("0"));
+        const QString proposal = numberingOf(DocumentKind::InvoiceRange).runningOnStore(false);
         master()->setValue(QStringLiteral("tradeno"), proposal);
         keyInput()->setEnabled(false);
     };
@@ -653,9 +652,7 @@ bool RangeForm::checkSave()
         return false;
     }
     if (mode() == FormMode::Adding && runningNumbers()) {
-        const QString taken = getbotno(QStringLiteral("seqno"), QStringLiteral("recpseqno"),
-                                       settings::invoiceRangeNumberPrefix.text().left(1),
-                                       QStringLiteral("1"));
+        const QString taken = numberingOf(DocumentKind::InvoiceRange).runningOnStore(true);
         if (taken.isEmpty())
             return false;   // the numbering has said why
         m->setValue(QStringLiteral("tradeno"), taken);

@@ -4,6 +4,7 @@
 #include "ledger/cashform.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/formatters.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
@@ -157,7 +158,7 @@ CashForm::CashForm() : docform(cashDecl()) {}
 
 bool CashForm::runningNumbers()
 {
-    return !settings::ledgerNumbering.is("1");
+    return numberingOf(DocumentKind::Voucher).running();
 }
 
 void CashForm::onOpened(const QVariantList &)
@@ -200,9 +201,7 @@ void CashForm::afterNew()
 {
     master()->setValue(L("datadate"), app()._xtoday);
     if (runningNumbers()) {
-        TableSet set(master()->database());
-        master()->setValue(L("tradeno"), getbotno(set, L("seqno"), L("casseqno"), settings::ledgerNumberPrefix.text(),
-                                                  L("0")));
+        master()->setValue(L("tradeno"), numberingOf(DocumentKind::Voucher).propose(master()->database()));
         keyInput()->setEnabled(false);
         if (QWidget *w = input(L("datadate")))
             w->setFocus();
@@ -240,7 +239,7 @@ bool CashForm::prepareSave()
     const bool adding = mode() == FormMode::Adding;
     QString no = master()->value(L("tradeno")).toString();
     if (!(adding && runningNumbers()) && no.trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 收支單號無法為空白,故不可存檔"));
+        msgbox(numberingOf(DocumentKind::Voucher).blankNumberText());
         if (keyInput()->isEnabled())
             keyInput()->Text1()->setFocus();
         return false;
@@ -253,8 +252,7 @@ bool CashForm::prepareSave()
     }
     if (adding && runningNumbers()) {
         // Taken and stored at once: a save that fails afterwards leaves a gap in the sequence.
-        TableSet set(master()->database());
-        no = getbotno(set, L("seqno"), L("casseqno"), settings::ledgerNumberPrefix.text(), L("1"));
+        no = numberingOf(DocumentKind::Voucher).take(master()->database());
         if (no.isEmpty())
             return false;
         master()->setValue(L("tradeno"), no);

@@ -75,7 +75,7 @@ void registerVoucherWindows();
 
 // The name a table holds for a code (the first row of that code) as `name`; no row for a blank
 // code or one not on file, not ok with the store's reason when the table cannot be read.
-db::QueryResult readName(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
+[[nodiscard]] db::QueryResult readName(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,
                          const QString &code);
 // That name, blank when there is none or the read failed (for a list cell, which shows no message).
 QString nameOf(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &nameField,

@@ -1,5 +1,6 @@
 #include "ledger/posting.h"
 
+#include "common/docnumbering.h"
 #include "common/numbering.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
@@ -129,9 +130,8 @@ PostingResult postVoucher(const QSqlDatabase &db, const Posting &p)
         if (!removeVoucher(db, no, &r.error))
             return r;
     } else {
-        TableSet set(db);
-        no = getbotno(set, QStringLiteral("seqno"), QStringLiteral("casseqno"),
-                      settings::ledgerNumberPrefix.text(), QStringLiteral("1"));
+        // A posted voucher always takes a running number (posting needs ledger_numbering '0').
+        no = numberingOf(DocumentKind::Voucher).numberOf(NumberScheme::Running, db, {}, true);
         if (no.trimmed().isEmpty()) {
             r.error = QStringLiteral("收支單號取號失敗,無法轉收支單");
             return r;

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolButton>
@@ -517,12 +518,14 @@ QList<QVariantMap> printRows(reportwindow &w)
         binds << kindName;
     }
     QSqlQuery q(db::Store::current()->connection());
-    q.prepare(QStringLiteral("SELECT * FROM goods%1 ORDER BY goodno, \"_id\"")
+    const bool prepared = q.prepare(QStringLiteral("SELECT * FROM goods%1 ORDER BY goodno, \"_id\"")
                   .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "))));
     for (const QVariant &b : std::as_const(binds))
         q.addBindValue(b);
-    if (!q.exec())
+    if (!prepared || !q.exec()) {
+        w.rowsFailed(readFailureText(kGoods, db::QueryResult::failed(q.lastError().text())));
         return out;
+    }
     const QString title = kPrintTitles.value(w.choice(1) ? w.choice(1)->value() - 1 : 0);
     while (q.next()) {
         if (!location.isEmpty() && q.record().value(QStringLiteral("stocks")).toString().trimmed() != location)

@@ -17,12 +17,12 @@ namespace vm::payments {
 using text::Decimal;
 
 // The booking's deposit total orpay moves by delta (salcno as stored; blank or zero: nothing).
-db::QueryResult addBookingDeposit(const QSqlDatabase &db, const QString &salcno, Decimal delta);
+[[nodiscard]] db::QueryResult addBookingDeposit(const QSqlDatabase &db, const QString &salcno, Decimal delta);
 
 // A settlement's paid amount and allowance added to (negative: taken off) the booking's
 // moneypay and discount, or a stay's. A blank key or two zeros change nothing.
-db::QueryResult addBookingSettled(const QSqlDatabase &db, const QString &salcno, Decimal paid, Decimal allowed);
-db::QueryResult addStaySettled(const QSqlDatabase &db, const QString &stayno, Decimal paid, Decimal allowed);
+[[nodiscard]] db::QueryResult addBookingSettled(const QSqlDatabase &db, const QString &salcno, Decimal paid, Decimal allowed);
+[[nodiscard]] db::QueryResult addStaySettled(const QSqlDatabase &db, const QString &stayno, Decimal paid, Decimal allowed);
 
 // What a refund leaves on its booking (by row id): the amount paid back, and with a close
 // mark (2 or 3; 0 leaves it) the hold date of a hold or the refund number of a pay-back.
@@ -33,11 +33,11 @@ struct RefundMark {
     bool paidBack = false;  // btradeno = refundNo
     QString refundNo;
 };
-db::QueryResult markRefund(const QSqlDatabase &db, qint64 bookingId, const RefundMark &mark);
+[[nodiscard]] db::QueryResult markRefund(const QSqlDatabase &db, qint64 bookingId, const RefundMark &mark);
 
 // The booking's row by its number (the first when two share it): the columns named (a select
 // list); no row for a blank number.
-db::QueryResult readBooking(const QSqlDatabase &db, const QString &salcno, const QString &columns);
+[[nodiscard]] db::QueryResult readBooking(const QSqlDatabase &db, const QString &salcno, const QString &columns);
 
 // A save's or delete's refusal after a failed write: the form's own words, then the store's
 // reason on a line of its own.

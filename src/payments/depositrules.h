@@ -24,7 +24,7 @@ QList<Decimal> spreadShares(const QList<Decimal> &lineAmounts, Decimal orpay, De
 // Spreads the booking's stored orpay over its room lines in stored order, in proportion to the
 // booking's stored room amount hamount. A booking without lines changes nothing. Not ok, with
 // the store's reason, when a read or write fails.
-db::QueryResult spreadorpay(const QSqlDatabase &db, const QString &salcno);
+[[nodiscard]] db::QueryResult spreadorpay(const QSqlDatabase &db, const QString &salcno);
 
 // A deposit as stored before a save (blank number and 0 for a new one) and as saved.
 struct DepositState {
@@ -36,11 +36,11 @@ struct DepositState {
 // and the deposit's booking takes the new total, each as orpay = orpay + delta in the store (so
 // two stations paying one booking lose nothing); every booking named is spread again. For a
 // delete pass {} as after. Not ok, with the store's reason, when a write fails.
-db::QueryResult moveDeposit(const QSqlDatabase &db, const DepositState &before, const DepositState &after);
+[[nodiscard]] db::QueryResult moveDeposit(const QSqlDatabase &db, const DepositState &before, const DepositState &after);
 
 // The stored state of a deposit row (by its row id), read inside the transaction; a row that is
 // not there leaves *state blank. Not ok, with the store's reason, when the read fails.
-db::QueryResult storedDeposit(const QSqlDatabase &db, qint64 rowId, DepositState *state);
+[[nodiscard]] db::QueryResult storedDeposit(const QSqlDatabase &db, qint64 rowId, DepositState *state);
 
 // Whether deposits post to the ledger (post_deposits '1', ledger_numbering '0', ledger_enabled '1').
 bool depositsPost();

@@ -3,6 +3,7 @@
 #include "payments/orcashin.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -308,15 +309,14 @@ void SettlementForm::startFor(int kind, const QString &number)
 
 void SettlementForm::afterNew()
 {
-    const QString scheme = settings::settlementNumbering.text().trimmed();
-    if (scheme == QLatin1String("0")) {
+    const DocNumbering &numbering = numberingOf(DocumentKind::Settlement);
+    if (numbering.running()) {
+        master()->setValue(L("cashino"), numbering.propose(master()->database()));
+        keyInput()->setEnabled(false);
+    } else if (settings::settlementNumbering.text().trimmed() == QLatin1String("0")) {
+        // typed; a code that is neither leaves the key input as it stood
         keyInput()->setEnabled(true);
         keyInput()->Text1()->setFocus();
-    } else if (scheme == QLatin1String("1")) {
-        TableSet set(master()->database());
-        master()->setValue(L("cashino"), getbotno(set, L("seqno"), L("orcashseqno"),
-                                                  settings::settlementNumberPrefix.text().left(1), L("0")));
-        keyInput()->setEnabled(false);
     }
     for (QLineEdit *b : {m_name.data(), m_tel.data(), m_mobile.data(), m_open.data()})
         if (b)
@@ -489,7 +489,7 @@ void SettlementForm::leaveLineAmounts()
 bool SettlementForm::prepareSave()
 {
     if (master()->value(L("cashino")).toString().trimmed().isEmpty()) {
-        msgbox(QStringLiteral("S 沖帳單號無法為空白,故不可存檔"));
+        msgbox(numberingOf(DocumentKind::Settlement).blankNumberText());
         return false;
     }
     const bool posts = ledger::postingInForce(ledger::PostingKind::Settlement);
@@ -530,9 +530,8 @@ QString SettlementForm::saveInTransaction()
 {
     const QSqlDatabase db = master()->database();
     const bool adding = mode() == FormMode::Adding;
-    if (adding && settings::settlementNumbering.is("1")) {
-        TableSet set(db);
-        const QString n = getbotno(set, L("seqno"), L("orcashseqno"), settings::settlementNumberPrefix.text().left(1), L("1"));
+    if (const DocNumbering &numbering = numberingOf(DocumentKind::Settlement); adding && numbering.running()) {
+        const QString n = numbering.take(db);
         if (n.isEmpty())
             return DocSave::refusalShown();
         master()->setValue(L("cashino"), n);

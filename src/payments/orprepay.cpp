@@ -3,6 +3,7 @@
 #include "payments/orprepay.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -37,16 +38,9 @@ const char *const kPayments[] = {"cashpay", "tranpay", "spay", "ttpay", "crdpay"
 const char *const kShownOfBooking[] = {"datadate", "ctmno", "ctmname", "tel1", "mobtel"};
 const QString kShownFigures = QStringLiteral("datadate, ctmno, ctmname, tel1, mobtel, tamount, orpay, moneypay, discount, backpay");
 
-bool runningNumbers()
+const DocNumbering &numbering()
 {
-    return settings::depositNumbering.is("1");
-}
-
-QString depositNumber(const QSqlDatabase &db, bool take)
-{
-    TableSet set(db);
-    return getbotno(set, L("seqno"), L("orprepayseqno"), settings::depositNumberPrefix.text().left(1),
-                    take ? L("1") : L("0"));
+    return numberingOf(DocumentKind::Deposit);
 }
 
 } // namespace
@@ -145,8 +139,8 @@ void DepositForm::onOpened(const QVariantList &args)
         });
 
     b->steps(CommandBar::Add).after = [this] {
-        if (runningNumbers()) {
-            master()->setValue(L("orpno"), depositNumber(master()->database(), false));
+        if (numbering().running()) {
+            master()->setValue(L("orpno"), numbering().propose(master()->database()));
             keyInput()->setEnabled(false);
             if (QWidget *w = input(L("datadate")))
                 w->setFocus();
@@ -258,9 +252,9 @@ void DepositForm::showBooking(bool fromStoredOrpay)
 
 bool DepositForm::checkBeforeSave()
 {
-    if (!runningNumbers() || mode() != FormMode::Adding) {
+    if (!numbering().running() || mode() != FormMode::Adding) {
         if (text::trimRight(master()->value(L("orpno")).toString()).isEmpty()) {
-            msgbox(tr2("S 預收單號不可為空白", "S The deposit number cannot be blank"));
+            msgbox(numbering().blankNumberText());
             return false;
         }
     }
@@ -283,8 +277,8 @@ QString DepositForm::writeEffects()
 {
     QSqlDatabase db = master()->database();
     const bool adding = mode() == FormMode::Adding;
-    if (adding && runningNumbers()) {
-        const QString no = depositNumber(db, true);
+    if (adding && numbering().running()) {
+        const QString no = numbering().take(db);
         if (no.isEmpty())
             return DocSave::refusalShown();
         master()->setValue(L("orpno"), no);

@@ -3,6 +3,7 @@
 #include "payments/revoke.h"
 
 #include "common/appcontext.h"
+#include "common/docnumbering.h"
 #include "common/msgbox.h"
 #include "common/numbering.h"
 #include "common/readfailure.h"
@@ -33,16 +34,9 @@ namespace {
 // The booking's columns shown as they are stored, in the order of the first five boxes.
 const char *const kShownOfBooking[] = {"ctmno", "ctmname", "datadate", "tel1", "mobtel"};
 
-bool runningNumbers()
+const DocNumbering &numbering()
 {
-    return settings::refundNumbering.is("1");
-}
-
-QString refundNumber(const QSqlDatabase &db, bool take)
-{
-    TableSet set(db);
-    return getbotno(set, L("seqno"), L("revokeseqno"), settings::refundNumberPrefix.text().left(1),
-                    take ? L("1") : L("0"));
+    return numberingOf(DocumentKind::Refund);
 }
 
 bool refundsPost()
@@ -169,8 +163,8 @@ void RefundForm::onOpened(const QVariantList &args)
         });
 
     b->steps(CommandBar::Add).after = [this] {
-        if (runningNumbers()) {
-            master()->setValue(L("rvkno"), refundNumber(master()->database(), false));
+        if (numbering().running()) {
+            master()->setValue(L("rvkno"), numbering().propose(master()->database()));
             keyInput()->setEnabled(false);
             if (QWidget *w = input(L("datadate")))
                 w->setFocus();
@@ -237,7 +231,7 @@ void RefundForm::onOpened(const QVariantList &args)
             shownAsFailed(L("orsalc"), booking);
             showBooking(true);
             refreshLookups();
-            if (runningNumbers()) {
+            if (numbering().running()) {
                 if (QWidget *w = input(L("datadate")))
                     w->setFocus();
             } else {
@@ -310,9 +304,9 @@ void RefundForm::showBooking(bool newRefund)
 
 bool RefundForm::checkBeforeSave()
 {
-    if (!runningNumbers() || mode() != FormMode::Adding) {
+    if (!numbering().running() || mode() != FormMode::Adding) {
         if (text::trimRight(master()->value(L("rvkno")).toString()).isEmpty()) {
-            msgbox(tr2("S 取消單號不可為空白", "S The refund number cannot be blank"));
+            msgbox(numbering().blankNumberText());
             return false;
         }
     }
@@ -330,8 +324,8 @@ QString RefundForm::writeEffects()
 {
     QSqlDatabase db = master()->database();
     const bool adding = mode() == FormMode::Adding;
-    if (adding && runningNumbers()) {
-        const QString no = refundNumber(db, true);
+    if (adding && numbering().running()) {
+        const QString no = numbering().take(db);
         if (no.isEmpty())
             return DocSave::refusalShown();
         master()->setValue(L("rvkno"), no);

@@ -91,10 +91,10 @@ QString maskedCard(const QString &card);
 // The balances: takes off what the stored settlement `cashino` gave its booking and stays (none
 // for a new one), then adds what the header and lines give now, each as a change of the stored
 // value. Not ok, with the store's reason, when a read or write fails.
-db::QueryResult moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
+[[nodiscard]] db::QueryResult moveBalances(const QSqlDatabase &db, const QString &storedCashino, const db::BufferedView *header,
                              const db::BufferedView *lines);
 // Takes off what the stored settlement gave (its delete).
-db::QueryResult takeOffBalances(const QSqlDatabase &db, const QString &cashino);
+[[nodiscard]] db::QueryResult takeOffBalances(const QSqlDatabase &db, const QString &cashino);
 
 // The customer name a settlement's voucher line carries: the customer file's name of ctmno.
 // *error gets the store's reason when the customer file could not be read.

@@ -1,5 +1,6 @@
 #include "shell/menuitems.h"
 
+#include "common/readfailure.h"
 #include "platform/db/queryresult.h"
 #include "platform/db/schema.h"
 #include "platform/db/store.h"
@@ -156,13 +157,16 @@ bool ensureMenuItems(QSqlDatabase db, QString *error)
     return renewMenuItems(db, error);
 }
 
-QList<MenuItemRow> readMenuItems(QSqlDatabase db)
+QList<MenuItemRow> readMenuItems(QSqlDatabase db, QString *failure)
 {
     QList<MenuItemRow> rows;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT funno, menucol, menurow, funname, rem FROM menuitem ORDER BY _id")))
+    if (!q.exec(QStringLiteral("SELECT funno, menucol, menurow, funname, rem FROM menuitem ORDER BY _id"))) {
+        if (failure)
+            *failure = readFailureText(QStringLiteral("menuitem"), db::QueryResult::failed(q.lastError().text()));
         return rows;
+    }
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toString(),
                      q.value(4).toString()});

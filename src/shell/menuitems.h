@@ -35,7 +35,8 @@ bool renewMenuItems(QSqlDatabase db, const QList<MenuItemRow> &rows, QString *er
 // Loads the shipped list when the table is missing or empty (a store built before the list was
 // shipped); leaves a filled table alone.
 bool ensureMenuItems(QSqlDatabase db, QString *error = nullptr);
-// The rows as stored, in their order.
-QList<MenuItemRow> readMenuItems(QSqlDatabase db);
+// The rows as stored, in their order; none, and the warning in *failure, when the table cannot
+// be read.
+QList<MenuItemRow> readMenuItems(QSqlDatabase db, QString *failure = nullptr);
 
 } // namespace vm

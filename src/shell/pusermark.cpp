@@ -9,6 +9,7 @@
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -39,12 +40,14 @@ ReportDecl userPrintDecl()
         QList<QVariantMap> rows;
         const QString user = static_cast<pusermark &>(w).headerValues().value(QStringLiteral("logno")).toString();
         QSqlQuery q(storeConnection());
-        q.prepare(QStringLiteral("SELECT \"funno\", \"funname\", \"ok0\", \"ok1\", \"ok2\", \"ok3\", \"ok4\", \"ok5\", "
+        const bool prepared = q.prepare(QStringLiteral("SELECT \"funno\", \"funname\", \"ok0\", \"ok1\", \"ok2\", \"ok3\", \"ok4\", \"ok5\", "
                                  "\"ok6\", \"ok7\", \"ok8\", \"ok9\", \"usright\", \"menucol\", \"menurow\" "
                                  "FROM \"useritem\" WHERE \"logno\" = ? ORDER BY \"funno\", \"_id\""));
         q.addBindValue(user);
-        if (!q.exec())
+        if (!prepared || !q.exec()) {
+            w.rowsFailed(readFailureText(QStringLiteral("useritem"), db::QueryResult::failed(q.lastError().text())));
             return rows;
+        }
         while (q.next()) {
             QVariantMap r;
             for (int c = 0; c < q.record().count(); ++c) {

@@ -1,6 +1,7 @@
 #include "shell/settingspanel.h"
 
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "framework/picturebutton.h"
 #include "platform/db/schema.h"
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QSqlQuery>
 
 namespace vm {
 
@@ -31,22 +31,20 @@ CounterBox::CounterBox(QWidget *parent, const QString &caption, const QString &t
     load();
 }
 
-QString CounterBox::stored() const
+db::QueryResult CounterBox::stored() const
 {
     db::Store *store = db::Store::current();
     if (!store)
-        return {};
-    QSqlQuery q(store->connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY \"_id\" LIMIT 1")
-                    .arg(db::quoteName(m_field), db::quoteName(m_table))) || !q.next())
-        return {};
-    return q.value(0).toString();
+        return db::QueryResult::done();
+    return db::runQuery(store->connection(), QStringLiteral("SELECT \"_id\", %1 AS value FROM %2 ORDER BY \"_id\" LIMIT 1")
+                                                 .arg(db::quoteName(m_field), db::quoteName(m_table)));
 }
 
 void CounterBox::load()
 {
-    m_shown = stored();
+    const db::QueryResult r = stored();
+    shownAsFailed(m_table, r);
+    m_shown = r.value(QStringLiteral("value")).toString();
     m_box->setText(m_shown);
 }
 
@@ -75,12 +73,14 @@ bool CounterBox::commit()
         m_box->setText(m_shown);
         return false;
     }
-    QSqlQuery q(conn);
-    q.setForwardOnly(true);
-    qint64 id = -1;
-    if (q.exec(QStringLiteral("SELECT \"_id\" FROM %1 ORDER BY \"_id\" LIMIT 1").arg(db::quoteName(m_table))) && q.next())
-        id = q.value(0).toLongLong();
-    q.finish();
+    // The one row of the table is updated, an insert only when it has none: a read that fails
+    // stops here, never taken for an empty table (a second row).
+    const db::QueryResult row = stored();
+    if (shownAsFailed(m_table, row)) {
+        m_box->setText(m_shown);
+        return false;
+    }
+    const qint64 id = row.found() ? row.value(QStringLiteral("_id")).toLongLong() : -1;
     db::StoreError error;
     const QVariantHash values{{m_field, typed}};
     const bool ok = id >= 0 ? db::updateRow(conn, *t, id, values, &error) : db::insertRow(conn, *t, values, &error) >= 0;

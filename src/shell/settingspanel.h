@@ -6,6 +6,7 @@
 // them into the strings and the file.
 
 #include "common/settingentries.h"
+#include "platform/db/queryresult.h"
 
 #include <QList>
 #include <QObject>
@@ -44,8 +45,9 @@ public:
     void load();
     // Writes what the box holds (what leaving it does). False when refused or failed.
     bool commit();
-    // The counter as the table holds it.
-    QString stored() const;
+    // The counter as the table holds it: the first row's _id and the field as value; no row
+    // when the table has none.
+    db::QueryResult stored() const;
 
 private:
     QString m_caption;

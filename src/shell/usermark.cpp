@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -180,7 +181,11 @@ void usermark::fillFromFunctionList()
     if (!lines || !session())
         return;
     m_ticking = true;
-    for (const MenuItemRow &m : readMenuItems(session()->database())) {
+    QString failure;
+    const QList<MenuItemRow> items = readMenuItems(session()->database(), &failure);
+    if (!failure.isEmpty())
+        msgbox(failure);
+    for (const MenuItemRow &m : items) {
         QVariantHash v{{QStringLiteral("funno"), m.funno}, {QStringLiteral("funname"), m.funname},
                        {QStringLiteral("rem"), m.rem}, {QStringLiteral("menucol"), m.menucol},
                        {QStringLiteral("menurow"), m.menurow}};
@@ -197,7 +202,12 @@ bool usermark::checkFunctionList()
     if (!lines || !session())
         return false;
     const QSqlDatabase db = session()->database();
-    const QList<MenuItemRow> list = readMenuItems(db);
+    QString failure;
+    const QList<MenuItemRow> list = readMenuItems(db, &failure);
+    if (!failure.isEmpty()) {
+        msgbox(failure);
+        return false;
+    }
     const QString id = master()->value(QStringLiteral("logno")).toString().leftJustified(20, QLatin1Char(' '));
     msgbox(QStringLiteral("C項目檢核中,請稍待!"));
     bool changed = false;
@@ -222,16 +232,17 @@ bool usermark::checkFunctionList()
     QList<Stored> stored;
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT funname, ok0, ok1, ok2, ok3, ok4, ok5, ok6, ok7, ok8, ok9 FROM useritem "
+    const bool prepared = q.prepare(QStringLiteral("SELECT funname, ok0, ok1, ok2, ok3, ok4, ok5, ok6, ok7, ok8, ok9 FROM useritem "
                              "WHERE logno = ? ORDER BY funno, _id"));
     q.addBindValue(rightTrimmed(id));
-    if (q.exec()) {
-        while (q.next()) {
-            Stored s{rightTrimmed(q.value(0).toString()), {}};
-            for (int i = 0; i < kTicks; ++i)
-                s.ticks.append(q.value(i + 1).toBool());
-            stored.append(s);
-        }
+    // Rights that cannot be read are not taken for none (every tick on): the lines stay.
+    if (!prepared || !q.exec())
+        return !shownAsFailed(QStringLiteral("useritem"), db::QueryResult::failed(q.lastError().text()));
+    while (q.next()) {
+        Stored s{rightTrimmed(q.value(0).toString()), {}};
+        for (int i = 0; i < kTicks; ++i)
+            s.ticks.append(q.value(i + 1).toBool());
+        stored.append(s);
     }
     m_ticking = true;
     lines->deleteAll();

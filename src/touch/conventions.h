@@ -143,7 +143,7 @@ using ReadResult = db::QueryResult;
 // tiles thobj, thobjmp, thobjmt, thobjr and the taste button gflavbtn), or always the server
 // (the tile thobjs).
 enum class Source { Host, Local, Server };
-ReadResult readRecords(const TouchHost &host, const QString &statement, const QVariantList &values = {},
+[[nodiscard]] ReadResult readRecords(const TouchHost &host, const QString &statement, const QVariantList &values = {},
                        Source source = Source::Host);
 
 // The captions of a pager's back and next buttons: "上頁" and "下頁", or "PgUp" and "PgDn" under

@@ -3,7 +3,7 @@
 // picture with the name under it, and its price) and, when touched, adds that goods to the open
 // order. The touch is TileClick, a rule without widgets over the host's local tables; the tile
 // widget thobj only shows the slot and runs it. The other goods tiles are told as differences
-// from TileClick's numbered steps (see docs/architecture.md, "Goods tile").
+// from TileClick's numbered steps (listed above TileClick below).
 
 #include "common/touchsettingentries.h"
 #include "platform/text/decimal.h"
@@ -95,7 +95,36 @@ struct TileSteps
     QString taxFailureText = channelFailureText();
 };
 
-// One touch of a goods tile, numbered as the steps of the tile's click.
+// One touch of a goods tile, numbered as the steps of the tile's click. thobj's own click reads
+// the host's local tables only (Source::Local, never the server):
+//   1  inputs (customer padded to 10; an empty code ends at once)
+//   6  goods number (composite barcode by splitBarcode, then number, then barcode), resolved
+//      before 2 and 3
+//   2  the hook flag pgmark
+//   3  the stop-sale row of endsales, by the resolved goods number
+//   4  next line number
+//   5  customer terms (tile_dealer_prices "0": level 0)
+//   7  goods and price (tilePrice; rule "4" the first cgitem row still valid, rule "5" the
+//      customer's latest opitem price; unknown goods: message, then 19 to 23)
+//   8  picture on gphoto.image3
+//   9  accumulation: grows the first non-component line, rescales its components, rewrites the
+//      second-screen rows
+//  10, 11  a new line with its key from imaxno; weighing: weigh() (touch/scale.h) less the tare
+//      wgw, a reading not above the tare is no weight, a failed weighing leaves the pick's key 0
+//      so that 12 to 18 act on nothing
+//  12  tiers (tierPrice)
+//  13  shape48
+//  14  components from bitem, numbered after the pick's line
+//  15-18  promotions: lowest price limitprice under the preset flag, the timed promotion of
+//      promotion1 from the line's price before any promotion, the second-screen row, the
+//      quantity add-on of promotion2 (getitemg, largestAddOn as lnMaxqty), the stop mark removing
+//      the pick's line with its component lines and second-screen rows
+//  19  totals
+//  20  tax (tileTax, 5 % fixed; outp_v.taxamount / taxamount0)
+//  21  host boxes (stextbox1 the name's first 12 Big5 bytes, never half a character)
+//  22  customer display (tilePoleTexts, tilePoleBytes; the second screen under
+//      thobj_second_screen)
+//  23  shape9
 class TileClick
 {
 public:
@@ -125,7 +154,7 @@ public:
 
 private:
     struct Goods;
-    ReadResult read(const QString &statement, const QVariantList &values = {});
+    [[nodiscard]] ReadResult read(const QString &statement, const QVariantList &values = {});
     QString nameOf(const QString &goodno);
     bool readsServer() const;
     QString tableOrder(const QString &before = {}) const;

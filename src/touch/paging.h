@@ -24,7 +24,7 @@ int pageAfterBack(int current);
 QString pageClause();
 QVariantList pageValues(int slotTotal, int page);
 
-ReadResult readPage(const TouchHost &host, const QString &statement, const QVariantList &values, int slotTotal,
+[[nodiscard]] ReadResult readPage(const TouchHost &host, const QString &statement, const QVariantList &values, int slotTotal,
                     int page, Source source = Source::Host);
 
 } // namespace vm::touch

@@ -24,7 +24,7 @@ struct TasteSum
 };
 TasteSum sumTastes(const QList<QVariantMap> &tastes, const QString &list);
 // Every taste record in tasteno order, from the host's source (or always the local table).
-ReadResult readTastes(const TouchHost &host, Source source = Source::Host);
+[[nodiscard]] ReadResult readTastes(const TouchHost &host, Source source = Source::Host);
 
 // The simpler screen's totals: quantity (stextbox5, each line rounded to cQtydec, leaving out
 // discount, attached and service lines), amount (getkey6), discount lines (stextbox4), the tax

@@ -174,7 +174,7 @@ public:
     QString goodsName(const QString &goodno) const;
 
 private:
-    ReadResult read(const QString &statement, const QVariantList &values) const;
+    [[nodiscard]] ReadResult read(const QString &statement, const QVariantList &values) const;
 
     TouchHost &m_host;
     Source m_source;

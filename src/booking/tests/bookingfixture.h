@@ -9,6 +9,7 @@
 #include "framework/formfactory.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -33,18 +34,7 @@ public:
         setSetting(QStringLiteral("amount_decimals"), QStringLiteral("0"));
         app()._xtoday = QDate(2026, 12, 21);
     }
-    ~BookingSite() override
-    {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
-    }
+    ~BookingSite() override { closeOpenForms(); }
 
     booking::BookingForm *openForm(const QVariantList &args = {})
     {
@@ -60,43 +50,5 @@ public:
         return qobject_cast<booking::BookingForm *>(f);
     }
 };
-
-// Runs step on the window of class W as soon as one is shown (the opener waits in its own loop).
-template <class W>
-void whenOpen(const std::function<void(W *)> &step)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    auto tries = std::make_shared<int>(0);
-    *poll = [step, poll, tries] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *s = qobject_cast<W *>(w); s && s->isVisible() && !s->isReleased()) {
-                step(s);
-                *poll = nullptr;
-                return;
-            }
-        if (++*tries < 300)
-            QTimer::singleShot(10, [poll] {
-                if (*poll)
-                    (*poll)();
-            });
-    };
-    QTimer::singleShot(0, [poll] {
-        if (*poll)
-            (*poll)();
-    });
-}
-
-inline void retype(QLineEdit *box, const QString &text)
-{
-    box->setFocus();
-    box->selectAll();
-    box->del();
-    typeText(box, text);
-}
-
-inline void leave(QWidget *box)
-{
-    QTest::keyClick(box, Qt::Key_Tab);
-}
 
 } // namespace vm::test

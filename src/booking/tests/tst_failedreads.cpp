@@ -4,12 +4,19 @@
 #include "bookingfixture.h"
 
 #include "booking/bookingrules.h"
+#include "booking/counter.h"
+#include "booking/occupancy.h"
 #include "booking/stayrules.h"
 #include "booking/todaylists.h"
 #include "common/readfailure.h"
 #include "common/shorthand.h"
+#include "framework/reportwindow.h"
+#include "framework/shapes.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
+#include "shell/menuitems.h"
+#include "shell/settingspanel.h"
+#include "testsupport/scriptedmessenger.h"
 
 #include <functional>
 
@@ -105,6 +112,61 @@ private slots:
         QTest::newRow("in house, stays") << "stay" << Read([](const QSqlDatabase &db) { return todayIn(db, kDay).failure; }) << true;
         QTest::newRow("not arrived, lines")
             << "orsitem" << Read([](const QSqlDatabase &db) { return todayUnarrived(db, kDay).failure; }) << true;
+        // The front-desk calendar's day lines come from the occupancy unit, its notes from the rest days.
+        const auto dayLines = [](const QSqlDatabase &db) { return failureOf(Occupancy(db).dayLines({kDay, kDay})); };
+        QTest::newRow("calendar's day lines, lines") << "orsitem" << Read(dayLines) << false;
+        QTest::newRow("calendar's day lines, bookings") << "orsalc" << Read(dayLines) << false;
+        QTest::newRow("calendar's rest-day notes")
+            << "rstitem" << Read([](const QSqlDatabase &db) { return restNotes(db, kDay, 7).failure; }) << true;
+        // A combo's code list that cannot be read is not an empty list.
+        QTest::newRow("code list") << "house" << Read([](const QSqlDatabase &db) {
+            return readCodeList(db, L("house"), L("hsno"), {L("hsname")}, {L("hsno")}, true).failure;
+        }) << true;
+        QTest::newRow("function list") << "menuitem" << Read([](const QSqlDatabase &db) {
+            QString failure;
+            const QList<MenuItemRow> rows = readMenuItems(db, &failure);
+            return failure.isEmpty() && rows.isEmpty() ? L("no function") : failure;
+        }) << true;
+        // A query window whose rows cannot be read says why and stays open with what was typed.
+        QTest::newRow("query window's rows") << "orsalc" << Read([](const QSqlDatabase &) {
+            ScriptedMessenger said;
+            auto *w = qobject_cast<querywindow *>(FormFactory::instance().create(L("orsalcsfmt")));
+            w->open({QString()}, L("orsalcsfmt"));
+            w->show();
+            typeText(w->condition(1), L("無此人"));
+            w->ok();
+            const bool closed = w->isReleased();
+            w->release();
+            delete w;
+            return said.texts().join(L("|")) + (closed && !said.texts().isEmpty() ? L(" (closed)") : QString());
+        }) << true;
+        // A report window over a table: its rows that cannot be read are not "no data".
+        QTest::newRow("report window's table rows") << "house" << Read([](const QSqlDatabase &) {
+            ScriptedMessenger said;
+            ReportDecl d;
+            d.name = L("houseprint");
+            d.title = "客房資料列印";
+            d.table = L("house");
+            d.order = {L("hsno")};
+            if (!FormFactory::instance().has(d.name) && !registerReport(d))
+                return L("not registered");
+            auto *w = qobject_cast<reportwindow *>(FormFactory::instance().create(d.name));
+            w->open({}, d.name);
+            const QList<QVariantMap> rows = w->reportRows();
+            w->release();
+            delete w;
+            return said.texts().isEmpty() && rows.size() != 1 ? L("not one room") : said.texts().join(L("|"));
+        }) << true;
+        // The counter box of the settings windows says why it shows nothing; its write stops there
+        // instead of adding a second row to the one-row table.
+        QTest::newRow("settings counter") << "seqno" << Read([](const QSqlDatabase &) {
+            ScriptedMessenger said;
+            QWidget page;
+            CounterBox counter(&page, L("收支單號"), L("seqno"), L("casseqno"));
+            counter.box()->setText(L("A00002"));
+            const bool written = counter.commit();
+            return said.texts().isEmpty() && written ? QString() : said.texts().join(L("|"));
+        }) << true;
     }
 
     // On file the reads give their values without a failure; with the table gone each names it
@@ -125,6 +187,9 @@ private slots:
                              {L("enddate"), kDay}});
         s.add(L("orsitemg"), {{L("salcno"), L("B1")}, {L("hsno"), L("101")}, {L("goodno"), L("G1")}});
         s.add(L("stay"), {{L("stayno"), L("S1")}, {L("hsno"), L("101")}, {L("stdate"), kDay}, {L("enddate"), kDay}});
+        s.add(L("rstitem"), {{L("rstno"), L("R1")}, {L("holdate"), kDay}, {L("holdnote"), L("冬至")}});
+        s.add(L("seqno"), {{L("casseqno"), L("A00001")}});
+        QVERIFY(ensureMenuItems(s.db()));
         QCOMPARE(read(s.db()), QString());
 
         QVERIFY(s.exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));

@@ -20,26 +20,6 @@ using vm::text::Decimal;
 
 namespace {
 
-QStringList keys(QAbstractItemModel *m, int column = 0)
-{
-    QStringList out;
-    for (int r = 0; m && r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString().trimmed();
-    return out;
-}
-
-// Opens a registered window as its opener does and returns it shown (the caller answers it).
-template <class W>
-W *openWindow(const QString &name, const QVariantList &args)
-{
-    stdforms *f = FormFactory::instance().create(name);
-    if (!f)
-        return nullptr;
-    f->open(args, name);
-    f->show();
-    return qobject_cast<W *>(f);
-}
-
 class SearchSite : public StaySite
 {
 public:

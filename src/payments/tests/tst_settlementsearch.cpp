@@ -20,6 +20,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QDateEdit>
 #include <QAbstractButton>
@@ -37,25 +38,6 @@ using namespace vm::payments;
 using vm::text::Decimal;
 
 namespace {
-
-QStringList keys(QAbstractItemModel *m, int column = 0)
-{
-    QStringList out;
-    for (int r = 0; m && r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString().trimmed();
-    return out;
-}
-
-template <class W>
-W *openWindow(const QString &name, const QVariantList &args)
-{
-    stdforms *f = FormFactory::instance().create(name);
-    if (!f)
-        return nullptr;
-    f->open(args, name);
-    f->show();
-    return qobject_cast<W *>(f);
-}
 
 class Site : public StoreSite
 {

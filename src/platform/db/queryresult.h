@@ -1,7 +1,8 @@
 #pragma once
 // The outcome of a statement that can fail: whether the engine ran it, the engine's reason when
 // it did not, and the rows it gave. A failed read is never the same as a read that found
-// nothing: callers show the reason or pass it on.
+// nothing: callers show the reason or pass it on. The type and every function giving it are
+// [[nodiscard]]: a result dropped unread is a compile warning (an error in the CI build).
 
 #include <QList>
 #include <QSqlDatabase>
@@ -12,7 +13,7 @@
 
 namespace vm::db {
 
-struct QueryResult
+struct [[nodiscard]] QueryResult
 {
     bool ok = false;
     // Each row as a map of lower-case column names.
@@ -24,13 +25,13 @@ struct QueryResult
     // The first row's value of a column (lower-case name); invalid when there is no row.
     QVariant value(const QString &column) const { return rows.isEmpty() ? QVariant() : rows.first().value(column); }
 
-    static QueryResult failed(const QString &why) { return {false, {}, why}; }
-    static QueryResult done() { return {true, {}, {}}; }
+    [[nodiscard]] static QueryResult failed(const QString &why) { return {false, {}, why}; }
+    [[nodiscard]] static QueryResult done() { return {true, {}, {}}; }
 };
 
 // Runs sql with its positional values bound, on db. The rows hold the stored values as the
 // engine gives them (no conversion to field types); at most maxRows rows are kept (0: all).
 // Not ok, with the engine's reason, when the statement cannot be prepared or run.
-QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {}, int maxRows = 0);
+[[nodiscard]] QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {}, int maxRows = 0);
 
 } // namespace vm::db
