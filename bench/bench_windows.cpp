@@ -20,11 +20,9 @@
 #include "testsupport/storesite.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -100,31 +98,9 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-// Tells when a window has been painted.
-class PaintWatch : public QObject
-{
-public:
-    QWidget *window = nullptr;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched == window)
-            painted = true;
-        return false;
-    }
-};
-
 void openWindow(benchmark::State &state, const Window &w)
 {
     fixture();
-    PaintWatch watch;
-    qApp->installEventFilter(&watch);
-    // On an X server the first paint waits for the server's expose: the loop waits for events,
-    // woken by this timer if none come, and gives up after two seconds.
-    QTimer wake;
-    wake.start(20);
     int rows = 0;
     for (auto _ : state) {
         vm::stdforms *f = vm::FormFactory::instance().create(QLatin1String(w.form));
@@ -132,25 +108,17 @@ void openWindow(benchmark::State &state, const Window &w)
             state.SkipWithError("no such window");
             break;
         }
-        watch.window = f;
-        watch.painted = false;
         f->open({}, QLatin1String(w.form));
-        QElapsedTimer waited;
-        waited.start();
-        f->show();
-        while (!watch.painted && waited.elapsed() < 2000)   // the whole window is drawn in that turn
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const bool painted = vm::bench::showUntilPainted(f);
         state.PauseTiming();
-        if (!watch.painted)
+        if (!painted)
             state.SkipWithError("the window was not painted");
         if (auto *m = qobject_cast<vm::masterform *>(f); m && m->master())
             rows = m->master()->rowCount();
         f->release();
         delete f;
-        watch.window = nullptr;
         state.ResumeTiming();
     }
-    qApp->removeEventFilter(&watch);
     if (rows != g_rows)
         state.SkipWithError("the window does not count every row");
 }

@@ -8,6 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -38,6 +43,35 @@ inline int sizeArgument(int argc, char **argv, const char *flag, int fallback)
         if (std::strncmp(argv[i], flag, n) == 0)
             return std::max(100, std::atoi(argv[i] + n));
     return fallback;
+}
+
+// Shows a window and runs the event loop until the window has been painted once: its first
+// paint (the whole window is drawn in that turn of the loop). On an X server the paint waits for
+// the server's expose: the loop waits for events, woken every 20 ms if none come, and gives up
+// after two seconds (false: never painted). An already visible window is only waited for.
+inline bool showUntilPainted(QWidget *window)
+{
+    struct Watch : QObject {
+        QWidget *window = nullptr;
+        bool painted = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched == window)
+                painted = true;
+            return false;
+        }
+    } watch;
+    watch.window = window;
+    window->installEventFilter(&watch);
+    QTimer wake;
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    window->show();
+    while (!watch.painted && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window->removeEventFilter(&watch);
+    return watch.painted;
 }
 
 class FloorReporter : public benchmark::ConsoleReporter
