@@ -735,9 +735,37 @@ int BufferedView::unreadRows() const
     return n;
 }
 
-// The rows' places, their _id in the view's order (the order's index holds them, so no row's
-// values are read), and the first page's values. False, nothing changed, when the view does not
-// fit or a step failed: the caller reads whole.
+namespace {
+// Runs a statement of one integer column on the connection (kept, or one of its own) and hands
+// each value to `take`; false when it could not run.
+bool eachInteger(const QSqlDatabase &db, sqlite3 *h, const QString &sql, const std::function<void(qint64)> &take)
+{
+    Statement own;
+    sqlite3_stmt *st = keptStatement(db, sql);
+    const bool kept = st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept)
+            sqlite3_reset(st);
+    });
+    if (!kept) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
+            return false;
+        st = own.st;
+    }
+    if (sqlite3_column_count(st) != 1 || sqlite3_bind_parameter_count(st) != 0)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        take(sqlite3_column_int64(st, 0));
+    return rc == SQLITE_DONE;
+}
+} // namespace
+
+// A requery on demand: the count of the rows and the first page, whole; the other rows are only
+// counted (their places, the _id in the view's order, are read when a row past the first page is
+// first asked for). False, nothing changed, when the view does not fit or a step failed: the
+// caller reads whole.
 bool BufferedView::readPlaces(QList<Row> *out)
 {
     sqlite3 *h = sqliteHandle(m_db);
@@ -749,49 +777,72 @@ bool BufferedView::readPlaces(QList<Row> *out)
     QStringList order;
     for (const QString &f : p.orderFields)
         order << quoteName(f);
-    const QString placesSql = QStringLiteral("SELECT %1 FROM (%2) AS \"_places\" ORDER BY %3")
-                                  .arg(quoteName(kId), p.base, order.join(QStringLiteral(", ")));
-    QVector<qint64> ids;
-    {
-        Statement own;
-        sqlite3_stmt *st = keptStatement(m_db, placesSql);
-        const bool kept = st != nullptr;
-        const auto release = qScopeGuard([&] {
-            if (kept)
-                sqlite3_reset(st);
-        });
-        if (!kept) {
-            const QByteArray text = placesSql.toUtf8();
-            if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
-                return false;
-            st = own.st;
-        }
-        if (sqlite3_column_count(st) != 1)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            ids << sqlite3_column_int64(st, 0);
-        if (rc != SQLITE_DONE)
-            return false;
-    }
-    const QString rowSql = QStringLiteral("SELECT * FROM (%1) AS \"_row\" WHERE %2 = ?").arg(p.base, quoteName(kId));
+    // A view of one whole table is counted from the table itself (the engine counts the pages of
+    // its smallest index), any other over its statement.
+    static const QRegularExpression wholeTable(QStringLiteral("^SELECT\\s.*\\sFROM\\s+(\"[A-Za-z0-9_]+\"|[A-Za-z0-9_]+)$"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::DotMatchesEverythingOption);
+    const auto table = wholeTable.match(p.base);
+    const QString countSql = table.hasMatch() && !table.captured(0).contains(QLatin1String(" JOIN "), Qt::CaseInsensitive)
+        ? QStringLiteral("SELECT count(*) FROM %1").arg(table.captured(1))
+        : QStringLiteral("SELECT count(*) FROM (%1) AS \"_count\"").arg(p.base);
+    qint64 count = -1;
+    if (!eachInteger(m_db, h, countSql, [&](qint64 n) { count = n; }) || count < 0)
+        return false;
     QList<Row> rows;
-    rows.resize(ids.size());
-    for (int i = 0; i < ids.size(); ++i) {
-        Row &r = rows[i];
-        r.id = ids.at(i);
+    if (!readDirect(seekfetch::firstPage(m_def.sql, kPageRows), {}, &rows))
+        return false;
+    // Fewer rows than a page: every one is read (whatever the count said a moment before).
+    const qint64 unread = rows.size() < kPageRows ? 0 : std::max<qint64>(0, count - rows.size());
+    rows.reserve(rows.size() + unread);
+    for (qint64 i = 0; i < unread; ++i) {
+        Row r;
         r.seq = m_nextSeq++;
         r.read = false;
-    }
-    const QString before = m_rowSql;
-    m_rowSql = rowSql;
-    if (!readValuesInto(rows, 0, std::min(int(rows.size()), kPageRows))) {
-        m_rowSql = before;
-        return false;
+        rows << std::move(r);
     }
     m_placesBase = p.base;
+    m_placesSql = QStringLiteral("SELECT %1 FROM (%2) AS \"_places\" ORDER BY %3")
+                      .arg(quoteName(kId), p.base, order.join(QStringLiteral(", ")));
+    m_rowSql = QStringLiteral("SELECT * FROM (%1) AS \"_row\" WHERE %2 = ?").arg(p.base, quoteName(kId));
+    m_placesRead = unread == 0;
     *out = std::move(rows);
     return true;
+}
+
+// The places of the unread rows: the stored rows' _id in the view's order, without the rows the
+// buffer holds (read, written by it, or waiting to be deleted), given to the unread rows in
+// their order. A row another station added since the count stays out (as a whole read made then
+// would have left it); an unread row left without a place (another station removed rows) reads
+// empty.
+bool BufferedView::readAllPlaces()
+{
+    if (m_placesRead)
+        return true;
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h)
+        return false;
+    QSet<qint64> held;
+    for (const Row &r : std::as_const(m_rows))
+        if (r.read && r.id > 0)
+            held.insert(r.id);
+    for (const Row &r : std::as_const(m_deleted))
+        if (r.id > 0)
+            held.insert(r.id);
+    int at = 0;
+    const auto nextUnread = [&] {
+        while (at < m_rows.size() && m_rows.at(at).read)
+            ++at;
+    };
+    nextUnread();
+    const bool ran = eachInteger(m_db, h, m_placesSql, [&](qint64 id) {
+        if (at >= m_rows.size() || held.contains(id))
+            return;
+        m_rows[at++].id = id;
+        nextUnread();
+    });
+    m_placesRead = true;   // a failed run leaves the rest without places: they read empty
+    return ran;
 }
 
 // Reads the values of the unread rows from `from` to `to` (excluded) by their _id; a row another
@@ -802,6 +853,8 @@ bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
     sqlite3 *h = sqliteHandle(m_db);
     if (!h || m_rowSql.isEmpty())
         return false;
+    if (&rows == &m_rows)
+        readAllPlaces();
     Statement own;
     sqlite3_stmt *st = keptStatement(m_db, m_rowSql);
     const bool kept = st != nullptr;
@@ -833,7 +886,7 @@ bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
         sqlite3_reset(st);
         if (sqlite3_bind_int64(st, 1, r.id) != SQLITE_OK)
             return false;
-        const int rc = sqlite3_step(st);
+        const int rc = r.id > 0 ? sqlite3_step(st) : SQLITE_DONE;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return false;
         r.orig.resize(m_columns.size());
@@ -880,7 +933,7 @@ void BufferedView::readAllValues()
 std::optional<QSet<qint64>> BufferedView::storedMatches(const QList<QPair<int, QVariant>> &wanted)
 {
     sqlite3 *h = sqliteHandle(m_db);
-    if (!h || m_placesBase.isEmpty())
+    if (!h || m_placesBase.isEmpty() || !readAllPlaces())
         return std::nullopt;
     QStringList where;
     for (const auto &w : wanted)
@@ -1203,6 +1256,8 @@ qint64 BufferedView::rowId(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return 0;
+    if (!m_rows.at(row).read)
+        const_cast<BufferedView *>(this)->readAllPlaces();
     return m_rows.at(row).id;
 }
 

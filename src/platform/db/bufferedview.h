@@ -225,9 +225,11 @@ private:
     bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
     void takeRows(QList<Row> rows, bool append, int limit);
     bool readAgain(bool keepSame);
-    // Reading on demand: the places at a requery, the values of the page holding `row` (and of
-    // every row from `from` to `to`, excluded) when first asked for.
+    // Reading on demand: the count and the first page at a requery, the places of the others
+    // when one of them is first asked for, the values of the page holding `row` (and of every
+    // row from `from` to `to`, excluded) then.
     bool readPlaces(QList<Row> *rows);
+    bool readAllPlaces();
     void readPageOf(int row) const
     {
         if (row >= 0 && row < m_rows.size() && !m_rows.at(row).read)
@@ -268,6 +270,8 @@ private:
     // order (empty: the rows were read whole).
     QString m_rowSql;
     QString m_placesBase;
+    QString m_placesSql;        // the rows' _id in the view's order
+    bool m_placesRead = true;   // every row has its _id (false: the unread ones wait for theirs)
     QList<FieldDef> m_columns;
     QHash<QString, int> m_columnIndex;  // lower-case name -> column
     QHash<int, int> m_updatable;        // column -> 1 when written back

@@ -127,9 +127,9 @@ void compareViews(BufferedView &whole, BufferedView &onDemand, const char *step)
     QVERIFY2(whole.hasChanges() == onDemand.hasChanges(), step);
     for (int r = 0; r < whole.rowCount(); ++r) {
         QVERIFY2(whole.rowState(r) == onDemand.rowState(r), step);
-        QVERIFY2(whole.rowId(r) == onDemand.rowId(r), step);
         if (!onDemand.hasRead(r))
             continue;
+        QVERIFY2(whole.rowId(r) == onDemand.rowId(r), step);
         for (int c = 0; c < whole.columnCountOf(); ++c)
             QVERIFY2(whole.value(r, c) == onDemand.value(r, c),
                      qPrintable(QStringLiteral("%1: row %2 column %3").arg(QLatin1String(step)).arg(r).arg(c)));
@@ -718,8 +718,17 @@ private Q_SLOTS:
                 compareViews(*whole, *lazy, name);
             };
             QCOMPARE(lazy->value(QStringLiteral("docno")).toString(), QStringLiteral("D000"));
-            both([](BufferedView &v) { return v.last() && v.value(QStringLiteral("docno")) == QStringLiteral("D099"); }, "last");
-            QCOMPARE(lazy->unreadRows(), 100 - 32 - 4);   // the last page (96..99) read, the middle not
+            // Before the places of the other rows are read: the first row's key changed (and,
+            // row-buffered, written by the move), a new row added.
+            both([](BufferedView &v) {
+                return v.setValue(QStringLiteral("docno"), QStringLiteral("D500")) && v.next() && v.append() == 100;
+            }, "edits before the places");
+            both([](BufferedView &v) { return v.setValue(QStringLiteral("docno"), QStringLiteral("D600")) && v.goTo(1); },
+                 "new row");
+            both([](BufferedView &v) {
+                return v.last() && v.previous() && v.value(QStringLiteral("docno")) == QStringLiteral("D099");
+            }, "last");
+            QCOMPARE(lazy->unreadRows(), 100 - 32 - 4);   // the page of 96..99 read, the middle not
             both([](BufferedView &v) { return v.goTo(31) && v.next() && v.previous(); }, "over the first edge");
             both([](BufferedView &v) { return v.locate(QStringLiteral("docno"), QStringLiteral("D070")); }, "find unread");
             both([](BufferedView &v) { return v.setValue(QStringLiteral("name"), QStringLiteral("edited")); }, "edit");
@@ -745,7 +754,7 @@ private Q_SLOTS:
             QVERIFY(whole->requery() && lazy->requery());
             compareRead(*whole, *lazy, "as stored");
             QVERIFY(whole->requery() && lazy->requery());
-            QCOMPARE(lazy->rowCount(), 99);
+            QCOMPARE(lazy->rowCount(), 100);   // D080 deleted, D600 added
             QCOMPARE(scalar(other, QStringLiteral("SELECT name FROM tsthead WHERE docno='D070'")).toString(),
                      QStringLiteral("edited"));
             QCOMPARE(scalar(other, QStringLiteral("SELECT count(*) FROM tsthead WHERE docno='D080'")).toInt(), 0);
