@@ -65,11 +65,12 @@ public:
     void setBuffering(Buffering b) { m_buffering = b; }
 
     // How a requery reads. Whole: every row and column at once. OnDemand (a window's master view
-    // over a table that grows with the years): the requery reads only the rows' places, their
-    // _id in the view's order, and each row's values are read when the row is first asked for
-    // (shown, moved to, written), a page of rows at a time; the count, the pointer, the edits and
-    // the writes are those of a whole read. Views that it does not fit (parameters, an order that
-    // is not plain fields, another driver) and any failed step read whole.
+    // over a table that grows with the years): the requery counts the rows and reads the first
+    // page; each other row is read when it is first asked for (shown, moved to, written), a page
+    // of rows at a time, their places (the _id in the view's order) once before the first of
+    // them; the count, the pointer, the edits and the writes are those of a whole read. Views
+    // that it does not fit (parameters, an order that is not plain fields, another driver) and
+    // any failed step read whole.
     enum class Reading { Whole, OnDemand };
     Reading reading() const { return m_reading; }
     void setReading(Reading r) { m_reading = r; }
