@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <QString>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -32,6 +33,15 @@ inline void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    // The offscreen platform says for every window shown that it keeps no size hints: the
+    // figures are read without that line.
+    static QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+                return;
+            if (previous)
+                previous(type, context, text);
+        });
 }
 
 // The size a run was given as `<flag>N` (e.g. "--bookings=" and 10000), else the fallback; at
