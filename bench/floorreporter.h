@@ -41,6 +41,8 @@ inline void useOffscreenPlatform()
                 return;
             if (previous)
                 previous(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
         });
 }
 
