@@ -686,6 +686,7 @@ bool BufferedView::readAgain(bool keepSame)
         }
     }
     m_rowSql.clear();
+    m_placesRead = true;
     QList<Row> rows;
     const bool direct = readDirect(sql, {}, &rows);
     QSqlQuery q(m_db);
@@ -1488,6 +1489,9 @@ void BufferedView::restore(const Snapshot &s)
     beginResetModel();
     m_rows = s.rows;
     m_deleted = s.deleted;
+    // A snapshot taken before the places were read holds unread rows without theirs.
+    if (std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return !r.read && r.id == 0; }))
+        m_placesRead = false;
     m_cleanBefore = s.cleanBefore;
     m_current = s.current;
     m_atBof = s.bof;

@@ -769,6 +769,15 @@ private Q_SLOTS:
             }, "undo");
             compareRead(*whole, *lazy, "undone");
             QVERIFY(whole->requery() && lazy->requery());
+            // A snapshot taken before the places were read, put back after.
+            both([](BufferedView &v) {
+                const BufferedView::Snapshot s = v.snapshot();
+                const bool read = v.goTo(50) && !v.value(QStringLiteral("docno")).toString().isEmpty();
+                v.restore(s);
+                return read;
+            }, "snapshot before the places");
+            compareRead(*whole, *lazy, "snapshot put back");
+            QVERIFY(whole->requery() && lazy->requery());
             both([](BufferedView &v) {
                 v.deleteAll();
                 return v.rowCount() == 0;
