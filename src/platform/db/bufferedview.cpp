@@ -813,9 +813,8 @@ bool BufferedView::readPlaces(QList<Row> *out)
 
 // The places of the unread rows: the stored rows' _id in the view's order, without the rows the
 // buffer holds (read, written by it, or waiting to be deleted), given to the unread rows in
-// their order. A row another station added since the count stays out (as a whole read made then
-// would have left it); an unread row left without a place (another station removed rows) reads
-// empty.
+// their order: the store as it is now, as a requery now would read it. Rows past the count stay
+// out; an unread row left without a place (another station removed rows meanwhile) reads empty.
 bool BufferedView::readAllPlaces()
 {
     if (m_placesRead)
