@@ -1,29 +1,33 @@
 // The booking form on a store of 100,000 bookings, each case beside its floor:
-// - Save of a new booking with 10 room lines and 10 goods lines under running numbers, commit
-//   included, and the two line views read again as a save ends; the floor is a plain SQLite loop
-//   on the store's connection (the counter read and written in a transaction of its own, as a
-//   number is taken; BEGIN IMMEDIATE, 21 inserts of whole rows, COMMIT; then each line table's
-//   rows of the booking read back, every column).
-// - The query window orsalcsfmt with a name and a state, from OK to its hit list shown; the floor
+// - Save of a new booking with 10 room lines and 10 goods lines under running numbers, entered
+//   as a clerk enters it (each value typed into its cell and the cell left), from Save until the
+//   form is drawn again; the floor is a plain SQLite loop on the store's connection writing the
+//   same rows: BEGIN IMMEDIATE, the counter read and written, 21 inserts of whole rows, COMMIT,
+//   nothing read back.
+// - The query window orsalcsfmt with a name and a state, from OK to its hit list drawn; the floor
 //   is the plain query with the same bound conditions, every row read.
 // The run ends with one line per case giving its time, its floor's and the ratio. With
 // VMERP_BENCH_SMOKE=1 (the CI run) the store is small; --bookings=N sets its size.
 
 #include "booking/booking.h"
-#include "booking/bookingrules.h"
 #include "booking/orsalc.h"
 #include "common/appcontext.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
 #include "framework/shapes.h"
+#include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
+#include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 #include "testsupport/storesite.h"
 
 #include <QApplication>
+#include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -40,8 +44,6 @@
 #include <memory>
 
 namespace {
-
-using vm::text::Decimal;
 
 bool smoke()
 {
@@ -102,6 +104,18 @@ struct Fixture {
             goods.addBindValue(no);
             exec(goods);
         }
+        // The rooms and goods the clerk's lines name.
+        QSqlQuery house(db), good(db);
+        house.prepare(QStringLiteral("INSERT INTO house (hsno, hsname, hsqty) VALUES (?, ?, 1)"));
+        good.prepare(QStringLiteral("INSERT INTO goods (goodno, goodname) VALUES (?, ?)"));
+        for (int i = 1; i <= 10; ++i) {
+            house.addBindValue(QStringLiteral("R%1").arg(100 + i));
+            house.addBindValue(QStringLiteral("客房%1").arg(100 + i));
+            exec(house);
+            good.addBindValue(QStringLiteral("G%1").arg(i));
+            good.addBindValue(QStringLiteral("商品%1").arg(i));
+            exec(good);
+        }
         // The customer the new bookings name, so that its code input lets the focus go.
         QSqlQuery customer(db);
         customer.prepare(QStringLiteral("INSERT INTO ctm (ctmno, ctmname) VALUES ('C1', ?)"));
@@ -134,53 +148,125 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-QVariant dec(int v)
+// A value typed into a line cell and the cell left, as the grid takes it: a coded key cell
+// writes its value and runs its leave step, any other cell goes through the grid's own editor
+// (its value taken by the delegate, the form's cell and leave steps run).
+void typeCell(vm::xbrowse *g, int row, const QString &field, const QString &text)
 {
-    return QVariant::fromValue(Decimal(v));
+    int col = -1;
+    for (int i = 0; i < g->columns().size(); ++i)
+        if (g->columns().at(i).field == field)
+            col = i;
+    if (col < 0)
+        qFatal("no cell %s", qPrintable(field));
+    QTableView *t = g->Grid1();
+    const QModelIndex at = t->model()->index(row, col);
+    t->setCurrentIndex(at);
+    const vm::XColumn &c = g->columns().at(col);
+    if (c.key) {
+        g->view()->setValue(row, field, text);
+        if (g->cellCommitted)
+            g->cellCommitted(row, field);
+        if (c.onLeave)
+            c.onLeave(row);
+        return;
+    }
+    QAbstractItemDelegate *d = t->itemDelegateForIndex(at);
+    std::unique_ptr<QWidget> editor(d->createEditor(t->viewport(), QStyleOptionViewItem(), at));
+    auto *e = qobject_cast<QLineEdit *>(editor.get());
+    if (!e)
+        qFatal("cell %s takes no text", qPrintable(field));
+    d->setEditorData(e, at);
+    e->setText(text);
+    d->setModelData(e, t->model(), at);
 }
 
-// A new booking with its ten room lines and ten goods lines, as a clerk leaves it for Save.
+// The next line of a grid, as moving down from its last line makes it (the first comes with
+// entering the grid).
+int nextLine(vm::xbrowse *g, int line)
+{
+    if (line == 0) {
+        g->enter();
+        return 0;
+    }
+    const int at = g->view()->append();
+    g->Grid1()->setCurrentIndex(g->Grid1()->model()->index(at, 0));
+    return at;
+}
+
+// A new booking with its ten room lines and ten goods lines, entered as a clerk enters it: the
+// customer's code and name, then each line's values typed into its cells and each cell left
+// (the leave steps price the line and show the sums).
 void fillNewBooking(vm::booking::BookingForm *f)
 {
     f->commands()->add();
     f->master()->setValue(QStringLiteral("ctmno"), QStringLiteral("C1"));
     f->master()->setValue(QStringLiteral("ctmname"), QStringLiteral("王小明"));
-    const QDate day(2026, 12, 21);
-    for (int i = 1; i <= 10; ++i) {
-        f->rooms()->appendValues({{QStringLiteral("hsno"), QStringLiteral("R%1").arg(100 + i)},
-                                  {QStringLiteral("hprice"), dec(2000)},
-                                  {QStringLiteral("saleprice"), dec(2000)},
-                                  {QStringLiteral("stdate"), day},
-                                  {QStringLiteral("enddate"), day.addDays(1)},
-                                  {QStringLiteral("tradeqty"), dec(2)}});
-        f->goods()->appendValues({{QStringLiteral("goodno"), QStringLiteral("G%1").arg(i)},
-                                  {QStringLiteral("tradeqty"), dec(1)},
-                                  {QStringLiteral("saleprice"), dec(150)},
-                                  {QStringLiteral("rdate"), day}});
+    const QString day = vm::text::formatDate(QDate(2026, 12, 21), vm::app().dateFormatCode);
+    vm::xbrowse *rooms = f->lineGrid(1);
+    vm::xbrowse *goods = f->lineGrid(2);
+    for (int i = 0; i < 10; ++i) {
+        const int r = nextLine(rooms, i);
+        typeCell(rooms, r, QStringLiteral("hsno"), QStringLiteral("R%1").arg(101 + i));
+        typeCell(rooms, r, QStringLiteral("hprice"), QStringLiteral("2000"));
+        typeCell(rooms, r, QStringLiteral("stdate"), day);
+        typeCell(rooms, r, QStringLiteral("tradeqty"), QStringLiteral("2"));
     }
-    // Leaving a line's price and quantity cells shows the sums, so they stand when Save is pressed.
-    const int places = vm::settings::amountDecimals.value();
-    vm::booking::applyTotals(f->master(), vm::booking::roomSideTotals(f->master(), f->rooms(), places));
-    vm::booking::applyTotals(f->master(), vm::booking::goodsSideTotals(f->master(), f->goods(), places));
+    for (int i = 0; i < 10; ++i) {
+        const int r = nextLine(goods, i);
+        typeCell(goods, r, QStringLiteral("goodno"), QStringLiteral("G%1").arg(1 + i));
+        typeCell(goods, r, QStringLiteral("tradeqty"), QStringLiteral("1"));
+        typeCell(goods, r, QStringLiteral("saleprice"), QStringLiteral("150"));
+    }
 }
+
+// Counts the paints inside a window.
+class PaintCount : public QObject
+{
+public:
+    QWidget *window = nullptr;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && (watched == window || window->isAncestorOf(static_cast<QWidget *>(watched))))
+            ++paints;
+        return false;
+    }
+};
 
 void BM_BookingSave(benchmark::State &state)
 {
     Fixture &fx = fixture();
+    PaintCount painted;
+    painted.window = fx.form;
+    qApp->installEventFilter(&painted);
+    int paints = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fillNewBooking(fx.form);
-        // The clerk's typing gives the event loop its turns: the grids lay out their new lines
+        // The clerk's typing gives the event loop its turns: the form is drawn as entered
         // before Save is pressed.
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
+        const int before = painted.paints;
         state.ResumeTiming();
         fx.form->commands()->save();
-        if (fx.form->pcondflag() != 2) {
+        // Until the form is drawn again: the turn of the loop that paints what the save changed.
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        paints += painted.paints - before;
+        const bool saved = fx.form->pcondflag() == 2;
+        state.ResumeTiming();
+        if (!saved) {
             state.SkipWithError("the save failed");
             break;
         }
     }
+    qApp->removeEventFilter(&painted);
+    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond);
 
@@ -226,29 +312,12 @@ void BM_BookingSave_Floor(benchmark::State &state)
     }
     WholeRowInsert head(db, QStringLiteral("orsalc")), room(db, QStringLiteral("orsitem")),
         goods(db, QStringLiteral("orsitemg"));
-    QSqlQuery begin(db), commit(db), read(db), write(db), roomsBack(db), goodsBack(db);
+    QSqlQuery begin(db), commit(db), read(db), write(db);
     read.prepare(QStringLiteral("SELECT orsalcseqno FROM seqno LIMIT 1"));
-    roomsBack.prepare(QStringLiteral("SELECT * FROM orsitem WHERE salcno = ? ORDER BY line_no, _id"));
-    goodsBack.prepare(QStringLiteral("SELECT * FROM orsitemg WHERE salcno = ? ORDER BY line_no, _id"));
-    // A save ends with the lines as stored: every column of each line read back.
-    const auto readBack = [](QSqlQuery &q, const QString &no) {
-        q.addBindValue(no);
-        exec(q);
-        const int columns = q.record().count();
-        int rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-        if (rows != 10)
-            qFatal("read back %d lines", rows);
-    };
     write.prepare(QStringLiteral("UPDATE seqno SET orsalcseqno = ?"));
     static int n = 0;   // the case runs several times: its numbers go on
     for (auto _ : state) {
-        // The number is taken and stored under the counter's lock first, as a take does (a save
-        // that fails later keeps its number taken); then the booking in a transaction of its own.
+        // The number, the header and the lines in one transaction; nothing read back.
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             qFatal("begin: %s", qPrintable(begin.lastError().text()));
         exec(read);
@@ -258,10 +327,6 @@ void BM_BookingSave_Floor(benchmark::State &state)
         benchmark::DoNotOptimize(last);
         write.addBindValue(no);
         exec(write);
-        if (!commit.exec(QStringLiteral("COMMIT")))
-            qFatal("commit: %s", qPrintable(commit.lastError().text()));
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            qFatal("begin: %s", qPrintable(begin.lastError().text()));
         head.run(no);
         for (int i = 0; i < 10; ++i) {
             room.run(no);
@@ -269,14 +334,13 @@ void BM_BookingSave_Floor(benchmark::State &state)
         }
         if (!commit.exec(QStringLiteral("COMMIT")))
             qFatal("commit: %s", qPrintable(commit.lastError().text()));
-        readBack(roomsBack, no);
-        readBack(goodsBack, no);
     }
 }
 BENCHMARK(BM_BookingSave_Floor)->Unit(benchmark::kMillisecond);
 
-// OK of the query window with a name and a state until its hit list is shown.
-// The clock stops when the hit list is shown; the list is then cancelled.
+// OK of the query window with a name and a state until its hit list is drawn.
+// The clock stops when the hit list has been painted once (the whole window is drawn in that
+// turn of the event loop); the list is then cancelled.
 class HitListWatch : public QObject
 {
 public:
@@ -286,11 +350,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && !shown) {
+        if (event->type() == QEvent::Paint && !shown) {
             if (auto *h = qobject_cast<vm::hitlist *>(watched)) {
-                m_state.PauseTiming();
                 shown = true;
-                QTimer::singleShot(0, h, [h] { h->grid()->cancel(); });
+                // Stopped after the paint of the whole window, before the next turn of the loop.
+                QTimer::singleShot(0, h, [this, h] {
+                    m_state.PauseTiming();
+                    h->grid()->cancel();
+                });
             }
         }
         return false;

@@ -11,6 +11,8 @@
 //               the step with the rows then placed (the count of the rows before the sought one,
 //               which the window makes once it is idle, for the place it shows it at) against that
 //               query with that count (within 2x)
+//   *Shown      the pick list and the browse window as above, shown to their first paint (the
+//               screen of rows drawn), reported beside the floors without a target
 //
 // With VMERP_BENCH_SMOKE=1 (the CTest run) the file is small and the targets are only reported;
 // the full size (or --customers=N) reports them and fails the run when one is missed.
@@ -173,6 +175,27 @@ void BM_SeekctmWindowFirstScreen(benchmark::State &state)
 }
 BENCHMARK(BM_SeekctmWindowFirstScreen)->Unit(benchmark::kMillisecond);
 
+// The same pick list shown: opened at the start value and shown to its first paint.
+void BM_SeekctmWindowShown(benchmark::State &state)
+{
+    fixture();
+    int rows = 0;
+    bool painted = true;
+    timed(state, "seekctm shown", [&] {
+        auto *w = qobject_cast<vm::seekwindow *>(vm::FormFactory::instance().create(QStringLiteral("seekctm")));
+        w->open({middle(), 5, 20});
+        painted = vm::bench::showUntilPainted(w) && painted;
+        rows = qMin(kScreen, w->grid()->Grid1()->model()->rowCount());
+        w->release();
+        delete w;
+    });
+    if (!painted)
+        state.SkipWithError("the window was not painted");
+    else if (rows != kScreen)
+        state.SkipWithError("the first screen was not full");
+}
+BENCHMARK(BM_SeekctmWindowShown)->Unit(benchmark::kMillisecond);
+
 void BM_SeekctmDataStep(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -235,6 +258,29 @@ void BM_BrowseByNameSought(benchmark::State &state)
         state.SkipWithError("the quick seek found no row");
 }
 BENCHMARK(BM_BrowseByNameSought)->Unit(benchmark::kMillisecond);
+
+// The same browse window shown: opened, sorted, sought and shown to its first paint.
+void BM_BrowseByNameShown(benchmark::State &state)
+{
+    fixture();
+    QString found;
+    bool painted = true;
+    timed(state, "lookctmbrs shown", [&] {
+        auto *w = qobject_cast<vm::browsewindow *>(vm::FormFactory::instance().create(QStringLiteral("lookctmbrs")));
+        w->open({QString(), 5, 5});
+        w->sortBy(1);
+        w->quickFind(soughtName());
+        painted = vm::bench::showUntilPainted(w) && painted;
+        found = w->grid()->currentKey();
+        w->release();
+        delete w;
+    });
+    if (!painted)
+        state.SkipWithError("the window was not painted");
+    else if (found.isEmpty())
+        state.SkipWithError("the quick seek found no row");
+}
+BENCHMARK(BM_BrowseByNameShown)->Unit(benchmark::kMillisecond);
 
 // The data step alone, on an open window: the sort by name and the quick seek with one screen.
 void BM_BrowseSortSeekStep(benchmark::State &state)
@@ -359,6 +405,13 @@ bool report()
         {"lookctmbrs data step / floor", brsRatio, 2, "x", 0},
         {"lookctmbrs placed / placed floor", placedRatio, 2, "x", 0},
     };
+    // The windows shown to their first paint, beside the floors of their data (no target).
+    const double shownRatio = g_ms["seekctm floor"] > 0 ? g_ms["seekctm shown"] / g_ms["seekctm floor"] : 0;
+    const double brsShownRatio = g_ms["lookctmbrs floor"] > 0 ? g_ms["lookctmbrs shown"] / g_ms["lookctmbrs floor"] : 0;
+    std::printf("\n%-32s %9.2fms (wall %.2fms), %.1f x the seekctm floor\n", "seekctm shown, first paint",
+                g_ms["seekctm shown"], g_wallMs["seekctm shown"], shownRatio);
+    std::printf("%-32s %9.2fms (wall %.2fms), %.1f x the lookctmbrs floor\n", "lookctmbrs shown, first paint",
+                g_ms["lookctmbrs shown"], g_wallMs["lookctmbrs shown"], brsShownRatio);
     bool ok = true;
     std::printf("\n%-32s %10s %10s        %s\n", "target (CPU time)", "measured", "limit", "wall clock");
     for (const Check &c : checks) {

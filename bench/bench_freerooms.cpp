@@ -3,6 +3,8 @@
 // for every line that began before the working date. Cases, each beside its floor:
 //   BM_Search/<nights>/<mid>      the window's search, inputs to the filled list (avair)
 //   BM_FreeRooms/<nights>/<mid>   its data step (the occupancy rule's free rooms)
+//   BM_SearchShown                the window shown, a week with all 40 rooms free: the search
+//                                 from its inputs until the filled list has been drawn
 //   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
 //                                 10,000 and 100,000 bookings of the same density
 //   BM_MonthCounts/<bookings>     the calendar's month of free counts (the 31 nights of the month
@@ -28,6 +30,7 @@
 #include "common/appcontext.h"
 #include "framework/pchoice.h"
 #include "framework/stextbox.h"
+#include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
 #include "platform/db/store.h"
@@ -44,6 +47,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -241,6 +245,72 @@ void search(benchmark::State &state, int nights, bool mid)
     w.release();
 }
 
+// The window shown with every one of the 40 rooms free (a week past the last booking): the
+// search from its inputs until the filled list has been drawn; floor: the plain statement for the
+// same week.
+const QDate kAllFree = kToday.addDays(200);
+
+// Counts the paints of a widget.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void searchShown(benchmark::State &state)
+{
+    Store &s = store(full());
+    vm::booking::FreeRoomWindow w;
+    w.open({QVariant::fromValue<QObject *>(s.session.get())}, QStringLiteral("avair"));
+    vm::bench::showUntilPainted(&w);
+    PaintCount painted;
+    QWidget *list = w.grid()->Grid1()->viewport();
+    list->installEventFilter(&painted);
+    const QString from = vm::text::formatDate(kAllFree, vm::app().dateFormatCode);
+    const QString to = vm::text::formatDate(kAllFree.addDays(6), vm::app().dateFormatCode);
+    QTimer wake;
+    wake.start(20);
+    for (auto _ : state) {
+        w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
+        w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+        const int before = painted.paints;
+        if (!w.search())
+            state.SkipWithError("search refused");
+        QElapsedTimer waited;
+        waited.start();
+        while (painted.paints == before && waited.elapsed() < 2000)   // until the list is drawn
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The next search starts from an empty list, as a fresh one does.
+        state.PauseTiming();
+        w.list()->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    list->removeEventFilter(&painted);
+    state.counters["rooms"] = w.list()->rowCount();
+    w.release();
+}
+
+void searchShownFloor(benchmark::State &state)
+{
+    Store &s = store(full());
+    QSqlQuery q(s.db);
+    q.setForwardOnly(true);
+    q.prepare(QString::fromLatin1(kFloorSql));
+    int rooms = 0;
+    for (auto _ : state)
+        rooms = floorRooms(q, kAllFree, kAllFree.addDays(6));
+    state.counters["rooms"] = rooms;
+}
+
 // ---- the front-desk calendar on the same store ---------------------------------------------
 
 // The floor of a refresh: the free rooms of every night of the month in one statement, then the
@@ -346,20 +416,6 @@ vm::booking::CounterForm *openCounter(Store &s)
     return c;
 }
 
-// Counts the paints of the month grid, to show that each step was drawn.
-class PaintCount : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 vm::booking::CounterForm *showCounter(Store &s)
 {
@@ -493,6 +549,8 @@ void registerCases()
             add("BM_FreeRooms" + args, [=](benchmark::State &st) { freeRooms(st, full(), nights, mid); });
             add("BM_FreeRooms" + args + "_Floor", [=](benchmark::State &st) { floor(st, full(), nights, mid); });
         }
+    add("BM_SearchShown", [](benchmark::State &st) { searchShown(st); });
+    add("BM_SearchShown_Floor", [](benchmark::State &st) { searchShownFloor(st); });
     for (int n : {1000, 10000, 100000}) {
         if (smoke() && n > 10000)
             continue;

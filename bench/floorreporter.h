@@ -8,6 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -27,6 +33,17 @@ inline void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    // The offscreen platform says for every window shown that it keeps no size hints: the
+    // figures are read without that line.
+    static QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text == QLatin1String("This plugin does not support propagateSizeHints()"))
+                return;
+            if (previous)
+                previous(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
 }
 
 // The size a run was given as `<flag>N` (e.g. "--bookings=" and 10000), else the fallback; at
@@ -38,6 +55,35 @@ inline int sizeArgument(int argc, char **argv, const char *flag, int fallback)
         if (std::strncmp(argv[i], flag, n) == 0)
             return std::max(100, std::atoi(argv[i] + n));
     return fallback;
+}
+
+// Shows a window and runs the event loop until the window has been painted once: its first
+// paint (the whole window is drawn in that turn of the loop). On an X server the paint waits for
+// the server's expose: the loop waits for events, woken every 20 ms if none come, and gives up
+// after two seconds (false: never painted). An already visible window is only waited for.
+inline bool showUntilPainted(QWidget *window)
+{
+    struct Watch : QObject {
+        QWidget *window = nullptr;
+        bool painted = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched == window)
+                painted = true;
+            return false;
+        }
+    } watch;
+    watch.window = window;
+    window->installEventFilter(&watch);
+    QTimer wake;
+    wake.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    window->show();
+    while (!watch.painted && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window->removeEventFilter(&watch);
+    return watch.painted;
 }
 
 class FloorReporter : public benchmark::ConsoleReporter

@@ -29,6 +29,7 @@ declare -A sized=(
     [bench_customers]=--customers=
     [bench_customerquery]=--customers=
     [bench_views]=--customers=
+    [bench_windows]=--rows=
 )
 for program in "$bench"/bench_*; do
     # Programs only: the build also leaves each program's generated-code folder here.

@@ -554,10 +554,13 @@ void masterform::onInit(const QVariantList &args)
     }
     if (m_decl.table.isEmpty() && m_decl.view.isEmpty())
         qWarning("form %s: no table or view declared", qPrintable(m_decl.name));
+    // The master's rows are read as they are shown or moved to: a window over years of
+    // documents opens as fast as over a few.
     else if (!m_decl.view.isEmpty())
-        m_master = m_session->openView(m_decl.view);
+        m_master = m_session->openView(m_decl.view, true, {}, db::BufferedView::Reading::OnDemand);
     else
-        m_master = m_session->openTable(m_decl.table, db::BufferedView::Buffering::Row, m_decl.order);
+        m_master = m_session->openTable(m_decl.table, db::BufferedView::Buffering::Row, m_decl.order, true, {},
+                                        db::BufferedView::Reading::OnDemand);
     if (!m_master) {
         qWarning("form %s: the registry has no %s", qPrintable(m_decl.name), qPrintable(m_decl.masterAlias()));
         return;

@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QRegion>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -109,8 +110,17 @@ public:
             endResetModel();
             return;
         }
-        t->selectionModel()->reset();
-        t->viewport()->update();
+        // Only the cells that lose their mark are drawn again: the rows show what they showed.
+        QItemSelectionModel *sel = t->selectionModel();
+        QRegion marked;
+        const QModelIndexList selected = sel->selectedIndexes();
+        for (const QModelIndex &i : selected)
+            marked += t->visualRect(i);
+        if (sel->currentIndex().isValid())
+            marked += t->visualRect(sel->currentIndex());
+        sel->reset();
+        if (!marked.isEmpty())
+            t->viewport()->update(marked);
     }
     void columnsChanged()
     {

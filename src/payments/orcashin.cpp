@@ -343,12 +343,16 @@ void SettlementForm::showCustomer()
         const QString stayno = master()->value(L("stayno")).toString().trimmed();
         const db::QueryResult r =
             !salcno.isEmpty()
+                // The number's range first (a stored number with blanks after it lies between the
+                // number and the number with "!" after it), so the index finds the row.
                 ? db::runQuery(master()->database(),
-                               L("SELECT ctmname, tel1, mobtel FROM orsalc WHERE rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"),
-                               {salcno})
+                               L("SELECT ctmname, tel1, mobtel FROM orsalc WHERE salcno >= ? AND salcno < ? || '!' "
+                                 "AND rtrim(salcno) = ? ORDER BY \"_id\" LIMIT 1"),
+                               {salcno, salcno, salcno})
                 : db::runQuery(master()->database(),
-                               L("SELECT ctmname, tel1, mobtel, salcno FROM stay WHERE rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"),
-                               {stayno});
+                               L("SELECT ctmname, tel1, mobtel, salcno FROM stay WHERE stayno >= ? AND stayno < ? || '!' "
+                                 "AND rtrim(stayno) = ? ORDER BY \"_id\" LIMIT 1"),
+                               {stayno, stayno, stayno});
         shownAsFailed(salcno.isEmpty() ? L("stay") : L("orsalc"), r);
         if (r.found()) {
             name = r.value(L("ctmname")).toString();

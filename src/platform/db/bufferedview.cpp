@@ -628,7 +628,7 @@ bool BufferedView::reread()
 // type and equal to the current and the original one, and nothing waits to be written.
 bool BufferedView::storedAsBuffer(const QString &sql)
 {
-    if (m_rows.isEmpty() || !m_deleted.isEmpty() || !m_staged.isEmpty())
+    if (m_rows.isEmpty() || !m_deleted.isEmpty() || !m_staged.isEmpty() || unreadRows() > 0)
         return false;
     int at = 0;
     const auto same = [](const QVariant &a, const QVariant &b) { return a.metaType() == b.metaType() && a == b; };
@@ -667,6 +667,26 @@ bool BufferedView::readAgain(bool keepSame)
         emit currentRowChanged(m_current);
         return true;
     }
+    if (m_reading == Reading::OnDemand) {
+        QList<Row> places;
+        if (readPlaces(&places)) {
+            m_fetching = true;
+            beginResetModel();
+            m_deleted.clear();
+            m_staged.clear();
+            m_rows = std::move(places);
+            m_cleanBefore = std::numeric_limits<int>::max();
+            m_moreToFetch = false;
+            m_current = m_rows.isEmpty() ? -1 : 0;
+            m_atBof = m_rows.isEmpty();
+            endResetModel();
+            m_fetching = false;
+            emit currentRowChanged(m_current);
+            return true;
+        }
+    }
+    m_rowSql.clear();
+    m_placesRead = true;
     QList<Row> rows;
     const bool direct = readDirect(sql, {}, &rows);
     QSqlQuery q(m_db);
@@ -696,6 +716,255 @@ bool BufferedView::readAgain(bool keepSame)
     m_fetching = false;
     emit currentRowChanged(m_current);
     return true;
+}
+
+// ---- reading on demand ----------------------------------------------------------------------
+
+namespace {
+// Rows read at a time when one of them is asked for: a screen of a list, or the rows about the
+// one a form shows, so that a step to the next reads nothing most of the time.
+constexpr int kPageRows = 32;
+} // namespace
+
+int BufferedView::unreadRows() const
+{
+    if (m_rowSql.isEmpty())
+        return 0;
+    int n = 0;
+    for (const Row &r : m_rows)
+        n += r.read ? 0 : 1;
+    return n;
+}
+
+namespace {
+// Runs a statement of one integer column on the connection (kept, or one of its own) and hands
+// each value to `take`; false when it could not run.
+bool eachInteger(const QSqlDatabase &db, sqlite3 *h, const QString &sql, const std::function<void(qint64)> &take)
+{
+    Statement own;
+    sqlite3_stmt *st = keptStatement(db, sql);
+    const bool kept = st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept)
+            sqlite3_reset(st);
+    });
+    if (!kept) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
+            return false;
+        st = own.st;
+    }
+    if (sqlite3_column_count(st) != 1 || sqlite3_bind_parameter_count(st) != 0)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        take(sqlite3_column_int64(st, 0));
+    return rc == SQLITE_DONE;
+}
+} // namespace
+
+// A requery on demand: the count of the rows and the first page, whole; the other rows are only
+// counted (their places, the _id in the view's order, are read when a row past the first page is
+// first asked for). False, nothing changed, when the view does not fit or a step failed: the
+// caller reads whole.
+bool BufferedView::readPlaces(QList<Row> *out)
+{
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h || m_fetchLimit > 0 || !m_def.params.isEmpty() || !placeholders(m_def.sql).isEmpty())
+        return false;
+    const seekfetch::PagedSql p = seekfetch::split(m_def.sql);
+    if (!p.ok)
+        return false;
+    QStringList order;
+    for (const QString &f : p.orderFields)
+        order << quoteName(f);
+    // A view of one whole table is counted from the table itself (the engine counts the pages of
+    // its smallest index), any other over its statement.
+    static const QRegularExpression wholeTable(QStringLiteral("^SELECT\\s.*\\sFROM\\s+(\"[A-Za-z0-9_]+\"|[A-Za-z0-9_]+)$"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::DotMatchesEverythingOption);
+    const auto table = wholeTable.match(p.base);
+    const QString countSql = table.hasMatch() && !table.captured(0).contains(QLatin1String(" JOIN "), Qt::CaseInsensitive)
+        ? QStringLiteral("SELECT count(*) FROM %1").arg(table.captured(1))
+        : QStringLiteral("SELECT count(*) FROM (%1) AS \"_count\"").arg(p.base);
+    qint64 count = -1;
+    if (!eachInteger(m_db, h, countSql, [&](qint64 n) { count = n; }) || count < 0)
+        return false;
+    QList<Row> rows;
+    if (!readDirect(seekfetch::firstPage(m_def.sql, kPageRows), {}, &rows))
+        return false;
+    // Fewer rows than a page: every one is read (whatever the count said a moment before).
+    const qint64 unread = rows.size() < kPageRows ? 0 : std::max<qint64>(0, count - rows.size());
+    rows.reserve(rows.size() + unread);
+    for (qint64 i = 0; i < unread; ++i) {
+        Row r;
+        r.seq = m_nextSeq++;
+        r.read = false;
+        rows << std::move(r);
+    }
+    m_placesBase = p.base;
+    m_placesSql = QStringLiteral("SELECT %1 FROM (%2) AS \"_places\" ORDER BY %3")
+                      .arg(quoteName(kId), p.base, order.join(QStringLiteral(", ")));
+    m_rowSql = QStringLiteral("SELECT * FROM (%1) AS \"_row\" WHERE %2 = ?").arg(p.base, quoteName(kId));
+    m_placesRead = unread == 0;
+    *out = std::move(rows);
+    return true;
+}
+
+// The places of the unread rows: the stored rows' _id in the view's order, without the rows the
+// buffer holds (read, written by it, or waiting to be deleted), given to the unread rows in
+// their order: the store as it is now, as a requery now would read it. Rows past the count stay
+// out; an unread row left without a place (another station removed rows meanwhile) reads empty.
+bool BufferedView::readAllPlaces()
+{
+    if (m_placesRead)
+        return true;
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h)
+        return false;
+    QSet<qint64> held;
+    for (const Row &r : std::as_const(m_rows))
+        if (r.read && r.id > 0)
+            held.insert(r.id);
+    for (const Row &r : std::as_const(m_deleted))
+        if (r.id > 0)
+            held.insert(r.id);
+    int at = 0;
+    const auto nextUnread = [&] {
+        while (at < m_rows.size() && m_rows.at(at).read)
+            ++at;
+    };
+    nextUnread();
+    const bool ran = eachInteger(m_db, h, m_placesSql, [&](qint64 id) {
+        if (at >= m_rows.size() || held.contains(id))
+            return;
+        m_rows[at++].id = id;
+        nextUnread();
+    });
+    m_placesRead = true;   // a failed run leaves the rest without places: they read empty
+    return ran;
+}
+
+// Reads the values of the unread rows from `from` to `to` (excluded) by their _id; a row another
+// station removed since its place was read comes back empty. False when a step failed (the rows
+// read so far stay read).
+bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
+{
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h || m_rowSql.isEmpty())
+        return false;
+    if (&rows == &m_rows)
+        readAllPlaces();
+    Statement own;
+    sqlite3_stmt *st = keptStatement(m_db, m_rowSql);
+    const bool kept = st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept)
+            sqlite3_reset(st);
+    });
+    if (!kept) {
+        const QByteArray text = m_rowSql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
+            return false;
+        st = own.st;
+    }
+    // Columns found by name as a whole read finds them: the first of that name.
+    QHash<QString, int> byName;
+    const int count = sqlite3_column_count(st);
+    for (int c = 0; c < count; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st, c)).toLower();
+        if (!byName.contains(name))
+            byName.insert(name, c);
+    }
+    QVector<int> map(m_columns.size(), -1);
+    for (int c = 0; c < m_columns.size(); ++c)
+        map[c] = byName.value(m_columns.at(c).name.toLower(), -1);
+    for (int i = from; i < to; ++i) {
+        Row &r = rows[i];
+        if (r.read)
+            continue;
+        sqlite3_reset(st);
+        if (sqlite3_bind_int64(st, 1, r.id) != SQLITE_OK)
+            return false;
+        const int rc = r.id > 0 ? sqlite3_step(st) : SQLITE_DONE;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return false;
+        r.orig.resize(m_columns.size());
+        QVariant *values = r.orig.data();
+        for (int c = 0; c < m_columns.size(); ++c)
+            values[c] = rc == SQLITE_ROW && map[c] >= 0 ? fieldValue(m_columns.at(c), st, map[c])
+                                                        : emptyValue(m_columns.at(c));
+        r.cur = r.orig;
+        r.read = true;
+    }
+    return true;
+}
+
+void BufferedView::readValues(int row)
+{
+    const int from = row - row % kPageRows;
+    readValuesOf(from, std::min(int(m_rows.size()), from + kPageRows));
+}
+
+bool BufferedView::readValuesOf(int from, int to)
+{
+    if (readValuesInto(m_rows, from, to))
+        return true;
+    // The store failed under a row already counted: it shows empty rather than nothing at all.
+    for (int i = from; i < to; ++i) {
+        Row &r = m_rows[i];
+        if (r.read)
+            continue;
+        r.orig.clear();
+        for (const FieldDef &f : m_columns)
+            r.orig << emptyValue(f);
+        r.cur = r.orig;
+        r.read = true;
+    }
+    return false;
+}
+
+void BufferedView::readAllValues()
+{
+    if (unreadRows() > 0)
+        readValuesOf(0, int(m_rows.size()));
+}
+
+std::optional<QSet<qint64>> BufferedView::storedMatches(const QList<QPair<int, QVariant>> &wanted)
+{
+    sqlite3 *h = sqliteHandle(m_db);
+    if (!h || m_placesBase.isEmpty() || !readAllPlaces())
+        return std::nullopt;
+    QStringList where;
+    for (const auto &w : wanted)
+        where << quoteName(m_columns.at(w.first).name) + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS \"_found\" WHERE %3")
+                            .arg(quoteName(kId), m_placesBase, where.join(QStringLiteral(" AND ")));
+    Statement own;
+    sqlite3_stmt *st = keptStatement(m_db, sql);
+    const bool kept = st != nullptr;
+    const auto release = qScopeGuard([&] {
+        if (kept)
+            sqlite3_reset(st);
+    });
+    if (!kept) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
+            return std::nullopt;
+        st = own.st;
+    }
+    for (int i = 0; i < wanted.size(); ++i) {
+        const FieldDef &f = m_columns.at(wanted.at(i).first);
+        if (!bindDirect(st, i + 1, bindable(toStorage(f, wanted.at(i).second))))
+            return std::nullopt;
+    }
+    QSet<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        ids.insert(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
 }
 
 void BufferedView::clear()
@@ -861,7 +1130,19 @@ bool BufferedView::locate(const QVariantHash &fieldValues)
             return false;
         wanted << qMakePair(c, it.value());
     }
+    // Rows not read yet hold what the store holds: the store tells which of them match.
+    std::optional<QSet<qint64>> stored;
+    if (unreadRows() > 0) {
+        stored = storedMatches(wanted);
+        if (!stored)
+            readAllValues();
+    }
     for (int r = 0; r < m_rows.size(); ++r) {
+        if (!m_rows.at(r).read) {
+            if (stored && stored->contains(m_rows.at(r).id))
+                return moveTo(r);
+            continue;
+        }
         bool all = true;
         for (const auto &w : wanted) {
             if (!sameValue(m_columns.at(w.first), m_rows.at(r).cur.at(w.first), w.second)) {
@@ -883,6 +1164,7 @@ QVariant BufferedView::value(int row, int column) const
         return {};
     if (row < 0 || row >= m_rows.size())
         return emptyValue(m_columns.at(column));
+    readPageOf(row);
     return m_rows.at(row).cur.at(column);
 }
 
@@ -898,6 +1180,7 @@ QVariant BufferedView::originalValue(int row, const QString &field) const
         return {};
     if (row < 0 || row >= m_rows.size())
         return emptyValue(m_columns.at(c));
+    readPageOf(row);
     return m_rows.at(row).orig.at(c);
 }
 
@@ -905,6 +1188,7 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return false;
+    readPageOf(row);
     Row &r = m_rows[row];
     QVariant kept = keptValue(column, v);
     // The value it already holds, of the same type: nothing changes and nobody is told.
@@ -972,6 +1256,8 @@ qint64 BufferedView::rowId(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return 0;
+    if (!m_rows.at(row).read)
+        const_cast<BufferedView *>(this)->readAllPlaces();
     return m_rows.at(row).id;
 }
 
@@ -1014,6 +1300,7 @@ int BufferedView::copyToEnd()
         return -1;
     Row r = blankRow();
     if (from >= 0 && from < m_rows.size()) {
+        readPageOf(from);
         for (int c = 0; c < m_columns.size(); ++c)
             if (m_columns.at(c).type != FieldType::Memo)
                 r.cur[c] = m_rows.at(from).cur.at(c);
@@ -1077,6 +1364,7 @@ bool BufferedView::deleteRowAt(int at)
 {
     if (at < 0 || at >= m_rows.size())
         return false;
+    readPageOf(at);   // a deletion is written by the values read
     beginRemoveRows({}, at, at);
     Row r = m_rows.takeAt(at);
     mayChangeFrom(at);
@@ -1097,6 +1385,7 @@ void BufferedView::deleteAll()
 {
     if (m_rows.isEmpty())
         return;
+    readAllValues();
     beginRemoveRows({}, 0, int(m_rows.size()) - 1);
     for (Row &r : m_rows) {
         if (r.state != RowState::New) {
@@ -1199,6 +1488,9 @@ void BufferedView::restore(const Snapshot &s)
     beginResetModel();
     m_rows = s.rows;
     m_deleted = s.deleted;
+    // A snapshot taken before the places were read holds unread rows without theirs.
+    if (std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &r) { return !r.read && r.id == 0; }))
+        m_placesRead = false;
     m_cleanBefore = s.cleanBefore;
     m_current = s.current;
     m_atBof = s.bof;
@@ -1445,6 +1737,7 @@ QVariant BufferedView::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const FieldDef &f = m_columns.at(index.column());
+    readPageOf(index.row());
     const QVariant v = m_rows.at(index.row()).cur.at(index.column());
     if (role == Qt::DisplayRole && f.type == FieldType::Numeric)
         return v.value<vm::text::Decimal>().toString(f.decimals);

@@ -15,6 +15,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QVariant>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 struct sqlite3_stmt;
 
@@ -61,6 +63,20 @@ public:
 
     Buffering buffering() const { return m_buffering; }
     void setBuffering(Buffering b) { m_buffering = b; }
+
+    // How a requery reads. Whole: every row and column at once. OnDemand (a window's master view
+    // over a table that grows with the years): the requery counts the rows and reads the first
+    // page; each other row is read when it is first asked for (shown, moved to, written), a page
+    // of rows at a time, their places (the _id in the view's order) once before the first of
+    // them; the count, the pointer, the edits and the writes are those of a whole read. Views
+    // that it does not fit (parameters, an order that is not plain fields, another driver) and
+    // any failed step read whole.
+    enum class Reading { Whole, OnDemand };
+    Reading reading() const { return m_reading; }
+    void setReading(Reading r) { m_reading = r; }
+    // Rows whose values have not been read yet (0 after a whole read), and whether one has.
+    int unreadRows() const;
+    bool hasRead(int row) const { return row < 0 || row >= m_rows.size() || m_rows.at(row).read; }
 
     // Columns (the hidden _id is not one of them).
     int columnCountOf() const { return int(m_columns.size()); }
@@ -187,6 +203,7 @@ private:
         qint64 id = 0;
         qint64 seq = 0;                 // order in which the row was read or made
         RowState state = RowState::Clean;
+        bool read = true;               // false: only its place is known (read on demand), clean
         QVector<QVariant> orig;
         QVector<QVariant> cur;
     };
@@ -209,6 +226,23 @@ private:
     bool readDirect(const QString &sql, const QHash<QString, QVariant> &keys, QList<Row> *rows);
     void takeRows(QList<Row> rows, bool append, int limit);
     bool readAgain(bool keepSame);
+    // Reading on demand: the count and the first page at a requery, the places of the others
+    // when one of them is first asked for, the values of the page holding `row` (and of every
+    // row from `from` to `to`, excluded) then.
+    bool readPlaces(QList<Row> *rows);
+    bool readAllPlaces();
+    void readPageOf(int row) const
+    {
+        if (row >= 0 && row < m_rows.size() && !m_rows.at(row).read)
+            const_cast<BufferedView *>(this)->readValues(row);
+    }
+    void readValues(int row);
+    bool readValuesOf(int from, int to);
+    bool readValuesInto(QList<Row> &rows, int from, int to);
+    void readAllValues();
+    // locate() where rows are unread: the ids of the stored rows that hold the values; nullopt
+    // when the store could not be asked.
+    std::optional<QSet<qint64>> storedMatches(const QList<QPair<int, QVariant>> &wanted);
     bool storedAsBuffer(const QString &sql);
     bool moveTo(int row, bool bofFlag = false);
     bool writePendingRow();
@@ -232,6 +266,13 @@ private:
     const TableDef *m_updateTable = nullptr;
     bool m_valid = false;
     Buffering m_buffering = Buffering::Row;
+    Reading m_reading = Reading::Whole;
+    // Reading on demand: the statement reading one row by _id, and the view's SQL without its
+    // order (empty: the rows were read whole).
+    QString m_rowSql;
+    QString m_placesBase;
+    QString m_placesSql;        // the rows' _id in the view's order
+    bool m_placesRead = true;   // every row has its _id (false: the unread ones wait for theirs)
     QList<FieldDef> m_columns;
     QHash<QString, int> m_columnIndex;  // lower-case name -> column
     QHash<int, int> m_updatable;        // column -> 1 when written back

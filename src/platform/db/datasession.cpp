@@ -26,7 +26,8 @@ BufferedView *DataSession::adopt(std::unique_ptr<BufferedView> v, const QString 
     return raw;
 }
 
-BufferedView *DataSession::openView(const QString &viewName, bool withData, const QString &alias)
+BufferedView *DataSession::openView(const QString &viewName, bool withData, const QString &alias,
+                                    BufferedView::Reading reading)
 {
     const QString a = alias.isEmpty() ? viewName : alias;
     if (BufferedView *open = view(a))
@@ -34,11 +35,13 @@ BufferedView *DataSession::openView(const QString &viewName, bool withData, cons
     auto v = BufferedView::open(viewName, m_db);
     if (!v)
         return nullptr;
+    v->setReading(reading);
     return adopt(std::move(v), a, withData);
 }
 
 BufferedView *DataSession::openTable(const QString &tableName, BufferedView::Buffering buffering,
-                                     const QStringList &orderFields, bool withData, const QString &alias)
+                                     const QStringList &orderFields, bool withData, const QString &alias,
+                                     BufferedView::Reading reading)
 {
     const QString a = alias.isEmpty() ? tableName : alias;
     if (BufferedView *open = view(a))
@@ -48,6 +51,7 @@ BufferedView *DataSession::openTable(const QString &tableName, BufferedView::Buf
         return nullptr;
     auto v = std::make_unique<BufferedView>(BufferedView::tableView(*t, orderFields), m_db);
     v->setBuffering(buffering);
+    v->setReading(reading);
     return adopt(std::move(v), a, withData);
 }
 

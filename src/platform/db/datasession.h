@@ -34,11 +34,14 @@ public:
     // Opens a view of the registry under an alias (its name when empty). withData requeries it
     // at once; without data it holds no rows until its screen requeries or fills it. Opening an
     // alias that is already open returns the open view unchanged. nullptr for an unknown view.
-    BufferedView *openView(const QString &viewName, bool withData = true, const QString &alias = {});
+    // reading: how the view opened reads its rows (a window's master view reads on demand).
+    BufferedView *openView(const QString &viewName, bool withData = true, const QString &alias = {},
+                           BufferedView::Reading reading = BufferedView::Reading::Whole);
     // Opens a table itself (all its fields, written back by _id) in the order of orderFields.
     BufferedView *openTable(const QString &tableName, BufferedView::Buffering buffering,
                             const QStringList &orderFields = {}, bool withData = true,
-                            const QString &alias = {});
+                            const QString &alias = {},
+                            BufferedView::Reading reading = BufferedView::Reading::Whole);
 
     // Opens a view that is not in the registry (its tables found through `tables`), as openView.
     BufferedView *openOwnView(const ViewDef &def, const BufferedView::TableLookup &tables, bool withData = true,

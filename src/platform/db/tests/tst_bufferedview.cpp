@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace vm::db;
 using vm::text::Decimal;
 using RS = BufferedView::RowState;
@@ -112,6 +114,35 @@ QVariant scalar(QSqlDatabase db, const QString &sql)
     if (!q.exec(sql) || !q.next())
         return {};
     return q.value(0);
+}
+
+
+// The two views hold the same rows, values, states and pointer (one read whole, one on demand;
+// the rows this one has not read yet are compared by their _id, so that comparing reads nothing).
+void compareViews(BufferedView &whole, BufferedView &onDemand, const char *step)
+{
+    QVERIFY2(whole.rowCount() == onDemand.rowCount(), step);
+    QVERIFY2(whole.currentRow() == onDemand.currentRow(), step);
+    QVERIFY2(whole.eof() == onDemand.eof() && whole.bof() == onDemand.bof(), step);
+    QVERIFY2(whole.hasChanges() == onDemand.hasChanges(), step);
+    for (int r = 0; r < whole.rowCount(); ++r) {
+        QVERIFY2(whole.rowState(r) == onDemand.rowState(r), step);
+        if (!onDemand.hasRead(r))
+            continue;
+        QVERIFY2(whole.rowId(r) == onDemand.rowId(r), step);
+        for (int c = 0; c < whole.columnCountOf(); ++c)
+            QVERIFY2(whole.value(r, c) == onDemand.value(r, c),
+                     qPrintable(QStringLiteral("%1: row %2 column %3").arg(QLatin1String(step)).arg(r).arg(c)));
+    }
+}
+
+// Reads every row of the view, then compares.
+void compareRead(BufferedView &whole, BufferedView &onDemand, const char *step)
+{
+    for (int r = 0; r < onDemand.rowCount(); ++r)
+        onDemand.value(r, 0);
+    QCOMPARE(onDemand.unreadRows(), 0);
+    compareViews(whole, onDemand, step);
 }
 
 } // namespace
@@ -636,6 +667,127 @@ private Q_SLOTS:
         QCOMPARE(v->currentRow(), 1);
         QCOMPARE(v->lastErrorKind(), BufferedView::ErrorKind::Conflict);
         QCOMPARE(scalar(m_a, QStringLiteral("SELECT name FROM tsthead WHERE docno='A002'")).toString(), QStringLiteral("theirs"));
+    }
+
+
+    // A view read on demand behaves as one read whole: the moves, edits, finds, deletions and
+    // undo across the pages it reads (a page holds 32 rows), the store written alike. Each view
+    // has a store of its own holding the same rows.
+    void onDemandAsWhole()
+    {
+        QSqlDatabase other = openConnection(m_dir.filePath(QStringLiteral("ondemand.db")), QStringLiteral("ondemand"));
+        if (!other.tables().contains(QStringLiteral("tsthead")))
+            createTables(other);
+        const auto fill = [](QSqlDatabase db) {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM tsthead")));
+            QVERIFY(begin(db));
+            for (int i = 0; i < 100; ++i)   // stored out of their order: the view orders them
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO tsthead(docno,name,amount,note,ddate) VALUES "
+                                              "('D%1','n%2',%3,'','2024-01-02')")
+                                   .arg((i * 37) % 100, 3, 10, QLatin1Char('0'))
+                                   .arg(i)
+                                   .arg(i * 100)));
+            QVERIFY(commit(db));
+        };
+        for (const auto buffering : {BufferedView::Buffering::Row, BufferedView::Buffering::Table}) {
+            fill(m_a);
+            fill(other);
+            auto whole = BufferedView::open(QStringLiteral("tsthead_v"), m_a);
+            auto lazy = BufferedView::open(QStringLiteral("tsthead_v"), other);
+            QAbstractItemModelTester tester(lazy.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            whole->setBuffering(buffering);
+            lazy->setBuffering(buffering);
+            lazy->setReading(BufferedView::Reading::OnDemand);
+            QVERIFY(whole->requery() && lazy->requery());
+            QCOMPARE(lazy->unreadRows(), 100 - 32);
+            QCOMPARE(whole->unreadRows(), 0);
+            const auto both = [&](const std::function<bool(BufferedView &)> &step, const char *name) {
+                const bool a = step(*whole);
+                const bool b = step(*lazy);
+                QVERIFY2(a && b, name);
+                compareViews(*whole, *lazy, name);
+            };
+            const auto write = [&](WM mode, const char *name) {
+                for (auto [v, db] : {std::pair{whole.get(), m_a}, std::pair{lazy.get(), other}}) {
+                    QVERIFY(begin(db));
+                    QVERIFY2(v->flush(mode), qPrintable(v->lastError()));
+                    QVERIFY(commit(db));
+                    v->acceptFlush();
+                }
+                compareViews(*whole, *lazy, name);
+            };
+            QCOMPARE(lazy->value(QStringLiteral("docno")).toString(), QStringLiteral("D000"));
+            // Before the places of the other rows are read: the first row's key changed (and,
+            // row-buffered, written by the move), a new row added.
+            both([](BufferedView &v) {
+                return v.setValue(QStringLiteral("docno"), QStringLiteral("D500")) && v.next() && v.append() == 100;
+            }, "edits before the places");
+            both([](BufferedView &v) { return v.setValue(QStringLiteral("docno"), QStringLiteral("D600")) && v.goTo(1); },
+                 "new row");
+            both([](BufferedView &v) {
+                return v.last() && v.previous() && v.value(QStringLiteral("docno")) == QStringLiteral("D099");
+            }, "last");
+            QCOMPARE(lazy->unreadRows(), 100 - 32 - 4);   // the page of 96..99 read, the middle not
+            both([](BufferedView &v) { return v.goTo(31) && v.next() && v.previous(); }, "over the first edge");
+            both([](BufferedView &v) { return v.locate(QStringLiteral("docno"), QStringLiteral("D070")); }, "find unread");
+            both([](BufferedView &v) { return v.setValue(QStringLiteral("name"), QStringLiteral("edited")); }, "edit");
+            both([](BufferedView &v) { return v.goTo(45); }, "leave the edit");
+            // Found by the value the buffer holds, not by the one stored (D070 held n10).
+            both([](BufferedView &v) { return !v.locate(QStringLiteral("name"), QStringLiteral("n10")); }, "stored value");
+            both([](BufferedView &v) { return v.locate(QStringLiteral("name"), QStringLiteral("edited")); }, "buffered value");
+            both([](BufferedView &v) { return v.goTo(80) && v.deleteRow(); }, "delete unread");
+            both([](BufferedView &v) { return !v.locate(QStringLiteral("docno"), QStringLiteral("D080")); }, "deleted");
+            both([](BufferedView &v) { return v.goTo(64) && v.copyToEnd() >= 0; }, "copy");
+            both([](BufferedView &v) {
+                v.revertCurrent();
+                return true;
+            }, "undo the copy");
+            both([](BufferedView &v) {
+                const BufferedView::Snapshot s = v.snapshot();
+                v.goTo(90);
+                v.setValue(QStringLiteral("amount"), 1);
+                v.restore(s);
+                return true;
+            }, "snapshot");
+            write(WM::Unforced, "written");
+            QVERIFY(whole->requery() && lazy->requery());
+            compareRead(*whole, *lazy, "as stored");
+            QVERIFY(whole->requery() && lazy->requery());
+            QCOMPARE(lazy->rowCount(), 100);   // D080 deleted, D600 added
+            QCOMPARE(scalar(other, QStringLiteral("SELECT name FROM tsthead WHERE docno='D070'")).toString(),
+                     QStringLiteral("edited"));
+            QCOMPARE(scalar(other, QStringLiteral("SELECT count(*) FROM tsthead WHERE docno='D080'")).toInt(), 0);
+            both([](BufferedView &v) {
+                v.goTo(50);
+                v.setValue(QStringLiteral("note"), QStringLiteral("undone"));
+                if (v.buffering() == BufferedView::Buffering::Row)
+                    v.revertCurrent();
+                else
+                    v.revertAll();
+                return true;
+            }, "undo");
+            compareRead(*whole, *lazy, "undone");
+            QVERIFY(whole->requery() && lazy->requery());
+            // A snapshot taken before the places were read, put back after.
+            both([](BufferedView &v) {
+                const BufferedView::Snapshot s = v.snapshot();
+                const bool read = v.goTo(50) && !v.value(QStringLiteral("docno")).toString().isEmpty();
+                v.restore(s);
+                return read;
+            }, "snapshot before the places");
+            compareRead(*whole, *lazy, "snapshot put back");
+            QVERIFY(whole->requery() && lazy->requery());
+            both([](BufferedView &v) {
+                v.deleteAll();
+                return v.rowCount() == 0;
+            }, "delete all");
+            write(WM::Forced, "all deleted");
+            QVERIFY(whole->requery() && lazy->requery());
+            QCOMPARE(lazy->rowCount(), 0);
+            QVERIFY(lazy->eof() && lazy->bof());
+            QCOMPARE(scalar(other, QStringLiteral("SELECT count(*) FROM tsthead")).toInt(), 0);
+        }
     }
 
     void sessions()
