@@ -218,12 +218,14 @@ void SettlementForm::onOpened(const QVariantList &args)
             };
     connect(master(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         const int tax = master()->columnIndex(L("taxmark"));
-        if (tax >= from.column() && tax <= to.column() && editing() && property("copying").toBool() == false)
+        if (tax >= from.column() && tax <= to.column() && editing() && !property("copying").toBool()
+            && !m_saving)
             chooseTax();
     });
     if (db::BufferedView *l = lines())
         connect(l, &QAbstractItemModel::dataChanged, this, [this, l](const QModelIndex &from, const QModelIndex &to) {
-            if (!editing() || property("filling").toBool())
+            // The save rewrites every line (numbers, then the stored values): nothing was edited.
+            if (!editing() || property("filling").toBool() || m_saving)
                 return;
             const int stay = l->columnIndex(L("stayno"));
             const int tdis = l->columnIndex(L("tdis"));
@@ -239,7 +241,16 @@ void SettlementForm::onOpened(const QVariantList &args)
     connect(master(), &QAbstractItemModel::modelReset, this, [this] { showCustomer(); });
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
+    // From the save's first step to its last, the rows change under the save's own hand: the
+    // values it writes and reads back are not edits, and nothing recomputes the amounts due from
+    // the balances the save has just moved (a question box of the save runs queued events).
+    b->steps(CommandBar::Save).before = [this] {
+        m_saving = true;
+        if (prepareSave())
+            return true;
+        m_saving = false;
+        return false;
+    };
     b->saveCheck = [this] { return saveInTransaction(); };
     // 未繳: what the stays on the lines of the settlement shown owe now.
     const auto showOpen = [this] {
@@ -251,6 +262,7 @@ void SettlementForm::onOpened(const QVariantList &args)
         m_open->setText(open.toString(amountDecimals()));
     };
     b->steps(CommandBar::Save).after = [this, showOpen] {
+        m_saving = false;
         if (!editing()) {
             keyInput()->setEnabled(true);
             // After the save the boxes show what the store holds, the balances it just moved too.

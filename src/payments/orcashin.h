@@ -52,6 +52,7 @@ private:
     QPointer<QLineEdit> m_name;
     QPointer<QLineEdit> m_tel;
     QPointer<QLineEdit> m_mobile;
+    bool m_saving = false;
 };
 
 // The payment remark windows: one field (or the invoice title and tax id) of the settlement

@@ -99,6 +99,17 @@ public:
     }
 };
 
+// Answers as a box on screen does: the queued events run while it waits for the clerk.
+class BoxOnScreen : public ScriptedMessenger
+{
+public:
+    int ask(const BoxRequest &request) override
+    {
+        QCoreApplication::processEvents();
+        return ScriptedMessenger::ask(request);
+    }
+};
+
 void press(SettlementForm *f, CmdButtons::Button b)
 {
     click(f->bar()->button(b));
@@ -415,14 +426,21 @@ void TestSettlement::saveAndDeleteMoveBalances()
 void TestSettlement::shownBoxesAfterSave_data()
 {
     QTest::addColumn<bool>("running");
-    QTest::newRow("typed number, no question") << false;
-    QTest::newRow("running number, continue answered No") << true;
+    QTest::addColumn<int>("cash");
+    QTest::addColumn<QString>("open");   // 未繳 after the save
+    QTest::newRow("typed number, no question") << false << 12000 << "4504";
+    // The question box runs the events queued by the save while it waits.
+    QTest::newRow("running number, continue answered No") << true << 12000 << "4504";
+    QTest::newRow("running number, all paid") << true << 16504 << "0";
 }
 
 void TestSettlement::shownBoxesAfterSave()
 {
     QFETCH(bool, running);
+    QFETCH(int, cash);
+    QFETCH(QString, open);
     PaySite site;
+    BoxOnScreen boxes;
     if (running) {
         setSetting(QStringLiteral("settlement_numbering"), QStringLiteral("1"));
         setSetting(QStringLiteral("settlement_number_prefix"), QStringLiteral("A"));
@@ -438,23 +456,23 @@ void TestSettlement::shownBoxesAfterSave()
         retypeKey(f, QStringLiteral("K1"));
     f->master()->setValue(QStringLiteral("salcno"), QStringLiteral("B1"));
     click(f->button(QStringLiteral("cmdfill")));
-    f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(12000)));
+    f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(cash)));
     click(f->button(QStringLiteral("cmdauto")));
-    site.messenger().answer(BoxNo);   // no further settlement
+    boxes.answer(BoxNo);   // no further settlement
     press(f, CmdButtons::savebtn);
-    QVERIFY2(f->pcondflag() == 2, qPrintable(site.messenger().texts().join(QLatin1String(" / "))));
+    QVERIFY2(f->pcondflag() == 2, qPrintable(boxes.texts().join(QLatin1String(" / "))));
     const QString number = f->keyInput()->value().trimmed();
     QCOMPARE(number, running ? QStringLiteral("A00001") : QStringLiteral("K1"));
     const QStringList stored = site.column(QStringLiteral(
         "SELECT (amount / 10000) || '|' || (tax / 100) || '|' || (tamount / 10000) || '|' || (totpay / 10000) "
         "FROM orcashin WHERE trim(cashino) = ?"), {number});
-    QCOMPARE(stored, QStringList{QStringLiteral("15480|1024|16504|12000")});
+    QCOMPARE(stored, QStringList{QStringLiteral("15480|1024|16504|%1").arg(cash)});
     QStringList shown;
     for (const char *box : {"amount", "tax", "tamount", "totpay"})
         shown << f->findChild<QLineEdit *>(QString::fromLatin1(box))->text().trimmed();
     QCOMPARE(shown.join(QLatin1Char('|')), stored.first());
     // What the two stays still owe after the payment.
-    QCOMPARE(f->openBox()->text(), QStringLiteral("4504"));
+    QCOMPARE(f->openBox()->text(), open);
     // The same after moving away and back.
     press(f, CmdButtons::editbtn);
     press(f, CmdButtons::abortbtn);
