@@ -24,7 +24,8 @@ enum class DocumentKind { Payment, Deposit };
 QString checkRange(const QSqlDatabase &db, const QString &rangeId);
 
 // The eight numerals (ten-millions first) of a total rounded to a whole number; nothing for a
-// negative total or one of 100,000,000 or more, which has no eight-digit numerals.
+// negative total or one of 100,000,000 or more, which has no eight-digit numerals (its last eight
+// digits alone would print an invoice for the wrong amount), so the run passes it over.
 std::optional<QStringList> totalNumerals(const text::Decimal &total);
 // The message that passes such a document over, naming it.
 QString totalRefusal(DocumentKind kind, const QString &documentNo);
