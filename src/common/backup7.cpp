@@ -177,9 +177,16 @@ bool run(const QDate &today, bool bracketed)
     const QString day = targetInfo.fileName();
     clearLeftovers(parent, day, target);
     const QString staging = db::makeFreshFolder(parent, QLatin1Char('.') + day + QStringLiteral(".new."));
-    bool made = !staging.isEmpty();
+    // The staging folder is opened once and every copy goes through it and its sub-folders
+    // opened once: the folder renamed, or a link put in its place, cannot lead a copy elsewhere.
+    const db::Folder stage(staging, true);
+    bool made = !staging.isEmpty() && stage.isOpen();
     for (const char *f : kFolders)
-        made = made && QDir().mkdir(QDir(staging).filePath(QLatin1String(f)));
+        made = made && QDir().mkdir(stage.filePath(QLatin1String(f)));
+    const db::Folder stageRpt = stage.sub(QStringLiteral("rpt"));
+    const db::Folder stageData = stage.sub(QStringLiteral("data"));
+    const db::Folder stageScr = stage.sub(QStringLiteral("scr"));
+    made = made && stageRpt.isOpen() && stageData.isOpen() && stageScr.isOpen();
     if (!made) {
         db::removeTree(staging);
         msgbox(cannotMake);
@@ -191,20 +198,22 @@ bool run(const QDate &today, bool bracketed)
     for (int action = 1; action <= 7 && ok; ++action) {
         msgbox(stageText(action - 1, english));
         if (action == 5)
-            ok = copyFilesOf(QDir(program).filePath(QStringLiteral("rpt")), QDir(staging).filePath(QStringLiteral("rpt")));
+            ok = copyFilesOf(QDir(program).filePath(QStringLiteral("rpt")), stageRpt.path());
         else if (action == 6)
-            ok = copyDataFolder(QDir(program).filePath(QStringLiteral("data")), QDir(staging).filePath(QStringLiteral("data")));
+            ok = copyDataFolder(QDir(program).filePath(QStringLiteral("data")), stageData.path());
         else if (action == 7)
-            ok = copyFilesOf(QDir(program).filePath(QStringLiteral("scr")), QDir(staging).filePath(QStringLiteral("scr")));
+            ok = copyFilesOf(QDir(program).filePath(QStringLiteral("scr")), stageScr.path());
         // Actions 1 to 4 erased the day's folder: the new copy starts in a folder of its own.
     }
     if (ok) {
         msgbox(stageText(7, english));
         const QString settings = QDir(program).filePath(QStringLiteral("sysinit.ovl"));
         if (QFileInfo::exists(settings))
-            ok = copyOne(settings, QDir(staging).filePath(QStringLiteral("sysinit.ovl")));
+            ok = copyOne(settings, stage.filePath(QStringLiteral("sysinit.ovl")));
     }
-    ok = ok && db::syncFolder(staging) && swapIn(staging, target, parent, day);
+    // Only the folder the copy was made in is swapped in, never what has been put at its name.
+    ok = ok && stage.sync() && db::Folder(staging, true).sameAs(stage.device(), stage.inode())
+         && swapIn(staging, target, parent, day);
     if (ok) {
         msgbox(T("S備份完成,請離開系統,重新進入!", "SBackup is complete,please leave the system,re-enter!"));
     } else {

@@ -53,7 +53,7 @@ public:
     int ask(const BoxRequest &r) override
     {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(r.caption), qPrintable(r.text));
-        return r.buttons.value(0, BoxNone);
+        return r.defaultResult();
     }
     void status(const BoxRequest &r) override
     {
@@ -142,7 +142,13 @@ int msgbox(const db::StoreError &error)
 
 int msgbox(const QString &text)
 {
-    const BoxRequest r = parseBox(text, englishUi());
+    return msgbox(text, BoxNone);
+}
+
+int msgbox(const QString &text, int defaultButton)
+{
+    BoxRequest r = parseBox(text, englishUi());
+    r.defaultButton = defaultButton;
     if (r.status) {
         messenger()->status(r);
         return BoxNone;
@@ -150,7 +156,7 @@ int msgbox(const QString &text)
     if (!r.isBox())
         return BoxNone;
     const int answer = messenger()->ask(r);
-    return r.buttons.contains(answer) ? answer : r.buttons.constFirst();
+    return r.buttons.contains(answer) ? answer : r.defaultResult();
 }
 
 void endStatus()
@@ -287,12 +293,12 @@ int GuiMessenger::ask(const BoxRequest &r)
                         : result == BoxNo ? QMessageBox::NoRole : QMessageBox::AcceptRole;
         buttons << box.addButton(buttonText(result, english), role);
     }
-    box.setDefaultButton(buttons.constFirst());
+    box.setDefaultButton(buttons.at(qMax(qsizetype(0), r.buttons.indexOf(r.defaultResult()))));
     box.setEscapeButton(r.buttons.contains(BoxCancel) ? buttons.at(r.buttons.indexOf(BoxCancel))
                                                       : buttons.constLast());
     box.exec();
     const qsizetype i = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    return i >= 0 ? r.buttons.at(i) : r.buttons.constFirst();
+    return i >= 0 ? r.buttons.at(i) : r.defaultResult();
 }
 
 void GuiMessenger::endStatus()

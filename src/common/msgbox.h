@@ -5,7 +5,7 @@
 //   R Retry, Cancel (question)    I Abort, Retry, Ignore (question)
 //   D status window that waits for one key press      C status window that does not wait
 // The code is taken case-insensitively; the rest of the text is shown trimmed ("\r" starts a line).
-// The first button is the default. The caption follows english_ui; the message text is the
+// The first button is the default unless the caller names another. The caption follows english_ui; the message text is the
 // caller's. Result: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No; 0 for D, C and any
 // other first character (then nothing is shown).
 //
@@ -37,6 +37,10 @@ struct BoxRequest
     bool status = false;    // D or C: a status window
     bool waitForKey = false; // D
     QString original;       // the text as the caller passed it
+    int defaultButton = BoxNone; // the button Enter chooses; BoxNone: the first
+
+    // The result of the default button.
+    int defaultResult() const { return buttons.contains(defaultButton) ? defaultButton : buttons.value(0, BoxNone); }
 
     bool isBox() const { return !buttons.isEmpty(); }
     bool shows() const { return isBox() || status; }
@@ -68,6 +72,9 @@ Messenger *setMessenger(Messenger *m);
 
 // Shows the box of the text's code through the messenger and returns its result.
 int msgbox(const QString &text);
+// The same with another button than the first as the default (BoxNo for a question whose Yes
+// would do what cannot be undone).
+int msgbox(const QString &text, int defaultButton);
 // Takes down the status window that a C box left on screen.
 void endStatus();
 // The box text of a failed store write: the code letter goes in front of the plain text, an S

@@ -16,10 +16,20 @@
 // What a copy is doing is recorded in the program folder before the target changes, so a run
 // cut off anywhere is dealt with at the next start (recoverInterruptedCopy): a copy cut off
 // before its swap is thrown away, a swap is finished once its staged store reads whole again,
-// and a restore that can be neither finished nor given up goes back to the kept copy.
+// and a restore whose store in place is damaged goes back to the kept copy (the put-back itself
+// recorded, so a cut in it is taken up again). The record names the folder it was written for
+// (path and identity): a copy of the site, or a record naming a folder outside the site, is
+// reported and never followed; a store in place that reads whole is never replaced by an older
+// copy.
 //
-// Leftover staging folders, and links planted in their place, are removed without following a
-// link.
+// A restore takes only a sound source: its store a whole store of this system holding data (or
+// the clerk says yes), its settings file one that loads; otherwise it is refused, naming the file
+// and the reason, before any file of the target changes. A failure says its cause (a full disk,
+// a folder that cannot be written, the data in use).
+//
+// Every folder is opened once and the work goes through it; the record, the manifest and the
+// files of a backup folder are never reached through a link. Leftover staging folders, and links
+// planted in their place, are removed without following a link.
 
 #include <QString>
 
@@ -49,6 +59,9 @@ struct DataCopyRequest
     // Called as the copy passes its stages: "staged", "keeping", "kept", "swapping",
     // "renamed <file>", "settings", "removed" (a test's helper process stops there).
     std::function<void(const QString &step)> atStep;
+    // Asked (with the question's text) before a restore puts a store that holds no data over one
+    // that does; unset or false refuses the restore.
+    std::function<bool(const QString &question)> confirmEmptySource;
 };
 
 struct DataCopyResult
@@ -67,12 +80,15 @@ struct CopyRecovery
     bool pending = false;           // there was one
     bool ok = true;                 // the data may be opened (old or restored, whole)
     bool settingsReplaced = false;  // a finished restore put its settings file in place
+    bool running = false;           // another station is running the copy now (ok is false)
     QString message;                // what the clerk is told (the whole box text)
 };
 
 // Finishes or undoes a backup or restore that an earlier run left unfinished (see above). Run
-// at the start, before anything opens the store.
-CopyRecovery recoverInterruptedCopy(const QString &programFolder);
+// at the start, before anything opens the store. atStep is told the stages of a put-back of the
+// kept copy, as DataCopyRequest::atStep (a test's helper process stops there).
+CopyRecovery recoverInterruptedCopy(const QString &programFolder,
+                                    const std::function<void(const QString &step)> &atStep = {});
 
 // A folder as typed: trimmed, backslashes as slashes, a closing slash added (empty stays empty).
 QString folderWithSeparator(const QString &typed);

@@ -120,6 +120,10 @@ bool datacopyform::runCopy()
     rq.live = db::Store::current();
     rq.otherWindowsWithData = otherWindowsWithData(this);
     rq.beforeCopy = beforeCopyHook();
+    // A backup without data over data: only when the clerk says so, No being the default.
+    rq.confirmEmptySource = [](const QString &question) {
+        return msgbox(QStringLiteral("Y") + question, BoxNo) == BoxYes;
+    };
     const DataCopyResult r = m_backup ? backupData(rq) : restoreData(rq);
     msgbox(r.message);
     return r.ok;

@@ -3,8 +3,10 @@
 // left unfinished (shell/datacopy.h), and a site that has held a store but finds none. Once a
 // store has been opened its presence is recorded beside the settings file, so a store that has
 // gone (moved, deleted, a data disk not connected) is not quietly replaced by an empty one: the
-// start names what is missing and asks. A new site, which has no record yet, builds its store
-// as before.
+// start names what is missing and asks, No being the default. A site of an earlier version,
+// which wrote no such record, counts as used when its change log holds rows or its backup folder
+// holds a store. A new site builds its store as before. A start while another station has the
+// data alone (a backup, a restore, maintenance) says so and ends.
 
 #include "common/startup.h"
 

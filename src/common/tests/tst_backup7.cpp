@@ -8,6 +8,7 @@
 #include "common/settings.h"
 #include "platform/db/store.h"
 #include "schema/schema.h"
+#include "testsupport/scriptedmessenger.h"
 #include "testsupport/tempsite.h"
 
 #include <QDir>
@@ -190,6 +191,49 @@ private slots:
         QCOMPARE(readFile(root.filePath(QStringLiteral("7/rpt/list.json"))), QByteArray("{}"));
         QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("7/data/vmerp.db"))));
         QCOMPARE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 7);
+    }
+
+    // The staging folder renamed away during the copy and a link to another folder (holding
+    // another store) put at its name: the copy goes on in the folder it made, nothing is written
+    // through the link, and only the folder the copy was made in could be swapped in: here it is
+    // not there any more, so the previous copy stays.
+    void stagingSwappedDuringTheCopy()
+    {
+        site->messenger().answer(BoxYes);
+        QVERIFY(backup7(kSunday));
+        const QDir root(QDir(disk.path()).filePath(QStringLiteral("VM_BACK/VM_ORV60")));
+        QTemporaryDir victim;
+        writeFile(QDir(victim.path()).filePath(QStringLiteral("data/vmerp.db")), "another store");
+        writeFile(site->filePath(QStringLiteral("rpt/list.json")), "changed");
+        struct Swapping : test::ScriptedMessenger
+        {
+            std::function<void(const QString &)> onStatus;
+            void status(const BoxRequest &r) override
+            {
+                ScriptedMessenger::status(r);
+                onStatus(r.original);
+            }
+        } swapping;
+        QString moved;
+        swapping.onStatus = [&](const QString &text) {
+            if (!text.contains(QStringLiteral(">>5>>6--")))
+                return;   // before the data folder is copied
+            const QStringList staging = root.entryList({QStringLiteral(".7.new.*")}, QDir::Dirs | QDir::Hidden);
+            QCOMPARE(staging.size(), 1);
+            moved = root.filePath(QStringLiteral("moved"));
+            QVERIFY(QDir().rename(root.filePath(staging.first()), moved));
+            QVERIFY(QFile::link(victim.path(), root.filePath(staging.first())));
+        };
+        QVERIFY(backup7(kSunday));
+        QVERIFY(!moved.isEmpty());
+        QVERIFY(swapping.texts().last().contains(QStringLiteral("資料被暫用或是檔案不存在")));
+        QCOMPARE(readFile(QDir(victim.path()).filePath(QStringLiteral("data/vmerp.db"))), QByteArray("another store"));
+        QCOMPARE(QDir(victim.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("data")});
+        QVERIFY(QFileInfo::exists(QDir(moved).filePath(QStringLiteral("data/vmerp.db"))));
+        const QFileInfo day(root.filePath(QStringLiteral("7")));
+        QVERIFY(day.isDir() && !day.isSymLink());
+        QCOMPARE(readFile(root.filePath(QStringLiteral("7/rpt/list.json"))), QByteArray("{}"));
     }
 
     // A run cut off between setting the previous copy aside and renaming the new one in: the

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void boxButtons_data();
     void boxButtons();
     void statusWindows();
+    void enterTakesTheDefault_data();
+    void enterTakesTheDefault();
 };
 
 // Presses the button with that text on the modal box as soon as it shows; records what it saw.
@@ -79,6 +81,37 @@ void TestCoreGuiMessenger::boxButtons()
     QCOMPARE(seenCaption, caption);
     QCOMPARE(seenText, message.mid(1));
     QCOMPARE(QSet<QString>(seenButtons.begin(), seenButtons.end()), QSet<QString>(buttons.begin(), buttons.end()));
+}
+
+void TestCoreGuiMessenger::enterTakesTheDefault_data()
+{
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("result");
+    QTest::newRow("the first") << int(BoxNone) << int(BoxYes);
+    QTest::newRow("No named") << int(BoxNo) << int(BoxNo);
+}
+
+// Enter on the box chooses its default button: the first, or the one the caller names.
+void TestCoreGuiMessenger::enterTakesTheDefault()
+{
+    QFETCH(int, defaultButton);
+    QFETCH(int, result);
+    test::TempSite site;
+    GuiMessenger gui;
+    Messenger *before = setMessenger(&gui);
+    std::function<void()> enter;
+    enter = [&enter] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(0, enter);
+            return;
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, enter);
+    const int answer = msgbox(QStringLiteral("Y找不到資料庫檔案"), defaultButton);
+    setMessenger(before);
+    QCOMPARE(answer, result);
 }
 
 void TestCoreGuiMessenger::statusWindows()

@@ -2,9 +2,12 @@
 // stops at a chosen stage, where the test kills it.
 //
 //   datacopy_station backup|restore <program folder> <source> <target> <stage>
+//   datacopy_station recover <program folder> <stage>
 //
 // The stage "copy" stops before the first file is copied; any other stops where the copy reports
-// that stage (DataCopyRequest::atStep). There the station prints "at <stage>" and waits.
+// that stage (DataCopyRequest::atStep; for recover, the stages of a put-back). There the station
+// prints "at <stage>" and waits. A copy that ends prints its message on stderr; a stage that is
+// never reached ("none") lets it end.
 
 #include "common/appcontext.h"
 #include "platform/db/store.h"
@@ -21,12 +24,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 6)
+    const bool recover = args.size() == 4 && args.at(1) == QLatin1String("recover");
+    if (args.size() != 6 && !recover)
         return 2;
     vm::schema::registerAll();
     const QString program = args.at(2);
-    const QString stage = args.at(5);
+    const QString stage = args.at(recover ? 3 : 5);
     vm::app().setProgramFolder(program);
+    if (recover) {
+        const vm::CopyRecovery r = vm::recoverInterruptedCopy(program, [&](const QString &at) {
+            if (at == stage) {
+                std::printf("at %s\n", qPrintable(at));
+                std::fflush(stdout);
+                for (;;)
+                    QThread::sleep(1);
+            }
+        });
+        std::fprintf(stderr, "%s\n", qPrintable(r.message));
+        return r.ok ? 0 : 4;
+    }
     vm::db::Store store(vm::db::Store::fileIn(QDir(program).filePath(QStringLiteral("data"))));
     QString error;
     if (!store.open(&error)) {

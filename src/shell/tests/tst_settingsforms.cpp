@@ -333,7 +333,7 @@ private slots:
         const QString bak = QDir(s.site.path()).filePath(QStringLiteral("bak"));
         QDir().mkpath(bak);
         writeFile(QDir(bak).filePath(QStringLiteral("mine.txt")), "not a backup's");
-        DataCopyRequest rq{data, bak + QStringLiteral("\\"), s.site.path(), s.store.get(), 0, {}, {}};
+        DataCopyRequest rq{data, bak + QStringLiteral("\\"), s.site.path(), s.store.get(), 0, {}, {}, {}};
         rq.target = bak;
         DataCopyResult r = backupData(rq);
         QVERIFY2(r.ok, qPrintable(r.detail));
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00009"}, {"phrasename", "晚餐"}}) > 0);
         QVERIFY(otherStationWrites(QDir(bak).filePath(QStringLiteral("sysinit.ovl")), QStringLiteral("_xtel"),
                                    QStringLiteral("restored")));
-        DataCopyRequest back{bak, data, s.site.path(), s.store.get(), 0, {}, {}};
+        DataCopyRequest back{bak, data, s.site.path(), s.store.get(), 0, {}, {}, {}};
         r = restoreData(back);
         QVERIFY2(r.ok, qPrintable(r.detail));
         QCOMPARE(r.message, QStringLiteral("W 資料庫還原成功，請重新進入系統"));
@@ -373,21 +373,21 @@ private slots:
         {
             LockHolder other(db::StationPresence::lockFileIn(data), true);
             QVERIFY(other.held());
-            const DataCopyResult r = backupData({data, bak, s.site.path(), s.store.get(), 0, {}, {}});
+            const DataCopyResult r = backupData({data, bak, s.site.path(), s.store.get(), 0, {}, {}, {}});
             QCOMPARE(r.message, busy);
-            const DataCopyResult back = restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}});
+            const DataCopyResult back = restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}, {}});
             QCOMPARE(back.message, QStringLiteral("W ") + bak + QStringLiteral("資料被暫用，請確定其他人都退出系統"));
         }
-        QCOMPARE(backupData({data, bak, s.site.path(), s.store.get(), 1, {}, {}}).message, busy);
-        QCOMPARE(backupData({data, data + QStringLiteral("/"), s.site.path(), s.store.get(), 0, {}, {}}).message,
+        QCOMPARE(backupData({data, bak, s.site.path(), s.store.get(), 1, {}, {}, {}}).message, busy);
+        QCOMPARE(backupData({data, data + QStringLiteral("/"), s.site.path(), s.store.get(), 0, {}, {}, {}}).message,
                  QStringLiteral("W 來源目錄與目的目錄不可相同，請重新輸入"));
-        QCOMPARE(backupData({QStringLiteral("  "), bak, s.site.path(), s.store.get(), 0, {}, {}}).message,
+        QCOMPARE(backupData({QStringLiteral("  "), bak, s.site.path(), s.store.get(), 0, {}, {}, {}}).message,
                  QStringLiteral("W 目錄不可為空白，請輸入"));
-        QCOMPARE(restoreData({bak + QStringLiteral("x"), data, s.site.path(), s.store.get(), 0, {}, {}}).message,
+        QCOMPARE(restoreData({bak + QStringLiteral("x"), data, s.site.path(), s.store.get(), 0, {}, {}, {}}).message,
                  QStringLiteral("W 資料庫存放目錄不存在，請先建立"));
         int n = 0;
         const DataCopyResult r = backupData({data, bak, s.site.path(), s.store.get(), 0,
-                                             [&n](const QString &) { return ++n < 2; }, {}});
+                                             [&n](const QString &) { return ++n < 2; }, {}, {}});
         QVERIFY(!r.ok);
         QCOMPARE(QDir(bak).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("old.txt")});
@@ -396,7 +396,7 @@ private slots:
         // A backup folder whose store is no sound store restores nothing.
         writeFile(QDir(bak).filePath(QStringLiteral("vmerp.db")), QByteArray(8192, 'x'));
         QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00001"}, {"phrasename", "留下"}}) > 0);
-        QVERIFY(!restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}}).ok);
+        QVERIFY(!restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}, {}}).ok);
         QCOMPARE(s.column(QStringLiteral("SELECT phrasename FROM phrase")), QStringList{QStringLiteral("留下")});
         QVERIFY(QDir(data).entryList({QStringLiteral(".vmcopy.new*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
@@ -419,6 +419,32 @@ private slots:
         s.messenger().answer(BoxYes);
         QVERIFY(!w.runCopy());
         QCOMPARE(s.messenger().texts().last(), QStringLiteral("W 目錄不可為空白，請輸入"));
+        w.release();
+    }
+
+    // The restore window asks before a store without data goes over data, No the default; No
+    // restores nothing.
+    void restoreWindowEmptySource()
+    {
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        QVERIFY(s.add(QStringLiteral("phrase"), {{"phraseno", "00001"}, {"phrasename", "留下"}}) > 0);
+        QTemporaryDir fresh;
+        {
+            db::Store built(db::Store::fileIn(fresh.path()));
+            QVERIFY(built.open());
+        }
+        preduce w;
+        w.open();
+        w.firstBox()->setText(fresh.path());
+        s.messenger().clear();
+        s.messenger().answer({BoxYes, BoxNo});
+        QVERIFY(!w.runCopy());
+        QCOMPARE(s.messenger().requests().size(), 3);
+        QVERIFY(s.messenger().texts().at(1).contains(QStringLiteral("沒有任何資料")));
+        QCOMPARE(s.messenger().requests().at(1).defaultResult(), int(BoxNo));
+        QVERIFY(s.messenger().texts().at(2).contains(QStringLiteral("沒有還原任何資料")));
+        QCOMPARE(s.column(QStringLiteral("SELECT phrasename FROM phrase")), QStringList{QStringLiteral("留下")});
         w.release();
     }
 

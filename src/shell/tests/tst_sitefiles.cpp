@@ -103,9 +103,9 @@ private slots:
             const QString data = QDir(s.site.path()).filePath(QStringLiteral("data"));
             const QString bak = QDir(s.site.path()).filePath(QStringLiteral("bak"));
             QDir().mkpath(bak);
-            DataCopyResult r = backupData({data, bak, s.site.path(), s.store.get(), 0, {}, {}});
+            DataCopyResult r = backupData({data, bak, s.site.path(), s.store.get(), 0, {}, {}, {}});
             QVERIFY2(r.ok, qPrintable(r.detail));
-            r = restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}});
+            r = restoreData({bak, data, s.site.path(), s.store.get(), 0, {}, {}, {}});
             QVERIFY2(r.ok, qPrintable(r.detail));
             QVERIFY(!QDir(bak).entryList({QStringLiteral("restore_*")}, QDir::Dirs).isEmpty());
             QVERIFY(QFile::exists(QDir(data).filePath(QStringLiteral("vmerp.db-wal")))

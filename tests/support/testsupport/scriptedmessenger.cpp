@@ -54,19 +54,19 @@ int ScriptedMessenger::ask(const BoxRequest &request)
     m_texts << request.original;
     m_requests << request;
     if (request.buttons.size() == 1)
-        return request.buttons.constFirst();
+        return request.defaultResult();
     if (m_answers.isEmpty()) {
         QTest::qFail(qPrintable(QStringLiteral("unexpected question, no scripted answer: %1")
                                     .arg(request.original)),
                      __FILE__, __LINE__);
-        return request.buttons.constFirst();
+        return request.defaultResult();
     }
     const int a = m_answers.dequeue();
     if (!request.buttons.contains(a)) {
         QTest::qFail(qPrintable(QStringLiteral("scripted answer %1 is not a button of: %2")
                                     .arg(a).arg(request.original)),
                      __FILE__, __LINE__);
-        return request.buttons.constFirst();
+        return request.defaultResult();
     }
     return a;
 }
