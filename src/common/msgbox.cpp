@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -293,6 +296,11 @@ int GuiMessenger::ask(const BoxRequest &r)
                         : result == BoxNo ? QMessageBox::NoRole : QMessageBox::AcceptRole;
         buttons << box.addButton(buttonText(result, english), role);
     }
+    // Wide enough for its caption beside the title bar's buttons, however short the text.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(QFontMetrics(box.font()).horizontalAdvance(r.caption) + 160, 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setDefaultButton(buttons.at(qMax(qsizetype(0), r.buttons.indexOf(r.defaultResult()))));
     box.setEscapeButton(r.buttons.contains(BoxCancel) ? buttons.at(r.buttons.indexOf(BoxCancel))
                                                       : buttons.constLast());

@@ -134,6 +134,7 @@ std::optional<QList<PageSetupRow>> setprinter(QWidget *parent)
 {
     // The dialog starts on the default printer; what is chosen there is only recorded.
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));   // the site's layouts are on A4
     QPageSetupDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

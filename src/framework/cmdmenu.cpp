@@ -359,6 +359,9 @@ bool CommandBar::runAction(Action a)
     // Whatever the steps left the focus on, it stays inside the window.
     if (m_form)
         m_form->keepFocusInside();
+    if (m_form && (a == Add || a == Edit)
+        && (m_form->mode() == FormMode::Adding || m_form->mode() == FormMode::Editing))
+        m_form->focusFirstEntry();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "framework/stdforms.h"
 #include "platform/desktop/opener.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -128,6 +130,8 @@ void layoutLabelledBox(QFrame *frame, QLabel *label, QWidget *text)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(label);
     l->addWidget(text, 1);
+    // A box of a fixed width stays beside its caption; the room left over goes after it.
+    l->addStretch(0);
     frame->setFocusProxy(text);
 }
 
@@ -154,6 +158,44 @@ scmdbtn::scmdbtn(QWidget *parent)
     : QPushButton(parent)
 {
     setText(QStringLiteral("Command1"));
+}
+
+ScrollPage::ScrollPage(QWidget *contents, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);   // no stop of its own: Tab goes from row to row
+    setWidget(contents);
+    contents->installEventFilter(this);
+    // The focus moving to a row below the visible part brings it into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && widget() && widget()->isAncestorOf(now))
+            ensureWidgetVisible(now);
+    });
+}
+
+QSize ScrollPage::sizeHint() const
+{
+    const QSize rows = widget() ? widget()->sizeHint() : QSize();
+    return QSize(minimumSizeHint().width(), rows.height() + 2 * frameWidth());
+}
+
+QSize ScrollPage::minimumSizeHint() const
+{
+    const QSize rows = widget() ? widget()->minimumSizeHint() : QSize();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    // As wide as the rows with a scroll bar beside them; a few rows high.
+    return QSize(rows.width() + bar + 2 * frameWidth(), qMin(rows.height(), 6 * fontMetrics().height()));
+}
+
+bool ScrollPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // What the rows need changed: so does what the page needs.
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 stdpage::stdpage(QWidget *parent)

@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <functional>
@@ -60,6 +61,21 @@ class scmdbtn : public QPushButton
     Q_OBJECT
 public:
     explicit scmdbtn(QWidget *parent = nullptr);
+};
+
+// A page's rows in a scroll area: as wide as its rows need, and scrolling up and down when the
+// window is lower than the page (a window's buttons below its pages stay in sight).
+class ScrollPage : public QScrollArea
+{
+    Q_OBJECT
+public:
+    // The rows are `contents`, which the scroll area takes.
+    explicit ScrollPage(QWidget *contents, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 // The page frame: two pages "Page1" and "Page2" by default; every page, and the pages of page

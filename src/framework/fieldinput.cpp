@@ -125,8 +125,10 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     case FieldKind::Date:
     case FieldKind::Display: {
         auto *box = new stextbox(parent);
-        if (f.kind == FieldKind::Date)
+        if (f.kind == FieldKind::Date) {
             box->input()->penablecalendar = true;
+            box->input()->pdatebox = true;
+        }
         if (f.kind == FieldKind::Text && f.phrases)
             box->input()->penablephrase = true;
         if (f.kind == FieldKind::Display || !f.source.isEmpty() || f.unbound || f.value) {

@@ -23,7 +23,8 @@ namespace vm {
 
 namespace {
 
-// The progress bar: drawn over the percentage box, inverting what it covers.
+// The progress bar: drawn over the percentage box in the highlight colour, the percentage
+// showing through it in the highlighted text's colour (whatever the box's own colours are).
 class InvertingBar : public QWidget
 {
 public:
@@ -38,8 +39,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        p.fillRect(rect(), Qt::black);
+        p.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+        if (const auto *box = qobject_cast<const QLineEdit *>(parentWidget())) {
+            p.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
+            p.setFont(box->font());
+            p.drawText(QRect(QPoint(0, 0), box->size()), Qt::AlignCenter, box->text());
+        }
     }
 };
 

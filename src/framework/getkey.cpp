@@ -18,6 +18,7 @@
 
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -498,10 +499,13 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
                 // value is not (whatever the focus reason would select).
                 auto *le = qobject_cast<QLineEdit *>(m_box);
                 const bool empty = m_binding ? m_binding->isEmpty() : le->text().trimmed().isEmpty();
-                QTimer::singleShot(0, le, [le, empty] {
+                const bool whole = empty || pdatebox;
+                if (pdatebox && static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                    m_selectOnRelease = true;
+                QTimer::singleShot(0, le, [le, whole] {
                     if (!le->hasFocus())
                         return;
-                    if (empty)
+                    if (whole)
                         le->selectAll();
                     else
                         le->deselect();
@@ -514,7 +518,18 @@ bool TextInput::eventFilter(QObject *watched, QEvent *event)
                 pe->setReadOnly(true);
         }
         return false;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_box && m_selectOnRelease) {
+            m_selectOnRelease = false;
+            auto *le = qobject_cast<QLineEdit *>(m_box);
+            QTimer::singleShot(0, le, [le] {
+                if (le->hasFocus())
+                    le->selectAll();
+            });
+        }
+        return false;
     case QEvent::FocusOut:
+        m_selectOnRelease = false;
         if (watched == m_box && pimemode7
             && settings::switchInputMethod.is("!"))
             switchKeyboardLayout(false);

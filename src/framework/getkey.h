@@ -144,6 +144,9 @@ public:
     QString pphotoform = QStringLiteral("showphoto");
     int pphotostype = 1;
     bool penableexcel = false;
+    // A date box: the date shown on entry is selected whole, so what the clerk types replaces it
+    // (entered by a click too, once the button is let go).
+    bool pdatebox = false;
     // The form's own check when the input is left with a value it took (the form's Valid): false
     // keeps the focus (the check has told the clerk why). Unset: none.
     std::function<bool()> pvalid;
@@ -174,6 +177,7 @@ private:
     QWidget *m_box;
     Kind m_kind;
     FieldBinding *m_binding = nullptr;
+    bool m_selectOnRelease = false;
 };
 
 // ---- getkey ------------------------------------------------------------------------------------

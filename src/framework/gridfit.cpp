@@ -30,6 +30,8 @@ QSize FixedHeader::sizeHint() const
 namespace {
 
 const char kWanted[] = "vmWantedColumnWidths";
+// Values up to this many characters wide are shown whole.
+constexpr int kShortValueChars = 14;
 const char kFitter[] = "vmColumnFitter";
 
 struct Widths {
@@ -80,11 +82,14 @@ Widths widthsOf(QTableView *grid)
         }
         const int heading = headingWidth(grid, c);
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
+        const int values = valuesWidth(grid, c, fm, measured);
         if (wanted == 0)
-            wanted = qMax(heading, valuesWidth(grid, c, fm, measured));
-        // No section is narrower than the header allows, whatever it is given.
-        w.wanted << qMax(wanted, floor);
-        w.least << qMax(qMin(wanted, heading), floor);
+            wanted = qMax(heading, values);
+        // No section is narrower than the header allows, whatever it is given; short values (a
+        // date, an amount, a code) are never cut, only long texts give up their width.
+        const int shortValues = values <= kShortValueChars * fm.averageCharWidth() ? values : 0;
+        w.wanted << qMax(qMax(wanted, shortValues), floor);
+        w.least << qMax(qMax(qMin(wanted, heading), shortValues), floor);
     }
     return w;
 }

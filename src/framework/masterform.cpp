@@ -49,6 +49,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -150,11 +151,14 @@ QWidget *masterform::pageOf(const QWidget *w) const
     return nullptr;
 }
 
-// The buttons of a page that are no declared input and take the focus, in the focus chain's
-// order (a line grid keeps Tab for its cells, so it is entered by its own key).
+// The stops of a page that are no declared input: its line grid while it takes input (Tab in
+// its last cell goes on from it), then its buttons in the focus chain's order.
 QList<QWidget *> masterform::pageControls(QWidget *page) const
 {
     QList<QWidget *> out;
+    for (xbrowse *g : m_grids)
+        if (g && page->isAncestorOf(g) && g->open() && g->isEnabled() && g->Grid1()->isVisible())
+            out << g->Grid1();
     for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (!page->isAncestorOf(w) || qobject_cast<QAbstractItemView *>(w) || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
             continue;
@@ -304,6 +308,9 @@ QWidget *masterform::makeInput(const FieldDecl &f, QWidget *parent, QGridLayout 
         }
         for (const ButtonDecl *b : beside)
             h->addWidget(makeButton(*b, holder));
+        // A box of a fixed width keeps what stands beside it next to it.
+        if (box->minimumWidth() == box->maximumWidth())
+            h->addStretch(1);
         return holder;
     };
     QWidget *w = makeFieldInput(
@@ -350,11 +357,18 @@ void masterform::buildControls()
         m_pages->setPageCount(int(m_decl.pages.size()));
         for (int i = 0; i < m_decl.pages.size(); ++i) {
             m_pages->setTabText(i, m_decl.pages.at(i));
-            auto *pageLayout = new QVBoxLayout(m_pages->page(i + 1));
+            // The page's rows scroll when the window is lower than they are; the command bar
+            // and the fields above the pages stay in sight.
+            auto *rows = new QWidget;
+            rows->setObjectName(QStringLiteral("rows%1").arg(i + 1));
+            auto *frame = new QVBoxLayout(m_pages->page(i + 1));
+            frame->setContentsMargins(0, 0, 0, 0);
+            frame->addWidget(new ScrollPage(rows, m_pages->page(i + 1)));
+            auto *pageLayout = new QVBoxLayout(rows);
             auto *g = new QGridLayout;
             pageLayout->addLayout(g);
             grids.insert(i + 1, g);
-            hosts.insert(i + 1, m_pages->page(i + 1));
+            hosts.insert(i + 1, rows);
         }
         lay->addWidget(m_pages, 1);
         connect(m_pages, &QTabWidget::currentChanged, this, [this](int i) {
@@ -429,6 +443,16 @@ void masterform::buildControls()
     for (QWidget *host : hosts)
         if (host != this && host->layout() && !gridHosts.contains(host))
             static_cast<QVBoxLayout *>(host->layout())->addStretch(1);
+    // Beside a line grid a memo is a few lines high: the grid takes the height there is.
+    for (QWidget *host : std::as_const(gridHosts))
+        for (textget *memo : host->findChildren<textget *>()) {
+            const QMargins m = memo->contentsMargins();
+            memo->setMaximumHeight(4 * memo->fontMetrics().lineSpacing() + 2 * memo->frameWidth() + m.top() + m.bottom()
+                                   + int(2 * memo->document()->documentMargin()));
+        }
+    // A window with pages or line grids is as tall as the main window's area lets it be, up to
+    // what it needs (its pages scroll below that).
+    setProperty("vmTallAsArea", !m_decl.pages.isEmpty() || !gridHosts.isEmpty());
 
     if (!m_decl.helpTopic.isEmpty()) {
         m_help = new fhelp(this);

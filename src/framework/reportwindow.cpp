@@ -10,6 +10,7 @@
 #include "framework/fgetkey.h"
 #include "framework/formfactory.h"
 #include "framework/getkey.h"
+#include "framework/shapeparts.h"
 #include "framework/shapes.h"
 #include "platform/db/datasession.h"
 #include "platform/db/schema.h"
@@ -218,7 +219,7 @@ void reportwindow::buildControls()
             box->setObjectName(t.name);
             if (t.maxLength > 0) {
                 box->setMaxLength(t.maxLength);
-                box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * (t.maxLength + 3));
+                setCharWidth(box, t.maxLength + 1);
             }
             if (t.digits)
                 box->setValidator(
@@ -230,7 +231,11 @@ void reportwindow::buildControls()
             box->setProperty("asTyped", t.asTyped);
             m_texts << box;
             grid->addWidget(label, row, 0);
-            grid->addWidget(box, row++, 1, Qt::AlignLeft);
+            // A long text takes the row's width.
+            if (t.maxLength + 1 > kFixedBoxChars)
+                grid->addWidget(box, row++, 1);
+            else
+                grid->addWidget(box, row++, 1, Qt::AlignLeft);
         }
         for (const ComboDecl &cd : m_decl.combos) {
             if (cd.before != before)
@@ -276,6 +281,7 @@ void reportwindow::buildControls()
             for (stextbox *end : {w->xbeginno, w->xendno}) {
                 end->pdispselect = r.table;
                 end->pdispkey = r.column;
+                end->input()->pdatebox = r.dateEnds;
             }
             w->xbeginno->pdispvalue = r.startPreset;
             w->xendno->pdispvalue = r.endPreset;

@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,8 +84,10 @@ void searchwindow::buildControls()
         c->setObjectName(r.name.isEmpty() ? QStringLiteral("pchoice%1").arg(m_ranges.size() + 1) : r.name);
         if (!r.caption.zh.isEmpty())
             c->Slabel1->setText(r.caption.text());
-        guardDate(c->xbeginno);
-        guardDate(c->xendno);
+        for (stextbox *end : {c->xbeginno, c->xendno}) {
+            guardDate(end);
+            end->input()->pdatebox = true;
+        }
         m_ranges << c;
         grid->addWidget(c, row++, 0, 1, 2);
     }
@@ -93,6 +96,7 @@ void searchwindow::buildControls()
         box->setObjectName(n.name);
         box->setFixedWidth(QFontMetrics(box->font()).averageCharWidth() * 14);
         guardDate(box);
+        box->input()->pdatebox = true;
         m_dates << box;
         grid->addWidget(new QLabel(n.caption.text(), this), row, 0);
         grid->addWidget(box, row++, 1, Qt::AlignLeft);
@@ -234,6 +238,16 @@ stextbox *searchwindow::number(const QString &name) const
         if (n->objectName() == name)
             return n;
     return nullptr;
+}
+
+void searchwindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        closeRequested();
+        return;
+    }
+    stdforms::keyPressEvent(event);
 }
 
 pchoice_x *searchwindow::range(const QString &name) const

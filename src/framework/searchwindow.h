@@ -132,6 +132,9 @@ public:
     void refreshName(const QString &keyName);
 
 protected:
+    // Escape that no control took (a grid's open editor takes its own) closes the window as its
+    // exit button does.
+    void keyPressEvent(QKeyEvent *event) override;
     void buildControls() override;
     void onInit(const QVariantList &args) override;
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }

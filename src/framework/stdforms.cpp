@@ -11,10 +11,13 @@
 #include "platform/script/sitescript.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -147,6 +150,7 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
     m_opened = true;
     m_openedName = openedName.isEmpty() ? m_formName : openedName;
     buildControls();
+    tellGridKeys();
     if (testAttribute(Qt::WA_Resized))
         m_designSize = size();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
@@ -188,9 +192,22 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
         if (QMdiArea *area = FormFactory::instance().mainArea())   // no larger than the area ...
             want = want.boundedTo(area->viewport()->size());
         want = want.expandedTo(minimumSizeHint() + frame);        // ... as far as the contents allow
+        // A window whose pages scroll or whose grids take the spare height grows to what its
+        // rows ask, as far as the area's height.
+        if (QMdiArea *area = FormFactory::instance().mainArea(); area && property("vmTallAsArea").toBool() && layout()) {
+            const int asked = qMin(area->viewport()->height(), layout()->sizeHint().height() + frame.height());
+            want.setHeight(qMax(want.height(), asked));
+        }
         sub->resize(want);
         if (pxytype == 5 && sub->size() != before)
             place();   // centred at the size it takes
+    } else if (QMdiArea *area = FormFactory::instance().mainArea();
+               area && !m_released && property("vmTallAsArea").toBool() && layout()) {
+        // A window of its own the same way (its frame is taken off when it first shows).
+        layout()->activate();
+        const int asked = qMin(area->viewport()->height(), layout()->sizeHint().height());
+        if (asked > height())
+            resize(width(), asked);
     }
 }
 
@@ -423,6 +440,74 @@ void stdforms::keepFocusInside()
         setFocus(Qt::OtherFocusReason);
 }
 
+void stdforms::focusFirstEntry()
+{
+    if (m_released)
+        return;
+    const auto takesEntry = [this](const QWidget *w) {
+        if (!w || !isAncestorOf(w) || !w->isEnabled() || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
+            return false;
+        if (const auto *e = qobject_cast<const QLineEdit *>(w))
+            return !e->isReadOnly();
+        if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+            return b->isCheckable();
+        if (const auto *p = qobject_cast<const QPlainTextEdit *>(w))
+            return !p->isReadOnly();
+        return qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
+               || qobject_cast<const QAbstractItemView *>(w);
+    };
+    // A new record's first box shows what the form proposes: selected, so typing replaces it.
+    const auto selectProposal = [this](QWidget *w) {
+        if (m_mode != FormMode::Adding)
+            return;
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->text().isEmpty())
+            QTimer::singleShot(0, e, [e] {
+                if (e->hasFocus())
+                    e->selectAll();
+            });
+    };
+    if (QWidget *f = QApplication::focusWidget(); takesEntry(f)) {
+        selectProposal(f);
+        return;
+    }
+    QWidget *first = firstInput();
+    if (!takesEntry(first)) {
+        first = nullptr;
+        for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (takesEntry(w)) {
+                first = w;
+                break;
+            }
+    }
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+        selectProposal(first);
+    }
+}
+
+void stdforms::tellGridKeys()
+{
+    // A grid that a function key reaches says so in its tooltip.
+    const QString *targets[] = {&pfocus_f5, &pfocus_f6, &pfocus_f7,  &pfocus_f8,
+                                &pfocus_f9, &pfocus_f10, &pfocus_f11, &pfocus_f12};
+    for (int i = 0; i < 8; ++i) {
+        if (targets[i]->trimmed().isEmpty())
+            continue;
+        auto *grid = qobject_cast<QAbstractItemView *>(control(*targets[i]));
+        if (!grid || !grid->toolTip().isEmpty())
+            continue;
+        grid->setToolTip(tr2(QStringLiteral("按 F%1 進入此表格").arg(i + 5),
+                             QStringLiteral("Press F%1 to enter this grid").arg(i + 5)));
+    }
+}
+
+void stdforms::tabFrom(QWidget *from)
+{
+    if (from && QApplication::focusWidget() != from)
+        from->setFocus(Qt::TabFocusReason);
+    focusNextPrevChild(true);
+}
+
 void stdforms::popupEditMenu(QWidget *input, const QPoint &globalPos)
 {
     QMenu *menu = createEditMenu(input);
@@ -533,9 +618,17 @@ void stdforms::setCloseStep(std::function<void()> step)
 
 void stdforms::closeRequested()
 {
+    // A record being added or edited keeps its window: the clerk is told how to leave it.
+    const auto cannotClose = [this] {
+        if (m_mode == FormMode::Adding || m_mode == FormMode::Editing)
+            msgbox(tr2("S 資料新增或修改中,請先存檔或還原,再離開",
+                       "S A record is being added or edited: save or undo it before closing"));
+    };
     if (m_hasCloseButton) {
         if (m_closeButton && m_closeButton->isEnabled() && !m_closeButton->isHidden())
             m_closeButton->click();
+        else
+            cannotClose();
         return;
     }
     if (m_closeStep) {
@@ -553,6 +646,7 @@ void stdforms::closeRequested()
             return;
         }
     }
+    cannotClose();
 }
 
 void stdforms::contextMenuEvent(QContextMenuEvent *event)

@@ -140,6 +140,13 @@ public:
     // the access keys of the window's buttons (which answer only while the focus is inside the
     // window) keep working after a mode change.
     void keepFocusInside();
+    // After New and Edit: the focus on the first input that takes entry (enabled, shown, not
+    // read-only), unless such an input of the window holds it already, so that what the clerk
+    // types at once is not lost.
+    void focusFirstEntry();
+    // Moves the focus on from `from` as Tab there would, by the window's own Tab order (a line
+    // grid leaving its last cell).
+    void tabFrom(QWidget *from);
 
     // F3 to F12 as the keyboard contract says (F2 belongs to the key inputs). True when handled.
     bool functionKey(int key);
@@ -190,6 +197,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void tellGridKeys();
     void form1Init();
     void runSiteScript();
     void place();

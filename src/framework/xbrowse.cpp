@@ -160,6 +160,13 @@ public:
         const int places = m_grid->columns().at(i.column()).decimals;
         if (places >= 0 && numeric(m_view->column(vc)))
             return v.value<text::Decimal>().toString(places);
+        // A line number is a whole number ("1", never "1.0"), whatever places its field has.
+        if (numeric(m_view->column(vc)) && m_view->column(vc).type == db::FieldType::Numeric
+            && m_view->column(vc).name.compare(m_grid->lineNumberField(), Qt::CaseInsensitive) == 0) {
+            const auto n = v.value<text::Decimal>();
+            if (n.trunc() == n)
+                return n.toString(0);
+        }
         return FieldBinding::toText(m_view->column(vc), v);
     }
     bool setData(const QModelIndex &i, const QVariant &value, int role) override
@@ -335,8 +342,18 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab)
-                && (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier) && editor->isWidgetType()) {
+            const bool ctrl = static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier;
+            if (key == Qt::Key_Tab && !ctrl && editor->isWidgetType() && m_grid->atLastCell()) {
+                // Tab in the last cell of the last line leaves the grid as Tab leaves an input.
+                auto *w = static_cast<QWidget *>(editor);
+                if (!LeaveGuard::instance().check(w))
+                    return true;
+                Q_EMIT commitData(w);
+                Q_EMIT closeEditor(w, QAbstractItemDelegate::NoHint);
+                m_grid->tabOut();
+                return true;
+            }
+            if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ctrl && editor->isWidgetType()) {
                 // Out of the grid: the cell is left as by Tab, its check first.
                 auto *w = static_cast<QWidget *>(editor);
                 if (!LeaveGuard::instance().check(w))
@@ -534,12 +551,20 @@ bool xbrowse::enter(bool toRemembered)
     const int wantRow = pactiverow, wantCol = pactivecol;
     const int top = qMax(0, m_grid->rowAt(0));
     const int left = qMax(0, m_grid->columnAt(0));
-    if (v->rowCount() == 0 && !pfixedrows)
+    const bool blankAdded = v->rowCount() == 0 && !pfixedrows;
+    if (blankAdded)
         v->append();
     const int row = qBound(0, top + wantRow - 1, qMax(0, m_grid->model()->rowCount() - 1));
     const int col = qBound(0, left + wantCol - 1, qMax(0, int(m_columns.size()) - 1));
     if (toRemembered && m_grid->model()->rowCount() > 0 && m_grid->currentIndex() != m_grid->model()->index(row, col))
         m_grid->setCurrentIndex(m_grid->model()->index(row, col));
+    // The blank line entering gave, as it stands: Tab on through the grid takes it away again.
+    if (blankAdded && v->rowCount() == 1) {
+        QVariantList blank;
+        for (int c = 0; c < v->columnCountOf(); ++c)
+            blank << v->value(0, c);
+        m_grid->setProperty("vmBlankLine", blank);
+    }
     return true;
 }
 
@@ -630,6 +655,42 @@ bool xbrowse::copyLine()
     return true;
 }
 
+bool xbrowse::atLastCell() const
+{
+    const QAbstractItemModel *m = m_grid->model();
+    const QModelIndex at = m_grid->currentIndex();
+    if (!m || m->rowCount() == 0)
+        return true;
+    if (!at.isValid() || at.row() != m->rowCount() - 1)
+        return false;
+    for (int c = m->columnCount() - 1; c > at.column(); --c)
+        if (!m_grid->isColumnHidden(c))
+            return false;
+    return true;
+}
+
+void xbrowse::tabOut()
+{
+    // Passed through by Tab: the blank line that entering gave goes again when nothing was typed
+    // into it (its line number aside).
+    const QVariantList blank = m_grid->property("vmBlankLine").toList();
+    m_grid->setProperty("vmBlankLine", QVariant());
+    if (db::BufferedView *v = view(); v && open() && v->rowCount() == 1 && blank.size() == v->columnCountOf()) {
+        const QString no = lineNumberField();
+        bool untouched = true;
+        for (int c = 0; untouched && c < v->columnCountOf(); ++c)
+            untouched = v->column(c).name.compare(no, Qt::CaseInsensitive) == 0 || v->value(0, c) == blank.at(c);
+        if (untouched)
+            v->deleteRowAt(0);
+    }
+    // The window's own Tab order goes on from the grid (its next input or button).
+    if (stdforms *f = formOf(this)) {
+        f->tabFrom(m_grid);
+        return;
+    }
+    leaveGrid(true);
+}
+
 void xbrowse::leaveGrid(bool next)
 {
     QWidget *from = m_grid;
@@ -659,6 +720,10 @@ bool xbrowse::eventFilter(QObject *watched, QEvent *event)
         const auto *ke = static_cast<QKeyEvent *>(event);
         if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && (ke->modifiers() & Qt::ControlModifier)) {
             leaveGrid(ke->key() == Qt::Key_Tab && !(ke->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        if (ke->key() == Qt::Key_Tab && ke->modifiers() == Qt::NoModifier && atLastCell()) {
+            tabOut();
             return true;
         }
         db::BufferedView *v = view();

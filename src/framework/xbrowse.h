@@ -116,6 +116,10 @@ public:
     // Ctrl+Tab (Ctrl+Shift+Tab) in the grid or a cell: the focus goes on to the window's next
     // (previous) control past the grid, which keeps Tab for its cells.
     void leaveGrid(bool next);
+    // The current cell is the last shown cell of the last line (or the grid has no lines).
+    bool atLastCell() const;
+    // Leaves the grid as Tab leaves an input of its window.
+    void tabOut();
 
     // The form's steps: a cell left with its value taken (row, the column's field); a double
     // click on a cell while the grid acts (true: handled, no editor opens); after a copy (the

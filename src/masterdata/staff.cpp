@@ -45,19 +45,10 @@ protected:
             goToKey(wanted);
         app()._xtelstatus = 1;
 
-        m_address = new QToolButton(this);
-        m_address->setObjectName(QStringLiteral("addrbtn"));
-        m_address->setText(QStringLiteral("..."));
-        m_address->setToolTip(tr2("按此鈕將出現地址輸入法", "Opens the address input"));
+        // The address input's "..." stands right of the address box (declared beside it).
+        m_address = button(QStringLiteral("addrbtn"));
         m_address->setFocusPolicy(Qt::NoFocus);
         m_address->setEnabled(false);
-        if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) {
-            auto *row = new QHBoxLayout;
-            row->addStretch(1);
-            row->addWidget(m_address);
-            lay->insertLayout(2, row);
-        }
-        connect(m_address, &QToolButton::clicked, this, [this] { addAddress(); });
 
         CommandBar *b = commands();
         // The staff file has no print window.
@@ -94,6 +85,14 @@ protected:
         auto *photo = input<getimage>(QStringLiteral("photopath"));
         if (photo)
             photo->Image1()->installEventFilter(this);
+    }
+
+    void buttonClicked(const ButtonDecl &b) override
+    {
+        if (b.name == QLatin1String("addrbtn"))
+            addAddress();
+        else
+            masterform::buttonClicked(b);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -136,7 +135,7 @@ private:
             photo->refreshImage();
     }
 
-    QToolButton *m_address = nullptr;
+    QAbstractButton *m_address = nullptr;
 };
 
 FieldDecl dated(const char *field, const Caption &caption)
@@ -167,6 +166,11 @@ FormDecl staffDecl()
              << dated("startdate", "到職日期") << dated("leftdate", "離職日期")
              << fields::text(QStringLiteral("emptype"), "聘用方式")
              << fields::of(QStringLiteral("rem"), "職務說明", FieldKind::Memo) << photo;
+    ButtonDecl address{QStringLiteral("addrbtn"), QStringLiteral("..."), {}, 0,
+                       Caption(QStringLiteral("按此鈕將出現地址輸入法"), QStringLiteral("Opens the address input")),
+                       QStringLiteral("saddr")};
+    address.toolButton = true;
+    d.buttons << address;
     d.session = SessionKind::Opener;
     d.helpTopic = QStringLiteral("CH04");
     d.onNew = {newValues::today(QStringLiteral("startdate"))};

@@ -240,9 +240,21 @@ void SettlementForm::onOpened(const QVariantList &args)
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->saveCheck = [this] { return saveInTransaction(); };
-    b->steps(CommandBar::Save).after = [this] {
-        if (!editing())
+    // 未繳: what the stays on the lines of the settlement shown owe now.
+    const auto showOpen = [this] {
+        if (!m_open || !lines())
+            return;
+        Decimal open;
+        for (int r = 0; r < lines()->rowCount(); ++r)
+            open += stayDue(master()->database(), lines()->value(r, L("stayno")).toString()).unpaid();
+        m_open->setText(open.toString(amountDecimals()));
+    };
+    b->steps(CommandBar::Save).after = [this, showOpen] {
+        if (!editing()) {
             keyInput()->setEnabled(true);
+            // After the save the boxes show what the store holds, the balances it just moved too.
+            showOpen();
+        }
         updateBoxes();
         showCustomer();
     };
@@ -267,12 +279,7 @@ void SettlementForm::onOpened(const QVariantList &args)
     };
 
     // 未繳 of the settlement shown first.
-    if (m_open && lines()) {
-        Decimal open;
-        for (int r = 0; r < lines()->rowCount(); ++r)
-            open += stayDue(master()->database(), lines()->value(r, L("stayno")).toString()).unpaid();
-        m_open->setText(open.toString(amountDecimals()));
-    }
+    showOpen();
     showCustomer();
     // (pad, bar, 2, stay) and (pad, bar, 1, booking): a new settlement filled for it.
     if (args.size() >= 4) {

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QDir>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,9 +81,13 @@ QIcon buttonIcon(const QString &file, const QColor &colour)
 QString stationIdentity()
 {
     QString user = qEnvironmentVariable("USER");
+    for (const char *name : {"USERNAME", "LOGNAME"})
+        if (user.isEmpty())
+            user = qEnvironmentVariable(name);
+    // A session that names no user: the user whose home folder it is.
     if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QHostInfo::localHostName() + QLatin1Char('/') + user;
+        user = QDir::home().dirName();
+    return user.isEmpty() ? QHostInfo::localHostName() : QHostInfo::localHostName() + QLatin1Char('/') + user;
 }
 
 } // namespace
@@ -141,6 +146,8 @@ void getpass::buildControls()
     connect(stopPicture, &ClickPicture::clicked, this, [this] { giveUp(); });
     connect(enter, &QPushButton::clicked, this, [this] { login(); });
     connect(cancel, &QPushButton::clicked, this, [this] { giveUp(); });
+    // The title bar's close box gives up, as the button does.
+    setCloseStep(cancel);
     connect(m_password, &QLineEdit::returnPressed, this, [this] { login(); });
     connect(m_user, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
 

@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
+#include "framework/controls.h"
 #include "framework/picturebutton.h"
 #include "platform/text/big5.h"
 #include "shell/settingspanel.h"
@@ -55,15 +56,16 @@ QStringList L(std::initializer_list<const char *> items)
 const QStringList kOnOff = L({"不使用", "啟動"});
 const QStringList kNoYes = L({"否", "是"});
 
-// A page of a window: a grid of rows in a scroll-free widget.
+// A page of a window: a grid of rows that scrolls when the window is lower than the page, the
+// window's buttons staying in sight below the pages.
 QGridLayout *newPage(QTabWidget *tabs, const char *caption, QWidget **page)
 {
-    *page = new QWidget(tabs);
+    *page = new QWidget;
     auto *outer = new QVBoxLayout(*page);
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
     outer->addStretch();
-    tabs->addTab(*page, QString::fromUtf8(caption));
+    tabs->addTab(new ScrollPage(*page, tabs), QString::fromUtf8(caption));
     return grid;
 }
 
@@ -196,6 +198,7 @@ void advmark::buildControls()
     m_panel->add(p, g, opt(settings::smsProvider, "[02]簡訊ISP", L({"三竹", "Maxtong", "ISP3"})));
     m_panel->add(p, g, txt(settings::smsAccount, "[03]簡訊帳號", "最長輸入20碼英數字"));
     m_panel->add(p, g, txt(settings::smsPassword, "簡訊密碼", "最長輸入20碼英數字", K::Password));
+    m_panel->add(p, g, txt(settings::smsGatewayHost, "[04]簡訊主機", "主機名稱或IP位址,可加:埠號"));
     auto *query = new QPushButton(QStringLiteral("簡訊餘額查詢"), p);
     query->setObjectName(QStringLiteral("smsquerybtn"));
     connect(query, &QPushButton::clicked, this, [this] { queryBalance(); });
@@ -263,7 +266,9 @@ bool advmark::save()
     if (!password.isEmpty() && !storeSmsPassword(settings::smsAccount.text(), password))
         msgbox(QStringLiteral("W桌面密碼庫無法使用,簡訊密碼未儲存"));
     QString error;
-    if (!updateSettings({settings::spanChange(settings::callerIdEnabled, settings::invoiceRangeNumberPrefix)}, &error)) {
+    if (!updateSettings({settings::spanChange(settings::callerIdEnabled, settings::invoiceRangeNumberPrefix),
+                         settings::smsGatewayHost.change()},
+                        &error)) {
         msgbox(QStringLiteral("W") + error);
         return false;
     }

@@ -11,9 +11,11 @@
 #include "common/xreport2.h"
 #include "framework/cmdmenu.h"
 #include "framework/formfactory.h"
+#include "framework/gridfit.h"
 #include "framework/pchoice.h"
 #include "framework/xbrowse.h"
 #include "framework/shapes.h"
+#include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
 #include "platform/report/defaults.h"
 #include "platform/report/sinks.h"
@@ -30,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -93,6 +96,19 @@ bool takesTab(const masterform *f, const FieldDecl &d)
             return true;
     }
     return false;
+}
+
+// The line grid that holds w (the grid itself or a cell's editor), else null.
+QAbstractItemView *gridOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget())
+        if (auto *v = qobject_cast<QAbstractItemView *>(p))
+            return v;
+    return nullptr;
+}
+bool inGrid(QWidget *w)
+{
+    return gridOf(w) != nullptr;
 }
 
 QString describe(const QWidget *w)
@@ -259,6 +275,19 @@ private Q_SLOTS:
             QWidget *w = QApplication::focusWidget();
             QVERIFY2(focusFault(f).isEmpty(), qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": ") + focusFault(f)));
             const int field = fieldOf(f, w);
+            if (field == -2 && f->pages() && f->pages()->isAncestorOf(w) && inGrid(w)) {
+                // The line grid of the page in front: Tab walks its cells and leaves it at the
+                // last cell of its last line.
+                QWidget *grid = gridOf(w);
+                for (int cell = 0; cell < 60 && inGrid(QApplication::focusWidget())
+                                   && gridOf(QApplication::focusWidget()) == grid; ++cell) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                    QCoreApplication::processEvents();
+                }
+                QVERIFY2(gridOf(QApplication::focusWidget()) != grid,
+                         qPrintable(walk.join(QLatin1String(" > ")) + QLatin1String(": Tab never left the grid")));
+                continue;
+            }
             if (field == -2 && f->pages() && f->pages()->isAncestorOf(w) && qobject_cast<QAbstractButton *>(w)
                 && !isEntry(w)) {
                 // A button of the page in front (查可訂房 and the like) between its inputs and the
@@ -625,6 +654,245 @@ private Q_SLOTS:
         QVERIFY2(at(goods), qPrintable(describe(QApplication::focusWidget())));
         f->commands()->run(CommandBar::Undo);
         f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // Right after 新增 (clicked, with running numbers where a form has them) the focus is on an
+    // input that takes entry, so the first key typed lands in it.
+    void typingRightAfterNew_data() { tabWalksDeclaredInputs_data(); }
+    void typingRightAfterNew()
+    {
+        QFETCH(QString, name);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        setSetting(QStringLiteral("customer_numbering"), QStringLiteral("1"));
+        QPointer<masterform> f = openForm(name);
+        if (!f)
+            QSKIP("the window does not stay open on an empty store");
+        QAbstractButton *add = f->bar()->button(CmdButtons::newbtn);
+        if (!add || !add->isEnabled() || !add->isVisible()) {
+            f->release();
+            QSKIP("the window adds nothing");
+        }
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!f || f->mode() != FormMode::Adding) {
+            if (f)
+                f->release();
+            QSKIP("the window refuses to add on an empty store");
+        }
+        QWidget *w = QApplication::focusWidget();
+        QVERIFY2(w && f->isAncestorOf(w) && w->isEnabled() && isEntry(w), qPrintable(describe(w)));
+        if (auto *box = qobject_cast<QLineEdit *>(w)) {
+            QVERIFY2(!box->isReadOnly(), qPrintable(describe(w)));
+            const QString before = box->text();
+            QTest::keyClicks(box, QStringLiteral("7"));
+            QVERIFY2(box->text() != before && box->text().contains(QLatin1Char('7')), qPrintable(describe(w) + QLatin1String(": ") + box->text()));
+        }
+        f->commands()->run(CommandBar::Undo);
+        if (f)
+            f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // The customer form with running numbers: the name typed right after 新增 is the stored one.
+    void customerNameTypedAfterNewIsStored()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        setSetting(QStringLiteral("customer_numbering"), QStringLiteral("1"));
+        setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("1"));
+        QPointer<masterform> f = openForm(QStringLiteral("ctm"));
+        QVERIFY(f);
+        QTest::mouseClick(f->bar()->button(CmdButtons::newbtn), Qt::LeftButton);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        QVERIFY(typeInto(f, QStringLiteral("ctmname"), QStringLiteral("Wang Ming")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        site.messenger().answer({BoxYes, BoxYes});
+        QTest::mouseClick(f->bar()->button(CmdButtons::savebtn), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(site.column(QStringLiteral("SELECT trim(ctmname) FROM ctm")), QStringList{QStringLiteral("Wang Ming")});
+        if (f)
+            f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // A date box shows a default on entry selected: the digits typed replace it (the free-room
+    // search's range, a period report's range, a form's date).
+    void dateBoxesTakeTypingOverTheirDefault_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("avair") << QStringLiteral("avair") << QStringLiteral("pchoice1");
+        QTest::newRow("pdaystay") << QStringLiteral("pdaystay") << QStringLiteral("arrive");
+        QTest::newRow("todayin") << QStringLiteral("todayin") << QString();
+    }
+    void dateBoxesTakeTypingOverTheirDefault()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        app()._xtoday = QDate(2026, 12, 27);
+        QPointer<stdforms> f = FormFactory::instance().create(window);
+        QVERIFY(f);
+        f->open({}, window);
+        QVERIFY(!f->isReleased());
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QLineEdit *date = nullptr;
+        if (!box.isEmpty()) {
+            auto *range = f->findChild<rangechooser *>(box);
+            QVERIFY(range);
+            date = qobject_cast<QLineEdit *>(range->end());
+        } else {
+            for (QLineEdit *e : f->findChildren<QLineEdit *>())
+                if (!date && e->text() == dateText(app()._xtoday))
+                    date = e;
+        }
+        QVERIFY(date);
+        QCOMPARE(date->text(), dateText(QDate(2026, 12, 27)));
+        // Entered by Tab from the input before it, and by a click.
+        QWidget *before = date->previousInFocusChain();
+        before->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(date->hasFocus());
+        QTest::qWait(20);
+        QTest::keyClicks(date, dateText(QDate(2027, 1, 4)).remove(QLatin1Char('.')).remove(QLatin1Char('/')));
+        QCOMPARE(QString(date->text()).remove(QLatin1Char('.')).remove(QLatin1Char('/')),
+                 dateText(QDate(2027, 1, 4)).remove(QLatin1Char('.')).remove(QLatin1Char('/')));
+        before->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        date->setText(dateText(QDate(2026, 12, 27)));
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(4, date->height() / 2));
+        QTest::qWait(20);
+        QCOMPARE(date->selectedText(), date->text());
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // Escape closes today's lists as their exit button does; the close box of a form that adds
+    // or edits says why it stays, and the form keeps what was typed.
+    void escapeAndCloseBox_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"todayin", "todayavai", "todayunin"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void escapeAndCloseBox()
+    {
+        QFETCH(QString, name);
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<stdforms> list = FormFactory::instance().create(name);
+        QVERIFY(list);
+        list->open({}, name);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        QWidget *focus = QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget())
+                             ? QApplication::focusWidget() : list.data();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!list || list->isReleased());
+        delete list.data();
+
+        QPointer<masterform> f = openForm(QStringLiteral("ctm"));
+        QVERIFY(f);
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        site.messenger().clear();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(f.data(), &close);
+        QTRY_COMPARE(site.messenger().texts().size(), 1);
+        QCOMPARE(site.messenger().texts().first(), QStringLiteral("S 資料新增或修改中,請先存檔或還原,再離開"));
+        QVERIFY(f && !f->isReleased());
+        QCOMPARE(f->mode(), FormMode::Adding);
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // Tab from the last input before the booking's room grid enters it; Tab in the last cell of
+    // its last line leaves it for the page's button, taking away the blank line entering gave;
+    // the grid's tooltip names its F-key.
+    void tabEntersAndLeavesTheLineGrid()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(QStringLiteral("orsalc"));
+        QVERIFY(f);
+        QTableView *rooms = f->lineGrid(1)->Grid1();
+        QVERIFY(rooms->toolTip().contains(QStringLiteral("F6")));
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        // Tab by Tab from the first input: the stop before the grid is no grid, and Tab there
+        // enters the grid.
+        QWidget *before = nullptr;
+        for (int i = 0; i < 80 && gridOf(QApplication::focusWidget()) != rooms; ++i) {
+            before = QApplication::focusWidget();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(gridOf(QApplication::focusWidget()), rooms);
+        QVERIFY2(before && !gridOf(before) && isEntry(before), qPrintable(describe(before)));
+        QCOMPARE(f->pages()->currentIndex(), 0);
+        QCOMPARE(f->lineView(1)->rowCount(), 1);
+        for (int i = 0; i < 40 && gridOf(QApplication::focusWidget()) == rooms; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        QWidget *after = QApplication::focusWidget();
+        QVERIFY2(after && gridOf(after) != rooms && f->isAncestorOf(after), qPrintable(describe(after)));
+        // Passed through without typing: the blank line entering gave is gone again.
+        QCOMPARE(f->lineView(1)->rowCount(), 0);
+        QCOMPARE(f->lineView(1)->deletedCount(), 0);
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
+    }
+
+    // A line number shows as a whole number in the stay's goods grid ("1", not "1.0"), and a
+    // short value (a date) is never cut in a grid.
+    void gridsShowWholeLineNumbersAndWholeDates()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
+        QPointer<masterform> f = openForm(QStringLiteral("stay"));
+        QVERIFY(f);
+        f->commands()->run(CommandBar::Add);
+        QCOMPARE(f->mode(), FormMode::Adding);
+        xbrowse *goods = f->lineGrid(1);
+        QVERIFY(goods->enter());
+        QCoreApplication::processEvents();
+        QCOMPARE(goods->Grid1()->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        f->commands()->run(CommandBar::Undo);
+        f->release();
+        QCoreApplication::processEvents();
+
+        QPointer<masterform> b = openForm(QStringLiteral("orsalc"));
+        QVERIFY(b);
+        b->commands()->run(CommandBar::Add);
+        db::BufferedView *rooms = b->lineView(1);
+        rooms->append();
+        rooms->setValue(0, QStringLiteral("stdate"), QDate(2026, 12, 27));
+        rooms->setValue(0, QStringLiteral("enddate"), QDate(2027, 1, 4));
+        QTableView *t = b->lineGrid(1)->Grid1();
+        fitColumns(t);
+        for (int c = 0; c < t->model()->columnCount(); ++c) {
+            const QString shown = t->model()->index(0, c).data().toString();
+            if (shown.isEmpty())
+                continue;
+            QVERIFY2(t->fontMetrics().horizontalAdvance(shown) <= t->columnWidth(c),
+                     qPrintable(QStringLiteral("column %1 cuts %2").arg(c).arg(shown)));
+        }
+        b->commands()->run(CommandBar::Undo);
+        b->release();
         QCoreApplication::processEvents();
     }
 

@@ -1,5 +1,6 @@
-// Every window the program registers, opened in a main window of 1280x800 and of 1920x1080:
-// it lies inside the main window's working area, no control is drawn smaller than it needs
+// Every window the program registers, opened in a main window of 1280x800 and of 1920x1080 with
+// the program's own screen font: it lies wholly inside the main window's working area, whatever
+// its contents ask, no control lies outside its window, no control is drawn smaller than it needs
 // (squashed option groups, input rows a few pixels high, captions cut), no two controls of one
 // container overlap, every column of a grid's first screen is visible, a grid grows with its
 // window, and the window manager's close runs the window's own exit step.
@@ -7,6 +8,7 @@
 #include "app/areas.h"
 #include "framework/formfactory.h"
 #include "framework/stdforms.h"
+#include "shell/application.h"
 #include "shell/shellforms.h"
 #include "testsupport/storesite.h"
 
@@ -133,19 +135,9 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
     } else {
         return {};
     }
-    if (r.width() > bounds.width() || r.height() > bounds.height()) {
-        // Larger than the area only as far as its contents need, and then its top left lies in it.
-        const QSize need = form->minimumSizeHint().expandedTo(form->minimumSize()) + frame;
-        QStringList faults;
-        if ((r.width() > bounds.width() && r.width() > need.width())
-            || (r.height() > bounds.height() && r.height() > need.height()))
-            faults << QStringLiteral("window %1x%2 larger than the area %3x%4, needs only %5x%6")
-                          .arg(r.width()).arg(r.height()).arg(bounds.width()).arg(bounds.height())
-                          .arg(need.width()).arg(need.height());
-        if (!bounds.contains(r.topLeft()))
-            faults << QStringLiteral("window's top left %1,%2 outside the area").arg(r.x()).arg(r.y());
-        return faults;
-    }
+    if (r.width() > bounds.width() || r.height() > bounds.height())
+        return {QStringLiteral("window %1x%2 larger than the area %3x%4")
+                    .arg(r.width()).arg(r.height()).arg(bounds.width()).arg(bounds.height())};
     if (!bounds.contains(r))
         return {QStringLiteral("window at %1,%2 %3x%4 outside the area %5,%6 %7x%8")
                     .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
@@ -155,7 +147,7 @@ QStringList outsideArea(QWidget *form, QMdiArea *area)
 
 // Windows still to be mended, each named with what it still does wrong; a mended one must leave
 // its list (an unexpected pass fails the test).
-const QStringList kCloseBoxDoesNothing{QStringLiteral("getpass")};
+const QStringList kCloseBoxDoesNothing{};
 const QStringList kLayoutFaults{};
 
 } // namespace
@@ -167,6 +159,9 @@ class TstWindowFit : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Measured with the face the program chooses at start, whose glyphs are wider than the
+        // toolkit's default.
+        QVERIFY(chooseTraditionalChineseFont());
         registerShellForms();
         registerFeatureAreas();
     }

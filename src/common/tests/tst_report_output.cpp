@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -781,10 +782,13 @@ void TestReportOutput::printerDialogs()
     printer.setOutputFileName(m_site->filePath("current.pdf"));
     printer.setPageSize(QPageSize(QPageSize::A5));
     QString seen;
+    QPageSize::PageSizeId proposed = QPageSize::Custom;
     auto answer = [&](bool accept) {
-        QTimer::singleShot(0, this, [&seen, accept] {
+        QTimer::singleShot(0, this, [&seen, &proposed, accept] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             seen = d ? QString::fromLatin1(d->metaObject()->className()) : QString();
+            if (auto *setup = qobject_cast<QPageSetupDialog *>(d))
+                proposed = setup->printer()->pageLayout().pageSize().id();
             if (d)
                 accept ? d->accept() : d->reject();
         });
@@ -793,6 +797,7 @@ void TestReportOutput::printerDialogs()
     answer(true);
     const auto rows = setprinter();
     QVERIFY(seen.contains("PageSetupDialog"));
+    QCOMPARE(proposed, QPageSize::A4);   // the site's paper, not the locale's
     QVERIFY(rows);
     QCOMPARE(rows->size(), 29);
     QCOMPARE(csResult(), *rows);

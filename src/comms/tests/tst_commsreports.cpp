@@ -64,7 +64,8 @@ struct Site
         msg("S2", "2025-03-05", QStringLiteral("王"), "A01", 0);
         msg("S4", "2025-03-09", longName.left(25), "A01", 1);
         const auto todo = [&](const char *no, const char *date, const char *handler, const char *subject) {
-            QVariantHash row{{"tradeno", no}, {"salesno", handler}, {"wksub", subject}, {"tsalesno", "A09"}};
+            QVariantHash row{{"tradeno", no}, {"salesno", handler}, {"wksub", subject}, {"tsalesno", "A09"},
+                             {"tradetime", "09:15"}, {"pshiptime", "13:40"}, {"oktime", "17:05"}};
             if (*date)
                 row.insert(QStringLiteral("tradedate"), d(date));
             site.add(QStringLiteral("wkmsg"), row);
@@ -209,6 +210,9 @@ private slots:
         QVERIFY2(todoText.indexOf(QStringLiteral("T1")) >= 0 && todoText.indexOf(QStringLiteral("T2")) < todoText.indexOf(QStringLiteral("T3"))
                      && !todoText.contains(QStringLiteral("T4")),
                  qPrintable(todoText));
+        // The times beside their dates.
+        for (const char *time : {"09:15", "13:40", "17:05"})
+            QVERIFY2(todoText.contains(QString::fromLatin1(time)), qPrintable(todoText));
         todo->range(QStringLiteral("period"))->begin()->setText(text::formatDate(d("2025-05-01"), code));
         todo->runReport(1, 0, 0, QString());
         QCOMPARE(s.site.messenger().texts().last(), QStringLiteral("S無資料"));

@@ -225,7 +225,7 @@ void TstCtmDetails::newCustomerSavedWithItsRows()
         QVERIFY(d->grid()->enter());
         QCOMPARE(v->rowCount(), 1);
         table(d)->setCurrentIndex(table(d)->model()->index(0, 0));
-        QCOMPARE(cell(d, 0, 0), QStringLiteral("1.0"));
+        QCOMPARE(cell(d, 0, 0), QStringLiteral("1"));
         QVERIFY(typeCell(d, 0, 6, QStringLiteral("第一次")));
         table(d)->setFocus();
         table(d)->setCurrentIndex(table(d)->model()->index(0, 6));

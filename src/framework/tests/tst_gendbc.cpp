@@ -128,6 +128,12 @@ private slots:
         f.panel()->setProgress(n, 54);
         QCOMPARE(f.panel()->percentText(), percent);
         QCOMPARE(f.panel()->barWidth(), 203 * n / 54);
+        // The bar is drawn in the highlight colour, whatever colours the box has (never black).
+        f.panel()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel()->window()));
+        const QImage shot = f.panel()->Stextbox1()->grab().toImage();
+        const QColor at = shot.pixelColor(qMin(2, f.panel()->barWidth() - 1), shot.height() / 2);
+        QCOMPARE(at, f.panel()->palette().color(QPalette::Active, QPalette::Highlight));
     }
 
     void otherWindowWithData()

@@ -100,21 +100,21 @@ void tst_xbrowse::lineOperations_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("currentAfter");
 
-    // The stored numbers are 10, 20, 30: any numbering shows as 1.0, 2.0 ...
+    // The stored numbers are 10, 20, 30: any numbering shows as 1, 2 ... (whole numbers)
     QTest::newRow("insert after line 2") << "insert" << "0" << 1
-                                         << QStringList{"1.0:A", "2.0:B", "3.0:", "4.0:C"} << 2;
+                                         << QStringList{"1:A", "2:B", "3:", "4:C"} << 2;
     QTest::newRow("insert after the last line") << "insert" << "1" << 2
-                                                << QStringList{"1.0:A", "2.0:B", "3.0:C", "4.0:"} << 3;
+                                                << QStringList{"1:A", "2:B", "3:C", "4:"} << 3;
     QTest::newRow("delete line 2, renumbered") << "delete" << "0" << 1
-                                               << QStringList{"1.0:A", "2.0:C"} << 0;
+                                               << QStringList{"1:A", "2:C"} << 0;
     QTest::newRow("delete line 2, numbers kept") << "delete" << "1" << 1
-                                                 << QStringList{"10.0:A", "30.0:C"} << 0;
+                                                 << QStringList{"10:A", "30:C"} << 0;
     QTest::newRow("delete line 3, blank setting keeps") << "delete" << " " << 2
-                                                       << QStringList{"10.0:A", "20.0:B"} << 1;
+                                                       << QStringList{"10:A", "20:B"} << 1;
     QTest::newRow("delete the first line") << "delete" << "0" << 0
-                                           << QStringList{"1.0:B", "2.0:C"} << 0;
+                                           << QStringList{"1:B", "2:C"} << 0;
     QTest::newRow("copy line 2 to the end") << "copy" << "1" << 1
-                                            << QStringList{"1.0:A", "2.0:B", "3.0:C", "4.0:B"} << 3;
+                                            << QStringList{"1:A", "2:B", "3:C", "4:B"} << 3;
 }
 
 void tst_xbrowse::lineOperations()
@@ -279,6 +279,6 @@ void tst_xbrowse::readAgain()
     QCOMPARE(g->selectionModel()->selectedIndexes(), QModelIndexList{g->model()->index(0, 0)});
     QCOMPARE(g->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("\u25B8"));
     QCOMPARE(g->model()->headerData(2, Qt::Vertical).toString(), QString());
-    QCOMPARE(lines(), (QStringList{"10.0:A", "20.0:B", "30.0:C"}));
+    QCOMPARE(lines(), (QStringList{"10:A", "20:B", "30:C"}));
 }
 #include "tst_xbrowse.moc"

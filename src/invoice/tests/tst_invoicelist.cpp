@@ -3,19 +3,25 @@
 
 #include "common/appcontext.h"
 #include "common/settings.h"
+#include "common/xreport2.h"
 #include "framework/formfactory.h"
 #include "framework/pchoice.h"
 #include "framework/prtseter.h"
 #include "framework/reportwindow.h"
 #include "invoice/invoice.h"
 #include "invoice/invoicelist.h"
+#include "platform/report/defaults.h"
+#include "platform/report/sinks.h"
 #include "platform/text/decimal.h"
+#include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,6 +88,7 @@ private slots:
     void selection_data();
     void selection();
     void window();
+    void printedUnderHeadings();
 };
 
 void tst_invoicelist::selection_data()
@@ -146,6 +153,60 @@ void tst_invoicelist::window()
     }
     w->release();
     delete f.data();
+}
+
+// The shipped layout read back from its PDF: each amount stands under its heading (the amounts
+// right-aligned under right-aligned headings) and a voided invoice shows "作廢", never 0 or 1.
+void tst_invoicelist::printedUnderHeadings()
+{
+    test::StoreSite s;
+    registerInvoice();
+    report::installDefaultLayouts(reportFolder());
+    app()._xtoday = QDate(2026, 3, 5);
+    s.add("ctm", {{"ctmno", "C1"}, {"ctmname", "王小明"}, {"idno", "11111111"}});
+    s.add("orcashin", {{"cashino", "P2"}, {"ctmno", "C1"}, {"recpno", "AA00000001"}, {"datadate", QDate(2026, 3, 5)},
+                       {"amount", QVariant::fromValue(Decimal(1000))}, {"tax", QVariant::fromValue(Decimal(50))},
+                       {"totpay", QVariant::fromValue(Decimal(1050))}, {"outmark", 1}});
+    s.add("orcashin", {{"cashino", "P3"}, {"ctmno", "C1"}, {"recpno", "AA00000002"}, {"datadate", QDate(2026, 3, 5)},
+                       {"amount", QVariant::fromValue(Decimal(2000))}, {"tax", QVariant::fromValue(Decimal(100))},
+                       {"totpay", QVariant::fromValue(Decimal(2100))}});
+    const QString pdf = QDir(s.site.path()).filePath("precp.pdf");
+    QPrinter &printer = report::currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QPointer<stdforms> f = FormFactory::instance().create("precp");
+    f->open({6, 39}, "precp");
+    QTest::mouseClick(qobject_cast<reportwindow *>(f.data())->bar()->button(prtseter::prtbtn), Qt::LeftButton);
+    printer.setOutputFileName(QString());
+    if (f)
+        f->release();
+    const QList<test::PdfWord> words = test::pdfWords(pdf);
+    QVERIFY2(!words.isEmpty(), qPrintable(s.messenger().texts().join('|')));
+    QStringList texts;
+    for (const test::PdfWord &w : words)
+        texts << w.text;
+    QCOMPARE(texts.count(QStringLiteral("作廢")), 2);   // the heading and the voided invoice
+    const auto heading = std::find_if(words.cbegin(), words.cend(), [](const test::PdfWord &w) { return w.text == QStringLiteral("金額"); });
+    QVERIFY(heading != words.cend());
+    QList<test::PdfWord> row;
+    for (const test::PdfWord &w : words)
+        if (w.page == heading->page && qAbs(w.yMin - heading->yMin) < 2)
+            row << w;
+    const auto gap = [](const test::PdfWord &a, const test::PdfWord &b) {
+        return qMax(0.0, qMax(a.xMin - b.xMax, b.xMin - a.xMax));
+    };
+    const QStringList pairs{"金額=1,000.00", "稅額=50.00", "收款總計=1,050.00", "作廢=作廢"};
+    for (const QString &p : pairs) {
+        const QString head = p.section('=', 0, 0), value = p.section('=', 1);
+        const auto v = std::find_if(words.cbegin(), words.cend(), [&](const test::PdfWord &w) {
+            return w.page == heading->page && w.yMin > heading->yMax && w.text == value;
+        });
+        QVERIFY2(v != words.cend(), qPrintable(value + " not printed: " + texts.join(' ')));
+        const auto nearest = std::min_element(row.cbegin(), row.cend(), [&](const test::PdfWord &a, const test::PdfWord &b) {
+            return gap(a, *v) < gap(b, *v);
+        });
+        QVERIFY2(nearest->text == head, qPrintable(value + " stands under " + nearest->text + ", not " + head));
+    }
 }
 
 QTEST_MAIN(tst_invoicelist)

@@ -63,6 +63,15 @@ void TstStaff::staffIsAddedAndTheCallerFlagFollows()
     QVERIFY(!f->bar()->button(CmdButtons::prnbtn)->isVisible());
     auto *address = f->findChild<QToolButton *>(QStringLiteral("addrbtn"));
     QVERIFY(address && !address->isEnabled());
+    // The button stands right beside the address box, on its row.
+    QWidget *box = f->input(QStringLiteral("saddr"));
+    QVERIFY(box);
+    const QRect boxAt(box->mapTo(f, QPoint(0, 0)), box->size());
+    const QRect buttonAt(address->mapTo(f, QPoint(0, 0)), address->size());
+    QVERIFY2(boxAt.top() <= buttonAt.center().y() && buttonAt.center().y() <= boxAt.bottom()
+                 && buttonAt.left() >= boxAt.right() && buttonAt.left() - boxAt.right() < 20,
+             qPrintable(QStringLiteral("box %1,%2 %3x%4, button %5,%6").arg(boxAt.x()).arg(boxAt.y()).arg(boxAt.width())
+                            .arg(boxAt.height()).arg(buttonAt.x()).arg(buttonAt.y())));
     click(f->bar()->button(CmdButtons::newbtn));
     QVERIFY(address->isEnabled());
     QCOMPARE(f->master()->value(QStringLiteral("startdate")).toDate(), app()._xtoday);

@@ -141,6 +141,8 @@ private slots:
     void tax_data();
     void tax();
     void saveAndDeleteMoveBalances();
+    void shownBoxesAfterSave_data();
+    void shownBoxesAfterSave();
     void storeRefusalShownWithReason();
     void voucher_data();
     void voucher();
@@ -406,6 +408,57 @@ void TestSettlement::saveAndDeleteMoveBalances()
     QCOMPARE(site.count(QStringLiteral("orcashtra")), 0);
     QCOMPARE(booking(), QStringLiteral("B1:0/0 B2:0/0"));
     QCOMPARE(site.balances(), QStringLiteral("S1:0/0 S2:0/0"));
+}
+
+// After Save through the command bar every box of the settlement shows what the store holds,
+// the amounts due included, and 未繳 what the stays owe now.
+void TestSettlement::shownBoxesAfterSave_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::newRow("typed number, no question") << false;
+    QTest::newRow("running number, continue answered No") << true;
+}
+
+void TestSettlement::shownBoxesAfterSave()
+{
+    QFETCH(bool, running);
+    PaySite site;
+    if (running) {
+        setSetting(QStringLiteral("settlement_numbering"), QStringLiteral("1"));
+        setSetting(QStringLiteral("settlement_number_prefix"), QStringLiteral("A"));
+        setSetting(QStringLiteral("no_continue_prompt"), QStringLiteral("0"));
+    }
+    site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QStringLiteral("B1")}});
+    site.stay(QStringLiteral("S1"), QStringLiteral("B1"), 10500, 10500, 500);
+    site.stay(QStringLiteral("S2"), QStringLiteral("B1"), 6004, 6004, 524);
+    SettlementForm *f = site.openForm();
+    QVERIFY(f);
+    press(f, CmdButtons::newbtn);
+    if (!running)
+        retypeKey(f, QStringLiteral("K1"));
+    f->master()->setValue(QStringLiteral("salcno"), QStringLiteral("B1"));
+    click(f->button(QStringLiteral("cmdfill")));
+    f->master()->setValue(QStringLiteral("cashpay"), QVariant::fromValue(Decimal(12000)));
+    click(f->button(QStringLiteral("cmdauto")));
+    site.messenger().answer(BoxNo);   // no further settlement
+    press(f, CmdButtons::savebtn);
+    QVERIFY2(f->pcondflag() == 2, qPrintable(site.messenger().texts().join(QLatin1String(" / "))));
+    const QString number = f->keyInput()->value().trimmed();
+    QCOMPARE(number, running ? QStringLiteral("A00001") : QStringLiteral("K1"));
+    const QStringList stored = site.column(QStringLiteral(
+        "SELECT (amount / 10000) || '|' || (tax / 100) || '|' || (tamount / 10000) || '|' || (totpay / 10000) "
+        "FROM orcashin WHERE trim(cashino) = ?"), {number});
+    QCOMPARE(stored, QStringList{QStringLiteral("15480|1024|16504|12000")});
+    QStringList shown;
+    for (const char *box : {"amount", "tax", "tamount", "totpay"})
+        shown << f->findChild<QLineEdit *>(QString::fromLatin1(box))->text().trimmed();
+    QCOMPARE(shown.join(QLatin1Char('|')), stored.first());
+    // What the two stays still owe after the payment.
+    QCOMPARE(f->openBox()->text(), QStringLiteral("4504"));
+    // The same after moving away and back.
+    press(f, CmdButtons::editbtn);
+    press(f, CmdButtons::abortbtn);
+    QCOMPARE(f->findChild<QLineEdit *>(QStringLiteral("tamount"))->text().trimmed(), QStringLiteral("16504"));
 }
 
 // A store that refuses a balance write (here a trigger) leaves everything as it was and the

@@ -58,6 +58,17 @@ private:
     std::thread m_thread;
 };
 
+// A keyring that could not be reached is looked for afresh the next time: the service that
+// appeared in the meantime (a desktop session started later) is found without a restart.
+bool g_unreached = false;
+
+void forgetUnreachedService()
+{
+    if (g_unreached)
+        secret_service_disconnect();
+    g_unreached = false;
+}
+
 } // namespace
 
 QString lookupSecret(const QString &service, const QString &account, int timeoutMs, bool *reached)
@@ -66,6 +77,7 @@ QString lookupSecret(const QString &service, const QString &account, int timeout
     const QByteArray a = account.toUtf8();
     GError *error = nullptr;
     gchar *secret = nullptr;
+    forgetUnreachedService();
     {
         Deadline deadline(timeoutMs);
         secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "service",
@@ -73,6 +85,7 @@ QString lookupSecret(const QString &service, const QString &account, int timeout
     }
     if (reached)
         *reached = !error;
+    g_unreached = error != nullptr;
     if (error)
         g_error_free(error);
     if (!secret)
@@ -91,6 +104,7 @@ bool storeSecret(const QString &service, const QString &account, const QString &
     QByteArray p = secret.toUtf8();
     GError *error = nullptr;
     gboolean ok = false;
+    forgetUnreachedService();
     {
         Deadline deadline(timeoutMs);
         ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, l.constData(), p.constData(),
@@ -98,6 +112,7 @@ bool storeSecret(const QString &service, const QString &account, const QString &
                                         "account", a.constData(), nullptr);
     }
     p.fill('\0');
+    g_unreached = error != nullptr;
     if (error)
         g_error_free(error);
     return ok;

@@ -21,7 +21,12 @@ namespace vm::report {
 
 QPrinter &currentPrinter()
 {
-    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The site's layouts are on A4: the page set-up starts there, not on the locale's paper.
+    static std::unique_ptr<QPrinter> printer = [] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setPageSize(QPageSize(QPageSize::A4));
+        return p;
+    }();
     return *printer;
 }
 

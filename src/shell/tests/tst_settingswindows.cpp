@@ -107,6 +107,24 @@ private slots:
             QVERIFY2(big5Mid(now, e.pos, e.len) == e.value, qPrintable(QStringLiteral("position %1").arg(e.pos)));
     }
 
+    // The SMS gateway's host: a box on the SMS page, saved with the page and read back at the
+    // next start.
+    void smsGatewayHostSaved()
+    {
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        advmark w;
+        w.open({6, 32, 2});
+        QLineEdit *host = w.panel()->text(QStringLiteral("sms_gateway_host"));
+        QVERIFY(host);
+        QCOMPARE(w.pages()->currentIndex(), 1);
+        QVERIFY(host->isVisibleTo(&w));
+        host->setText(QStringLiteral("sms.example.test:8080"));
+        QVERIFY(w.save());
+        QVERIFY(reload());
+        QCOMPARE(settings::smsGatewayHost.text().trimmed(), QStringLiteral("sms.example.test:8080"));
+    }
+
     // The counters: written on leaving the box in the table's own form, whatever the window does
     // afterwards; any other text is refused naming the box.
     void counters()

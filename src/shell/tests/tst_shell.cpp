@@ -23,11 +23,13 @@
 #include "testsupport/storesite.h"
 #include "testsupport/tempsite.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QLineEdit>
@@ -77,6 +79,36 @@ class TestShell : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The login window's caption ends in the station's identity, a user named even where the
+    // session names none; its close box gives the login up as 放棄登入 does.
+    void loginCaptionAndCloseBox()
+    {
+        test::StoreSite site;
+        QVERIFY(site.ok);
+        const QByteArray user = qgetenv("USER"), username = qgetenv("USERNAME"), logname = qgetenv("LOGNAME");
+        for (const char *name : {"USER", "USERNAME", "LOGNAME"})
+            qunsetenv(name);
+        QPointer<vm::getpass> w = new vm::getpass;
+        w->open();
+        for (const auto &[name, value] : {std::pair{"USER", user}, std::pair{"USERNAME", username}, std::pair{"LOGNAME", logname}})
+            if (!value.isEmpty())
+                qputenv(name, value);
+        const QString title = w->windowTitle();
+        QVERIFY2(!title.endsWith(QLatin1Char('/')), qPrintable(title));
+        QVERIFY2(QDir::home().dirName().isEmpty() || title.endsWith(QLatin1Char('/') + QDir::home().dirName()), qPrintable(title));
+        w->show();
+        QCloseEvent close;
+        QCoreApplication::sendEvent(w.data(), &close);
+        QTRY_VERIFY(!w || w->isReleased());
+        if (w) {
+            QVERIFY(!w->pfuture1.toBool());
+            QCOMPARE(w->pkeyvalue, QStringLiteral("NOSHOW"));
+        }
+        QCoreApplication::processEvents();
+        delete w.data();
+    }
+
+
     void initTestCase()
     {
         schema::registerAll();
