@@ -5,6 +5,7 @@
 #include "booking/bookingrules.h"
 #include "booking/checkin.h"
 #include "common/appcontext.h"
+#include "common/rights.h"
 #include "common/msgbox.h"
 #include "common/readfailure.h"
 #include "common/settingentries.h"
@@ -775,6 +776,11 @@ void BookingForm::toCustomer()
     }
     if (!master()->value(L("ctmno")).toString().trimmed().isEmpty()) {
         msgbox(tr2("S 此客戶已轉過客戶檔", "S This guest is in the customer file already"));
+        return;
+    }
+    // Adding a customer is the customer file's add right, as on the stay form.
+    if (isRightRefused(1, 5, 2)) {
+        msgbox(tr2("S 使用權限不足,不可使用此功能", "S Insufficient rights, this function cannot be used"));
         return;
     }
     const QString code = addGuestAsCustomer(master()->database(), master());

@@ -4,6 +4,7 @@
 #include "common/msgbox.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
+#include "common/sitefiles.h"
 #include "common/tempfile.h"
 #include "platform/desktop/opener.h"
 #include "platform/script/scriptvalue.h"
@@ -391,6 +392,10 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
 
     msgbox(tr2("C MS.Excel資料轉檔中,請稍待...........", "C MS.Excel please wait for data conversion...."));
 
+    if (const QString refusal = siteFileRefusal(params.outputFile); !refusal.isEmpty()) {
+        msgbox(refusal);
+        return result;
+    }
     result.file = params.outputFile.isEmpty() ? tempfile(QStringLiteral("F")) + QStringLiteral(".xlsx")
                                               : params.outputFile;
     run.m_writer = std::make_unique<sheet::XlsxWriter>(result.file);

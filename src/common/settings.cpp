@@ -1,5 +1,6 @@
 #include "common/settings.h"
 
+#include "common/msgbox.h"
 #include "common/settingentries.h"
 
 #include "platform/text/big5.h"
@@ -523,8 +524,36 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx)
     return r;
 }
 
-bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error)
+namespace {
+
+std::function<bool(const QString &, const QString &)> &smsPasswordKeeper()
 {
+    static std::function<bool(const QString &, const QString &)> keeper;
+    return keeper;
+}
+
+} // namespace
+
+void setSmsPasswordKeeper(std::function<bool(const QString &account, const QString &password)> keeper)
+{
+    smsPasswordKeeper() = std::move(keeper);
+}
+
+bool saveSettingsFile(const QString &path, const AppContext &given, QString *error)
+{
+    // The gateway password in clear goes to its keeper, blanks to the file (see the header).
+    const settings::Text &secret = settings::smsPassword;
+    const QString clear = big5Mid(given._xsysmark5, secret.pos, secret.len).trimmed();
+    std::optional<AppContext> blanked;
+    if (!clear.isEmpty() && clear.count(QLatin1Char('0')) != clear.size()) {
+        const QString account = big5Mid(given._xsysmark5, settings::smsAccount.pos, settings::smsAccount.len).trimmed();
+        const bool kept = smsPasswordKeeper() && smsPasswordKeeper()(account, clear);
+        if (!kept)
+            msgbox(QStringLiteral("W桌面密碼庫無法使用,簡訊密碼未儲存"));
+        blanked = given;
+        blanked->_xsysmark5 = text::big5Replace(blanked->_xsysmark5, secret.pos, secret.len, QString(secret.len, QLatin1Char(' ')));
+    }
+    const AppContext &ctx = blanked ? *blanked : given;
     QString out = QString::fromLatin1(kMagic) + QLatin1Char('\n');
     out += QStringLiteral("# Settings of this site: name, type (C text, N number), value; tab separated, UTF-8.\n");
     // A reduced start has no backup place, database mode, remote log suffix, company filter or
@@ -668,6 +697,12 @@ bool updateSettingsFile(const QString &path, const AppContext &ctx, const QList<
                 merged.*(*tm) = ctx.*(*tm);
             else
                 merged.*(*tm) = replaceBytes(merged.*(*tm), ctx.*(*tm), c.pos, c.len);
+            // The SMS password is one value however few of its bytes were changed (the console
+            // edits a byte at a time): the writer hands the whole of it to its keeper.
+            const settings::Text &secret = settings::smsPassword;
+            if (*tm == &AppContext::_xsysmark5 && c.pos > 0
+                && c.pos <= secret.pos + secret.len - 1 && c.pos + c.len - 1 >= secret.pos)
+                merged.*(*tm) = replaceBytes(merged.*(*tm), ctx.*(*tm), secret.pos, secret.len);
         } else {
             const auto nm = std::get<NumberMember>(v->member);
             merged.*nm = ctx.*nm;

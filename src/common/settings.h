@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vm {
 
 // ---- readers ----
@@ -96,7 +98,15 @@ SettingsLoad loadSettingsFile(const QString &path, AppContext &ctx = app());
 // replaces the old one, so a crash never leaves a half-written file. False with error on failure
 // (the old file is kept). After a reduced start (Init mode 3) the six variables that mode does not
 // keep are left out.
+// The SMS gateway password never reaches the file: a value at its places (string 5, bytes
+// 73-92), whatever brought it there (the console's byte editor, a file of an earlier version read
+// and saved), is handed to the keeper set below (the desktop keyring, with the account of bytes
+// 53-72) and blanks are written in its place; when no keeper takes it the message
+// "W桌面密碼庫無法使用,簡訊密碼未儲存" says so. The '0' filling of a new site is no password.
 bool saveSettingsFile(const QString &path, const AppContext &ctx, QString *error = nullptr);
+// Where the SMS gateway password found in a settings string is kept (the shell sets the
+// keyring); true when it was kept.
+void setSmsPasswordKeeper(std::function<bool(const QString &account, const QString &password)> keeper);
 // The site's settings file from the context.
 bool writeSettings(QString *error = nullptr);
 

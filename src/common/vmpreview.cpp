@@ -1,9 +1,12 @@
 #include "common/vmpreview.h"
 
+#include "common/sitefiles.h"
+
 #include "common/getppage.h"
 #include "common/mail.h"
 #include "common/msgbox.h"
 #include "common/settings.h"
+#include "common/sitefiles.h"
 #include "common/xreport2.h"
 #include "platform/report/sinks.h"
 #include "platform/sheet/reportconvert.h"
@@ -211,6 +214,10 @@ void vmpreview::convert(const QString &target)
     if (!runOptions(holder))
         return;
     const QString file = holder.cOutputFile.trimmed();
+    if (const QString refusal = siteFileRefusal(file); !refusal.isEmpty()) {
+        msgbox(refusal);
+        return;
+    }
     int from = 0, to = 0;
     if (!holder.cPagescope.trimmed().isEmpty()) {
         if (target != QLatin1String("HTML"))
@@ -230,6 +237,14 @@ void vmpreview::convertJpg()
     QString main = holder.cOutputFile.trimmed();
     main.remove(QStringLiteral(".JPG"));
     const int count = m_report.pageCount();
+    // Every picture's name is looked at before the first is written.
+    for (int i = 1; i <= count; ++i) {
+        if (const QString refusal = siteFileRefusal(main + QString::number(i) + QStringLiteral(".JPG"));
+            !refusal.isEmpty()) {
+            msgbox(refusal);
+            return;
+        }
+    }
     for (int i = 1; i <= count; ++i) {
         const QString name = main + QString::number(i) + QStringLiteral(".JPG");
         QImageWriter writer(name, "jpg");

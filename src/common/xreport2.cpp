@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/settingentries.h"
 #include "common/settings.h"
+#include "common/sitefiles.h"
 #include "common/startup.h"
 #include "common/tempfile.h"
 #include "platform/report/defaults.h"
@@ -441,6 +442,10 @@ XReportResult xReport(int mode, const QString &layout, int kind, const report::R
 bool bz_rpt2pdf(const QString & /*printerName*/, const QString &layout, const QString &outputFile,
                 const report::RowSource &rows)
 {
+    if (const QString refusal = siteFileRefusal(outputFile); !refusal.isEmpty()) {
+        msgbox(refusal);
+        return false;
+    }
     auto job = prepareReport(layout, rows, 0);
     if (!job)
         return false;

@@ -205,6 +205,12 @@ void tunknow::addToGroup()
         msgbox(notEntered);
         return;
     }
+    // The phone list is part of the customer: changed under the edit right of the customer cell,
+    // as the customer window would change it.
+    if (isRightRefused(1, 5, 4)) {
+        msgbox(QStringLiteral("S 使用權限不足,不可使用此功能"));
+        return;
+    }
     const QString ctmno = code();
     // One statement under the write lock: the group as stored now, with the number after it, so a
     // number another station added meanwhile is kept.

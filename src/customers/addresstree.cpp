@@ -53,6 +53,7 @@ QString faultText(db::DbfTable::Fault f)
     case F::DescriptorsOverrun: return QStringLiteral("欄位說明超出檔頭");
     case F::FieldsOverrun: return QStringLiteral("欄位長度超出記錄長度");
     case F::Truncated: return QStringLiteral("檔案不完整,記錄筆數與檔案大小不符");
+    case F::TooLarge: return QStringLiteral("檔案超過 %1 MB,不是可讀取的資料檔").arg(db::kMaxDbfBytes >> 20);
     }
     return QString();
 }

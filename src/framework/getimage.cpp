@@ -4,6 +4,7 @@
 #include "framework/controls.h"
 #include "framework/getkey.h"
 #include "framework/stdforms.h"
+#include "platform/report/renderer.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -86,8 +87,8 @@ void getimage::browse()
 void getimage::refreshImage()
 {
     const QString path = m_path->Text1()->text().trimmed();
-    QImageReader reader(path);
-    const QImage img = path.isEmpty() ? QImage() : reader.read();
+    // A record's path may name anything: only a regular picture file within the bound is read.
+    const QImage img = path.isEmpty() ? QImage() : report::readPictureFile(path);
     if (img.isNull()) {
         m_image->clear();
         m_shown.clear();

@@ -39,6 +39,20 @@ namespace {
 
 const char kRightsHiddenProperty[] = "vmHiddenByRights";
 
+// The opened windows in the order they were last activated (shown, brought to the front): the
+// last one still open is the window the clerk works in, from which another window is opened.
+QList<QPointer<stdforms>> &activations()
+{
+    static QList<QPointer<stdforms>> list;
+    return list;
+}
+
+stdforms::MenuCellLookup &menuCellLookup()
+{
+    static stdforms::MenuCellLookup lookup;
+    return lookup;
+}
+
 
 bool loginRequired()
 {
@@ -168,6 +182,10 @@ void stdforms::open(const QVariantList &args, const QString &openedName)
     onForm1Init();
     if (!m_plain)
         resolveRights(args);
+    else
+        m_rightsCell = cellOfArguments(args);
+    if (m_plain && !m_rightsCell)
+        m_rightsCell = rightsCellByName();
     if (psqlquery) {
         // The remote variant of the opening; no window of this application switches it on.
     }
@@ -296,6 +314,38 @@ void stdforms::place()
     frame->move(target);
 }
 
+void stdforms::setMenuCellLookup(MenuCellLookup lookup)
+{
+    menuCellLookup() = std::move(lookup);
+}
+
+stdforms *stdforms::currentOpener(const stdforms *except)
+{
+    QList<QPointer<stdforms>> &list = activations();
+    list.removeAll(QPointer<stdforms>());
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        stdforms *f = it->data();
+        if (f != except && f->m_opened && !f->m_released && f->isVisible())
+            return f;
+    }
+    return nullptr;
+}
+
+std::optional<std::pair<int, int>> stdforms::cellOfArguments(const QVariantList &args)
+{
+    int first = 0, second = 0;
+    if (args.size() >= 2 && toNumber(args.at(0), &first) && toNumber(args.at(1), &second) && second != 0)
+        return std::make_pair(first, second);
+    return std::nullopt;
+}
+
+void stdforms::noteActivation()
+{
+    QList<QPointer<stdforms>> &list = activations();
+    list.removeAll(QPointer<stdforms>(this));
+    list.append(this);
+}
+
 void stdforms::resolveRights(const QVariantList &args)
 {
     // The first two arguments are the rights cell, whatever follows them (a document to show, a
@@ -303,10 +353,25 @@ void stdforms::resolveRights(const QVariantList &args)
     int first = 0, second = 0;
     const bool cell = args.size() >= 2 && toNumber(args.at(0), &first) && toNumber(args.at(1), &second);
     if (!cell) {
-        puserright = QStringLiteral("1111111111");
+        // Opened by another window without a cell (a print window, a pick list): with the login
+        // on it takes the cell the menu gives a window of that name, else its opener's, so no
+        // road past the menu widens what the user may do. Without any cell nothing but the
+        // opening is allowed.
+        m_rightsCell = rightsCellByName();
+        if (!loginRequired()) {
+            puserright = QStringLiteral("1111111111");
+            return;
+        }
+        puserright = QStringLiteral("1000000000");
+        if (m_rightsCell) {
+            puserright = QStringLiteral("1111111111");
+            if (const std::optional<QString> cell = app()._xUr.cell(m_rightsCell->first, m_rightsCell->second))
+                puserright = *cell;
+        }
         return;
     }
     if (second != 0) {
+        m_rightsCell = std::make_pair(first, second);
         pmenucol = QStringLiteral("%1").arg(first, 2, 10, QLatin1Char('0'));
         pmenurow = QStringLiteral("%1").arg(second, 2, 10, QLatin1Char('0'));
         if (loginRequired()) {
@@ -665,10 +730,22 @@ bool stdforms::event(QEvent *event)
     return QWidget::event(event);
 }
 
+std::optional<std::pair<int, int>> stdforms::rightsCellByName() const
+{
+    if (const MenuCellLookup &lookup = menuCellLookup()) {
+        if (auto cell = lookup(m_openedName))
+            return cell;
+    }
+    if (const stdforms *opener = currentOpener(this))
+        return opener->m_rightsCell;
+    return std::nullopt;
+}
+
 void stdforms::activate()
 {
     if (!m_opened || m_released)
         return;
+    noteActivation();
     applyRights();
     onActivate();
 }
@@ -676,8 +753,10 @@ void stdforms::activate()
 void stdforms::showEvent(QShowEvent *event)
 {
     // The first showing is the activation that follows the opening.
-    if (m_opened)
+    if (m_opened) {
+        noteActivation();
         applyRights();
+    }
     QWidget::showEvent(event);
     if (m_opened && !m_keptInside) {
         m_keptInside = true;

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QMenu;
@@ -129,6 +130,15 @@ public:
     void activate();
     // The button was hidden by the rights check: it stays hidden for the life of the window.
     static bool hiddenByRights(const QWidget *button);
+    // The rights cell the window's rights come from: the one it was opened with, else (a window
+    // opened by another window) the menu's cell for its name, else its opener's; none when it
+    // has none of these.
+    std::optional<std::pair<int, int>> rightsCell() const { return m_rightsCell; }
+    // The menu's rights cell of a window name (the first bar that opens it), filled by the menu.
+    using MenuCellLookup = std::function<std::optional<std::pair<int, int>>(const QString &name)>;
+    static void setMenuCellLookup(MenuCellLookup lookup);
+    // The window another window is being opened from now: the open window activated last.
+    static stdforms *currentOpener(const stdforms *except = nullptr);
 
     // ---- keys and menus ----
 
@@ -181,6 +191,11 @@ protected:
 
     // Resolves puserright (and pmenucol/pmenurow) from the opening arguments.
     void resolveRights(const QVariantList &args);
+    // The cell a window opened without one takes (rightsCell()).
+    std::optional<std::pair<int, int>> rightsCellByName() const;
+    // The rights cell at the front of opening arguments, if they start with one.
+    static std::optional<std::pair<int, int>> cellOfArguments(const QVariantList &args);
+    void noteActivation();
     // A plain window (the login window) takes no common colour, runs no site script, writes no
     // entry line and resolves and applies no rights.
     void setPlainWindow(bool plain) { m_plain = plain; }
@@ -218,6 +233,7 @@ private:
     bool m_opened = false;
     bool m_released = false;
     bool m_plain = false;
+    std::optional<std::pair<int, int>> m_rightsCell;
     bool m_closeQueued = false;
     bool m_hasCloseButton = false;
     QPointer<QAbstractButton> m_closeButton;

@@ -104,8 +104,11 @@ WaitingCall readWaitingCall(const QString &path, const QString &station)
 {
     WaitingCall call;
     db::DbfTable t;
-    if (!t.read(path))
+    if (!t.read(path)) {
+        if (t.fault() == db::DbfTable::Fault::TooLarge)
+            call.refusal = db::dbfTooLargeText(path);
         return call;
+    }
     const int fCall = t.fieldIndex(QStringLiteral("callid"));
     const int fExt = t.fieldIndex(QStringLiteral("telidno"));
     const int fStatus = t.fieldIndex(QStringLiteral("wstatus"));
@@ -221,9 +224,16 @@ void CallerIdPoll::tick()
     }
     const WaitingCall call = readWaitingCall(path, c._xtelidno);
     if (!call.tableRead) {
+        // A table no telephony program writes (far too large) is told of once, not on every
+        // poll; the poll goes on and takes the table again once it can be read.
+        if (!call.refusal.isEmpty() && call.refusal != m_refusalShown) {
+            m_refusalShown = call.refusal;
+            msgbox(QStringLiteral("W") + call.refusal);
+        }
         m_inTick = false;
         return;
     }
+    m_refusalShown.clear();
     if (call.found && maximise)
         maximise();
     if (!call.number.isEmpty()) {

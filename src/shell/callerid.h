@@ -29,6 +29,7 @@ struct WaitingCall {
     bool found = false;       // a row of the station with wstatus '1'
     QString number;           // its callid, trimmed
     QString key;              // number and time: one call
+    QString refusal;          // why a table that is there was not read, when it is too large
 };
 WaitingCall readWaitingCall(const QString &path, const QString &station);
 
@@ -86,6 +87,7 @@ private:
     Panel m_panel;
     QSet<QString> m_answered;
     bool m_inTick = false;
+    QString m_refusalShown;   // the table's refusal, told once until the table can be read
 };
 
 } // namespace vm

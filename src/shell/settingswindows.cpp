@@ -139,6 +139,21 @@ bool askSingleLogin(QWidget *parent, QString *id, QString *password)
 
 } // namespace
 
+bool newSingleLoginBeforeLoginOn(QWidget *parent)
+{
+    if (!shippedSingleLoginInForce())
+        return true;
+    msgbox(QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));
+    QString id, password, error;
+    if (!askSingleLogin(parent, &id, &password))
+        return false;
+    if (!storeSingleLogin(password, &error, id)) {
+        msgbox(QStringLiteral("W") + error);
+        return false;
+    }
+    return true;
+}
+
 void registerSettingsWindowSettings()
 {
     settings::registerEntries(settings::settingsWindowSettings);
@@ -484,17 +499,9 @@ bool setmark::save()
     }
     // The login switched on while single mode still runs on the shipped id and password, which
     // every installation knows: new ones first, or the login stays off.
-    if (!settings::loginRequired.is("1")
-        && m_panel->storedValue(settings::loginRequired.key()) == QLatin1String("1") && shippedSingleLoginInForce()) {
-        msgbox(QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));
-        QString id, password, error;
-        if (!askSingleLogin(this, &id, &password))
-            return false;
-        if (!storeSingleLogin(password, &error, id)) {
-            msgbox(QStringLiteral("W") + error);
-            return false;
-        }
-    }
+    if (!settings::loginRequired.is("1") && m_panel->storedValue(settings::loginRequired.key()) == QLatin1String("1")
+        && !newSingleLoginBeforeLoginOn(this))
+        return false;
     AppContext &c = app();
     // Step 1-2: the variables.
     c._xtemppath = temp.endsWith(QLatin1Char('\\')) || temp.endsWith(QLatin1Char('/')) ? temp : temp + QLatin1Char('\\');

@@ -80,4 +80,9 @@ private:
 // The settings both windows edit that no other area registers; idempotent.
 void registerSettingsWindowSettings();
 
+// Before the login is switched on: while single mode still runs on the shipped id and password,
+// says so and asks for new ones, which are kept. False (the login must stay off) when the clerk
+// gives up or they cannot be kept; true at once when the shipped ones are no longer in force.
+bool newSingleLoginBeforeLoginOn(QWidget *parent);
+
 } // namespace vm

@@ -7,6 +7,7 @@
 #include "framework/adjustwindows.h"
 #include "framework/formfactory.h"
 #include "framework/scripteditor.h"
+#include "framework/stdforms.h"
 #include "platform/db/schema.h"
 #include "shell/autondx.h"
 #include "shell/settingsforms.h"
@@ -14,7 +15,9 @@
 #include "shell/getpass.h"
 #include "shell/pusermark.h"
 #include "shell/shellhooks.h"
+#include "shell/smsgateway.h"
 #include "shell/menuitems.h"
+#include "shell/mmenu.h"
 #include "shell/usermark.h"
 #include "shell/versview.h"
 #include "shell/vmtool.h"
@@ -64,6 +67,20 @@ void registerShellForms()
     // an earlier installation or the console kept in clear, until it is first used.
     settings::registerEntries(settings::loginSettings);
     setTechnicianConsole([] { showForm(QStringLiteral("vmtool")); });
+    // An SMS gateway password that reaches a settings string by any road is kept in the keyring.
+    setSmsPasswordKeeper([](const QString &account, const QString &password) {
+        return storeSmsPassword(account, password);
+    });
+    // A window another window opens without a rights cell takes the cell of the first bar that
+    // opens a window of that name.
+    stdforms::setMenuCellLookup([](const QString &name) -> std::optional<std::pair<int, int>> {
+        for (int pad = 1; pad <= menuPadCaptions().size(); ++pad)
+            for (const MenuBarItem &item : menuPad(pad))
+                if (item.kind != MenuBarItem::AlwaysOff && item.kind != MenuBarItem::Exit && item.pad > 0
+                    && !item.submenu && item.form.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                    return std::make_pair(item.pad, item.bar);
+        return std::nullopt;
+    });
 }
 
 } // namespace vm

@@ -116,7 +116,26 @@ SmsGatewayReply smsGatewayGet(const QString &hostText, const QByteArray &pathAnd
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = nam.get(request);
+    // The reply is taken as it comes, never more of it than the bound: the network buffer holds
+    // no more either, so a reply without end costs no memory.
+    reply->setReadBufferSize(kSmsReplyMaxBytes);
+    SmsGatewayReply result;
     QEventLoop loop;
+    const auto drop = [&] {
+        result.tooLarge = true;
+        loop.quit();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kSmsReplyMaxBytes)
+            drop();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (result.tooLarge)
+            return;
+        result.body += reply->read(qMin(reply->bytesAvailable(), kSmsReplyMaxBytes + 1 - result.body.size()));
+        if (result.body.size() > kSmsReplyMaxBytes)
+            drop();
+    });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -124,13 +143,22 @@ SmsGatewayReply smsGatewayGet(const QString &hostText, const QByteArray &pathAnd
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    SmsGatewayReply result;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError
+    if (!result.tooLarge && reply->isFinished() && reply->error() == QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 2) {
-        result.ok = true;
-        result.body = reply->readAll();
+        result.body += reply->read(qMin(reply->bytesAvailable(), kSmsReplyMaxBytes + 1 - result.body.size()));
+        result.tooLarge = result.body.size() > kSmsReplyMaxBytes;
+        result.ok = !result.tooLarge;
     }
+    reply->disconnect(&loop);
     reply->abort();
+    if (result.tooLarge) {
+        result.body.clear();
+        msgbox(QStringLiteral("W簡訊主機 %1 的回覆超過 %2 KB,不是簡訊主機的回覆,已中斷連線")
+                   .arg(host)
+                   .arg(kSmsReplyMaxBytes >> 10));
+    }
+    if (!result.ok)
+        result.body.clear();
     return result;
 }
 

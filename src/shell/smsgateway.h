@@ -19,6 +19,9 @@ inline constexpr int kSmsGatewayDefaultPort = 9600;
 inline constexpr int kSmsGatewayTimeoutMs = 10000;
 // The longest message, in Big5 bytes after trimming.
 inline constexpr int kSmsMaxBytes = 160;
+// The most of a gateway's reply that is taken: a reply is one short line, so anything near this
+// is no gateway's answer and the connection is dropped.
+inline constexpr qint64 kSmsReplyMaxBytes = qint64(1) << 20;
 
 // A value's Big5 bytes percent-encoded; false in *ok when the text holds a character Big5 lacks.
 QByteArray smsPercentEncoded(const QString &value, bool *ok = nullptr);
@@ -32,12 +35,15 @@ QByteArray smsSendRequest(const QString &account, const QString &password, const
 struct SmsGatewayReply
 {
     bool ok = false;  // an HTTP reply without error came back in time
+    bool tooLarge = false; // the reply said or grew to more than kSmsReplyMaxBytes
     QByteArray body;
 };
 
 // One GET of `pathAndQuery` on the gateway `host` ("name[:port]"; `defaultPort` when none is
 // given). A blank or malformed host, a refused connection, an HTTP error, a connection closed
-// before the reply or no reply within timeoutMs is a failure. Runs an event loop of its own.
+// before the reply or no reply within timeoutMs is a failure. A reply longer than
+// kSmsReplyMaxBytes is a failure too, dropped as soon as it says or grows so, after the message
+// naming the gateway. Runs an event loop of its own.
 SmsGatewayReply smsGatewayGet(const QString &host, const QByteArray &pathAndQuery,
                               int timeoutMs = kSmsGatewayTimeoutMs, int defaultPort = kSmsGatewayDefaultPort);
 

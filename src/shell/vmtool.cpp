@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "platform/script/sitescript.h"
 #include "platform/text/big5.h"
+#include "shell/settingswindows.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -290,7 +291,13 @@ bool vmtool::setByte(const QString &key, int pos, const QString &character)
         bytes.append(QByteArray(pos - bytes.size(), ' '));
     const QByteArray typed = text::toBig5(character.left(1));
     bytes[pos - 1] = typed.isEmpty() ? ' ' : typed.at(0);
+    const QString before = *s;
+    const bool loginWasOn = settings::loginRequired.is("1");
     *s = text::fromBig5(bytes);
+    if (!loginSwitchAllowed(loginWasOn)) {
+        *s = before;
+        return false;
+    }
     const QString which = key.trimmed().toUpper() == QLatin1String("A") ? QStringLiteral("0") : key.trimmed();
     return done(QStringLiteral("參數設定完成"), {stringChange(which, pos, 1)});
 }
@@ -308,8 +315,22 @@ bool vmtool::setVariable(const QString &name, const QString &value)
         msgbox(tx("W變數值超過%1個位元組:", "WThe value is wider than %1 bytes: ").arg(width) + name);
         return false;
     }
+    const QString before = *v;
+    const bool loginWasOn = settings::loginRequired.is("1");
     *v = typed;
+    if (!loginSwitchAllowed(loginWasOn)) {
+        *v = before;
+        return false;
+    }
     return done(tx("變數設定完成", "Completion variable set"), {{settingsVariableName(name)}});
+}
+
+bool vmtool::loginSwitchAllowed(bool loginWasOn)
+{
+    // The login switched on here as in the settings window: not while the shipped id and
+    // password, which every installation knows, are the ones in force.
+    registerSettingsWindowSettings();
+    return loginWasOn || !settings::loginRequired.is("1") || newSingleLoginBeforeLoginOn(this);
 }
 
 bool vmtool::runCommand(const QString &line)

@@ -51,6 +51,9 @@ private:
                       Server, Database, Uid, Pwd };
     void showStep(Step step, const QString &value = QString());
     bool done(const QString &message, const QList<SettingsChange> &changes);
+    // After an edit: false (the edit to be undone) when it switched the login on and the clerk
+    // gave no new single id and password in place of the shipped ones.
+    bool loginSwitchAllowed(bool loginWasOn);
     static QString *stringOfKey(const QString &key);
 
     QLabel *m_menu = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
+#include "platform/report/renderer.h"
 #include "platform/text/big5.h"
 #include "platform/text/datefmt.h"
 #include "platform/text/trim.h"
@@ -527,7 +528,7 @@ TileClick::End TileClick::run()
                     QString path = g.row.value(QStringLiteral("photopath")).toString().trimmed();
                     if (path.isEmpty() || !QFileInfo::exists(path))
                         path = pictureFile(QStringLiteral("emplogo.bmp"));
-                    image->setPixmap(QPixmap(path));
+                    image->setPixmap(QPixmap::fromImage(report::readPictureFile(path)));
                     image->setProperty("picture", path);
                 }
 
@@ -1155,7 +1156,7 @@ void thobj::showParts(bool filled)
     const QString path = ppath.trimmed();
     if (pshowpic && !path.isEmpty() && QFileInfo::exists(path)) {
         m_label->hide();
-        m_image->setPixmap(QPixmap(path));
+        m_image->setPixmap(QPixmap::fromImage(report::readPictureFile(path)));
         m_image->show();
     } else {
         m_label->setVisible(!pshowpic);

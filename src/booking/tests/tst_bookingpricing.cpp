@@ -572,9 +572,19 @@ void TestBookingPricing::toCustomer()
     QVERIFY(site.add(L("ctm"), {{L("ctmno"), L("K00001")}}) > 0); // imported before: passed over
     BookingForm *f = site.openForm();
     QVERIFY(f);
+    // A clerk who may only look up and print customers adds none from here either.
+    setSetting(L("login_required"), L("1"));
+    app()._xUr.setCell(1, 5, L("1010010000"));
+    site.messenger().answer(BoxYes);
+    click(f, "tocustomer");
+    QCOMPARE(site.messenger().texts().last(), QStringLiteral("S 使用權限不足,不可使用此功能"));
+    QCOMPARE(site.count(L("ctm")), 1);
+    app()._xUr.setCell(1, 5, L("1110010000"));
     site.messenger().answer(BoxYes);
     click(f, "tocustomer");
     QVERIFY(site.messenger().texts().last().contains(QStringLiteral("轉入客戶檔成功")));
+    app()._xUr.clear();
+    setSetting(L("login_required"), L("0"));
     QCOMPARE(site.column(L("SELECT ctmname || ' ' || tel1 || ' ' || motel2 || ' ' || length(email) || ' ' || addressc "
                            "|| ' ' || sex FROM ctm WHERE ctmno = 'K00002'")),
              QStringList{QStringLiteral("王小明 02-1 0912 50 台北 2")});

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -324,6 +325,103 @@ private Q_SLOTS:
             QCOMPARE(m_window->reportPages().pageCount(), 3);
             QCOMPARE(m_window->container()->pageCount(), pages);
         }
+    }
+
+    // A typed name that is one of the site's own files or folders, as the file system opens it,
+    // is refused naming it, and nothing is written; every other name is converted.
+    void refusesTheSitesOwnFiles_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        const struct { const char *target, *typed; bool refused; } cases[] = {
+            {"XLS", "sysinit.exe", true},
+            {"PDF", "SYSINIT.EXE", true},
+            {"TXT", "sysinit.set", true},
+            {"TXT", "sysinit.pas", true},
+            {"HTML", "sysinit.ovl", true},
+            {"XFF", "sysvmlog.db", true},
+            {"DOC", "data/vmerp.db", true},
+            {"PDF", "data/new.PDF", true},
+            {"PDF", "data", true},
+            {"XLS", "rpt/rpstay.json", true},
+            {"XLS", "bak/old.XLS", true},
+            {"TXT", "sub/../sysinit.exe", true},
+            {"TXT", "./sub/./../data/../sysinit.set", true},
+            {"PDF", "@site@/data/vmerp.db", true},
+            {"PDF", "tomarker.PDF", true},   // a link to sysinit.exe, not there yet
+            {"PDF", "todata/x.PDF", true},   // a link to the data folder
+            {"PDF", "report.PDF", false},
+            {"PDF", "sub/sysinit.exe", false},
+            {"PDF", "datafile.PDF", false},
+            {"PDF", "sysinit.exe.PDF", false},
+            {"PDF", "away/../sysinit.exe", false},   // ".." from where the link leads
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.typed) << QString::fromLatin1(c.target) << QString::fromLatin1(c.typed) << c.refused;
+    }
+    void refusesTheSitesOwnFiles()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(elsewhere.path()).mkpath(QStringLiteral("deep")));
+        QDir site(m_site->path());
+        QVERIFY(site.mkpath(QStringLiteral("sub")) && site.mkpath(QStringLiteral("data")) && site.mkpath(QStringLiteral("rpt"))
+                && site.mkpath(QStringLiteral("bak")));
+        QVERIFY(QFile::link(site.filePath(QStringLiteral("sysinit.exe")), site.filePath(QStringLiteral("tomarker.PDF"))));
+        QVERIFY(QFile::link(site.filePath(QStringLiteral("data")), site.filePath(QStringLiteral("todata"))));
+        QVERIFY(QFile::link(QDir(elsewhere.path()).filePath(QStringLiteral("deep")), site.filePath(QStringLiteral("away"))));
+        // What stands there now, to be found as it was.
+        QStringList kept;
+        for (const char *f : {"sysinit.ovl", "data/vmerp.db", "rpt/rpstay.json", "sysinit.set"}) {
+            QFile file(site.filePath(QString::fromLatin1(f)));
+            if (!file.exists()) {
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("kept");
+                file.close();
+            }
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            kept << QString::fromLatin1(file.readAll().toHex());
+        }
+        const QString name = QString(typed).replace(QStringLiteral("@site@"), m_site->path());
+        vm::vmpreview::setOptionsDriver([&](vm::frmoptions &d) {
+            d.fileInput()->setText(name);
+            d.confirmButton()->click();
+        });
+        m_window->convert(target);
+        const QStringList shown = m_site->messenger().texts();
+        if (refused) {
+            QCOMPARE(shown, QStringList{QStringLiteral("S檔案名稱:") + name
+                                        + QStringLiteral(" 為系統檔案,不可做為轉檔檔案,請改用其他檔名")});
+            QVERIFY(!QFile::exists(site.filePath(QStringLiteral("sysinit.exe"))));
+            QVERIFY(!QFile::exists(site.filePath(QStringLiteral("data/new.PDF"))));
+            QVERIFY(!QFile::exists(site.filePath(QStringLiteral("data/x.PDF"))));
+            QVERIFY(!QFile::exists(site.filePath(QStringLiteral("bak/old.XLS"))));
+            QStringList now;
+            for (const char *f : {"sysinit.ovl", "data/vmerp.db", "rpt/rpstay.json", "sysinit.set"}) {
+                QFile file(site.filePath(QString::fromLatin1(f)));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                now << QString::fromLatin1(file.readAll().toHex());
+            }
+            QCOMPARE(now, kept);
+        } else {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+            const QString written = typed == QLatin1String("away/../sysinit.exe")
+                                        ? QDir(elsewhere.path()).filePath(QStringLiteral("sysinit.exe"))
+                                        : site.filePath(name);
+            QVERIFY2(QFileInfo(written).size() > 0, qPrintable(written));
+        }
+        // The pictures: each page's name is looked at before any is written.
+        m_site->messenger().clear();
+        vm::vmpreview::setOptionsDriver([](vm::frmoptions &d) {
+            d.fileInput()->setText(QStringLiteral("todata/page"));
+            d.confirmButton()->click();
+        });
+        m_window->convertJpg();
+        QCOMPARE(m_site->messenger().texts(), QStringList{QStringLiteral("S檔案名稱:todata/page1.JPG 為系統檔案,不可做為轉檔檔案,請改用其他檔名")});
+        QVERIFY(QDir(site.filePath(QStringLiteral("data"))).entryList({QStringLiteral("page*")}).isEmpty());
     }
 
     void jpgPicturePerPage()

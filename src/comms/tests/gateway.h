@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP gateway on 127.0.0.1 for the tests, on a port of its own: records the raw bytes
-// of every request line and answers as told (a reply, an HTTP error, a closed connection or
-// silence).
+// of every request line and answers as told (a reply, an HTTP error, a closed connection,
+// silence, a reply that never ends, or one that says it is larger than any gateway's answer).
 
 #include <QByteArrayList>
 #include <QHostAddress>
@@ -13,7 +13,7 @@ namespace vm::test {
 class Gateway : public QObject
 {
 public:
-    enum Answer { Reply, HttpError, Close, Silent };
+    enum Answer { Reply, HttpError, Close, Silent, Endless, Huge };
 
     explicit Gateway(Answer answer = Reply, const QByteArray &body = "OK") : m_answer(answer), m_body(body)
     {
@@ -33,6 +33,16 @@ public:
                     const Answer a = !m_failOn.isEmpty() && m_lines.last().contains(m_failOn) ? HttpError : m_answer;
                     if (a == Silent)
                         return;
+                    if (a == Endless || a == Huge) {
+                        s->write(a == Huge ? "HTTP/1.0 200 OK\r\nContent-Length: 4000000000\r\n\r\nAccountPoint="
+                                           : "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nAccountPoint=");
+                        // More as soon as the last went out, for as long as the other end reads.
+                        connect(s, &QTcpSocket::bytesWritten, s, [s] {
+                            if (s->bytesToWrite() < 65536)
+                                s->write(QByteArray(65536, '9'));
+                        });
+                        return;
+                    }
                     if (a == Reply)
                         s->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
                                  + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);

@@ -386,7 +386,17 @@ private slots:
         w = openUnknown(QStringLiteral("0987654321"));
         w->pstemp = 1;
         w->customerInput(0)->setText(QStringLiteral("C001"));
+        // A clerk who may only look up and print customers changes no phone list here.
+        setSetting(QStringLiteral("login_required"), QStringLiteral("1"));
+        app()._xUr.setCell(1, 5, QStringLiteral("1110010000"));
         w->addToGroup();
+        QCOMPARE(s.texts().last(), QStringLiteral("S 使用權限不足,不可使用此功能"));
+        QCOMPARE(s.col(QStringLiteral("SELECT tellist FROM ctm WHERE ctmno = 'C001'")),
+                 QStringList{"0933,0987654321,"});
+        app()._xUr.setCell(1, 5, QStringLiteral("1001000000"));
+        w->addToGroup();
+        app()._xUr.clear();
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
         QCOMPARE(s.col(QStringLiteral("SELECT tellist FROM ctm WHERE ctmno = 'C001'")),
                  QStringList{"0933,0987654321,0987654321,"});
 

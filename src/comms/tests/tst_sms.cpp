@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("zeros") << int(Gateway::Reply) << "000";
         QTest::newRow("malformed host") << int(Gateway::Reply) << "127.0.0.1/x?y";
         QTest::newRow("bad port") << int(Gateway::Reply) << "127.0.0.1:99999";
+        QTest::newRow("reply without end") << int(Gateway::Endless) << QString();
+        QTest::newRow("reply saying it is huge") << int(Gateway::Huge) << QString();
     }
     void failures()
     {
@@ -124,9 +126,16 @@ private slots:
         }
         Gateway g(answer < 0 ? Gateway::Reply : Gateway::Answer(answer));
         useGateway(answer < 0 ? refusedHost : host.isNull() ? g.host() : host);
-        QCOMPARE(int(sendSms(QStringLiteral("0912"), QStringLiteral("hi"), 800)), int(SmsSend::Failed));
+        const int timeoutMs = answer == Gateway::Endless || answer == Gateway::Huge ? 60000 : 800;
+        QCOMPARE(int(sendSms(QStringLiteral("0912"), QStringLiteral("hi"), timeoutMs)), int(SmsSend::Failed));
         if (!host.isNull())
             QVERIFY(g.lines().isEmpty());
+        // Too long an answer is dropped long before the time is up, and the clerk is told why.
+        const QStringList tooLong{QStringLiteral("W簡訊主機 127.0.0.1 的回覆超過 1024 KB,不是簡訊主機的回覆,已中斷連線")};
+        if (answer == Gateway::Endless || answer == Gateway::Huge)
+            QCOMPARE(s.messenger().texts(), tooLong);
+        else
+            QVERIFY(!s.messenger().texts().contains(tooLong.first()));
     }
 
     // addmsg2 through its widgets: the messages, what reaches the gateway, whether it stays open.

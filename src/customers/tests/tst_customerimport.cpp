@@ -5,6 +5,7 @@
 
 #include "customers/customerimport.h"
 
+#include "platform/sheet/workbookreader.h"
 #include "platform/sheet/xlsxwriter.h"
 #include "platform/text/big5.h"
 #include "testsupport/storesite.h"
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void brokenFilesNeverCrash();
     void cellsBeyondTheSheet_data();
     void cellsBeyondTheSheet();
+    void outsizedPartsAndCells_data();
+    void outsizedPartsAndCells();
 };
 
 void TstCustomerImport::checksBeforeReading_data()
@@ -372,6 +375,66 @@ void TstCustomerImport::cellsBeyondTheSheet()
                  qPrintable(r.message));
         QCOMPARE(s.column("SELECT ctmno FROM ctm"), QStringList{});
     }
+}
+
+// A small workbook whose worksheet unpacks to more than the reader takes, one that only says
+// so, and a cell or shared string longer than a cell may be: refused naming the file and the
+// part or cell, before the memory is taken, with nothing written.
+void TstCustomerImport::outsizedPartsAndCells_data()
+{
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<bool>("claimOnly");   // the sheet says it is larger than it is
+    QTest::addColumn<QString>("named");
+    const QByteArray first = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>B001</t></is></c></row>";
+    QTest::newRow("sheet inflating past the bound")
+        << first + QByteArray(int(sheet::kMaxWorkbookPartBytes), ' ') << false << "xl/worksheets/sheet1.xml";
+    QTest::newRow("sheet claiming past the bound") << first << true << "xl/worksheets/sheet1.xml";
+    QTest::newRow("inline cell past the bound")
+        << first + "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>" + QByteArray(sheet::kMaxCellCharacters + 1, 'x')
+               + "</t></is></c></row>"
+        << false << "B2";
+    QTest::newRow("value past the bound")
+        << first + "<row r=\"3\"><c r=\"C3\" t=\"str\"><v>" + QByteArray(sheet::kMaxCellCharacters + 1, '9') + "</v></c></row>"
+        << false << "C3";
+}
+void TstCustomerImport::outsizedPartsAndCells()
+{
+    QFETCH(QByteArray, cells);
+    QFETCH(bool, claimOnly);
+    QFETCH(QString, named);
+    test::StoreSite s;
+    QVERIFY(s.ok);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.xlsx");
+    writeWorkbook(path, cells);
+    QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+    if (claimOnly) {
+        // The sheet's sizes as the archive's local header and central directory give them.
+        QByteArray bytes = readBytes(path);
+        const QByteArray name = "xl/worksheets/sheet1.xml";
+        const quint32 claim = quint32(sheet::kMaxWorkbookPartBytes + 1);
+        const auto put32 = [&](qsizetype at) {
+            for (int k = 0; k < 4; ++k)
+                bytes[at + k] = char((claim >> (8 * k)) & 0xff);
+        };
+        int patched = 0;
+        for (qsizetype at = bytes.indexOf(name); at >= 0; at = bytes.indexOf(name, at + 1)) {
+            if (bytes.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4)) {
+                put32(at - 30 + 22);
+                ++patched;
+            } else if (bytes.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4)) {
+                put32(at - 46 + 24);
+                ++patched;
+            }
+        }
+        QCOMPARE(patched, 2);
+        writeFile(path, bytes);
+    }
+    const ImportResult r = CustomerImport(s.db()).run(ImportKind::Xls, path, kSlots, ImportMode::Replace);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.startsWith('W') && r.message.contains("big.xlsx") && r.message.contains(named),
+             qPrintable(r.message));
+    QCOMPARE(s.column("SELECT ctmno FROM ctm"), QStringList{});
 }
 
 QTEST_MAIN(TstCustomerImport)

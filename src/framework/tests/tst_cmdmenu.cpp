@@ -103,7 +103,8 @@ void TestCmdmenu::rights_data()
     QTest::newRow("print and adjust refused") << "1" << "1111100111" << true << "0" << "000000011";
     QTest::newRow("login off hides nothing") << "0" << "1000000000" << true << "0" << "000000000";
     QTest::newRow("cell never loaded") << "1" << "" << true << "0" << "000000000";
-    QTest::newRow("opened without arguments") << "1" << "1000000000" << false << "0" << "000000000";
+    // Without a cell, a menu cell for its name or an opener, the login lets the window only open.
+    QTest::newRow("opened without arguments") << "1" << "1000000000" << false << "0" << "111100011";
     QTest::newRow("hide_adjust_buttons") << "0" << "" << false << "1" << "000000001";
 }
 

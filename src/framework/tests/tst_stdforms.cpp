@@ -180,18 +180,22 @@ private Q_SLOTS:
                                              << QStringList{"newbtn", "prtbtn"};
         QTest::newRow("menu cell, login off") << "0" << QVariantList{2, 1} << "1011111111" << blanks
                                               << "02" << "01" << QStringList{};
-        QTest::newRow("no arguments") << "1" << QVariantList{} << "1011111111" << "1111111111" << ""
-                                      << "" << QStringList{};
+        // With the login on, a window opened without a cell (no menu cell for its name, no
+        // opener here) may only open.
+        const QStringList governed{"newbtn", "seabtn", "editbtn", "delbtn", "prnbtn", "showbtn",
+                                   "prtbtn", "prvbtn", "trsbtn", "prtsetbtn", "exportbtn", "prgsetbtn"};
+        QTest::newRow("no arguments") << "1" << QVariantList{} << "1011111111" << "1000000000" << ""
+                                      << "" << governed;
         QTest::newRow("no arguments, login off") << "0" << QVariantList{} << "" << "1111111111" << ""
                                                  << "" << QStringList{};
         QTest::newRow("cell never loaded") << "1" << QVariantList{2, 1} << "" << "1111111111" << "02"
                                            << "01" << QStringList{};
         QTest::newRow("function number") << "1" << QVariantList{5, 0} << "" << "1111111111" << "5"
                                          << "0" << QStringList{};
-        QTest::newRow("one argument") << "1" << QVariantList{2} << "0000000000" << "1111111111" << ""
-                                      << "" << QStringList{};
+        QTest::newRow("one argument") << "1" << QVariantList{2} << "0000000000" << "1000000000" << ""
+                                      << "" << governed;
         QTest::newRow("picker arguments") << "1" << QVariantList{QStringLiteral("A01"), 3, 4} << ""
-                                          << "1111111111" << "" << "" << QStringList{};
+                                          << "1000000000" << "" << "" << governed;
         QTest::newRow("everything refused") << "1" << QVariantList{2, 1} << "0000000000"
                                             << "0000000000" << "02" << "01"
                                             << QStringList{"newbtn", "seabtn", "editbtn", "delbtn",

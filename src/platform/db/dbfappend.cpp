@@ -55,7 +55,7 @@ bool writeAll(int fd, const char *data, qint64 size, qint64 at)
 bool readAll(int fd, QByteArray *out)
 {
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(fd, &st) != 0 || st.st_size > kMaxDbfBytes)
         return false;
     out->resize(qsizetype(st.st_size));
     qint64 done = 0;

@@ -27,6 +27,11 @@ constexpr int kDescriptorSize = 32;
 
 } // namespace
 
+QString dbfTooLargeText(const QString &path)
+{
+    return QStringLiteral("資料檔 %1 超過 %2 MB,不是可讀取的資料檔,未讀取").arg(path).arg(kMaxDbfBytes >> 20);
+}
+
 bool DbfTable::read(const QString &path, QString *error)
 {
     QFile f(path);
@@ -36,7 +41,23 @@ bool DbfTable::read(const QString &path, QString *error)
         m_fault = Fault::Unreadable;
         return false;
     }
-    return parse(f.readAll(), error);
+    // The size as it stands, and no more than one byte past the bound whatever it grows to
+    // while read.
+    QByteArray bytes;
+    if (f.size() <= kMaxDbfBytes) {
+        bytes.reserve(qsizetype(f.size()));
+        char chunk[65536];
+        qint64 n = 0;
+        while (bytes.size() <= kMaxDbfBytes && (n = f.read(chunk, sizeof chunk)) > 0)
+            bytes.append(chunk, qsizetype(n));
+    }
+    if (f.size() > kMaxDbfBytes || bytes.size() > kMaxDbfBytes) {
+        if (error)
+            *error = dbfTooLargeText(path);
+        m_fault = Fault::TooLarge;
+        return false;
+    }
+    return parse(bytes, error);
 }
 
 bool DbfTable::parse(const QByteArray &bytes, QString *error)

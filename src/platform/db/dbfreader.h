@@ -19,6 +19,14 @@
 
 namespace vm::db {
 
+// The largest dBase file taken, far above any table another program hands over (the telephony
+// status tables hold a few rows, the address tables some ten thousand): a larger file, a sparse
+// one included, is refused before anything of it is read.
+inline constexpr qint64 kMaxDbfBytes = qint64(512) << 20;
+
+// The text of the refusal of a file over kMaxDbfBytes, in the system's words, naming it.
+QString dbfTooLargeText(const QString &path);
+
 struct DbfField {
     QString name;      // upper case as stored
     char type = 'C';
@@ -40,10 +48,11 @@ public:
         DescriptorsOverrun,  // the field descriptors run past the header's stated length
         FieldsOverrun,       // the fields are longer than the record
         Truncated,           // the file holds fewer records than its header states
+        TooLarge,            // larger than kMaxDbfBytes
     };
 
-    // Reads the file. False (error text set) when it is missing, cannot be read or its header is
-    // not a dBase header; a table read before stays untouched then.
+    // Reads the file. False (error text set) when it is missing, cannot be read, is larger than
+    // kMaxDbfBytes or its header is not a dBase header; a table read before stays untouched then.
     bool read(const QString &path, QString *error = nullptr);
     // The same over bytes already read.
     bool parse(const QByteArray &bytes, QString *error = nullptr);

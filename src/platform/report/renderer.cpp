@@ -4,8 +4,10 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -15,6 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm::report {
 
@@ -87,6 +93,47 @@ QString formatValue(const QVariant &value, int decimals, bool thousands, const Q
         return thousands ? groupThousands(s) : s;
     }
     return value.toString();
+}
+
+QImage readPictureFile(const QString &file, QString *refusal)
+{
+    if (file.isEmpty())
+        return QImage();
+    // Opened without waiting (a pipe would hold the run until something writes to it), then
+    // taken only when it is a regular file within the bound.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QImage();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPictureBytes) {
+        const bool regular = S_ISREG(st.st_mode);
+        ::close(fd);
+        if (refusal)
+            *refusal = regular ? QStringLiteral("圖片檔 %1 超過 %2 MB,未讀取").arg(file).arg(kMaxPictureBytes >> 20)
+                               : QStringLiteral("圖片檔 %1 不是一般檔案,未讀取").arg(file);
+        return QImage();
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[65536];
+    qint64 n = 0;
+    while (bytes.size() <= kMaxPictureBytes && (n = f.read(chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, qsizetype(n));
+    if (bytes.size() > kMaxPictureBytes) {
+        if (refusal)
+            *refusal = QStringLiteral("圖片檔 %1 超過 %2 MB,未讀取").arg(file).arg(kMaxPictureBytes >> 20);
+        return QImage();
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
 }
 
 namespace {
@@ -255,8 +302,11 @@ bool Run::prepareBand(const Band &b, BandKind kind, PBand &pb, QString *error)
                 if (!f.isEmpty() && QFileInfo::exists(QDir(f).filePath(it.file)))
                     path = QDir(f).filePath(it.file);
             }
-            QImage img(path);
-            if (img.isNull())
+            QString refusal;
+            const QImage img = readPictureFile(path, &refusal);
+            if (!refusal.isEmpty())
+                out.errors.append(refusal);
+            else if (img.isNull())
                 out.errors.append(QStringLiteral("找不到圖片:") + it.file);
             else
                 pi.image = out.addImage(img);
@@ -388,9 +438,10 @@ int Run::rowImage(const QString &stored)
             }
         }
     }
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QImage img = reader.read();
+    QString refusal;
+    QImage img = readPictureFile(file, &refusal);
+    if (!refusal.isEmpty() && out.errors.size() < 20 && !out.errors.contains(refusal))
+        out.errors.append(refusal);
     // A camera's photo is far finer than any printed box needs.
     if (img.width() > 1600 || img.height() > 1600)
         img = img.scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation);

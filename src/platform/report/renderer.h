@@ -15,12 +15,22 @@
 #include "platform/report/pagelist.h"
 #include "platform/report/rowsource.h"
 
+#include <QImage>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
 
 namespace vm::report {
+
+// The largest picture file a layout may show, far above any photo or scan: a larger file is not
+// read and its box stays empty. Only regular files are read (a pipe or a device never is).
+inline constexpr qint64 kMaxPictureBytes = qint64(128) << 20;
+
+// The picture in the file, read as above: a null image, with the reason naming the file in
+// *refusal when the file is no regular file or is too large (a missing or unreadable picture
+// gives a null image and no reason).
+QImage readPictureFile(const QString &file, QString *refusal = nullptr);
 
 struct RenderOptions {
     QVariantMap variables;             // further expression variables

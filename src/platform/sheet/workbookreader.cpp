@@ -113,27 +113,55 @@ public:
     Zip &operator=(const Zip &) = delete;
     bool isOpen() const { return m_file != nullptr; }
 
-    // One member, found by name without regard to case.
+    // One member, found by name without regard to case. A member that says it unpacks to more
+    // than the bound, or does so whatever it says, gives nothing and marks the archive
+    // oversized() with that member's name.
     std::optional<QByteArray> entry(const QString &name)
     {
         if (!m_file || unzLocateFile(m_file, name.toUtf8().constData(), 2) != UNZ_OK)
             return std::nullopt;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return std::nullopt;
+        if (info.uncompressed_size > quint64(kMaxWorkbookPartBytes)) {
+            m_oversized = name;
+            return std::nullopt;
+        }
         if (unzOpenCurrentFile(m_file) != UNZ_OK)
             return std::nullopt;
         QByteArray data;
         char buf[65536];
         int n;
-        while ((n = unzReadCurrentFile(m_file, buf, sizeof buf)) > 0)
+        while ((n = unzReadCurrentFile(m_file, buf, sizeof buf)) > 0) {
+            if (data.size() + n > kMaxWorkbookPartBytes) {
+                unzCloseCurrentFile(m_file);
+                m_oversized = name;
+                return std::nullopt;
+            }
             data.append(buf, n);
+        }
         const bool crcOk = unzCloseCurrentFile(m_file) == UNZ_OK;
         if (n < 0 || !crcOk)
             return std::nullopt;
         return data;
     }
+    // The member that was larger than the bound, if one was.
+    const QString &oversized() const { return m_oversized; }
 
 private:
     unzFile m_file;
+    QString m_oversized;
 };
+
+QString partTooLarge(const QString &part)
+{
+    return QStringLiteral("試算表檔案中的 %1 超過 %2 MB,無法讀取此檔案").arg(part).arg(kMaxWorkbookPartBytes >> 20);
+}
+
+QString cellTooLarge(const QString &sheet, const QString &where)
+{
+    return QStringLiteral("工作表「%1」的儲存格 %2 內容超過 %3 字,無法讀取此檔案").arg(sheet, where).arg(kMaxCellCharacters);
+}
 
 // The text of an <si> or <is> element: every <t> outside phonetic runs.
 QString readStringItem(QXmlStreamReader &x, const QString &endName)
@@ -183,10 +211,17 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
         QXmlStreamReader x(*data);
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si"))
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
                 shared << readStringItem(x, QStringLiteral("si"));
+                if (shared.last().size() > kMaxCellCharacters)
+                    return fail(QStringLiteral("試算表檔案中的第 %1 個共用字串內容超過 %2 字,無法讀取此檔案")
+                                    .arg(shared.size())
+                                    .arg(kMaxCellCharacters));
+            }
         }
     }
+    if (!zip.oversized().isEmpty())
+        return fail(partTooLarge(zip.oversized()));
 
     // Styles: which cell formats show dates.
     QVector<bool> xfIsDate;
@@ -212,6 +247,8 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
             }
         }
     }
+    if (!zip.oversized().isEmpty())
+        return fail(partTooLarge(zip.oversized()));
 
     // Relationships: r:id -> part name.
     QHash<QString, QString> rels;
@@ -227,7 +264,11 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
         }
     }
 
+    if (!zip.oversized().isEmpty())
+        return fail(partTooLarge(zip.oversized()));
     auto book = zip.entry(QStringLiteral("xl/workbook.xml"));
+    if (!zip.oversized().isEmpty())
+        return fail(partTooLarge(zip.oversized()));
     if (!book)
         return fail(QStringLiteral("not an .xlsx workbook: %1").arg(path));
     QList<QPair<QString, QString>> sheetParts;
@@ -253,6 +294,8 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
         SheetData s;
         s.name = name;
         auto data = part.isEmpty() ? std::nullopt : zip.entry(part);
+        if (!zip.oversized().isEmpty())
+            return fail(partTooLarge(zip.oversized()));
         if (!data)
             return fail(QStringLiteral("worksheet %1 missing in %2").arg(name, path));
         QXmlStreamReader x(*data);
@@ -297,6 +340,8 @@ std::optional<WorkbookData> readXlsx(const QString &path, QString *error)
                         break;
                     }
                 }
+                if (v.size() > kMaxCellCharacters || inlineText.size() > kMaxCellCharacters)
+                    return fail(cellTooLarge(name, ref.isEmpty() ? QStringLiteral("(列 %1,欄 %2)").arg(rowText).arg(col + 1) : ref));
                 QVariant value;
                 if (t == QLatin1String("s")) {
                     const int i = v.toInt();

@@ -12,6 +12,13 @@ namespace vm::sheet {
 inline constexpr int kMaxSheetRows = 1048576;
 inline constexpr int kMaxSheetColumns = 16384;
 
+// What a workbook file may make the reader take, far above any real workbook: one part of the
+// archive (a worksheet, the shared strings) unpacked, and one cell's text (a spreadsheet program
+// keeps at most 32,767 characters in a cell). A file asking for more is refused before it costs
+// that much.
+inline constexpr qint64 kMaxWorkbookPartBytes = qint64(128) << 20;
+inline constexpr int kMaxCellCharacters = 1 << 20;
+
 // One worksheet as read from a file: cells by row and column, 0-based. A cell holds QString
 // (text), double (number), QDate (a number shown in a date format, or a date cell), bool, or is
 // invalid (empty). Only the cells that hold something are kept, so a far cell costs no more
@@ -39,8 +46,9 @@ struct WorkbookData {
 };
 
 // Reads every worksheet of an .xlsx file (shared strings, inline strings, numbers, booleans,
-// dates by their number format). Returns nullopt with a message on an unreadable file, and on a
-// cell or row beyond the sheet limits (the message names it).
+// dates by their number format). Returns nullopt with a message on an unreadable file, on a
+// cell or row beyond the sheet limits, and on a part or a cell larger than the bounds above (the
+// message names it).
 std::optional<WorkbookData> readXlsx(const QString &path, QString *error = nullptr);
 
 // Reads every worksheet of a BIFF .xls file.

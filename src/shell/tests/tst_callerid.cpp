@@ -333,6 +333,35 @@ private Q_SLOTS:
         QVERIFY(m_site->messenger().texts().isEmpty());
     }
 
+    // A table far larger than any telephony program writes (a sparse file of 3 GB with a good
+    // header): nothing of it is read, the clerk is told once naming it, the poll goes on, and
+    // the table is taken again once it is a table.
+    void outsizedTableIsToldOfOnce()
+    {
+        setAutoAnswer("0");
+        test::DbfSpec good = test::fstatusSpec();
+        good.rows = {call("0223456789", "101", "1", 0)};
+        const QByteArray b = test::dbfBytes(good);
+        {
+            QFile f(m_table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(b), qint64(b.size()));
+            QVERIFY(f.resize(qint64(3) << 30));
+        }
+        QCOMPARE(QFileInfo(m_table).size(), qint64(3) << 30);
+        CallerIdPoll poll;
+        poll.tick();
+        poll.tick();
+        QVERIFY(!poll.panel().visible);
+        QCOMPARE(m_site->messenger().texts(),
+                 QStringList{QStringLiteral("W資料檔 %1 超過 512 MB,不是可讀取的資料檔,未讀取").arg(m_table)});
+        setTable(good.rows);
+        poll.tick();
+        QVERIFY(poll.panel().visible);
+        QCOMPARE(poll.panel().number, QStringLiteral("0223456789"));
+        QCOMPARE(m_site->messenger().texts().size(), 1);
+    }
+
     // The telephony program rewrites its table while the poll reads it: each read sees the call
     // or no readable table, never another number, and nothing breaks.
     void tableRewrittenByAnotherProcess()

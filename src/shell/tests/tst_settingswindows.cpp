@@ -10,6 +10,7 @@
 #include "shell/settingswindows.h"
 #include "shell/shellforms.h"
 #include "shell/smsbalance.h"
+#include "shell/vmtool.h"
 #include "gatewayserver.h"
 #include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
@@ -70,6 +71,7 @@ private slots:
         QString five = fiveHundred(QString());
         five = text::big5Replace(five, 1, 1, QStringLiteral("x"));
         five = text::big5Replace(five, 42, 1, QStringLiteral("5"));
+        five = text::big5Replace(five, 73, 20, QString(20, QLatin1Char(' ')));   // no gateway password kept
         app()._xsysmark5 = five;
         QVERIFY(writeSettings());   // the site's file as it stands
         advmark w;
@@ -327,7 +329,9 @@ private slots:
 
     // Switching the login on while single mode runs on the shipped id and password (all zeros)
     // asks for new ones, stored as the login keeps them; given up, the login stays off. A site
-    // with an id and password of its own is switched on as before, without a question.
+    // with an id and password of its own is switched on as before, without a question. The same
+    // from the settings window and from the technician console (its byte editor, and the whole
+    // settings string as one variable).
     void loginOnAsksForOwnPassword_data()
     {
         QTest::addColumn<QString>("id");          // the site's single id and clear password
@@ -335,10 +339,17 @@ private slots:
         QTest::addColumn<QStringList>("typed");   // id, password, again; empty: give up
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("road");            // 0 settings window, 1 console byte, 2 console variable
         const QString zeroId(10, QLatin1Char('0')), zeroPwd(15, QLatin1Char('0'));
-        QTest::newRow("shipped, new login typed") << zeroId << zeroPwd << QStringList{"boss", "n3w pw", "n3w pw"} << true << true;
-        QTest::newRow("shipped, given up") << zeroId << zeroPwd << QStringList{} << true << false;
-        QTest::newRow("own login") << QStringLiteral("boss") << QStringLiteral("secret") << QStringList{} << false << true;
+        for (int road = 0; road < 3; ++road) {
+            const char *name[] = {"window", "console byte", "console variable"};
+            const QString tag = QStringLiteral(" (%1)").arg(QLatin1String(name[road]));
+            QTest::newRow(qPrintable("shipped, new login typed" + tag))
+                << zeroId << zeroPwd << QStringList{"boss", "n3w pw", "n3w pw"} << true << true << road;
+            QTest::newRow(qPrintable("shipped, given up" + tag)) << zeroId << zeroPwd << QStringList{} << true << false << road;
+            QTest::newRow(qPrintable("own login" + tag))
+                << QStringLiteral("boss") << QStringLiteral("secret") << QStringList{} << false << true << road;
+        }
     }
     void loginOnAsksForOwnPassword()
     {
@@ -347,14 +358,29 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(bool, asked);
         QFETCH(bool, saved);
+        QFETCH(int, road);
         test::StoreSite s;
         QVERIFY(s.ok);
         setSetting(QStringLiteral("login_user_id"), id);
         setSetting(QStringLiteral("login_password"), password);
+        setSetting(QStringLiteral("login_required"), QStringLiteral("0"));
         QVERIFY(writeSettings());
         setmark w;
-        w.open({7, 4});
-        w.panel()->options(QStringLiteral("login_required"))->button(1)->setChecked(true);
+        vmtool console;
+        if (road == 0) {
+            w.open({7, 4});
+            w.panel()->options(QStringLiteral("login_required"))->button(1)->setChecked(true);
+        } else {
+            console.open();
+        }
+        const auto switchOn = [&] {
+            if (road == 0)
+                return w.save();
+            if (road == 1)
+                return console.setByte(QStringLiteral("1"), 40, QStringLiteral("1"));
+            return console.setVariable(QStringLiteral("_xsysmark"),
+                                       text::big5Replace(app()._xsysmark, 40, 1, QStringLiteral("1")));
+        };
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -375,8 +401,9 @@ private slots:
             d->findChild<QLineEdit *>(QStringLiteral("loginpwd2"))->setText(typed.at(2));
             ok->click();
         });
-        QCOMPARE(w.save(), saved);
+        QCOMPARE(switchOn(), saved);
         QCOMPARE(seen, asked);
+        QCOMPARE(settingIs(QStringLiteral("login_required"), QLatin1StringView("1")), saved);   // in memory too
         if (asked)
             QCOMPARE(s.messenger().texts().first(),
                      QStringLiteral("S目前仍使用出廠的登入識別碼及密碼(全為0),啟動密碼檢查前請設定新的識別碼及密碼"));

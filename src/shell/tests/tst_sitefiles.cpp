@@ -16,6 +16,7 @@
 #include "shell/settingswindows.h"
 #include "shell/shellforms.h"
 #include "shell/smsgateway.h"
+#include "shell/vmtool.h"
 #include "gatewayserver.h"
 #include "testsupport/keyring.h"
 #include "testsupport/storesite.h"
@@ -168,9 +169,11 @@ private slots:
 
         // Kept in clear by an earlier installation: used, then kept only in the keyring.
         const QString old = QStringLiteral("Old#Pw1");
-        setSetting(QStringLiteral("sms_password"), old);
-        QVERIFY(writeSettings());
+        plantClearPassword(old);
         QCOMPARE(filesHolding(s.site.path(), old.toUtf8()).size(), 1);
+        Init(0);
+        QVERIFY(Init(1).ok);
+        setSetting(QStringLiteral("sms_gateway_host"), QStringLiteral("127.0.0.1"));
         {
             Gateway g(kSmsGatewayPort, "AccountPoint=12\n");
             QVERIFY(g.listening());
@@ -185,7 +188,77 @@ private slots:
         QVERIFY(setting(QStringLiteral("sms_password")).trimmed().isEmpty());
     }
 
+    // The other roads a password takes into string 5: the console's byte editor, a byte at a
+    // time and as the whole string, and a settings file of an earlier version read and saved.
+    // Each time the file holds blanks at bytes 73-92 and the keyring the whole value.
+    void smsPasswordByEveryRoad()
+    {
+        if (!m_keyringUp)
+            QSKIP("no keyring daemon on a private session bus (gnome-keyring, dbus-run-session: scripts/deps.sh)");
+        test::StoreSite s;
+        QVERIFY(s.ok);
+        setSetting(QStringLiteral("sms_account"), QStringLiteral("acct2"));
+        setSetting(QStringLiteral("sms_password"), QString());
+        QVERIFY(writeSettings());
+        const auto fileHoldsBlanks = [&] {
+            AppContext read = app();   // every value the file holds read over it
+            return loadSettingsFile(settingsFilePath(), read).ok
+                   && text::big5Mid(read._xsysmark5, 73, 20) == QString(20, QLatin1Char(' '))
+                   && text::big5Mid(read._xsysmark5, 53, 20).trimmed() == QLatin1String("acct2");
+        };
+        const auto kept = [] {
+            return desktop::lookupSecret(QString::fromLatin1(kSmsKeyringService), QStringLiteral("acct2"));
+        };
+        {
+            vmtool console;
+            console.open();
+            const QString typed = QStringLiteral("Byte#Pw9");
+            for (int i = 0; i < typed.size(); ++i)
+                QVERIFY(console.setByte(QStringLiteral("5"), 73 + i, typed.mid(i, 1)));
+            QVERIFY(fileHoldsBlanks());
+            QCOMPARE(kept(), typed);
+            QCOMPARE(filesHolding(s.site.path(), typed.toUtf8()), QStringList{});
+            QString whole = app()._xsysmark5;
+            whole = text::big5Replace(whole, 73, 20, text::big5PadRight(QStringLiteral("Whole#Pw8"), 20));
+            QVERIFY(console.setVariable(QStringLiteral("_xsysmark5"), whole));
+            QVERIFY(fileHoldsBlanks());
+            QCOMPARE(kept(), QStringLiteral("Whole#Pw8"));
+            console.release();
+        }
+        const QString old = QStringLiteral("Earlier#Pw7");
+        plantClearPassword(old);
+        Init(0);
+        QVERIFY(Init(1).ok);
+        QVERIFY(writeSettings());
+        QVERIFY(fileHoldsBlanks());
+        QCOMPARE(kept(), old);
+        QCOMPARE(filesHolding(s.site.path(), old.toUtf8()), QStringList{});
+        QCOMPARE(s.messenger().texts().filter(QStringLiteral("密碼庫")), QStringList{});
+    }
+
 private:
+    // Writes the settings file as an earlier version kept it: the gateway password in clear at
+    // bytes 73-92 of string 5 (the bytes before it are single-byte characters).
+    static void plantClearPassword(const QString &password)
+    {
+        QVERIFY(writeSettings());
+        QFile f(settingsFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        f.close();
+        int planted = 0;
+        for (QString &line : lines) {
+            const QString head = QStringLiteral("_xsysmark5\tC\t");
+            if (!line.startsWith(head))
+                continue;
+            line.replace(head.size() + 72, 20, text::big5PadRight(password, 20));
+            ++planted;
+        }
+        QCOMPARE(planted, 1);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join(QLatin1Char('\n')).toUtf8());
+    }
+
     test::PrivateKeyring m_keyring;
     bool m_keyringUp = false;
 };

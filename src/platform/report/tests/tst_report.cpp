@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace vm::report;
 using namespace vm::report::testing;
 
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void installKeepsSiteLayouts();
     void previewShowsEveryPage();
     void rowPictures();
+    void picturesOnlyFromRegularFilesWithinTheBound();
 
 private:
     QTemporaryDir m_dir;
@@ -417,7 +420,6 @@ void TestReport::previewShowsEveryPage()
 }
 
 QTEST_MAIN(TestReport)
-#include "tst_report.moc"
 
 // A picture taken from a row's field: each row shows its own file, found as stored or in the
 // picture folders; a missing, unreadable or blank path leaves the box empty and the run goes on.
@@ -474,3 +476,47 @@ void TestReport::rowPictures()
     QVERIFY(!none);
     QVERIFY2(error.contains("photo"), qPrintable(error));
 }
+
+// A pipe named as the layout's own picture or in a row's field, and a file larger than any
+// picture: none is read (the run never waits on the pipe), each box stays empty, the run's list
+// names each file, and the pictures beside them still print.
+void TestReport::picturesOnlyFromRegularFilesWithinTheBound()
+{
+    const QString pipe = m_dir.filePath("pipe.png");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const QString huge = m_dir.filePath("huge.png");
+    {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QVERIFY(img.save(huge));
+        QFile f(huge);
+        QVERIFY(f.resize(kMaxPictureBytes + 1));   // sparse: costs no disk
+    }
+    const QString red = m_dir.filePath("red2.png");
+    {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(red));
+    }
+    const QByteArray json = QByteArray(R"({"page": {"width": 100, "height": 200, "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+        "bands": {"title": {"height": 25, "items": [
+            {"type": "picture", "x": 0, "y": 0, "width": 20, "height": 20, "file": ")") + pipe.toUtf8() + R"("}]},
+        "detail": {"height": 30, "items": [
+            {"type": "picture", "x": 0, "y": 0, "width": 20, "height": 20, "field": "photo"},
+            {"type": "field", "x": 30, "y": 0, "width": 40, "height": 6, "field": "name"}]}}})";
+    QString error;
+    auto layout = parseLayout(json, &error);
+    QVERIFY2(layout, qPrintable(error));
+    const QList<QVariantMap> rows = {{{"name", "R1"}, {"photo", pipe}},
+                                     {{"name", "R2"}, {"photo", huge}},
+                                     {{"name", "R3"}, {"photo", red}}};
+    const auto pages = render(*layout, ListRowSource(rows, {"name", "photo"}), {}, &error);
+    QVERIFY2(pages, qPrintable(error));
+    QCOMPARE(pages->images().size(), 1);
+    QCOMPARE(pages->errors, (QStringList{QStringLiteral("圖片檔 %1 不是一般檔案,未讀取").arg(pipe),
+                                         QStringLiteral("圖片檔 %1 超過 128 MB,未讀取").arg(huge)}));
+    QCOMPARE(readPictureFile(red).pixelColor(5, 5), QColor(Qt::red));
+    QVERIFY(readPictureFile(m_dir.filePath("nothing.png")).isNull());
+}
+
+#include "tst_report.moc"
