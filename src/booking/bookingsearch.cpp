@@ -33,9 +33,11 @@ SeekColumn codeColumn(const char *field, const char *caption)
 
 QString codeText(const QString &field, int value)
 {
+    // A value outside the offered codes (0 for a booking saved with no choice) shows the last
+    // text of its field.
     for (const auto &[name, texts] : codeTexts())
         if (name == field)
-            return value >= 1 && value <= texts.size() ? texts.at(value - 1) : QString();
+            return value >= 1 && value <= texts.size() ? texts.at(value - 1) : texts.last();
     return QString();
 }
 

@@ -93,7 +93,7 @@ QString padLeft(int n, int width)
 
 } // namespace
 
-bool parseColumnSpec(const QString &def, EprintColumn *column)
+bool parseColumnDefinition(const QString &def, EprintColumn *column)
 {
     int commas = 0, seventh = -1;
     for (int i = 0; i < def.size(); ++i) {
@@ -382,7 +382,7 @@ EprintResult eprint(EprintParams &params, const TableRows &table)
 
     for (const QString &def : params.cFldtype) {
         EprintColumn c;
-        if (!parseColumnSpec(def, &c)) {
+        if (!parseColumnDefinition(def, &c)) {
             msgbox(QStringLiteral("D") + (tr2("W欄位設定格式錯誤!", "WField is set to the malformed!"))
                    + def);
             return result;

@@ -69,7 +69,7 @@ struct EprintColumn {
 };
 
 // Reads one column definition; false when it has no seventh comma.
-bool parseColumnSpec(const QString &def, EprintColumn *column);
+bool parseColumnDefinition(const QString &def, EprintColumn *column);
 
 struct EprintResult {
     bool ok = false;

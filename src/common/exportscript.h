@@ -7,7 +7,7 @@
 //                   numbers, dates as text in the date format, logicals as true or false)
 //   _xtitle, _xaddress, _xtel, _xfax, _xmail, _xip, _xetitle, _xeaddress1, _xeaddress2, _xtoday
 //   eprint(setup)   the spreadsheet report engine over the report table; `setup` holds the
-//                   engine's variables by name: cFldtype (an array of column specifications),
+//                   engine's variables by name: cFldtype (an array of column definitions),
 //                   nmidcol, cfunction, cHead (an array of head lines), ncontentline, nlinetype,
 //                   cSubmark, cSubtotprg and cEndprg ("*" the built-in subtotal and grand-total
 //                   rows). Returns the workbook's file, or "" when the engine stopped.

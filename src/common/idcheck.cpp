@@ -12,13 +12,10 @@ int digitSum(int x)
     return x / 10 + x % 10;
 }
 
-bool allDigits(QStringView s)
+// The digit value of a character; a character that is no digit counts as 0.
+int digitValue(QChar c)
 {
-    for (QChar c : s) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
 }
 
 // The two-digit codes of the first letter of a personal ID, A to Z.
@@ -27,11 +24,11 @@ constexpr std::array<int, 26> kLetterCodes = {10, 11, 12, 13, 14, 15, 16, 17, 34
 
 bool businessNumber(const QString &n)
 {
-    if (n.size() != 8 || !allDigits(n))
+    if (n.size() != 8)
         return false;
     int d[9];
     for (int i = 0; i < 8; ++i)
-        d[i + 1] = n.at(i).unicode() - '0';
+        d[i + 1] = digitValue(n.at(i));
     const int sum = d[1] + d[3] + d[5] + d[8] + digitSum(2 * d[2]) + digitSum(2 * d[4])
                     + digitSum(2 * d[6]) + digitSum(4 * d[7]);
     if (sum % 10 == 0)
@@ -42,16 +39,18 @@ bool businessNumber(const QString &n)
 
 bool personalId(const QString &id)
 {
-    if (id.size() != 10)
+    if (id.isEmpty())
         return false;
     const QChar first = id.at(0).toUpper();
-    if (first < QLatin1Char('A') || first > QLatin1Char('Z') || !allDigits(QStringView(id).mid(1)))
+    if (first < QLatin1Char('A') || first > QLatin1Char('Z'))
         return false;
     const int code = kLetterCodes[size_t(first.unicode() - 'A')];
     int sum = code / 10 + 9 * (code % 10);
+    // Characters 2 to 9 with the weights 8 to 1 (a missing one counts as 0), then the last
+    // character of the ID whatever its place.
     for (int i = 1; i <= 8; ++i)
-        sum += (id.at(i).unicode() - '0') * (9 - i);
-    sum += id.at(9).unicode() - '0';
+        sum += (i < id.size() ? digitValue(id.at(i)) : 0) * (9 - i);
+    sum += digitValue(id.at(id.size() - 1));
     return sum % 10 == 0;
 }
 

@@ -7,10 +7,11 @@
 
 namespace vm {
 
-// Whether the check digit of the number is right. Kind "C": a business number, exactly eight
-// digits (the seventh-digit rule: with a "7" in the seventh place a sum one short of a multiple
-// of ten passes too). Kind "P": a personal ID, exactly ten characters, a letter (either case)
-// then nine digits. Surrounding blanks are ignored; any other character, length or kind is false.
+// Whether the check digit of the number is right. Kind "C": a business number of exactly eight
+// characters (the seventh-digit rule: with a "7" in the seventh place a sum one short of a
+// multiple of ten passes too). Kind "P": a personal ID beginning with a letter (either case),
+// weighed over its characters 2 to 9 and its last character, whatever its length. A character
+// that is no digit counts as 0; surrounding blanks are ignored; any other kind is false.
 bool chkid(const QString &kind, const QString &number);
 
 // The amount written with the given decimals (a text holding a number; anything else counts as 0)

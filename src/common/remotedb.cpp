@@ -164,8 +164,11 @@ QVariant remoteLookup(QSqlDatabase db, int handle, const QVariantList &keys, con
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1").arg(sel, t, where.join(QLatin1String(" AND ")));
     const QString result = resultField.trimmed().toLower();
+    // A limit the setting gives is kept as it stands; the caller's bounds stand in only for the
+    // setting's "no limit".
     int limit = settings::sqlLookupRetries.value();
-    if (bounds.attempts > 0 && (limit <= 0 || limit > bounds.attempts))
+    const bool unlimited = limit <= 0;
+    if (unlimited)
         limit = bounds.attempts;
     const QString status = tr2(tr("遠端存取中.........#%1"), QStringLiteral("Remote Access.........#%1"));
     QElapsedTimer clock;
@@ -175,7 +178,7 @@ QVariant remoteLookup(QSqlDatabase db, int handle, const QVariantList &keys, con
     for (;;) {
         if (limit > 0 && failed >= limit)
             break;
-        if (failed > 0 && bounds.milliseconds > 0 && clock.elapsed() >= bounds.milliseconds)
+        if (failed > 0 && unlimited && bounds.milliseconds > 0 && clock.elapsed() >= bounds.milliseconds)
             break;
         if (failed > 0 && tab.stopped())
             break;

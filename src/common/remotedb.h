@@ -58,9 +58,10 @@ int sqlsetcomi(int connection);
 
 QVariant getsqlname(const QVariant &key, const QString &table, const QString &keyField,
                     const QString &selectedFields, const QString &resultField);
-// The same lookup on a connection of the caller's (a touch host's server data), its attempts
-// bounded beyond the setting: at most bounds.attempts of them (0: as the setting says), and no
-// new attempt once bounds.milliseconds have passed (0: no limit on time).
+// The same lookup on a connection of the caller's (a touch host's server data). A limit that
+// sql_lookup_retries gives is kept; only its "no limit" (0) is bounded: at most bounds.attempts
+// attempts (0: none either), and no new attempt once bounds.milliseconds have passed (0: no limit
+// on time).
 struct LookupBounds {
     int attempts = 0;
     int milliseconds = 0;

@@ -90,7 +90,7 @@ bool MessageNumbering::checkSave(masterform &form, const QString &noDate, const 
             w->setFocus();
         return false;
     }
-    if (scheme() == NumberScheme::Typed
+    if (scheme() == NumberScheme::Typed && !noNumber.isEmpty()
         && form.master()->value(QStringLiteral("tradeno")).toString().trimmed().isEmpty()) {
         msgbox(noNumber);
         form.keyInput()->Text1()->setFocus();

@@ -63,7 +63,7 @@ public:
     SaveNumber takeInto(db::BufferedView &row, FormMode mode) const;
     // The refusals of saving the form's row while adding: under a date scheme an empty date
     // (`noDate`, the focus into the date input), a blank typed number (`noNumber`, the focus into
-    // the key input). True: the save may go on.
+    // the key input; an empty `noNumber` lets a blank number be saved). True: the save may go on.
     bool checkSave(masterform &form, const QString &noDate, const QString &noNumber) const;
     // The same with the refusal texts of the numbering (the date the form's, the number's).
     bool checkSave(masterform &form) const

@@ -178,16 +178,15 @@ bool WkmsgForm::leaveDate()
 
 bool WkmsgForm::prepareSave()
 {
-    if (!MessageNumbering::todos().checkSave(*this))
+    // Under typed numbering nothing refuses a blank number: one to-do may be saved with it (a
+    // second is refused as a number already on file).
+    if (!MessageNumbering::todos().checkSave(*this, MessageNumbering::todos().numbering().emptyDateText(), QString()))
         return false;
     const int urgency = master()->value(L("impmark")).toInt();
     if (urgency < 0 || urgency > 9) {
         msgbox(tr2("S 急迫度只可為 0 到 9", "S The urgency must be 0 to 9"));
         return false;
     }
-    // A new to-do keeps the time it was entered, also when its time box was never entered.
-    if (mode() == FormMode::Adding && master()->value(L("tradetime")).toString().trimmed().isEmpty())
-        master()->setValue(L("tradetime"), clockTime());
     return true;
 }
 

@@ -279,7 +279,8 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
     const bool printing = mode == 1;   // otherwise preview, conversion or export
     const QString rangeId = text::big5Left(key(L("fgetkey1"))->value(), 10).trimmed();
 
-    // Before the first number: the range, the seller company, the form's layout, the port.
+    // Before the first document only the range is checked; the seller company, the form's layout
+    // and the printer's port are checked for each document where it needs them.
     const QString refused = checkRange(db, rangeId);
     if (!refused.isEmpty()) {
         msgbox(refused);
@@ -289,23 +290,13 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
     const QVariantMap company = readRow(db, L("company"), L("titleno"), text(range, "titleno"));
     const int method = intOf(company.value(L("chkrpno")));
     const int form = intOf(company.value(L("recpform")));
-    if (company.isEmpty() || method == 0 || form == 0) {
-        msgbox(QStringLiteral("S 公司營業資料中的檢查碼或發票格式未設定正確,請檢查"));
-        return;
-    }
     const bool serial = form == 9;
     const QString layoutName = invoiceLayoutOf(form);
-    if (!serial && (layoutName.isEmpty() || report::findLayoutFile(layoutName, reportFolders()).isEmpty())) {
-        msgbox(QStringLiteral("W(發票格式)資料不完全，無法列印發票"));
-        return;
-    }
-    if (serial) {
-        QString error;
-        if (!testSerialPort(pcomport, &error)) {
-            msgbox(QStringLiteral("W發票印表機無法開啟: %1").arg(error));
-            return;
-        }
-    }
+    bool portTested = false;
+    // The document number in the date check's message: its field as stored, trailing blanks kept.
+    const db::TableDef *docDef = db::SchemaRegistry::instance().table(docTable());
+    const db::FieldDef *keyDef = docDef ? docDef->field(docKey()) : nullptr;
+    const int keyWidth = keyDef ? keyDef->width : 0;
     const int lines = invoiceFormLines(form, preclineno);
     const bool rfix = intOf(range.value(L("rfixmark"))) == 1;
     const QString begin = text(range, "brecpmoth").trimmed(), end = text(range, "erecpmoth").trimmed();
@@ -395,21 +386,26 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         QString number = text(doc, "recpno").trimmed();
         if (undated && (!number.isEmpty() || (taxKind != 1 && taxKind != 2)))
             continue;   // no month to match
+        // The date check against the track's last date; a blank date is before every date.
+        if (number.isEmpty() && (taxKind == 1 || taxKind == 2)) {
+            const QDate last = range.value(rfix || taxKind == 1 ? L("rpdate3") : L("rpdate2")).toDate();
+            if (undated || (last.isValid() && date < last)) {
+                const QString who = payment() ? QStringLiteral("S 繳款單:%1%2") : QStringLiteral("S 預收單:%1%2");
+                const QString tail = payment() ? (rfix ? QStringLiteral("的繳款日小於發票日不可列印")
+                                                       : QStringLiteral("的繳款日小於此發票最後日期"))
+                                               : (rfix ? QStringLiteral("的預收日小於發票日不可列印")
+                                                       : QStringLiteral("的預收日小於此發票最後日期"));
+                msgbox(who.arg(keyWidth > 0 ? text::big5PadRight(label, keyWidth) : label, tail));
+                continue;
+            }
+        }
+        // The seller company, before any number is taken for the document.
+        if (company.isEmpty() || method == 0 || form == 0) {
+            msgbox(QStringLiteral("S 公司營業資料中的檢查碼或發票格式未設定正確,請檢查"));
+            return;
+        }
         bool taken = false;
         if (number.isEmpty()) {
-            // The date check against the track's last date; a blank date is before every date.
-            if (taxKind == 1 || taxKind == 2) {
-                const QDate last = range.value(rfix || taxKind == 1 ? L("rpdate3") : L("rpdate2")).toDate();
-                if (undated || (last.isValid() && date < last)) {
-                    const QString who = payment() ? QStringLiteral("S 繳款單:%1%2") : QStringLiteral("S 預收單:%1%2");
-                    const QString tail = payment() ? (rfix ? QStringLiteral("的繳款日小於發票日不可列印")
-                                                           : QStringLiteral("的繳款日小於此發票最後日期"))
-                                                   : (rfix ? QStringLiteral("的預收日小於發票日不可列印")
-                                                           : QStringLiteral("的預收日小於此發票最後日期"));
-                    msgbox(who.arg(label, tail));
-                    continue;
-                }
-            }
             std::optional<Track> track;
             if (taxKind == 3)
                 track = m_zeroRated->isChecked() ? std::optional<Track>(Track::Triplicate) : std::nullopt;
@@ -419,6 +415,16 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
                 track = Track::Duplicate;
             if (!track)
                 continue;   // no number, not printed
+            // The serial printer's port, once a run, before a number is taken for it: a printer
+            // that cannot be reached spends no number.
+            if (serial && !portTested) {
+                QString error;
+                if (!testSerialPort(pcomport, &error)) {
+                    msgbox(QStringLiteral("W發票印表機無法開啟: %1").arg(error));
+                    return;
+                }
+                portTested = true;
+            }
             // Every output numbers the document: preview and conversion show the invoice as issued.
             {
                 bool stop = false;
@@ -475,6 +481,11 @@ void InvoicePrintWindow::runReport(int mode, int first, int last, const QString 
         }
 
         const CheckCode check = number.isEmpty() ? CheckCode{} : invoiceCheckCode(number, method);
+        // A form without a layout ends the run; the document keeps the number it has just taken.
+        if (layoutName.isEmpty() || report::findLayoutFile(layoutName, reportFolders()).isEmpty()) {
+            msgbox(QStringLiteral("W(發票格式)資料不完全，無法列印發票"));
+            return;
+        }
         // The detail table: the document's row with the item, then the filler rows.
         QVariantMap detail = doc;
         detail.insert(L("saleprice"), QVariant::fromValue(dec(doc.value(L("totpay")))));

@@ -50,14 +50,16 @@ QString checkRange(const QSqlDatabase &db, const QString &rangeId)
     QList<int> tracks{0};
     if (q.value(8).toInt() != 1)
         tracks << 4;
+    // Refused only when a needed letters, start or end field is blank and, with it, a needed
+    // counter is blank or a needed start is above its end. A blank counter alone counts as 0.
+    bool fieldBlank = false, counterBlankOrReversed = false;
     for (int t : tracks) {
-        for (int i = 0; i < 4; ++i)
-            if (q.value(t + i).toString().trimmed().isEmpty())
-                return refused;
-        if (numberValue(q.value(t + 1).toString()) > numberValue(q.value(t + 2).toString()))
-            return refused;
+        for (int i = 0; i < 3; ++i)
+            fieldBlank = fieldBlank || q.value(t + i).toString().trimmed().isEmpty();
+        counterBlankOrReversed = counterBlankOrReversed || q.value(t + 3).toString().trimmed().isEmpty()
+                                 || numberValue(q.value(t + 1).toString()) > numberValue(q.value(t + 2).toString());
     }
-    return QString();
+    return fieldBlank && counterBlankOrReversed ? refused : QString();
 }
 
 std::optional<QStringList> totalNumerals(const Decimal &total)

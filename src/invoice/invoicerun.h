@@ -18,12 +18,14 @@ namespace vm::invoice {
 enum class DocumentKind { Payment, Deposit };
 
 // Empty when the range can number documents, else "S 發票資料設定有誤,請重新確認": a range id
-// not on file, any blank letters, start, end or counter of the triplicate track (and of the
-// duplicate one unless rfixmark is 1), or a start above its end.
+// not on file, or a blank letters, start or end field of the triplicate track (and of the
+// duplicate one unless rfixmark is 1) together with a blank counter or a start above its end
+// there. A blank counter alone passes: it counts as 0.
 QString checkRange(const QSqlDatabase &db, const QString &rangeId);
 
 // The eight numerals (ten-millions first) of a total rounded to a whole number; nothing for a
-// negative total or one of 100,000,000 or more, which has no eight-digit numerals.
+// negative total or one of 100,000,000 or more, which has no eight-digit numerals (its last eight
+// digits alone would print an invoice for the wrong amount), so the run passes it over.
 std::optional<QStringList> totalNumerals(const text::Decimal &total);
 // The message that passes such a document over, naming it.
 QString totalRefusal(DocumentKind kind, const QString &documentNo);

@@ -292,12 +292,6 @@ bool usermark::prepareSave()
 {
     msgbox(QStringLiteral("C密碼設定檢核中,請稍待!"));
     const QString typed = m_password->text().trimmed();
-    // A new user is not stored without a password of its own: the empty one would let anyone in.
-    if (mode() == FormMode::Adding && typed.isEmpty()) {
-        msgbox(QStringLiteral("S請輸入使用者密碼,新增使用者不可無密碼"));
-        m_password->setFocus();
-        return false;
-    }
     db::BufferedView *lines = lineView(1);
     const QVariant id = master()->value(QStringLiteral("logno"));
     if (lines) {
@@ -311,7 +305,9 @@ bool usermark::prepareSave()
         }
         m_ticking = false;
     }
-    if (!typed.isEmpty())
+    // Nothing typed: an existing user keeps the stored password, a new one gets the hash of the
+    // empty password (the login asks for it all the same).
+    if (!typed.isEmpty() || mode() == FormMode::Adding)
         master()->setValue(QStringLiteral("logid"), hashPassword(typed));
     msgbox(QStringLiteral("C檢核完成,存檔中!"));
     return true;

@@ -87,11 +87,10 @@ QVariant stored(const db::TableDef &t, const QString &field, const QVariant &val
     return db::toStorage(*t.field(field), value);
 }
 
-// The header's rows as the second-screen program's dBase file holds them: the table's fields in
-// their order, with the table's own types and widths.
-bool writeHeaderFile(const QSqlDatabase &db, const QString &path)
+// A second-screen table's rows as the second-screen program's dBase file holds them: the table's
+// fields in their order, with the table's own types and widths.
+bool writeTableFile(const QSqlDatabase &db, const db::TableDef &t, const QString &path)
 {
-    const db::TableDef &t = headerDef();
     QList<db::DbfColumn> columns;
     QStringList names;
     for (const db::FieldDef &f : t.fields) {
@@ -116,6 +115,11 @@ bool writeHeaderFile(const QSqlDatabase &db, const QString &path)
         return false;
     }
     return true;
+}
+
+bool writeHeaderFile(const QSqlDatabase &db, const QString &path)
+{
+    return writeTableFile(db, headerDef(), path);
 }
 
 // The start and exit flag the second-screen program left in its file (it writes Autoexit there
@@ -377,7 +381,12 @@ bool SecondScreen::insertRow(const QVariantMap &values)
                             .arg(db::quoteName(linesDef().name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     for (int i = 0; ok && i < bound.size(); ++i)
         q.bindValue(i, bound.at(i));
-    return ok && q.exec() && tx.commit();
+    return ok && q.exec() && tx.commit() && writeLinesFile();
+}
+
+bool SecondScreen::writeLinesFile()
+{
+    return writeTableFile(m_host.localData(), linesDef(), secondScreenLinesFile(m_host));
 }
 
 bool SecondScreen::appendLine(int row, bool promotion)
@@ -424,7 +433,7 @@ bool SecondScreen::rewriteLine(int row)
     for (const QString &f : fields)
         q.bindValue(i++, stored(linesDef(), f, v->value(row, f)));
     q.bindValue(i, stored(linesDef(), QStringLiteral("pkno"), v->value(row, QStringLiteral("pkno"))));
-    return ok && q.exec() && tx.commit();
+    return ok && q.exec() && tx.commit() && writeLinesFile();
 }
 
 bool SecondScreen::removeLine(int pkno)
@@ -440,7 +449,7 @@ bool SecondScreen::removeLine(int pkno)
     QSqlQuery q(db);
     bool ok = q.prepare(QStringLiteral("DELETE FROM %1 WHERE pkno = ?").arg(db::quoteName(linesDef().name)));
     q.bindValue(0, stored(linesDef(), QStringLiteral("pkno"), QVariant::fromValue(Decimal(pkno))));
-    return ok && q.exec() && tx.commit();
+    return ok && q.exec() && tx.commit() && writeLinesFile();
 }
 
 bool SecondScreen::writeHeader(const DisplayedLine &l)
@@ -512,10 +521,24 @@ bool startSecondScreen(TouchHost &host)
     return start && host.startProgram(host.vars().secondScreenProgram, {});
 }
 
-QString secondScreenFile(TouchHost &host)
+namespace {
+
+QString inSecondScreenFolder(TouchHost &host, const QString &name)
 {
     const QString folder = host.vars().secondScreenFolder;
-    return QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QStringLiteral("Scr2_data.DBF"));
+    return QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(name);
+}
+
+} // namespace
+
+QString secondScreenFile(TouchHost &host)
+{
+    return inSecondScreenFolder(host, QStringLiteral("Scr2_data.DBF"));
+}
+
+QString secondScreenLinesFile(TouchHost &host)
+{
+    return inSecondScreenFolder(host, QStringLiteral("Scr2_datai.DBF"));
 }
 
 DisplayedLine displayedLine(const TouchHost &constHost, int row, Decimal total)

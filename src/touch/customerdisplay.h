@@ -70,9 +70,10 @@ bool showOnPoleDisplay(TouchHost &host, const DisplayedLine &line);
 
 // The second screen's two tables in the host's file: the header scr2_data (one row) and the line
 // table scr2_datai. Each write is one transaction, so the second-screen program never reads half
-// of one. The header is also written, after each change, as the dBase file Scr2_data.DBF that the
-// second-screen program reads (secondScreenFile); the program's own Autoexit in that file is
-// taken into the header first.
+// of one. After each change the table is also written whole as the dBase file that the
+// second-screen program reads: the header as Scr2_data.DBF (secondScreenFile; the program's own
+// Autoexit in that file is taken into the header first), the lines as Scr2_datai.DBF
+// (secondScreenLinesFile), each in its table's layout.
 class SecondScreen
 {
 public:
@@ -102,6 +103,7 @@ public:
 
 private:
     bool insertRow(const QVariantMap &values);
+    bool writeLinesFile();
 
     TouchHost &m_host;
 };
@@ -114,6 +116,8 @@ bool startSecondScreen(TouchHost &host);
 // Where the second-screen program's file is: Scr2_data.DBF in the host's secondScreenFolder, or
 // in the working folder when that is empty.
 QString secondScreenFile(TouchHost &host);
+// The line table's file beside it: Scr2_datai.DBF.
+QString secondScreenLinesFile(TouchHost &host);
 
 // The definitions of the two second-screen tables.
 const db::TableDef &secondScreenHeaderDef();

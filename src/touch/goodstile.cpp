@@ -214,7 +214,8 @@ bool TileClick::readsServer() const
 
 // A goods name by goods number; a read that fails gives a single blank and the click goes on.
 // On the server it is the remote lookup with its status window and repeated attempts; a touch
-// screen has no Tab key to stop them, so they are bounded (serverNameLookupBounds).
+// screen has no Tab key to stop them, so where the setting puts no limit on them they are
+// bounded (serverNameLookupBounds); a limit the setting gives is kept.
 QString TileClick::nameOf(const QString &goodno)
 {
     if (readsServer())

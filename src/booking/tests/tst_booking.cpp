@@ -419,8 +419,14 @@ void TestBooking::codeTexts()
     QCOMPARE(codeText(QStringLiteral("clsmark"), 1), QStringLiteral("結清"));
     QCOMPARE(codeText(QStringLiteral("clsmark"), 3), QStringLiteral("取消"));
     QCOMPARE(codeText(QStringLiteral("tkmark"), 2), QStringLiteral("備取"));
-    for (const char *f : {"clsmark", "taxmark", "checkmk", "tkmark"})
-        QCOMPARE(codeText(QString::fromLatin1(f), 0), QString()); // none chosen shows nothing
+    // A value not offered (0: saved with no choice) shows the field's last text.
+    const struct {
+        const char *field;
+        const char *last;
+    } fields[] = {{"clsmark", "取消"}, {"taxmark", "免稅"}, {"checkmk", "已確認"}, {"tkmark", "備取"}};
+    for (const auto &f : fields)
+        for (int value : {0, -1, 9})
+            QCOMPARE(codeText(QString::fromLatin1(f.field), value), QString::fromUtf8(f.last));
 }
 
 void TestBooking::continuePromptRunsThisFormsNew()

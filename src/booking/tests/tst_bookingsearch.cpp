@@ -150,14 +150,19 @@ void TestBookingSearch::severalRowsInStoredOrder()
     whenOpen<hitlist>([&](hitlist *h) {
         for (int r = 0; r < h->grid()->model()->rowCount(); ++r) {
             listed << h->grid()->model()->index(r, 0).data().toString().trimmed();
-            states << h->grid()->model()->index(r, 5).data().toString();
+            QStringList codes;
+            for (int c = 5; c <= 8; ++c)
+                codes << h->grid()->model()->index(r, c).data().toString();
+            states << codes.join('/');
         }
         h->grid()->Grid1()->setCurrentIndex(h->grid()->model()->index(2, 0));
         h->grid()->ok();
     });
     w->ok();
     QCOMPARE(listed, (QStringList{QStringLiteral("Z9"), QStringLiteral("A1"), QStringLiteral("M5")}));
-    QCOMPARE(states, (QStringList{QString(), QString(), QString()})); // state 0 shows nothing
+    // Saved with no choice (0): 狀態, 稅別, 確認 and 類別 show their last texts.
+    const QString none = QStringLiteral("取消/免稅/已確認/備取");
+    QCOMPARE(states, (QStringList{none, none, none}));
     QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("M5"));
 }
 

@@ -100,17 +100,23 @@ void tst_libprocs::chkidCases_data()
     QTest::newRow("C blanks around") << "C" << "  04595257 " << true;
     QTest::newRow("C seven characters") << "C" << "0459525" << false;
     QTest::newRow("C nine characters") << "C" << "045952570" << false;
-    QTest::newRow("C letter in place of a zero") << "C" << "O4595257" << false;
-    QTest::newRow("C blank inside") << "C" << "0459 257" << false;
+    // A character that is no digit counts as 0.
+    QTest::newRow("C letter in place of a zero") << "C" << "O4595257" << true;
+    QTest::newRow("C blank in place of a five") << "C" << "0459 257" << false;
     // Personal IDs.
     QTest::newRow("P valid") << "P" << "A123456789" << true;
     QTest::newRow("P lower-case letter") << "P" << "a123456789" << true;
     QTest::newRow("P last digit changed") << "P" << "A123456788" << false;
     QTest::newRow("P other letter code") << "P" << "F131104093" << true;
     QTest::newRow("P starts with a digit") << "P" << "1123456789" << false;
+    // No length test: characters 2 to 9 and then the last one count, a missing one as 0.
+    QTest::newRow("P nine characters, last counted twice") << "P" << "B12345674" << true;
     QTest::newRow("P nine characters") << "P" << "A12345678" << false;
+    QTest::newRow("P eleven characters, tenth passed over") << "P" << "A1234567809" << true;
     QTest::newRow("P eleven characters") << "P" << "A1234567890" << false;
-    QTest::newRow("P non-digit inside") << "P" << "A12345678X" << false;
+    QTest::newRow("P letter alone") << "P" << "J" << false;
+    QTest::newRow("P non-digit last") << "P" << "A12345678X" << false;
+    QTest::newRow("P non-digit inside counts 0") << "P" << "A1234567X7" << true;
     QTest::newRow("P blanks around") << "P" << " A123456789 " << true;
     QTest::newRow("other kind") << "X" << "A123456789" << false;
     QTest::newRow("lower-case kind") << "c" << "04595257" << false;

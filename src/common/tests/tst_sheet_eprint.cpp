@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTRY_COMPARE(opened(), file);
     }
 
-    void malformedSpecificationStopsBeforeAnything()
+    void malformedDefinitionStopsBeforeAnything()
     {
         const QString file = m_site->filePath(QStringLiteral("bad.xlsx"));
         auto p = params(file);
@@ -287,10 +287,10 @@ private Q_SLOTS:
         QCOMPARE(run.value(QStringLiteral("typeof amt")).toString(), QStringLiteral("number"));
     }
 
-    void columnSpecification()
+    void columnDefinition()
     {
         vm::EprintColumn c;
-        QVERIFY(vm::parseColumnSpec(QStringLiteral("s,2,0000,23,14,ab,單價,price * 1.05, rounded"), &c));
+        QVERIFY(vm::parseColumnDefinition(QStringLiteral("s,2,0000,23,14,ab,單價,price * 1.05, rounded"), &c));
         QCOMPARE(c.type, QLatin1Char('S'));
         QVERIFY(c.summed());
         QCOMPARE(c.decimals, 2);
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QCOMPARE(c.carried, QStringLiteral("ab"));
         QCOMPARE(c.caption, QStringLiteral("單價"));
         QCOMPARE(c.expression, QStringLiteral("price * 1.05, rounded"));
-        QVERIFY(!vm::parseColumnSpec(QStringLiteral("S,2,0010,11,11,ab,caption"), &c));
+        QVERIFY(!vm::parseColumnDefinition(QStringLiteral("S,2,0010,11,11,ab,caption"), &c));
     }
 
     void csvCells_data()

@@ -143,8 +143,9 @@ private slots:
         QCOMPARE(site.column(QStringLiteral("SELECT tradeno FROM wkmsg")), QStringList{"T00002"});
     }
 
-    // Refusals: a blank typed number (named), an empty entry date after Cancel, and "ADD" closed
-    // without saving takes nothing.
+    // Typed numbering refuses no blank number: one to-do is saved with it, a second fails to save
+    // (the number is on file) and stays on the form. Then the refusals: an empty entry date after
+    // Cancel, and "ADD" closed without saving takes nothing.
     void refusals()
     {
         test::StoreSite site;
@@ -154,9 +155,19 @@ private slots:
         {
             auto f = openTodo();
             f->commands()->add();
+            f->master()->setValue("wksub", QStringLiteral("第一"));
             f->commands()->save();
-            QCOMPARE(site.messenger().texts().last(), QStringLiteral("S 待辦單號無法為空白,故不可存檔"));
-            QCOMPARE(site.count(QStringLiteral("wkmsg")), 0);
+            QCOMPARE(f->pcondflag(), 2);
+            QCOMPARE(site.column(QStringLiteral("SELECT trim(tradeno) || '|' || wksub FROM wkmsg")),
+                     QStringList{QStringLiteral("|第一")});
+            const int shown = int(site.messenger().texts().size());
+            f->commands()->add();
+            f->master()->setValue("wksub", QStringLiteral("第二"));
+            f->commands()->save();
+            QCOMPARE(f->pcondflag(), 1);
+            QCOMPARE(site.messenger().texts().mid(shown), QStringList{QStringLiteral("S此編號已存在檔內")});
+            QCOMPARE(site.count(QStringLiteral("wkmsg")), 1);
+            QCOMPARE(f->master()->value("wksub").toString(), QStringLiteral("第二"));
             f->commands()->undo();
         }
         setSetting(QStringLiteral("todo_numbering"), QStringLiteral("2"));
@@ -169,7 +180,7 @@ private slots:
             QCOMPARE(site.messenger().texts().last(), QStringLiteral("X　建檔日期未輸入"));
             f->commands()->save();
             QCOMPARE(site.messenger().texts().last(), QStringLiteral("S　建檔日期未輸入"));
-            QCOMPARE(site.count(QStringLiteral("wkmsg")), 0);
+            QCOMPARE(site.count(QStringLiteral("wkmsg")), 1);   // the blank-numbered one only
             f->commands()->undo();
         }
         setSetting(QStringLiteral("todo_numbering"), QStringLiteral("0"));
@@ -180,20 +191,23 @@ private slots:
         QCOMPARE(site.count(QStringLiteral("crseqno")) == 0
                      || site.column(QStringLiteral("SELECT wkmsgno FROM crseqno")).value(0).trimmed().isEmpty(),
                  true);
-        QCOMPARE(site.count(QStringLiteral("wkmsg")), 0);
+        QCOMPARE(site.count(QStringLiteral("wkmsg")), 1);
     }
 
-    // A new to-do stores the time it was entered, also when the clerk goes from the entry date
-    // straight to the subject (the time box never entered), and the open list shows it under 時間;
-    // a time typed in the box is kept.
+    // 建檔時間 takes the current time when its box takes the focus while blank, and the open list
+    // shows the stored time under 時間; a time typed in the box is kept; a box the clerk never
+    // entered stays blank (the time is filled on entry only).
     void creationTime_data()
     {
+        QTest::addColumn<bool>("entered");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("time box never entered") << "";
-        QTest::newRow("time typed") << "08:15:00";
+        QTest::newRow("time box entered") << true << "";
+        QTest::newRow("time box never entered") << false << "";
+        QTest::newRow("time typed") << true << "08:15:00";
     }
     void creationTime()
     {
+        QFETCH(bool, entered);
         QFETCH(QString, typed);
         test::StoreSite site;
         QVERIFY(site.ok);
@@ -204,8 +218,19 @@ private slots:
         f->commands()->add();
         QCoreApplication::processEvents();
         QVERIFY(dateBox(f.get())->hasFocus());
-        if (!typed.isEmpty())
-            f->master()->setValue("tradetime", typed);
+        auto *timeBox = qobject_cast<QLineEdit *>(f->input(QStringLiteral("tradetime")));
+        QVERIFY(timeBox);
+        if (entered) {
+            QVERIFY(timeBox->text().trimmed().isEmpty());
+            timeBox->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(timeBox->hasFocus());
+            const QTime shown = QTime::fromString(timeBox->text().trimmed(), QStringLiteral("HH:mm:ss"));
+            QVERIFY2(shown.isValid() && shown >= before && shown <= QTime::currentTime(), qPrintable(timeBox->text()));
+            if (!typed.isEmpty()) {
+                timeBox->selectAll();
+                QTest::keyClicks(timeBox, typed);
+            }
+        }
         auto *subject = qobject_cast<QLineEdit *>(f->input(QStringLiteral("wksub")));
         QVERIFY(subject);
         subject->setFocus();
@@ -214,7 +239,9 @@ private slots:
         QCOMPARE(f->pcondflag(), 2);
         const QString stored = site.column(QStringLiteral("SELECT tradetime FROM wkmsg")).value(0).trimmed();
         const QTime at = QTime::fromString(stored, QStringLiteral("HH:mm:ss"));
-        if (typed.isEmpty())
+        if (!entered)
+            QCOMPARE(stored, QString());
+        else if (typed.isEmpty())
             QVERIFY2(at.isValid() && at >= before && at <= QTime::currentTime(), qPrintable(stored));
         else
             QCOMPARE(stored, typed);

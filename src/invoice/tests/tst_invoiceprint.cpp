@@ -1,7 +1,7 @@
 // The invoice printing windows paytax and spaytax through their widgets: which payment takes
 // which number, what is printed (PDF read back), what preview and conversion number, what the
-// checks before the first number leave untouched, the deposits' booking values, and the serial printer at the far end of
-// a socat pty pair, including a pair stopped before the send.
+// run's checks leave untouched or numbered, the deposits' booking values, and the serial printer
+// at the far end of a socat pty pair, including a pair stopped before the send.
 
 #include "common/appcontext.h"
 #include "common/changelog.h"
@@ -167,8 +167,8 @@ private slots:
     }
     void printRun_data();
     void printRun();
-    void checksBeforeTheFirstNumber_data();
-    void checksBeforeTheFirstNumber();
+    void runChecks_data();
+    void runChecks();
     void previewAndConversionNumber_data();
     void previewAndConversionNumber();
     void usedNumberAsksAgain();
@@ -201,7 +201,7 @@ void tst_invoiceprint::printRun_data()
         << 1 << QVariantHash{{"datadate", QDate(2026, 5, 5)}} << none << false << qint64(10000) << "" << 0 << "";
     QTest::newRow("dated before the track's last date")
         << 1 << none << QVariantHash{{"rpdate3", QDate(2026, 3, 9)}} << false << qint64(10000) << "" << 0
-        << "S 繳款單:P1的繳款日小於此發票最後日期";
+        << "S 繳款單:P1        的繳款日小於此發票最後日期";
     QTest::newRow("a total of 100,000,000 is passed over before any take")
         << 1 << none << none << false << qint64(99999999) << "" << 0 << "超過八位數";
 }
@@ -250,38 +250,68 @@ void tst_invoiceprint::printRun()
         QCOMPARE(one(s, "SELECT tradeno FROM id_recp"), QStringLiteral("P1"));
 }
 
-void tst_invoiceprint::checksBeforeTheFirstNumber_data()
+void tst_invoiceprint::runChecks_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<QVariantHash>("rangeChanges");
     QTest::addColumn<QString>("rangeId");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QVariantHash>("paymentChanges");
+    QTest::addColumn<QString>("message");   // part of the only box, empty: none
+    QTest::addColumn<QString>("number");    // P1's number after the run
+    QTest::addColumn<bool>("printed");
     const QVariantHash none;
-    QTest::newRow("a form without a layout") << 6 << none << "R1" << "W(發票格式)資料不完全，無法列印發票";
-    QTest::newRow("no check code method") << 0 << none << "R1" << "S 公司營業資料中的檢查碼或發票格式未設定正確,請檢查";
-    QTest::newRow("a blank end") << 1 << QVariantHash{{"final2", ""}} << "R1" << "S 發票資料設定有誤,請重新確認";
-    QTest::newRow("start above end") << 1 << QVariantHash{{"init3", "00000010"}} << "R1" << "S 發票資料設定有誤,請重新確認";
-    QTest::newRow("a range id not on file") << 1 << none << "R9" << "S 發票資料設定有誤,請重新確認";
-    QTest::newRow("form 9, a port that does not open") << 9 << none << "R1" << "/nonexistent/tty";
+    const QString rangeRefused = "S 發票資料設定有誤,請重新確認";
+    const QString sellerRefused = "S 公司營業資料中的檢查碼或發票格式未設定正確,請檢查";
+    // The range, before the first document: refused only when a field is blank together with a
+    // blank counter or a start above its end.
+    QTest::newRow("a blank end") << 1 << QVariantHash{{"final2", ""}} << "R1" << none << rangeRefused << "" << false;
+    QTest::newRow("blank letters and a blank counter")
+        << 1 << QVariantHash{{"rphead3", ""}, {"nowcount2", ""}} << "R1" << none << rangeRefused << "" << false;
+    QTest::newRow("a range id not on file") << 1 << none << "R9" << none << rangeRefused << "" << false;
+    QTest::newRow("a blank counter: the run goes on")
+        << 1 << QVariantHash{{"nowcount2", ""}, {"nowcount3", ""}} << "R1" << none << "" << "CD00000001" << true;
+    // The seller, in the run before the number: a document passed over earlier never meets it.
+    QTest::newRow("no check code method") << 0 << none << "R1" << none << sellerRefused << "" << false;
+    QTest::newRow("no check code method, the only payment outside the months")
+        << 0 << none << "R1" << QVariantHash{{"datadate", QDate(2026, 5, 5)}} << "" << "" << false;
+    // A form without a layout ends the run after the number: the payment keeps it, unprinted.
+    QTest::newRow("a form without a layout") << 6 << none << "R1" << none << "W(發票格式)資料不完全，無法列印發票"
+                                             << "CD00000001" << false;
+    // Form 9's port, before the number: a printer that cannot be reached spends none.
+    QTest::newRow("form 9, a port that does not open") << 9 << none << "R1" << none << "/nonexistent/tty" << ""
+                                                       << false;
 }
 
-void tst_invoiceprint::checksBeforeTheFirstNumber()
+void tst_invoiceprint::runChecks()
 {
     QFETCH(int, form);
     QFETCH(QVariantHash, rangeChanges);
     QFETCH(QString, rangeId);
+    QFETCH(QVariantHash, paymentChanges);
     QFETCH(QString, message);
+    QFETCH(QString, number);
+    QFETCH(bool, printed);
     test::StoreSite s;
     fill(s, form, rangeChanges);
     QVERIFY(setSetting("invoice_printer_ports", "1=/nonexistent/tty"));
-    addPayment(s, "P1", 2, 1000, 50);
+    addPayment(s, "P1", 2, 1000, 50, paymentChanges);
+    PdfOut pdf(s.site.filePath("out.pdf"));
     QPointer<reportwindow> w = openFor("paytax", 36, "P1", rangeId);
     Closer closer{w};
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
-    QVERIFY2(s.messenger().texts().join('|').contains(message), qPrintable(s.messenger().texts().join('|')));
-    QCOMPARE(one(s, "SELECT nowcount2 || nowcount3 FROM recpseq"), QStringLiteral("0000000000000000"));
-    QCOMPARE(one(s, "SELECT recpno FROM orcashin"), QString());
-    QCOMPARE(s.count("id_recp"), 0);
+    const QStringList shown = boxes(s);
+    if (message.isEmpty()) {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('|')));
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(message), qPrintable(shown.join('|')));
+    }
+    QCOMPARE(one(s, "SELECT trim(recpno) FROM orcashin"), number);
+    QCOMPARE(s.count("id_recp"), number.isEmpty() ? 0 : 1);
+    const QString counter = rangeChanges.value("nowcount2", "00000000").toString();
+    QCOMPARE(one(s, "SELECT trim(nowcount2) FROM recpseq"), number.isEmpty() ? counter : QStringLiteral("00000001"));
+    QCOMPARE(one(s, "SELECT rpmark FROM orcashin"), printed ? "1" : "0");
+    QCOMPARE(pdf.text().contains(QStringLiteral("王小明")), printed);
 }
 
 void tst_invoiceprint::previewAndConversionNumber_data()
@@ -371,7 +401,8 @@ void tst_invoiceprint::deposits()
     QTest::mouseClick(w->bar()->button(prtseter::prtbtn), Qt::LeftButton);
     // The booking gone: passed over with a message naming the deposit, nothing taken for it; the
     // deposit without a date is told by the date check and passed over.
-    QCOMPARE(boxes(s), (QStringList{"S 預收單:D2的訂房資料已不存在,不可列印", "S 預收單:D3的預收日小於此發票最後日期"}));
+    QCOMPARE(boxes(s), (QStringList{"S 預收單:D2的訂房資料已不存在,不可列印",
+                                     "S 預收單:D3             的預收日小於此發票最後日期"}));
     QCOMPARE(s.column("SELECT orpno || '=' || recpno || '/' || rpmark FROM orprepay ORDER BY orpno"),
              (QStringList{"D00000000000001=AB00000001/1", "D2=/0", "D3=/0"}));
     // Registered by the first 10 characters of the deposit number.

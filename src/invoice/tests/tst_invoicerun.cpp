@@ -7,6 +7,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/storesite.h"
 
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace vm;
@@ -36,6 +37,7 @@ private slots:
     void numerals_data();
     void numerals();
     void numbering();
+    void failedNumberingGivesTheNumberBack();
 };
 
 void tst_invoicerun::rangeCheck_data()
@@ -46,11 +48,18 @@ void tst_invoicerun::rangeCheck_data()
     const QVariantHash none;
     QTest::newRow("a sound range") << "R1" << none << true;
     QTest::newRow("an id not on file") << "R9" << none << false;
-    QTest::newRow("blank letters, counter sound") << "R1" << QVariantHash{{"rphead3", ""}} << false;
-    QTest::newRow("blank end") << "R1" << QVariantHash{{"final3", ""}} << false;
-    QTest::newRow("start above end") << "R1" << QVariantHash{{"init2", "00000010"}} << false;
+    // Refused only when a field is blank and, with it, a counter is blank or a start above its end.
+    QTest::newRow("blank counter: counts as 0") << "R1" << QVariantHash{{"nowcount3", ""}} << true;
+    QTest::newRow("both counters blank") << "R1" << QVariantHash{{"nowcount3", ""}, {"nowcount2", ""}} << true;
+    QTest::newRow("blank letters, counter sound") << "R1" << QVariantHash{{"rphead3", ""}} << true;
+    QTest::newRow("blank letters and a blank counter")
+        << "R1" << QVariantHash{{"rphead3", ""}, {"nowcount2", ""}} << false;
+    QTest::newRow("blank end: below its start") << "R1" << QVariantHash{{"final3", ""}} << false;
+    QTest::newRow("start above end, nothing blank") << "R1" << QVariantHash{{"init2", "00000010"}} << true;
+    QTest::newRow("start above end and blank letters")
+        << "R1" << QVariantHash{{"init2", "00000010"}, {"rphead3", ""}} << false;
     QTest::newRow("one track only: the duplicate's blanks do not count")
-        << "R1" << QVariantHash{{"rfixmark", 1}, {"rphead2", ""}, {"init2", ""}} << true;
+        << "R1" << QVariantHash{{"rfixmark", 1}, {"rphead2", ""}, {"init2", ""}, {"nowcount2", ""}} << true;
 }
 
 void tst_invoicerun::rangeCheck()
@@ -135,6 +144,34 @@ void tst_invoicerun::numbering()
     QCOMPARE(s.column("SELECT recpno || ':' || rem FROM badrecp"), QStringList{"AB00000001:/dev/ttyS0: 中斷"});
     QCOMPARE(s.column("SELECT recpno FROM orcashin WHERE cashino = 'P1'"), QStringList{""});
     QCOMPARE(s.column("SELECT count(*) FROM id_recp WHERE recpno = 'AB00000001'"), QStringList{"1"});
+}
+
+// The take is one write transaction with the document's number, its registry row and the track's
+// date, committed before anything is printed: when a later write fails, the counter goes back
+// with it, so the number reached neither a document nor paper and is the next one given, once.
+void tst_invoicerun::failedNumberingGivesTheNumberBack()
+{
+    test::StoreSite s;
+    addRange(s);
+    s.add("orcashin", {{"cashino", "P1"}});
+    QSqlQuery q(s.db());
+    QVERIFY(q.exec("CREATE TRIGGER registry_refuses BEFORE INSERT ON id_recp BEGIN "
+                   "SELECT RAISE(ABORT, 'registry refuses'); END"));
+    NumberingResult r = numberDocument(s.db(), DocumentKind::Payment, "P1", Track::Triplicate, "R1",
+                                       QDate(2026, 3, 5), "clerk");
+    QCOMPARE(int(r.status), int(NumberingResult::Status::Failed));
+    QVERIFY2(r.error.contains("registry refuses"), qPrintable(r.error));
+    QCOMPARE(s.column("SELECT nowcount3 || '/' || ifnull(rpdate3, '') FROM recpseq"), QStringList{"00000000/"});
+    QCOMPARE(s.column("SELECT recpno FROM orcashin"), QStringList{""});
+    QCOMPARE(s.count("id_recp"), 0);
+
+    QVERIFY(q.exec("DROP TRIGGER registry_refuses"));
+    r = numberDocument(s.db(), DocumentKind::Payment, "P1", Track::Triplicate, "R1", QDate(2026, 3, 5), "clerk");
+    QCOMPARE(int(r.status), int(NumberingResult::Status::Numbered));
+    QCOMPARE(r.number, QStringLiteral("AB00000001"));
+    QCOMPARE(s.column("SELECT recpno FROM orcashin"), QStringList{"AB00000001"});
+    QCOMPARE(s.column("SELECT recpno FROM id_recp"), QStringList{"AB00000001"});
+    QCOMPARE(s.column("SELECT nowcount3 FROM recpseq"), QStringList{"00000001"});
 }
 
 QTEST_MAIN(tst_invoicerun)

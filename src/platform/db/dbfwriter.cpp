@@ -78,7 +78,7 @@ bool writeDbf(const QString &path, const QList<DbfColumn> &columns, const QList<
     if (columns.isEmpty())
         return fail(QStringLiteral("no fields"));
     QList<DbfColumn> cols = columns;
-    bool foxpro = false;
+    bool integerForm = false; // version byte 0x30, for the 32-bit integer fields
     int recordLength = 1;
     for (DbfColumn &c : cols) {
         const QByteArray name = c.name.toLatin1();
@@ -86,7 +86,7 @@ bool writeDbf(const QString &path, const QList<DbfColumn> &columns, const QList<
             c.length = 8;
         if (c.type == 'I') {
             c.length = 4;
-            foxpro = true;
+            integerForm = true;
         }
         const bool known = c.type == 'C' || c.type == 'N' || c.type == 'D' || c.type == 'I';
         if (!known || name.isEmpty() || name.size() > 10 || c.length < 1 || c.length > 254
@@ -94,11 +94,11 @@ bool writeDbf(const QString &path, const QList<DbfColumn> &columns, const QList<
             return fail(QStringLiteral("bad field %1").arg(c.name));
         recordLength += c.length;
     }
-    const int backLink = foxpro ? 263 : 0;
+    const int backLink = integerForm ? 263 : 0;
     const int headerLength = 32 + 32 * int(cols.size()) + 1 + backLink;
     QByteArray out(headerLength, '\0');
     const QDate today = QDate::currentDate();
-    out[0] = foxpro ? char(0x30) : char(0x03);
+    out[0] = integerForm ? char(0x30) : char(0x03);
     out[1] = char(today.year() - 1900);
     out[2] = char(today.month());
     out[3] = char(today.day());
@@ -113,7 +113,7 @@ bool writeDbf(const QString &path, const QList<DbfColumn> &columns, const QList<
         for (int k = 0; k < name.size(); ++k)
             out[at + k] = name.at(k);
         out[at + 11] = cols.at(i).type;
-        if (foxpro)
+        if (integerForm)
             putLe(out, at + 12, quint32(offset), 4);
         out[at + 16] = char(cols.at(i).length);
         out[at + 17] = char(cols.at(i).type == 'N' ? cols.at(i).decimals : 0);

@@ -2,9 +2,10 @@
 // Writes dBase tables (.dbf) for other programs and for our own imports: the header with the Big5
 // code-page mark, the field descriptors, the records with their deletion mark and the end-of-file
 // byte. Texts are stored in Big5, cut to their field's width in bytes without ever splitting a
-// character (a blank fills the byte left), and padded with blanks. A table of text fields is a
-// dBase III table; one with a 32-bit integer field is written in the Visual FoxPro form, which
-// has that type (version 0x30, the field offsets and the 263-byte back link after the fields).
+// character (a blank fills the byte left), and padded with blanks. A table of text, number and
+// date fields is written in the plain form (version byte 0x03); one with a 32-bit integer field
+// in the form that has that type: version byte 0x30, each field's offset in its descriptor and the
+// 263-byte back link after the descriptors.
 //
 // The file is written beside its final name and renamed over it only when complete, so a failed
 // write leaves a file already there as it was.

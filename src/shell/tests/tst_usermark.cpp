@@ -228,13 +228,7 @@ private Q_SLOTS:
             QCOMPARE(rightsText(ticksOf(v, r)), QStringLiteral("1111111111"));
         QCOMPARE(v->currentRow(), 0);
         QVERIFY(messages().texts().contains(QStringLiteral("C功能表整理中,請稍待!")));
-        // No password typed: refused, naming the input, nothing lost.
         m_form->master()->setValue(QStringLiteral("logno"), QStringLiteral("U1"));
-        m_form->commands()->save();
-        QVERIFY(messages().texts().last().startsWith(QStringLiteral("S請輸入使用者密碼")));
-        QCOMPARE(m_form->pcondflag(), 1);
-        QCOMPARE(v->rowCount(), 85);
-        QCOMPARE(m_site->count(QStringLiteral("usermark")), 0);
         m_form->passwordInput()->setText(QStringLiteral("  secret "));
         messages().answer(BoxNo);
         m_form->commands()->save();
@@ -257,6 +251,33 @@ private Q_SLOTS:
         m_form->commands()->print();
         QCOMPARE(g_printed.value(0).toString(), QStringLiteral("U1"));
         QCOMPARE(qobject_cast<db::DataSession *>(g_printed.value(1).value<QObject *>()), m_form->session());
+    }
+
+    // A new user saved with no password typed gets the hash of the empty password: the login
+    // takes the empty password and refuses any other.
+    void newUserWithoutPassword()
+    {
+        addUser(QStringLiteral("U0"), QString());
+        const QString stored = m_site->column(QStringLiteral("SELECT logid FROM usermark")).value(0);
+        QVERIFY(isPasswordHash(stored));
+        QVERIFY(verifyPassword(QString(), stored));
+        QVERIFY(!verifyPassword(QStringLiteral("x"), stored));
+        AppContext &c = app();
+        mark(c._xsysmark, 40, QStringLiteral("1"));
+        mark(c._xsysmark, 254, QStringLiteral("1"));
+        for (const QString &typed : {QStringLiteral("x"), QString()}) {
+            std::unique_ptr<stdforms> form(FormFactory::instance().create(QStringLiteral("getpass")));
+            auto *login = static_cast<vm::getpass *>(form.get());
+            login->open({}, QStringLiteral("getpass"));
+            login->userInput()->setText(QStringLiteral("U0"));
+            login->passwordInput()->setText(typed);
+            QCOMPARE(login->login(), typed.isEmpty());
+            if (!typed.isEmpty()) {
+                QCOMPARE(messages().texts().last(), QStringLiteral("W密碼不符;請重新輸入"));
+                login->release();
+            }
+            form.release(); // the window deletes itself once closed
+        }
     }
 
     // Another station saved the same id after it was typed: the save looks again inside its

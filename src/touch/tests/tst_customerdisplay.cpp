@@ -13,6 +13,7 @@
 #include "touch/promotions.h"
 #include "touch/touch.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -414,6 +415,34 @@ void TstCustomerDisplay::secondScreen()
         QCOMPARE(file.text(0, 5), QString("      115.0000"));
         QCOMPARE(file.value(0, 6).toDouble(), 0.0);
         QCOMPARE(file.value(0, 8), QVariant(3));
+
+        // The line table is the second-screen program's dBase file as well, in the line table's
+        // layout, holding the rows read above.
+        if (!lines) {
+            QVERIFY(!QFileInfo::exists(secondScreenLinesFile(host)));
+        } else {
+            db::DbfTable linesFile;
+            QVERIFY2(linesFile.read(secondScreenLinesFile(host), &why), qPrintable(why));
+            QCOMPARE(linesFile.wholeFileFault(), db::DbfTable::Fault::None);
+            QStringList lineLayout;
+            for (const db::DbfField &f : linesFile.fields())
+                lineLayout << QString("%1 %2(%3,%4)").arg(f.name).arg(QChar(f.type)).arg(f.length).arg(f.decimals);
+            QCOMPARE(lineLayout, (QStringList{"GOODNAME2 C(60,0)", "OKIND C(10,0)", "GNOTE2 C(40,0)", "REM C(60,0)",
+                                              "TRADEQTY N(13,3)", "SALEPRICE N(14,4)", "PRTMARK N(1,0)",
+                                              "PKNO N(5,0)", "BPKNO N(5,0)"}));
+            QStringList fromFile;
+            for (int r = 0; r < linesFile.recordCount(); ++r) {
+                QVERIFY(!linesFile.isDeleted(r));
+                QStringList f;
+                for (int i = 0; i < linesFile.fields().size(); ++i) {
+                    const QVariant x = linesFile.value(r, i);
+                    f << (i >= 4 ? Decimal::fromString(linesFile.text(r, i).trimmed()).toString(0)
+                                 : x.toString().trimmed());
+                }
+                fromFile << f.join('|');
+            }
+            QCOMPARE(fromFile, (QStringList{"可樂|促||大杯|2|45|1|2|2", "薯條||||1|10|0|3|3", "-薯餅|附|備註||1|0|0|4|2"}));
+        }
     }
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("screen2");

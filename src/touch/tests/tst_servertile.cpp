@@ -444,14 +444,14 @@ void TstServerTile::nameLookupRepeatsBounded_data()
 {
     QTest::addColumn<QString>("retries");
     QTest::addColumn<int>("attempts");
-    QTest::newRow("no limit set: bounded all the same") << "000" << 5;
+    QTest::newRow("no limit set: bounded") << "000" << 5;
     QTest::newRow("two") << "002" << 2;
-    QTest::newRow("more than the bound") << "009" << 5;
+    QTest::newRow("more than the bound: as set") << "009" << 9;
 }
 
 // The current line's name is read through the remote lookup: a read that fails shows its status
-// window and is tried again, a bounded number of times, and the name is then a blank. The touch
-// comes back whatever the setting says.
+// window and is tried again, as many times as the setting says (five when it sets no limit), and
+// the name is then a blank. The touch comes back whatever the setting says.
 void TstServerTile::nameLookupRepeatsBounded()
 {
     QFETCH(QString, retries);

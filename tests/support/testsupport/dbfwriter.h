@@ -1,6 +1,6 @@
 #pragma once
-// Writes dBase tables for tests, as a telephony program leaves them: a dBase III header, field
-// descriptors, records with their deletion mark, the end-of-file byte. Types C (Big5 text),
+// Writes dBase tables for tests, as a telephony program leaves them: a plain header (version
+// byte 0x03), field descriptors, records with their deletion mark, the end-of-file byte. Types C (Big5 text),
 // N, D (QDate), L (bool) and T (QDateTime: Julian day and milliseconds, 32-bit little-endian).
 //
 //   vm::test::DbfSpec s{{{"callid", 'C', 20}, {"telidno", 'C', 10}, {"wstatus", 'C', 1}, {"datem", 'T', 8}}};
