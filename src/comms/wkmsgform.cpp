@@ -180,7 +180,7 @@ bool WkmsgForm::prepareSave()
 {
     // Under typed numbering nothing refuses a blank number: one to-do may be saved with it (a
     // second is refused as a number already on file).
-    if (!MessageNumbering::todos().checkSave(*this, MessageNumbering::todos().numbering().emptyDateText(), QString()))
+    if (!MessageNumbering::todos().checkSave(*this, numberingOf(DocumentKind::Todo).emptyDateText(), QString()))
         return false;
     const int urgency = master()->value(L("impmark")).toInt();
     if (urgency < 0 || urgency > 9) {
