@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -383,6 +384,13 @@ std::optional<WorkbookData> readXls(const QString &path, QString *error)
             *error = m;
         return std::nullopt;
     };
+    // The older format is not packed: the whole file is what the reader takes, so the file itself
+    // is held to the bound of one part, and only a regular file is opened.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("not an .xls workbook: %1").arg(path));
+    if (info.size() > kMaxWorkbookPartBytes)
+        return fail(partTooLarge(info.fileName()));
     const void *handle = nullptr;
     if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
         if (handle)
@@ -413,7 +421,13 @@ std::optional<WorkbookData> readXls(const QString &path, QString *error)
                 case FREEXL_CELL_INT: v = double(cell.value.int_value); break;
                 case FREEXL_CELL_DOUBLE: v = cell.value.double_value; break;
                 case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: v = QString::fromUtf8(cell.value.text_value); break;
+                case FREEXL_CELL_SST_TEXT:
+                    v = QString::fromUtf8(cell.value.text_value);
+                    if (v.toString().size() > kMaxCellCharacters) {
+                        freexl_close(handle);
+                        return fail(cellTooLarge(s.name, QStringLiteral("R%1C%2").arg(r + 1).arg(c + 1)));
+                    }
+                    break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                     v = QDate::fromString(QString::fromUtf8(cell.value.text_value).left(10), Qt::ISODate);

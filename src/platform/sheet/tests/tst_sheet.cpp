@@ -179,6 +179,22 @@ private Q_SLOTS:
         QVERIFY(!readWorkbook(dir.filePath(QStringLiteral("missing.xlsx")), &error));
     }
 
+    // An .xls file larger than the bound is refused before the reader takes it, however it is
+    // made (a sparse file costs nothing on disk), and so is what is no regular file.
+    void xlsOverTheBoundIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.xls"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(kMaxWorkbookPartBytes + 1));
+        f.close();
+        QString error;
+        QVERIFY(!readWorkbook(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("超過")), qPrintable(error));
+        QVERIFY(!readWorkbook(dir.path(), &error));
+    }
+
     void unwritableTargetIsReported()
     {
         XlsxWriter w(QStringLiteral("/nonexistent-folder/x.xlsx"));
