@@ -81,6 +81,34 @@ struct Statement {
     }
 };
 
+// The statement kept for the connection, or one of its own when that one is in use or none is
+// kept: `st` is null when it could not be prepared. A kept statement is reset when this goes, an
+// own one finalized.
+struct UsedStatement {
+    sqlite3_stmt *st = nullptr;
+    UsedStatement(const QSqlDatabase &db, sqlite3 *h, const QString &sql)
+    {
+        st = keptStatement(db, sql);
+        m_kept = st != nullptr;
+        if (!m_kept) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_own.st, nullptr) == SQLITE_OK)
+                st = m_own.st;
+        }
+    }
+    UsedStatement(const UsedStatement &) = delete;
+    UsedStatement &operator=(const UsedStatement &) = delete;
+    ~UsedStatement()
+    {
+        if (m_kept)
+            sqlite3_reset(st);
+    }
+
+private:
+    Statement m_own;
+    bool m_kept = false;
+};
+
 // Binds one value as the QtSql SQLite driver does; false for a type left to the driver.
 bool bindDirect(sqlite3_stmt *st, int i, const QVariant &v)
 {
@@ -516,21 +544,9 @@ BufferedView::DirectRun BufferedView::runDirect(const QString &sql, const QHash<
     sqlite3 *h = sqliteHandle(m_db);
     if (!h)
         return DirectRun::LeftToQtSql;
-    // The statement kept for the connection, or one of its own when that one is in use.
-    Statement s;
-    s.st = keptStatement(m_db, sql);
-    const bool kept = s.st != nullptr;
-    const auto release = qScopeGuard([&] {
-        if (kept) {
-            sqlite3_reset(s.st);
-            s.st = nullptr;
-        }
-    });
-    if (!kept) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK || !s.st)
-            return DirectRun::LeftToQtSql;
-    }
+    const UsedStatement s(m_db, h, sql);
+    if (!s.st)
+        return DirectRun::LeftToQtSql;
     const int params = sqlite3_bind_parameter_count(s.st);
     for (int i = 1; i <= params; ++i) {
         const char *name = sqlite3_bind_parameter_name(s.st, i);
@@ -741,19 +757,10 @@ namespace {
 // each value to `take`; false when it could not run.
 bool eachInteger(const QSqlDatabase &db, sqlite3 *h, const QString &sql, const std::function<void(qint64)> &take)
 {
-    Statement own;
-    sqlite3_stmt *st = keptStatement(db, sql);
-    const bool kept = st != nullptr;
-    const auto release = qScopeGuard([&] {
-        if (kept)
-            sqlite3_reset(st);
-    });
-    if (!kept) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
-            return false;
-        st = own.st;
-    }
+    const UsedStatement used(db, h, sql);
+    sqlite3_stmt *const st = used.st;
+    if (!st)
+        return false;
     if (sqlite3_column_count(st) != 1 || sqlite3_bind_parameter_count(st) != 0)
         return false;
     int rc;
@@ -855,19 +862,10 @@ bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
         return false;
     if (&rows == &m_rows)
         readAllPlaces();
-    Statement own;
-    sqlite3_stmt *st = keptStatement(m_db, m_rowSql);
-    const bool kept = st != nullptr;
-    const auto release = qScopeGuard([&] {
-        if (kept)
-            sqlite3_reset(st);
-    });
-    if (!kept) {
-        const QByteArray text = m_rowSql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
-            return false;
-        st = own.st;
-    }
+    const UsedStatement used(m_db, h, m_rowSql);
+    sqlite3_stmt *const st = used.st;
+    if (!st)
+        return false;
     // Columns found by name as a whole read finds them: the first of that name.
     QHash<QString, int> byName;
     const int count = sqlite3_column_count(st);
@@ -940,19 +938,10 @@ std::optional<QSet<qint64>> BufferedView::storedMatches(const QList<QPair<int, Q
         where << quoteName(m_columns.at(w.first).name) + QStringLiteral(" = ?");
     const QString sql = QStringLiteral("SELECT %1 FROM (%2) AS \"_found\" WHERE %3")
                             .arg(quoteName(kId), m_placesBase, where.join(QStringLiteral(" AND ")));
-    Statement own;
-    sqlite3_stmt *st = keptStatement(m_db, sql);
-    const bool kept = st != nullptr;
-    const auto release = qScopeGuard([&] {
-        if (kept)
-            sqlite3_reset(st);
-    });
-    if (!kept) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own.st, nullptr) != SQLITE_OK || !own.st)
-            return std::nullopt;
-        st = own.st;
-    }
+    const UsedStatement used(m_db, h, sql);
+    sqlite3_stmt *const st = used.st;
+    if (!st)
+        return std::nullopt;
     for (int i = 0; i < wanted.size(); ++i) {
         const FieldDef &f = m_columns.at(wanted.at(i).first);
         if (!bindDirect(st, i + 1, bindable(toStorage(f, wanted.at(i).second))))
