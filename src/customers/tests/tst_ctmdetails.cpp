@@ -19,6 +19,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,15 +62,7 @@ public:
     }
     ~Site() override
     {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
     }
     CustomerForm *open()
     {

@@ -21,6 +21,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,15 +53,7 @@ public:
     }
     ~Site() override
     {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
     }
     void header(const char *code, QVariantHash more = {})
     {

@@ -21,6 +21,7 @@
 #include "testsupport/drive.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,15 +96,7 @@ public:
     QString m_opened;
     ~Site() override
     {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
         setSetting(QStringLiteral("english_ui"), QStringLiteral("0"));
         desktop::setOpenCommand(QString());
     }

@@ -11,6 +11,7 @@
 #include "schema/schema.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,15 +35,7 @@ public:
     ~Fixture() override
     {
         // Deleting a window deletes the popups it owns (a combo's list): hold them by QPointer.
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
     }
 
     void addStaff(const QString &no, const QString &name)

@@ -15,6 +15,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -48,15 +49,7 @@ public:
     }
     ~LedgerSite() override
     {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
     }
     template <class F>
     F *open(const QString &name, const QVariantList &args = {6, 4})

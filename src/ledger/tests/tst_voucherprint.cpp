@@ -18,6 +18,7 @@
 #include "testsupport/drive.h"
 #include "testsupport/pdftext.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,15 +55,7 @@ QString printTo(const QString &pdf, const std::function<void()> &run)
 
 void closeAll()
 {
-    QList<QPointer<stdforms>> open;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *f = qobject_cast<stdforms *>(w))
-            open << f;
-    for (const QPointer<stdforms> &f : open)
-        if (f) {
-            f->release();
-            delete f.data();
-        }
+    vm::test::closeOpenForms();
 }
 
 // Closes the windows before the site they work on goes.

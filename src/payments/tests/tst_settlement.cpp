@@ -20,6 +20,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -59,15 +60,7 @@ public:
     }
     ~PaySite() override
     {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
+        vm::test::closeOpenForms();
     }
     // A stay owing `unpaid` of a total `tamount` (the rest paid by deposit).
     void stay(const QString &no, const QString &salcno, int tamount, int unpaid, int tax = 0)
