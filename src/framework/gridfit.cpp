@@ -116,6 +116,8 @@ public:
     {
         setObjectName(QString::fromLatin1(kFitter));
         grid->installEventFilter(this);
+        // The viewport narrows when a scroll bar comes.
+        grid->viewport()->installEventFilter(this);
         connectModel();
     }
 
@@ -127,6 +129,8 @@ public:
         if (QAbstractItemModel *m = m_model) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
+            // A value typed or filled in may be wider than its column was.
+            connect(m, &QAbstractItemModel::dataChanged, this, [this] { later(); });
         }
     }
 
@@ -170,14 +174,25 @@ void fitColumns(QTableView *grid)
     }
     const int room = grid->viewport()->width();
     QHeaderView *h = grid->horizontalHeader();
+    // Width to spare is shared by the columns in proportion to what they want, so that together
+    // they fill the grid (the last shown column takes what the division leaves); a header that
+    // stretches its last section fills the grid with that one.
+    const int spare = wanted > 0 && !h->stretchLastSection() ? room - wanted : 0;
+    int given = 0, last = -1;
     for (int c = 0; c < w.wanted.size(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         int width = w.wanted.at(c);
         if (wanted > room && wanted > least)
             width = w.least.at(c) + (w.wanted.at(c) - w.least.at(c)) * qMax(0, room - least) / (wanted - least);
+        else if (spare > 0)
+            width += int(qint64(spare) * w.wanted.at(c) / wanted);
         h->resizeSection(c, width);
+        given += width;
+        last = c;
     }
+    if (spare > 0 && last >= 0 && given < room)
+        h->resizeSection(last, h->sectionSize(last) + room - given);
 }
 
 int missingColumnWidth(QTableView *grid)
