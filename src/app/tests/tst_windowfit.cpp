@@ -373,6 +373,22 @@ private Q_SLOTS:
         QVERIFY2(qAbs(width - t->viewport()->width()) <= 1,
                  qPrintable(QStringLiteral("%1 px of columns in %2").arg(width).arg(t->viewport()->width())));
         QVERIFY2(outsideArea(f, area).isEmpty(), qPrintable(outsideArea(f, area).join(QLatin1Char('\n'))));
+        // The fields above the grid scroll: each comes into sight when it takes the focus.
+        QScrollArea *fields = nullptr;
+        for (QScrollArea *a : f->findChildren<QScrollArea *>())
+            if (a->widget() && a->widget()->objectName() == QLatin1String("rows0"))
+                fields = a;
+        QVERIFY(fields);
+        QApplication::setActiveWindow(f->window());
+        for (QLineEdit *box : fields->widget()->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(f) || !box->isEnabled() || partOfAnother(box, f))
+                continue;
+            box->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QRect shown(box->mapTo(fields->viewport(), QPoint(0, 0)), box->size());
+            QVERIFY2(fields->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1 stays out of sight").arg(box->objectName())));
+        }
         f->release();
         QCoreApplication::processEvents();
         delete f.data();
