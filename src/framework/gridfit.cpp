@@ -129,8 +129,12 @@ public:
         if (QAbstractItemModel *m = m_model) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
-            // A value typed or filled in may be wider than its column was.
-            connect(m, &QAbstractItemModel::dataChanged, this, [this] { later(); });
+            // A value typed or filled in that its column cannot show whole: fitted again.
+            connect(m, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex &from, const QModelIndex &to) {
+                        if (m_grid && !m_queued && cutValue(from, to))
+                            later();
+                    });
         }
     }
 
@@ -144,6 +148,24 @@ protected:
     }
 
 private:
+    // Whether a shown value of the changed cells is wider than its column.
+    bool cutValue(const QModelIndex &from, const QModelIndex &to) const
+    {
+        if (!from.isValid() || !to.isValid())
+            return false;
+        const QFontMetrics fm(m_grid->font());
+        const int pad = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 2;
+        for (int r = from.row(); r <= to.row() && r - from.row() < 30; ++r)
+            for (int c = from.column(); c <= to.column(); ++c) {
+                if (m_grid->isColumnHidden(c))
+                    continue;
+                const QString text = from.model()->index(r, c).data(Qt::DisplayRole).toString();
+                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > m_grid->columnWidth(c))
+                    return true;
+            }
+        return false;
+    }
+
     void later()
     {
         if (m_queued)

@@ -13,6 +13,7 @@
 #include "framework/xbrowse.h"
 #include "shell/application.h"
 #include "shell/shellforms.h"
+#include "platform/db/bufferedview.h"
 #include "platform/text/decimal.h"
 #include "testsupport/storesite.h"
 
@@ -358,20 +359,31 @@ private Q_SLOTS:
         const int lines = t->viewport()->height() / t->verticalHeader()->defaultSectionSize();
         QVERIFY2(lines >= qMax(6, roomLines),
                  qPrintable(QStringLiteral("%1 whole lines, the room grid %2").arg(lines).arg(roomLines)));
-        int width = 0;
         const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
-        for (int c = 0; c < t->model()->columnCount(); ++c) {
-            if (t->isColumnHidden(c))
-                continue;
-            width += t->columnWidth(c);
-            for (int r = 0; r < t->model()->rowCount(); ++r) {
-                const QString shown = t->model()->index(r, c).data().toString();
-                QVERIFY2(t->fontMetrics().horizontalAdvance(shown) + margin <= t->columnWidth(c),
-                         qPrintable(QStringLiteral("column %1 cuts %2").arg(c).arg(shown)));
+        const auto fault = [t, margin]() -> QString {
+            int width = 0;
+            for (int c = 0; c < t->model()->columnCount(); ++c) {
+                if (t->isColumnHidden(c))
+                    continue;
+                width += t->columnWidth(c);
+                for (int r = 0; r < t->model()->rowCount(); ++r) {
+                    const QString shown = t->model()->index(r, c).data().toString();
+                    if (t->fontMetrics().horizontalAdvance(shown) + margin > t->columnWidth(c))
+                        return QStringLiteral("column %1 cuts %2").arg(c).arg(shown);
+                }
             }
-        }
-        QVERIFY2(qAbs(width - t->viewport()->width()) <= 1,
-                 qPrintable(QStringLiteral("%1 px of columns in %2").arg(width).arg(t->viewport()->width())));
+            if (qAbs(width - t->viewport()->width()) > 1)
+                return QStringLiteral("%1 px of columns in %2").arg(width).arg(t->viewport()->width());
+            return {};
+        };
+        QVERIFY2(fault().isEmpty(), qPrintable(fault()));
+        // A wider value put into a line: its column widens to show it whole.
+        db::BufferedView *rows = static_cast<masterform *>(f.data())->lineView(1);
+        if (name == QLatin1String("stay"))
+            rows->setValue(1, QStringLiteral("rem"), QStringLiteral("116.01.04 加床一張、早餐兩份"));
+        else
+            rows->setValue(1, QStringLiteral("salcno"), QStringLiteral("B1160104000199"));
+        QTRY_VERIFY2(fault().isEmpty(), qPrintable(fault()));
         QVERIFY2(outsideArea(f, area).isEmpty(), qPrintable(outsideArea(f, area).join(QLatin1Char('\n'))));
         // The fields above the grid scroll: each comes into sight when it takes the focus.
         QScrollArea *fields = nullptr;
