@@ -87,10 +87,17 @@ FormDecl customerDecl(CustomerForm *form)
     FieldDecl rem = withPhrases(fields::of(QStringLiteral("rem"), "備        註", FieldKind::Memo, 3));
     FieldDecl idno = textField("idno", "統一編號", 1);
     idno.after = "個人表身份證";
+    // A blank creation date entered takes the working date.
+    FieldDecl created = fields::of(QStringLiteral("datadate"), "建檔日期", FieldKind::Date);
+    if (form)
+        created.enter = [form](Qt::FocusReason) {
+            if (form->editing() && !form->master()->value(QStringLiteral("datadate")).toDate().isValid())
+                form->master()->setValue(QStringLiteral("datadate"), app()._xtoday);
+        };
 
     d.fields = {
         listField("ckindno", "客戶類別", "ckind", "ckindno", {}, {QStringLiteral("ckindno")}, 0),
-        fields::of(QStringLiteral("datadate"), "建檔日期", FieldKind::Date),
+        created,
         textField("shortname", "簡稱", 0),
         textField("ctmname", "客戶名稱", 0, true),
         sex,
@@ -258,7 +265,7 @@ void CustomerForm::onOpened(const QVariantList &args)
 
     connect(this, &stdforms::pcondflagChanged, this, [this] { followMode(); });
     connect(master(), &QAbstractItemModel::dataChanged, this, &CustomerForm::fieldChanged);
-    for (const char *f : {"datadate", "addressc", "addressr"})
+    for (const char *f : {"addressc", "addressr"})
         if (QWidget *w = input(QString::fromUtf8(f)))
             w->installEventFilter(this);
     for (const char *f : {"addressc", "addressr"})
@@ -449,9 +456,6 @@ bool CustomerForm::eventFilter(QObject *watched, QEvent *event)
     auto *box = qobject_cast<QLineEdit *>(watched);
     if (box && editing()) {
         const QString field = box->objectName();
-        if (field == QLatin1String("datadate") && event->type() == QEvent::FocusIn
-            && !master()->value(field).toDate().isValid())
-            master()->setValue(field, app()._xtoday);
         if (field == QLatin1String("addressc") || field == QLatin1String("addressr")) {
             // F5 copies the address, F6 the invoice address, into the box the key is pressed in.
             if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
