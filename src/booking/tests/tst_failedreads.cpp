@@ -12,9 +12,11 @@
 #include "common/shorthand.h"
 #include "framework/reportwindow.h"
 #include "framework/shapes.h"
+#include "masterdata/masterdata.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
 #include "shell/menuitems.h"
+#include "shell/pusermark.h"
 #include "shell/settingspanel.h"
 #include "testsupport/scriptedmessenger.h"
 
@@ -157,6 +159,28 @@ private slots:
             delete w;
             return said.texts().isEmpty() && rows.size() != 1 ? L("not one room") : said.texts().join(L("|"));
         }) << true;
+        // The print hooks of the users and the goods windows: rows that cannot be read are not
+        // "no data".
+        const auto hookRows = [](const QString &window, const QVariantList &args,
+                                 const std::function<reportwindow *()> &make) {
+            ScriptedMessenger said;
+            reportwindow *w = make();
+            w->open(args, window);
+            const QList<QVariantMap> rows = w->reportRows();
+            w->release();
+            delete w;
+            return said.texts().isEmpty() && rows.size() != 1 ? L("not one row") : said.texts().join(L("|"));
+        };
+        QTest::newRow("users' print rows") << "useritem" << Read([hookRows](const QSqlDatabase &) {
+            return hookRows(L("pusermark"), {L("U1")}, [] { return new pusermark; });
+        }) << true;
+        QTest::newRow("goods print rows") << "goods" << Read([hookRows](const QSqlDatabase &) {
+            if (!FormFactory::instance().has(L("pgoods")))
+                registerMasterdata();
+            return hookRows(L("pgoods"), {}, [] {
+                return qobject_cast<reportwindow *>(FormFactory::instance().create(L("pgoods")));
+            });
+        }) << true;
         // The counter box of the settings windows says why it shows nothing; its write stops there
         // instead of adding a second row to the one-row table.
         QTest::newRow("settings counter") << "seqno" << Read([](const QSqlDatabase &) {
@@ -189,6 +213,7 @@ private slots:
         s.add(L("stay"), {{L("stayno"), L("S1")}, {L("hsno"), L("101")}, {L("stdate"), kDay}, {L("enddate"), kDay}});
         s.add(L("rstitem"), {{L("rstno"), L("R1")}, {L("holdate"), kDay}, {L("holdnote"), L("冬至")}});
         s.add(L("seqno"), {{L("casseqno"), L("A00001")}});
+        s.add(L("useritem"), {{L("logno"), L("U1")}, {L("funno"), L("01-05")}});
         QVERIFY(ensureMenuItems(s.db()));
         QCOMPARE(read(s.db()), QString());
 
