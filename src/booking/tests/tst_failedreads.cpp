@@ -225,6 +225,34 @@ private slots:
             QVERIFY2(failure.startsWith(warningFor(qPrintable(table))), qPrintable(failure));
     }
 
+    // A form's master is read a page at a time: a page that can no longer be read (its table
+    // renamed away after the form opened) is said so in the system's words, and its records do
+    // not pass for empty ones.
+    void masterPageThatCannotBeRead()
+    {
+        BookingSite s;
+        QVERIFY(s.ok);
+        for (int i = 0; i < 40; ++i)
+            s.add(L("house"), {{L("hsno"), QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0'))}});
+        if (!FormFactory::instance().has(L("house")))
+            registerMasterdata();
+        ScriptedMessenger said;
+        auto *w = qobject_cast<masterform *>(FormFactory::instance().create(L("house")));
+        QVERIFY(w);
+        w->open({}, L("house"));
+        QVERIFY(w->master() && w->master()->rowCount() == 40);
+        QVERIFY(s.exec(QStringLiteral("ALTER TABLE house RENAME TO gone")));
+        QVERIFY(w->master()->goTo(39));
+        QVERIFY(w->master()->value(L("hsno")).toString().isEmpty());
+        QTRY_VERIFY(!said.texts().isEmpty());
+        QVERIFY2(said.texts().last().startsWith(warningFor("house")) && said.texts().last().contains(L("no such table")),
+                 qPrintable(said.texts().join(L("|"))));
+        QVERIFY(w->master()->readFailedAt(39));
+        QVERIFY(!w->master()->setValue(L("hsno"), L("R99")));
+        w->release();
+        delete w;
+    }
+
     // Re-pricing reads every price before a line changes: a type file that cannot be read leaves
     // the lines' prices as they were.
     void repricingThatCannotReadChangesNothing()
