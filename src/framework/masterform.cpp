@@ -33,6 +33,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -281,10 +282,42 @@ QWidget *masterform::firstInput() const
 
 namespace {
 
-// A field's declared steps on its input: check and leave on leaving a text input, the step after
-// a coded key input's lookup.
+// The enter and exit steps of a field on the box that takes the focus. Installed after the
+// input's own watchers, it sees the focus first.
+class FocusSteps : public QObject
+{
+public:
+    FocusSteps(QWidget *box, std::function<void(Qt::FocusReason)> enter, std::function<void()> exit)
+        : QObject(box), m_enter(std::move(enter)), m_exit(std::move(exit))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+        if (reason == Qt::PopupFocusReason)
+            return false;
+        if (e->type() == QEvent::FocusIn && m_enter)
+            m_enter(reason);
+        else if (e->type() == QEvent::FocusOut && m_exit)
+            m_exit();
+        return false;
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> m_enter;
+    std::function<void()> m_exit;
+};
+
+// A field's declared steps on its input: check and leave on leaving a text input, leave when a
+// coded key input's editing finishes, the step after its lookup, and the enter and exit steps.
 void wireFieldSteps(const FieldDecl &f, QWidget *w)
 {
+    auto *key = qobject_cast<fgetkey *>(w);
     if (f.check || f.leave) {
         TextInput *in = nullptr;
         if (auto *s = qobject_cast<stextbox *>(w))
@@ -299,10 +332,24 @@ void wireFieldSteps(const FieldDecl &f, QWidget *w)
                     leave();
                 return true;
             };
+        else if (key && f.leave)
+            // The value is taken first, whichever of the two was connected first.
+            QObject::connect(key->Text1(), &QLineEdit::editingFinished, key, [key, leave = f.leave] {
+                if (FieldBinding *b = key->input()->binding())
+                    b->commit();
+                leave();
+            });
     }
-    if (f.afterLookup)
-        if (auto *k = qobject_cast<fgetkey *>(w))
-            k->pafterlookup = f.afterLookup;
+    if (f.afterLookup && key)
+        key->pafterlookup = f.afterLookup;
+    if (f.enter || f.exit) {
+        QWidget *box = w;
+        if (key)
+            box = key->Text1();
+        else if (auto *g = qobject_cast<getkey *>(w))
+            box = g->Text1();
+        new FocusSteps(box, f.enter, f.exit);
+    }
 }
 
 } // namespace
