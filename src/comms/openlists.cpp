@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -280,12 +281,6 @@ QSqlDatabase roweditor::database() const
     return storeDb();
 }
 
-void roweditor::fillOnEntry(const QStringList &dates, const QStringList &times)
-{
-    m_datesOnEntry = dates;
-    m_timesOnEntry = times;
-}
-
 QAbstractButton *roweditor::makeButton(const ButtonDecl &b, QWidget *parent)
 {
     QAbstractButton *btn = makeDeclaredButton(b, parent, [this](const ButtonDecl &clicked) {
@@ -365,6 +360,8 @@ void roweditor::wireInput(const FieldDecl &f, QWidget *w)
     const bool numeric = fd && fd->type == db::FieldType::Numeric;
     const int width = fd && fd->type == db::FieldType::Char ? fd->width : 0;
     const QString field = f.field;
+    if (!qobject_cast<fgetkey *>(w))
+        w->installEventFilter(this);   // the field's enter and exit steps (a key input: its box)
     if (auto *key = qobject_cast<fgetkey *>(w)) {
         if (width > 0)
             key->Text1()->setMaxLength(width);
@@ -382,7 +379,6 @@ void roweditor::wireInput(const FieldDecl &f, QWidget *w)
     } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
         connect(s, &QSpinBox::valueChanged, this, [this, field](int v) { set(field, v, false); });
     } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->installEventFilter(this);
         if (e->isReadOnly())
             return;
         if (f.kind == FieldKind::Date) {
@@ -502,26 +498,26 @@ void roweditor::pickCustomer()
         key->Text1()->setFocus();
 }
 
+// The fields' enter and exit steps, and the staff name beside a code shown again on each leave.
+// The focus moving to or back from a popup (a drop-down, the edit menu) is neither.
 bool roweditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         for (const FieldDecl &f : std::as_const(m_decl.fields)) {
             auto *key = qobject_cast<fgetkey *>(m_boxes.value(f.field));
             QObject *input = key ? static_cast<QObject *>(key->Text1()) : m_boxes.value(f.field);
-            if (watched != input)
+            if (watched != input || reason == Qt::PopupFocusReason)
                 continue;
-            refreshName(f.field);
-            if (f.leave)
-                f.leave();   // every leave: the customer as stored now
+            if (event->type() == QEvent::FocusIn) {
+                if (f.enter)
+                    f.enter(reason);
+            } else {
+                refreshName(f.field);
+                if (f.exit)
+                    f.exit();
+            }
         }
-    }
-    if (event->type() == QEvent::FocusIn) {
-        for (const QString &f : std::as_const(m_datesOnEntry))
-            if (watched == m_boxes.value(f) && !m_values.value(f).toDate().isValid())
-                set(f, app()._xtoday);
-        for (const QString &f : std::as_const(m_timesOnEntry))
-            if (watched == m_boxes.value(f) && m_values.value(f).toString().trimmed().isEmpty())
-                set(f, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     }
     return stdforms::eventFilter(watched, event);
 }
@@ -660,7 +656,7 @@ FormDecl messageEditorDecl(roweditor *form)
 {
     FormDecl d = editorDecl("newsvevent", "客服記錄單建立系統", "svevent");
     FieldDecl customer = code("ctmno", "客戶代號", lookupCustomer());
-    customer.leave = [form] { form->copyCustomer(); };
+    customer.exit = [form] { form->copyCustomer(); };   // every leave: the customer as stored now
     FieldDecl closed = check("clsmark", "已結案");
     closed.leave = [form] {
         if (wholeOf(form->value(QStringLiteral("clsmark"))) == 1 && !form->value(QStringLiteral("clsdate")).toDate().isValid())
@@ -691,7 +687,27 @@ public:
     MessageEditor() : roweditor(messageEditorDecl(this)) {}
 };
 
-FormDecl todoEditorDecl()
+// An empty date or time that its input's entry fills: the working date, the time now.
+FieldDecl today(FieldDecl f, roweditor *form)
+{
+    f.enter = [form, field = f.field](Qt::FocusReason) {
+        if (!form->value(field).toDate().isValid())
+            form->set(field, app()._xtoday);
+    };
+    return f;
+}
+
+FieldDecl now(FieldDecl f, roweditor *form)
+{
+    f.enter = [form, field = f.field](Qt::FocusReason) {
+        if (form->value(field).toString().trimmed().isEmpty())
+            form->set(field, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    };
+    return f;
+}
+
+// newwkmsg: the receipt, the planned and the closing date and time fill on entry when empty.
+FormDecl todoEditorDecl(roweditor *form)
 {
     FormDecl d = editorDecl("newwkmsg", "待辦事項建立系統", "wkmsg");
     FieldDecl urgency = fields::of(QStringLiteral("impmark"), "急迫度 (0~9)", FieldKind::Spin);
@@ -700,29 +716,24 @@ FormDecl todoEditorDecl()
     FieldDecl minutes = fields::of(QStringLiteral("wkhour"), "處理時數 (分)", FieldKind::Number);
     minutes.decimals = 0;
     minutes.wholeDigits = 6;
-    d.fields = {shown("tradeno", "待辦單號"),     shown("tradedate", "建檔日期"),
-                shown("tradetime", "建檔時間"),   text("wksub", "待辦主旨"),
-                text("kindno", "待辦類別"),       text("msgtype", "處理狀況"),
-                urgency,                          date("rcdate", "接單日期"),
-                text("rctime", "接單時間"),       date("pshipdate", "預計完成"),
-                text("pshiptime", "預計時間"),    check("okmark", "已結案"),
-                date("okdate", "結案日期"),       text("oktime", "結案時間"),
-                minutes,                          staff("tsalesno", "建檔人員"),
-                staff("salesno", "處理人員"),     staff("chsalesno", "轉交人員"),
-                memo("wkmemo", "待辦內容"),       memo("ntflister", "通知人員"),
-                memo("keepmemo", "處理說明"),     memo("okmemo", "結案說明")};
+    d.fields = {shown("tradeno", "待辦單號"),                 shown("tradedate", "建檔日期"),
+                shown("tradetime", "建檔時間"),               text("wksub", "待辦主旨"),
+                text("kindno", "待辦類別"),                   text("msgtype", "處理狀況"),
+                urgency,                                      today(date("rcdate", "接單日期"), form),
+                now(text("rctime", "接單時間"), form),        today(date("pshipdate", "預計完成"), form),
+                now(text("pshiptime", "預計時間"), form),     check("okmark", "已結案"),
+                today(date("okdate", "結案日期"), form),      now(text("oktime", "結案時間"), form),
+                minutes,                                      staff("tsalesno", "建檔人員"),
+                staff("salesno", "處理人員"),                 staff("chsalesno", "轉交人員"),
+                memo("wkmemo", "待辦內容"),                   memo("ntflister", "通知人員"),
+                memo("keepmemo", "處理說明"),                 memo("okmemo", "結案說明")};
     return d;
 }
 
-// newwkmsg: the receipt, the planned and the closing date and time fill on entry when empty.
 class TodoEditor : public roweditor
 {
 public:
-    TodoEditor() : roweditor(todoEditorDecl())
-    {
-        fillOnEntry({QStringLiteral("rcdate"), QStringLiteral("pshipdate"), QStringLiteral("okdate")},
-                    {QStringLiteral("rctime"), QStringLiteral("pshiptime"), QStringLiteral("oktime")});
-    }
+    TodoEditor() : roweditor(todoEditorDecl(this)) {}
 };
 
 } // namespace

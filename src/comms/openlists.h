@@ -111,7 +111,8 @@ private:
 // A row editor, declared as every form is (framework/formdecl.h): its fields (FieldDecl, two
 // label/input pairs a row, memos across the row; a shown name or a button beside an input) and
 // its buttons (ButtonDecl, in the bottom row before 存檔 and 取消, which every row editor has), the
-// steps declared with them (a field's leave, a button's onClick), the table typing the values
+// steps declared with them (a field's enter and exit on its input's focus, a check box's leave
+// after each click, a button's onClick), the table typing the values
 // and the key (the record's number, never written). It edits the list's copy of the row
 // (OpenRow among the opening arguments): each input shows the row's value and what the clerk
 // changes goes back into that copy; 存檔 writes the fields changed here.
@@ -141,9 +142,6 @@ protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // The fields an entry into their input fills when they are empty: the working date, the time
-    // now (HH:mm:ss).
-    void fillOnEntry(const QStringList &dates, const QStringList &times);
 
 private:
     void showValue(const QString &field);
@@ -161,7 +159,6 @@ private:
     QHash<QString, QWidget *> m_boxes;
     QHash<QString, QLineEdit *> m_names;
     QHash<QString, QAbstractButton *> m_buttons;
-    QStringList m_datesOnEntry, m_timesOnEntry;
     class QObject *m_session = nullptr;
 };
 
