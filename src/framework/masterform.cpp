@@ -37,6 +37,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,13 @@
 #include <QVBoxLayout>
 
 namespace vm {
+
+namespace {
+
+// The whole lines a line grid below a window's fields shows however low the window is.
+constexpr int kLeastGridLines = 8;
+
+} // namespace
 
 // ---- master-data and document forms -------------------------------------------------------------
 
@@ -424,10 +432,27 @@ void masterform::buildControls()
     QHash<int, QPair<int, int>> cursor;
     QHash<int, QWidget *> hosts;
     auto *head = new QGridLayout;
-    lay->addLayout(head);
+    // Fields above a line grid of the window itself lie in a scroll area: when the window is
+    // lower than they are they scroll, and the grid keeps its lines in sight below them.
+    const auto onOwnPage = [this](int page) { return page >= 1 && page <= m_decl.pages.size(); };
+    bool headOverGrid = false;
+    for (const LineGridDecl &l : m_decl.lines)
+        headOverGrid = headOverGrid || (l.grid && !onOwnPage(l.page));
+    if (headOverGrid) {
+        auto *rows = new QWidget;
+        rows->setObjectName(QStringLiteral("rows0"));
+        auto *rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->addLayout(head);
+        lay->addWidget(new ScrollPage(rows, this));
+        hosts.insert(0, rows);
+    } else {
+        lay->addLayout(head);
+        hosts.insert(0, this);
+    }
+    const int headIndex = lay->count() - 1;
     m_blockIndex = lay->count();
     grids.insert(0, head);
-    hosts.insert(0, this);
     if (!m_decl.pages.isEmpty()) {
         m_pages = new stdpage(this);
         m_pages->setObjectName(QStringLiteral("stdpage1"));
@@ -501,7 +526,7 @@ void masterform::buildControls()
         if (!row) {
             row = new QHBoxLayout;
             if (page == 0)
-                lay->insertLayout(lay->indexOf(head) + 1, row);
+                lay->insertLayout(headIndex + 1, row);
             else
                 static_cast<QVBoxLayout *>(hosts.value(page)->layout())->addLayout(row);
         }
@@ -517,14 +542,20 @@ void masterform::buildControls()
             m_grids << nullptr;   // the view is opened and saved; the form's windows edit it
             continue;
         }
-        QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
+        // A grid of the window itself stands below its fields, outside their scroll area.
+        QWidget *host = onOwnPage(l.page) ? hosts.value(l.page) : this;
         gridHosts.insert(host);
         auto *g = new xbrowse(host);
         g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
         g->pbrowselect = l.view;
-        if (host == this)
+        if (host == this) {
             lay->addWidget(g, 1);
-        else
+            // However low the window, a few whole lines show; the height there is over the
+            // fields goes to the grid.
+            QTableView *t = g->Grid1();
+            t->setMinimumHeight(t->horizontalHeader()->height() + kLeastGridLines * t->verticalHeader()->defaultSectionSize()
+                                + 2 * t->frameWidth());
+        } else
             static_cast<QVBoxLayout *>(host->layout())->addWidget(g, 1);
         m_grids << g;
     }
