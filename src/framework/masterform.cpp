@@ -450,7 +450,7 @@ void masterform::buildControls()
         lay->addLayout(head);
         hosts.insert(0, this);
     }
-    const int headIndex = lay->count() - 1;
+    int headIndex = lay->count() - 1;   // the fields above the pages (or their scroll area)
     m_blockIndex = lay->count();
     grids.insert(0, head);
     if (!m_decl.pages.isEmpty()) {
@@ -515,7 +515,7 @@ void masterform::buildControls()
             if (!keyRow) {
                 keyRow = new QHBoxLayout;
                 keyRow->addStretch(1);
-                lay->insertLayout(lay->indexOf(head), keyRow);
+                lay->insertLayout(headIndex++, keyRow);
                 ++m_blockIndex;   // the window's own blocks still follow the fields
             }
             keyRow->addWidget(makeButton(b, this));
