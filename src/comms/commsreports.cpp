@@ -183,14 +183,17 @@ protected:
         rangechooser *r = range(QStringLiteral("period"));
         if (!r || !session())
             return;
-        QSqlQuery q(session()->database());
-        if (q.exec(QStringLiteral("SELECT min(\"tradedate\"), max(\"tradedate\") FROM \"svevent\"")) && q.next()) {
-            const QString code = app().dateFormatCode;
-            const QDate from = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            const QDate to = QDate::fromString(q.value(1).toString(), Qt::ISODate);
-            r->begin()->setText(from.isValid() ? text::formatDate(from, code) : QString());
-            r->end()->setText(to.isValid() ? text::formatDate(to, code) : QString());
-        }
+        // Dates that cannot be read are said so; the range keeps its working-date ends.
+        const db::QueryResult span = db::runQuery(
+            session()->database(),
+            QStringLiteral("SELECT min(\"tradedate\") AS \"first\", max(\"tradedate\") AS \"last\" FROM \"svevent\""));
+        if (shownAsFailed(QStringLiteral("svevent"), span))
+            return;
+        const QString code = app().dateFormatCode;
+        const QDate from = QDate::fromString(span.value(QStringLiteral("first")).toString(), Qt::ISODate);
+        const QDate to = QDate::fromString(span.value(QStringLiteral("last")).toString(), Qt::ISODate);
+        r->begin()->setText(from.isValid() ? text::formatDate(from, code) : QString());
+        r->end()->setText(to.isValid() ? text::formatDate(to, code) : QString());
     }
 };
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,12 +33,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTime>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -266,7 +265,7 @@ void openlist::closeRow(int row)
 
 // ---- the row editors -----------------------------------------------------------------------------
 
-roweditor::roweditor(const RowEditorDecl &decl, QWidget *parent)
+roweditor::roweditor(const FormDecl &decl, QWidget *parent)
     : stdforms(QStringLiteral("newsvevent"), parent), m_decl(decl)
 {
     setMode(FormMode::Editing);
@@ -282,203 +281,128 @@ QSqlDatabase roweditor::database() const
     return storeDb();
 }
 
+QAbstractButton *roweditor::makeButton(const ButtonDecl &b, QWidget *parent)
+{
+    QAbstractButton *btn = makeDeclaredButton(b, parent, [this](const ButtonDecl &clicked) {
+        if (clicked.onClick)
+            clicked.onClick();
+        else if (!clicked.opens.isEmpty() && FormFactory::instance().has(clicked.opens))
+            showForm(clicked.opens);
+    });
+    // A button that names a window is off while no window of that name is registered.
+    if (!b.opens.isEmpty())
+        btn->setEnabled(FormFactory::instance().has(b.opens));
+    m_buttons.insert(b.name, btn);
+    return btn;
+}
+
+QWidget *roweditor::withBeside(const FieldDecl &f, QWidget *box)
+{
+    QList<const ButtonDecl *> beside;
+    for (const ButtonDecl &b : m_decl.buttons)
+        if (b.besideField == f.field)
+            beside << &b;
+    if (beside.isEmpty() && !f.besideWidget)
+        return box;
+    auto *holder = new QWidget(this);
+    auto *h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    box->setParent(holder);
+    h->addWidget(box, 1);
+    if (f.besideWidget)
+        h->addWidget(f.besideWidget(holder), 1);
+    for (const ButtonDecl *b : beside)
+        h->addWidget(makeButton(*b, holder));
+    return holder;
+}
+
 void roweditor::buildControls()
 {
-    setWindowTitle(m_decl.title);
+    setWindowTitle(m_decl.title.text());
     auto *lay = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     int row = 0, col = 0;
-    const auto next = [&](bool whole) {
-        if (whole && col > 0) {
-            ++row;
-            col = 0;
-        }
-    };
-    for (const EditorField &f : m_decl.fields) {
-        QWidget *w = nullptr;
-        const bool whole = f.kind == EditorField::Memo;
-        next(whole);
-        auto *label = new QLabel(f.caption, this);
-        switch (f.kind) {
-        case EditorField::Code: {
-            auto *key = new fgetkey(this);
-            static_cast<KeyInputProps &>(*key) = f.lookup == QLatin1String("ctm")
-                ? lookupCustomer()
-                : lookupIn(QStringLiteral("seeksales"), QStringLiteral("sales"), QStringLiteral("salesno"));
-            key->setCaption(QString());
-            key->Label1()->hide();
-            key->Text1()->setMaxLength(10);
-            key->Text1()->installEventFilter(this);
-            connect(key->Text1(), &QLineEdit::textEdited, this, [this, field = f.field](const QString &t) { set(field, t, false); });
-            w = key;
-            if (f.lookup == QLatin1String("sales")) {
-                auto *holder = new QWidget(this);
-                auto *h = new QHBoxLayout(holder);
-                h->setContentsMargins(0, 0, 0, 0);
-                key->setParent(holder);
-                h->addWidget(key, 1);
-                auto *name = new QLineEdit(holder);
-                name->setObjectName(f.field + QStringLiteral("name"));
-                name->setReadOnly(true);
-                name->setFocusPolicy(Qt::NoFocus);
-                h->addWidget(name, 1);
-                m_names.insert(f.field, name);
-                grid->addWidget(label, row, col * 2);
-                grid->addWidget(holder, row, col * 2 + 1);
-                m_boxes.insert(f.field, key);
-                key->setObjectName(f.field);
-                col = (col + 1) % 2;
-                row += col == 0 ? 1 : 0;
-                continue;
-            }
-            if (m_decl.customer) {
-                auto *holder = new QWidget(this);
-                auto *h = new QHBoxLayout(holder);
-                h->setContentsMargins(0, 0, 0, 0);
-                key->setParent(holder);
-                h->addWidget(key, 1);
-                auto *search = new QToolButton(holder);
-                search->setObjectName(QStringLiteral("ctmsearch"));
-                search->setText(QStringLiteral("....."));
-                search->setToolTip(u("按右鍵可查詢客戶資料"));
-                search->setEnabled(FormFactory::instance().has(QStringLiteral("ctmsfmt")));
-                connect(search, &QToolButton::clicked, this, [this, key] {
-                    const QString answer = showForm(QStringLiteral("ctmsfmt"), {QString(10, QLatin1Char(' '))});
-                    if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
-                        return;
-                    key->Text1()->setText(answer.trimmed());
-                    set(QStringLiteral("ctmno"), answer.trimmed(), false);
-                    key->Text1()->setFocus();
-                });
-                h->addWidget(search);
-                grid->addWidget(label, row, col * 2);
-                grid->addWidget(holder, row, col * 2 + 1);
-                m_boxes.insert(f.field, key);
-                key->setObjectName(f.field);
-                col = (col + 1) % 2;
-                row += col == 0 ? 1 : 0;
-                continue;
-            }
-            break;
-        }
-        case EditorField::Memo: {
-            auto *m = new textget(this);
-            m->input()->penablephrase = true;
-            connect(m, &QPlainTextEdit::textChanged, this, [this, m, field = f.field] { set(field, m->toPlainText(), false); });
-            w = m;
-            break;
-        }
-        case EditorField::Check: {
-            auto *c = new QCheckBox(f.caption, this);
-            label->clear();
-            connect(c, &QCheckBox::clicked, this, [this, field = f.field](bool on) {
-                const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
-                const db::FieldDef *fd = t ? t->field(field) : nullptr;
-                set(field, fd && fd->type == db::FieldType::Numeric ? QVariant::fromValue(text::Decimal(on ? 1 : 0))
-                                                                    : QVariant(on ? 1 : 0),
-                    false);
-                // Messages: ticking fills the closing date only when it is empty.
-                if (on && field == QLatin1String("clsmark") && !m_values.value(QStringLiteral("clsdate")).toDate().isValid())
-                    set(QStringLiteral("clsdate"), app()._xtoday);
-            });
-            w = c;
-            break;
-        }
-        case EditorField::Spin: {
-            auto *s = new QSpinBox(this);
-            s->setRange(0, 9);
-            connect(s, &QSpinBox::valueChanged, this, [this, field = f.field](int v) { set(field, v, false); });
-            w = s;
-            break;
-        }
-        default: {
-            auto *e = new QLineEdit(this);
-            const bool readOnly = f.kind == EditorField::ReadOnly || f.kind == EditorField::ReadOnlyDate;
-            e->setReadOnly(readOnly);
-            if (readOnly)
-                e->setFocusPolicy(Qt::NoFocus);
-            if (f.kind == EditorField::Minutes)
-                e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), e));
-            if (f.kind == EditorField::Date) {
-                guardDateBox(e, [this, field = f.field](const QDate &d) { set(field, d, false); });
-            } else if (!readOnly) {
-                const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
-                const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
-                const int width = fd && fd->type == db::FieldType::Char ? fd->width : 0;
-                connect(e, &QLineEdit::textEdited, this, [this, e, width, field = f.field, minutes = f.kind == EditorField::Minutes](const QString &typed) {
-                    QString v = typed;
-                    if (width > 0 && text::big5Width(v) > width) {
-                        v = text::big5Left(v, width);   // a text box takes no more than its field holds
-                        e->setText(v);
-                    }
-                    set(field, minutes ? QVariant::fromValue(text::Decimal(v.toInt())) : QVariant(v), false);
-                });
-            }
-            e->installEventFilter(this);
-            w = e;
-            if (f.kind == EditorField::ReadOnlyDate || f.kind == EditorField::Date) {
-                auto *holder = new QWidget(this);
-                auto *h = new QHBoxLayout(holder);
-                h->setContentsMargins(0, 0, 0, 0);
-                e->setParent(holder);
-                h->addWidget(e, 1);
-                auto *cal = new QToolButton(holder);
-                cal->setObjectName(f.field + QStringLiteral("_calendar"));
-                cal->setText(QStringLiteral("..."));
-                cal->setFocusPolicy(Qt::NoFocus);
-                connect(cal, &QToolButton::clicked, this, [this, field = f.field] {
-                    if (!m_values.value(field).toDate().isValid())
-                        set(field, app()._xtoday);
-                    const QDate d = masterform::calendarPicker()(this, m_values.value(field).toDate());
-                    if (d.isValid())
-                        set(field, d);
-                });
-                h->addWidget(cal);
-                e->setObjectName(f.field);
-                m_boxes.insert(f.field, e);
-                grid->addWidget(label, row, col * 2);
-                grid->addWidget(holder, row, col * 2 + 1);
-                col = (col + 1) % 2;
-                row += col == 0 ? 1 : 0;
-                continue;
-            }
-            break;
-        }
-        }
-        w->setObjectName(f.field);
+    QHash<QString, QLabel *> labels;
+    for (const FieldDecl &f : m_decl.fields) {
+        QWidget *w = makeFieldInput(f, this, grid, row, col, m_decl.columns, labels,
+                                    [this](const QString &field) { pickDate(field); },
+                                    [this, &f](QWidget *input) { return withBeside(f, input); });
         m_boxes.insert(f.field, w);
-        grid->addWidget(label, row, col * 2);
-        grid->addWidget(w, row, col * 2 + 1, 1, whole ? 3 : 1);
-        if (whole) {
-            ++row;
-            col = 0;
-        } else {
-            col = (col + 1) % 2;
-            row += col == 0 ? 1 : 0;
-        }
+        if (auto *name = findChild<QLineEdit *>(f.field + QStringLiteral("name")))
+            m_names.insert(f.field, name);
+        wireInput(f, w);
     }
     lay->addLayout(grid);
+    // The declared buttons, then the editor's own 存檔 and 取消.
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    if (m_decl.customer) {
-        auto *hist = new QPushButton(u("留言記錄"), this);
-        hist->setObjectName(QStringLiteral("histbtn"));
-        hist->setToolTip(u("依客戶名稱參考服務記錄"));
-        connect(hist, &QPushButton::clicked, this, [this] { history(); });
-        buttons->addWidget(hist);
-    }
-    auto *saveBtn = new QPushButton(u("存檔"), this);
-    saveBtn->setObjectName(QStringLiteral("savebtn"));
-    connect(saveBtn, &QPushButton::clicked, this, [this] { save(); });
-    auto *cancelBtn = new QPushButton(u("取消"), this);
-    cancelBtn->setObjectName(QStringLiteral("abortbtn"));
+    for (const ButtonDecl &b : m_decl.buttons)
+        if (b.besideField.isEmpty())
+            buttons->addWidget(makeButton(b, this));
+    ButtonDecl saveDecl{QStringLiteral("savebtn"), "存檔"};
+    saveDecl.onClick = [this] { save(); };
+    ButtonDecl cancelDecl{QStringLiteral("abortbtn"), "取消"};
+    cancelDecl.onClick = [this] { cancel(); };
+    buttons->addWidget(makeButton(saveDecl, this));
+    QAbstractButton *cancelBtn = makeButton(cancelDecl, this);
     LeaveGuard::setFreeTarget(cancelBtn);
-    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancel(); });
     setCloseStep(cancelBtn);
-    buttons->addWidget(saveBtn);
     buttons->addWidget(cancelBtn);
     lay->addLayout(buttons);
-    resize(820, 640);
+    resize(m_decl.size.isValid() ? m_decl.size : QSize(820, 640));
+}
+
+// Each input puts what the clerk changes into the row's copy, typed as the table's field.
+void roweditor::wireInput(const FieldDecl &f, QWidget *w)
+{
+    const db::TableDef *t = db::SchemaRegistry::instance().table(m_decl.table);
+    const db::FieldDef *fd = t ? t->field(f.field) : nullptr;
+    const bool numeric = fd && fd->type == db::FieldType::Numeric;
+    const int width = fd && fd->type == db::FieldType::Char ? fd->width : 0;
+    const QString field = f.field;
+    if (!qobject_cast<fgetkey *>(w))
+        w->installEventFilter(this);   // the field's enter and exit steps (a key input: its box)
+    if (auto *key = qobject_cast<fgetkey *>(w)) {
+        if (width > 0)
+            key->Text1()->setMaxLength(width);
+        key->Text1()->installEventFilter(this);
+        connect(key->Text1(), &QLineEdit::textEdited, this, [this, field](const QString &typed) { set(field, typed, false); });
+    } else if (auto *m = qobject_cast<textget *>(w)) {
+        connect(m, &QPlainTextEdit::textChanged, this, [this, m, field] { set(field, m->toPlainText(), false); });
+    } else if (auto *c = qobject_cast<QCheckBox *>(w)) {
+        // A tick is taken at once; the field's leave step follows it.
+        connect(c, &QCheckBox::clicked, this, [this, field, numeric, leave = f.leave](bool on) {
+            set(field, numeric ? QVariant::fromValue(text::Decimal(on ? 1 : 0)) : QVariant(on ? 1 : 0), false);
+            if (leave)
+                leave();
+        });
+    } else if (auto *s = qobject_cast<QSpinBox *>(w)) {
+        connect(s, &QSpinBox::valueChanged, this, [this, field](int v) { set(field, v, false); });
+    } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (e->isReadOnly())
+            return;
+        if (f.kind == FieldKind::Date) {
+            guardDateBox(e, [this, field](const QDate &d) { set(field, d, false); });
+            return;
+        }
+        connect(e, &QLineEdit::textEdited, this, [this, e, width, numeric, field](const QString &typed) {
+            QString v = typed;
+            if (width > 0 && text::big5Width(v) > width) {
+                v = text::big5Left(v, width);   // a text box takes no more than its field holds
+                e->setText(v);
+            }
+            set(field, numeric ? QVariant::fromValue(text::Decimal(v.toInt())) : QVariant(v), false);
+        });
+    }
+}
+
+void roweditor::pickDate(const QString &field)
+{
+    if (!m_values.value(field).toDate().isValid())
+        set(field, app()._xtoday);
+    const QDate d = masterform::calendarPicker()(this, m_values.value(field).toDate());
+    if (d.isValid())
+        set(field, d);
 }
 
 void roweditor::onInit(const QVariantList &args)
@@ -493,7 +417,7 @@ void roweditor::onInit(const QVariantList &args)
     }
     if (m_row)
         m_values = m_row->values;
-    for (const EditorField &f : m_decl.fields)
+    for (const FieldDecl &f : std::as_const(m_decl.fields))
         showValue(f.field);
     m_edited.clear();
 }
@@ -561,26 +485,39 @@ void roweditor::copyCustomer()
         set(QString::fromLatin1(fields[i]), text::big5Left(q.value(i).toString(), widths[i]));
 }
 
+void roweditor::pickCustomer()
+{
+    const QString answer = showForm(QStringLiteral("ctmsfmt"), {QString(10, QLatin1Char(' '))});
+    if (answer.trimmed().isEmpty() || answer == QLatin1String("NOSHOW"))
+        return;
+    auto *key = qobject_cast<fgetkey *>(box(QStringLiteral("ctmno")));
+    if (key)
+        key->Text1()->setText(answer.trimmed());
+    set(QStringLiteral("ctmno"), answer.trimmed(), false);
+    if (key)
+        key->Text1()->setFocus();
+}
+
+// The fields' enter and exit steps, and the staff name beside a code shown again on each leave.
+// The focus moving to or back from a popup (a drop-down, the edit menu) is neither.
 bool roweditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
-            auto *key = qobject_cast<fgetkey *>(it.value());
-            if (!key || watched != key->Text1())
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        for (const FieldDecl &f : std::as_const(m_decl.fields)) {
+            auto *key = qobject_cast<fgetkey *>(m_boxes.value(f.field));
+            QObject *input = key ? static_cast<QObject *>(key->Text1()) : m_boxes.value(f.field);
+            if (watched != input || reason == Qt::PopupFocusReason)
                 continue;
-            if (it.key() == QLatin1String("ctmno"))
-                copyCustomer();   // every leave: the customer as stored now
-            else
-                refreshName(it.key());
+            if (event->type() == QEvent::FocusIn) {
+                if (f.enter)
+                    f.enter(reason);
+            } else {
+                refreshName(f.field);
+                if (f.exit)
+                    f.exit();
+            }
         }
-    }
-    if (event->type() == QEvent::FocusIn) {
-        for (const QString &f : m_decl.fillOnEntryDates)
-            if (watched == m_boxes.value(f) && !m_values.value(f).toDate().isValid())
-                set(f, app()._xtoday);
-        for (const QString &f : m_decl.fillOnEntryTimes)
-            if (watched == m_boxes.value(f) && m_values.value(f).toString().trimmed().isEmpty())
-                set(f, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     }
     return stdforms::eventFilter(watched, event);
 }
@@ -597,7 +534,7 @@ bool roweditor::save()
     }
     QVariantHash changes;
     for (const QString &f : m_edited)
-        if (f != m_decl.numberField)
+        if (f != m_decl.key)
             changes.insert(f, m_values.value(f));
     {
         // Only the fields edited here, found by the row's id, in one write transaction: what
@@ -652,6 +589,155 @@ void roweditor::history()
 
 // ---- declarations --------------------------------------------------------------------------------
 
+namespace {
+
+FieldDecl shown(const char *field, const Caption &caption)
+{
+    return fields::of(QString::fromLatin1(field), caption, FieldKind::Display);
+}
+
+FieldDecl text(const char *field, const Caption &caption)
+{
+    return fields::text(QString::fromLatin1(field), caption);
+}
+
+FieldDecl memo(const char *field, const Caption &caption)
+{
+    return fields::of(QString::fromLatin1(field), caption, FieldKind::Memo);
+}
+
+FieldDecl check(const char *field, const Caption &caption)
+{
+    FieldDecl f = fields::of(QString::fromLatin1(field), caption, FieldKind::Check);
+    f.inputColumn = true;
+    return f;
+}
+
+// A coded key input in the input column, its caption in the label column.
+FieldDecl code(const char *field, const Caption &caption, const KeyInputProps &lookup)
+{
+    FieldDecl f = fields::code(QString::fromLatin1(field), caption, lookup);
+    f.inputColumn = true;
+    return f;
+}
+
+// A date typed or picked with the calendar button beside it.
+FieldDecl date(const char *field, const Caption &caption, FieldKind kind = FieldKind::Date)
+{
+    FieldDecl f = fields::of(QString::fromLatin1(field), caption, kind);
+    f.calendarButton = true;
+    return f;
+}
+
+// A staff code with the staff member's name beside it.
+FieldDecl staff(const char *field, const Caption &caption)
+{
+    FieldDecl f = code(field, caption, lookupIn(QStringLiteral("seeksales"), QStringLiteral("sales"), QStringLiteral("salesno")));
+    f.besideWidget = fields::shownName(f.field + QStringLiteral("name"));
+    return f;
+}
+
+FormDecl editorDecl(const char *name, const Caption &title, const char *table)
+{
+    FormDecl d;
+    d.name = QString::fromLatin1(name);
+    d.title = title;
+    d.table = QString::fromLatin1(table);
+    d.key = QStringLiteral("tradeno");   // the record's number: shown, never written
+    d.modal = true;
+    d.columns = 2;
+    d.size = {820, 640};
+    return d;
+}
+
+// newsvevent: a message, its customer copied from the customer file on each leave of the code
+// (the customer query window "....." beside it), ticking 已結案 dates it when it has no date.
+FormDecl messageEditorDecl(roweditor *form)
+{
+    FormDecl d = editorDecl("newsvevent", "客服記錄單建立系統", "svevent");
+    FieldDecl customer = code("ctmno", "客戶代號", lookupCustomer());
+    customer.exit = [form] { form->copyCustomer(); };   // every leave: the customer as stored now
+    FieldDecl closed = check("clsmark", "已結案");
+    closed.leave = [form] {
+        if (wholeOf(form->value(QStringLiteral("clsmark"))) == 1 && !form->value(QStringLiteral("clsdate")).toDate().isValid())
+            form->set(QStringLiteral("clsdate"), app()._xtoday);
+    };
+    d.fields = {shown("tradeno", "服務單號"),          customer,
+                text("ctmname", "客戶名稱"),           text("address", "公司地址"),
+                date("tradedate", "留言日期", FieldKind::Display), shown("tradetime", "留言時間"),
+                text("attention", "聯   絡  人"),       text("tel", "電         話"),
+                text("fax", "傳         真"),          text("email", "E-MAIL"),
+                closed,                                text("clsdata", Caption(QString())),
+                date("clsdate", "結案日期"),           date("svokdate", "預計回覆日期"),
+                staff("tsalesno", "建檔人員"),         staff("salesno", "轉交人員"),
+                memo("askmemo", "留        言"),       memo("wksos", "回　　覆")};
+    ButtonDecl search{QStringLiteral("ctmsearch"), QStringLiteral("....."), QStringLiteral("ctmsfmt"), 0,
+                      "按右鍵可查詢客戶資料", QStringLiteral("ctmno")};
+    search.toolButton = true;
+    search.onClick = [form] { form->pickCustomer(); };
+    ButtonDecl history{QStringLiteral("histbtn"), "留言記錄", {}, 0, "依客戶名稱參考服務記錄"};
+    history.onClick = [form] { form->history(); };
+    d.buttons = {search, history};
+    return d;
+}
+
+class MessageEditor : public roweditor
+{
+public:
+    MessageEditor() : roweditor(messageEditorDecl(this)) {}
+};
+
+// An empty date or time that its input's entry fills: the working date, the time now.
+FieldDecl today(FieldDecl f, roweditor *form)
+{
+    f.enter = [form, field = f.field](Qt::FocusReason) {
+        if (!form->value(field).toDate().isValid())
+            form->set(field, app()._xtoday);
+    };
+    return f;
+}
+
+FieldDecl now(FieldDecl f, roweditor *form)
+{
+    f.enter = [form, field = f.field](Qt::FocusReason) {
+        if (form->value(field).toString().trimmed().isEmpty())
+            form->set(field, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    };
+    return f;
+}
+
+// newwkmsg: the receipt, the planned and the closing date and time fill on entry when empty.
+FormDecl todoEditorDecl(roweditor *form)
+{
+    FormDecl d = editorDecl("newwkmsg", "待辦事項建立系統", "wkmsg");
+    FieldDecl urgency = fields::of(QStringLiteral("impmark"), "急迫度 (0~9)", FieldKind::Spin);
+    urgency.minimum = 0;
+    urgency.maximum = 9;
+    FieldDecl minutes = fields::of(QStringLiteral("wkhour"), "處理時數 (分)", FieldKind::Number);
+    minutes.decimals = 0;
+    minutes.wholeDigits = 6;
+    d.fields = {shown("tradeno", "待辦單號"),                 shown("tradedate", "建檔日期"),
+                shown("tradetime", "建檔時間"),               text("wksub", "待辦主旨"),
+                text("kindno", "待辦類別"),                   text("msgtype", "處理狀況"),
+                urgency,                                      today(date("rcdate", "接單日期"), form),
+                now(text("rctime", "接單時間"), form),        today(date("pshipdate", "預計完成"), form),
+                now(text("pshiptime", "預計時間"), form),     check("okmark", "已結案"),
+                today(date("okdate", "結案日期"), form),      now(text("oktime", "結案時間"), form),
+                minutes,                                      staff("tsalesno", "建檔人員"),
+                staff("salesno", "處理人員"),                 staff("chsalesno", "轉交人員"),
+                memo("wkmemo", "待辦內容"),                   memo("ntflister", "通知人員"),
+                memo("keepmemo", "處理說明"),                 memo("okmemo", "結案說明")};
+    return d;
+}
+
+class TodoEditor : public roweditor
+{
+public:
+    TodoEditor() : roweditor(todoEditorDecl(this)) {}
+};
+
+} // namespace
+
 void registerOpenLists()
 {
     OpenListDecl msgs;
@@ -689,43 +775,8 @@ void registerOpenLists()
                      {"@name:salesno", u("處理人員")}, {"wksub", u("待辦主旨")},   {"@memo:wkmemo", u("待辦內容")}};
     FormFactory::instance().registerForm(todos.name, [todos] { return new openlist(todos); });
 
-    using K = EditorField;
-    RowEditorDecl m;
-    m.name = QStringLiteral("newsvevent");
-    m.title = u("客服記錄單建立系統");
-    m.table = QStringLiteral("svevent");
-    m.numberField = QStringLiteral("tradeno");
-    m.customer = true;
-    m.fields = {{"tradeno", u("服務單號"), K::ReadOnly},      {"ctmno", u("客戶代號"), K::Code, "ctm"},
-                {"ctmname", u("客戶名稱")},                    {"address", u("公司地址")},
-                {"tradedate", u("留言日期"), K::ReadOnlyDate},  {"tradetime", u("留言時間"), K::ReadOnly},
-                {"attention", u("聯   絡  人")},                {"tel", u("電         話")},
-                {"fax", u("傳         真")},                   {"email", u("E-MAIL")},
-                {"clsmark", u("已結案"), K::Check},            {"clsdata", QString()},
-                {"clsdate", u("結案日期"), K::Date},           {"svokdate", u("預計回覆日期"), K::Date},
-                {"tsalesno", u("建檔人員"), K::Code, "sales"},  {"salesno", u("轉交人員"), K::Code, "sales"},
-                {"askmemo", u("留        言"), K::Memo},        {"wksos", u("回　　覆"), K::Memo}};
-    FormFactory::instance().registerForm(m.name, [m] { return new roweditor(m); });
-
-    RowEditorDecl w;
-    w.name = QStringLiteral("newwkmsg");
-    w.title = u("待辦事項建立系統");
-    w.table = QStringLiteral("wkmsg");
-    w.numberField = QStringLiteral("tradeno");
-    w.fields = {{"tradeno", u("待辦單號"), K::ReadOnly},       {"tradedate", u("建檔日期"), K::ReadOnly},
-                {"tradetime", u("建檔時間"), K::ReadOnly},     {"wksub", u("待辦主旨")},
-                {"kindno", u("待辦類別")},                     {"msgtype", u("處理狀況")},
-                {"impmark", u("急迫度 (0~9)"), K::Spin},       {"rcdate", u("接單日期"), K::Date},
-                {"rctime", u("接單時間")},                     {"pshipdate", u("預計完成"), K::Date},
-                {"pshiptime", u("預計時間")},                  {"okmark", u("已結案"), K::Check},
-                {"okdate", u("結案日期"), K::Date},            {"oktime", u("結案時間")},
-                {"wkhour", u("處理時數 (分)"), K::Minutes},    {"tsalesno", u("建檔人員"), K::Code, "sales"},
-                {"salesno", u("處理人員"), K::Code, "sales"},  {"chsalesno", u("轉交人員"), K::Code, "sales"},
-                {"wkmemo", u("待辦內容"), K::Memo},            {"ntflister", u("通知人員"), K::Memo},
-                {"keepmemo", u("處理說明"), K::Memo},          {"okmemo", u("結案說明"), K::Memo}};
-    w.fillOnEntryDates = {QStringLiteral("rcdate"), QStringLiteral("pshipdate"), QStringLiteral("okdate")};
-    w.fillOnEntryTimes = {QStringLiteral("rctime"), QStringLiteral("pshiptime"), QStringLiteral("oktime")};
-    FormFactory::instance().registerForm(w.name, [w] { return new roweditor(w); });
+    FormFactory::instance().registerForm(QStringLiteral("newsvevent"), [] { return new MessageEditor; });
+    FormFactory::instance().registerForm(QStringLiteral("newwkmsg"), [] { return new TodoEditor; });
 }
 
 } // namespace vm::comms

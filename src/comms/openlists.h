@@ -1,5 +1,5 @@
 #pragma once
-// The open message and to-do lists and their row editors (one class each, two declarations):
+// The open message and to-do lists and their row editors (one class each, two declarations each):
 //
 //   registry   "電話留言查詢系統"  the messages not closed (svevent, clsmark <> 1)
 //   wkregistry "待辦事項查詢系統"  the to-dos not closed (wkmsg, okmark <> 1)
@@ -11,12 +11,13 @@
 //     under hide_adjust_buttons like every adjust button.
 //
 //   newsvevent "客服記錄單建立系統" / newwkmsg "待辦事項建立系統" (form set newsvevent both)
-//     modal, mode 3: the row's boxes; 存檔 writes the fields edited here, and only those, to the
+//     modal, mode 3: the row's inputs (a form declaration, see roweditor); 存檔 writes the fields edited here, and only those, to the
 //     stored record found by its row id, in one write transaction ("S 處理完成"; a record gone
 //     meanwhile is named and nothing is written); 取消 drops the edits.
 //
 // The editor gets the row through the list (OpenRow among the opening arguments).
 
+#include "framework/formdecl.h"
 #include "framework/stdforms.h"
 
 #include <QHash>
@@ -107,37 +108,35 @@ private:
     QList<QVariantHash> m_rows;
 };
 
-struct EditorField {
-    enum Kind { Text, ReadOnly, Code, Date, ReadOnlyDate, Memo, Check, Spin, Minutes };
-    QString field;
-    QString caption;
-    Kind kind = Text;
-    QString lookup = {};   // Code: "ctm" or "sales"
-};
-
-struct RowEditorDecl {
-    QString name, title, table, numberField;
-    QList<EditorField> fields;
-    bool customer = false;   // the customer copy, "....." and 留言記錄
-    QString closedField;     // ticking fills clsdate (messages) when empty
-    QStringList fillOnEntryDates, fillOnEntryTimes;
-};
-
+// A row editor, declared as every form is (framework/formdecl.h): its fields (FieldDecl, two
+// label/input pairs a row, memos across the row; a shown name or a button beside an input) and
+// its buttons (ButtonDecl, in the bottom row before 存檔 and 取消, which every row editor has), the
+// steps declared with them (a field's enter and exit on its input's focus, a check box's leave
+// after each click, a button's onClick), the table typing the values
+// and the key (the record's number, never written). It edits the list's copy of the row
+// (OpenRow among the opening arguments): each input shows the row's value and what the clerk
+// changes goes back into that copy; 存檔 writes the fields changed here.
 class roweditor : public stdforms
 {
     Q_OBJECT
 public:
-    explicit roweditor(const RowEditorDecl &decl, QWidget *parent = nullptr);
+    explicit roweditor(const FormDecl &decl, QWidget *parent = nullptr);
     ~roweditor() override;
     bool isModalWindow() const override { return true; }
 
     QWidget *box(const QString &field) const { return m_boxes.value(field); }
     QLineEdit *staffName(const QString &field) const { return m_names.value(field); }
+    QAbstractButton *button(const QString &name) const { return m_buttons.value(name); }
     QStringList edited() const;
+    QVariant value(const QString &field) const { return m_values.value(field); }
+    // The field's value as edited here, shown in its input unless `show` is false (the input
+    // itself gave it).
+    void set(const QString &field, const QVariant &value, bool show = true);
     bool save();      // 存檔
     void cancel();    // 取消
     void history();   // 留言記錄
     void copyCustomer();
+    void pickCustomer();   // the customer query window's answer as the customer code
 
 protected:
     void buildControls() override;
@@ -145,17 +144,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void set(const QString &field, const QVariant &value, bool show = true);
     void showValue(const QString &field);
     QSqlDatabase database() const;
     void refreshName(const QString &field);
+    void pickDate(const QString &field);
+    void wireInput(const FieldDecl &f, QWidget *w);
+    QWidget *withBeside(const FieldDecl &f, QWidget *box);
+    QAbstractButton *makeButton(const ButtonDecl &b, QWidget *parent);
 
-    RowEditorDecl m_decl;
+    FormDecl m_decl;
     OpenRow *m_row = nullptr;
     QVariantHash m_values;
     QSet<QString> m_edited;
     QHash<QString, QWidget *> m_boxes;
     QHash<QString, QLineEdit *> m_names;
+    QHash<QString, QAbstractButton *> m_buttons;
     class QObject *m_session = nullptr;
 };
 

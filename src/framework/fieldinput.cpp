@@ -174,8 +174,14 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
         static_cast<KeyInputProps &>(*box) = f.lookup;
         if (box->pshoworder.isEmpty())
             box->pshoworder = tagOf(box->pshowselect, box->pshowkey);
-        box->setCaption(f.caption.text());
-        place(nullptr, withButtons(box), f.wide);
+        if (f.inputColumn) {
+            box->setCaption(QString());
+            box->Label1()->hide();
+            place(label(), withButtons(box), f.wide);
+        } else {
+            box->setCaption(f.caption.text());
+            place(nullptr, withButtons(box), f.wide);
+        }
         w = box;
         break;
     }
@@ -189,7 +195,12 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     case FieldKind::Check: {
         auto *box = new chkbox(parent);
         box->setText(f.caption.text());
-        place(nullptr, box, f.wide);
+        slabel *blank = nullptr;
+        if (f.inputColumn && !placedByCaller) {
+            blank = new slabel(parent);
+            blank->clear();   // not the label's own default text
+        }
+        place(blank, box, f.wide);
         w = box;
         break;
     }
@@ -244,6 +255,21 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
     }
     w->setObjectName(f.field);
     return w;
+}
+
+QAbstractButton *makeDeclaredButton(const ButtonDecl &b, QWidget *parent,
+                                    const std::function<void(const ButtonDecl &b)> &clicked)
+{
+    QAbstractButton *btn = b.toolButton ? static_cast<QAbstractButton *>(new QToolButton(parent)) : new scmdbtn(parent);
+    btn->setObjectName(b.name);
+    btn->setText(b.caption.text());
+    if (!b.tip.zh.isEmpty())
+        btn->setToolTip(b.tip.text());
+    QObject::connect(btn, &QAbstractButton::clicked, btn, [b, clicked] {
+        if (clicked)
+            clicked(b);
+    });
+    return btn;
 }
 
 CodeList readCodeList(const QSqlDatabase &db, const QString &table, const QString &valueColumn,

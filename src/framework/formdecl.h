@@ -118,6 +118,10 @@ struct FieldDecl {
     // A widget of the window's own right of this field's input, in the same cell (a name the
     // window fills, a hint); made with the input, the window reaches it by its object name.
     std::function<QWidget *(QWidget *parent)> besideWidget = {};
+    // Code and check inputs: stand in the input column as a text box does. A code input's caption
+    // then stands in the label column (instead of inside the key input); a check box keeps its own
+    // text and leaves the label cell blank.
+    bool inputColumn = false;
     // Laid out by the window in a block of its own (a table of inputs, masterform::addBlock): no
     // caption and no cell of the field grid; input() gives the input, bound as any other.
     bool ownBlock = false;
@@ -149,6 +153,9 @@ struct ButtonDecl {
     // The button's action, declared with the button: runs on a click instead of opening `opens`
     // (a step of the form may still use `opens` as the window it opens).
     std::function<void()> onClick = {};
+    // Page 0: in a row of its own between the key input and the fields, at its right end (a step
+    // on the whole record, as 複製 that copies another record's values into it).
+    bool keyRow = false;
 };
 
 // A 14-character number picture of d decimals (0 to 4): 14 digits when d is 0, else 13 - d

@@ -2,6 +2,7 @@
 
 #include "common/appcontext.h"
 #include "common/msgbox.h"
+#include "common/readfailure.h"
 #include "common/settings.h"
 #include "common/tempfile.h"
 #include "framework/binding.h"
@@ -449,7 +450,7 @@ void masterform::buildControls()
         lay->addLayout(head);
         hosts.insert(0, this);
     }
-    const int headIndex = lay->count() - 1;
+    int headIndex = lay->count() - 1;   // the fields above the pages (or their scroll area)
     m_blockIndex = lay->count();
     grids.insert(0, head);
     if (!m_decl.pages.isEmpty()) {
@@ -506,9 +507,20 @@ void masterform::buildControls()
     }
     // The declared buttons that stand in a row of their page (the others stand beside a field).
     QHash<int, QHBoxLayout *> buttonRows;
+    QHBoxLayout *keyRow = nullptr;
     for (const ButtonDecl &b : m_decl.buttons) {
         if (!b.besideField.isEmpty())
             continue;
+        if (b.keyRow) {
+            if (!keyRow) {
+                keyRow = new QHBoxLayout;
+                keyRow->addStretch(1);
+                lay->insertLayout(headIndex++, keyRow);
+                ++m_blockIndex;   // the window's own blocks still follow the fields
+            }
+            keyRow->addWidget(makeButton(b, this));
+            continue;
+        }
         const int page = grids.contains(b.page) ? b.page : 0;
         QHBoxLayout *&row = buttonRows[page];
         if (!row) {
@@ -575,13 +587,8 @@ void masterform::buildControls()
 
 QAbstractButton *masterform::makeButton(const ButtonDecl &b, QWidget *parent)
 {
-    QAbstractButton *btn = b.toolButton ? static_cast<QAbstractButton *>(new QToolButton(parent)) : new scmdbtn(parent);
-    btn->setObjectName(b.name);
-    btn->setText(b.caption.text());
-    if (!b.tip.zh.isEmpty())
-        btn->setToolTip(b.tip.text());
+    QAbstractButton *btn = makeDeclaredButton(b, parent, [this](const ButtonDecl &clicked) { buttonClicked(clicked); });
     m_buttons.insert(b.name, btn);
-    connect(btn, &QAbstractButton::clicked, this, [this, b] { buttonClicked(b); });
     return btn;
 }
 
@@ -643,6 +650,12 @@ void masterform::onInit(const QVariantList &args)
         qWarning("form %s: the registry has no %s", qPrintable(m_decl.name), qPrintable(m_decl.masterAlias()));
         return;
     }
+    // A page of the master that could not be read is said so, once the painting or the move
+    // that asked for it is over, instead of showing as empty records.
+    connect(m_master, &db::BufferedView::readFailed, this, [this](const QString &reason) {
+        const QString table = m_decl.table.isEmpty() ? m_master->def().updateTable : m_decl.table;
+        msgbox(readFailureText(table.isEmpty() ? m_decl.masterAlias() : table, db::QueryResult::failed(reason)));
+    }, Qt::QueuedConnection);
 
     if (m_key) {
         // A new document key must not be stored yet: it is looked for in the table itself.

@@ -63,6 +63,10 @@ QWidget *makeFieldInput(const FieldDecl &f, QWidget *parent, QGridLayout *grid, 
                         int columns, QHash<QString, QLabel *> &labels,
                         const std::function<void(const QString &field)> &pickDate,
                         const std::function<QWidget *(QWidget *box)> &beside = {});
+// A declared button: a push button, or a tool button as wide as its text (ButtonDecl::toolButton),
+// named, captioned and with its tip; a click hands its declaration to `clicked`.
+QAbstractButton *makeDeclaredButton(const ButtonDecl &b, QWidget *parent,
+                                    const std::function<void(const ButtonDecl &b)> &clicked);
 // The text of a read-only input that shows another table's value (FieldDecl::source) for a code:
 // `f.field` of the lookup's table (lookup.pshowselect) in its first row whose lookup.pshowkey
 // (right-trimmed with trimmedKeys) is the code, in the field's picture (f.decimals places when

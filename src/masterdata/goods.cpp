@@ -539,40 +539,35 @@ QList<QVariantMap> printRows(reportwindow &w)
     return out;
 }
 
-class GoodsPrint : public reportwindow
+// The kind and location inputs of the goods print, side by side in one row below the choices.
+QWidget *goodsPrintFilters(reportwindow &w)
 {
-public:
-    GoodsPrint() : reportwindow(goodsPrintDecl()) {}
-
-protected:
-    void onOpened(const QVariantList &) override
-    {
-        auto *lay = qobject_cast<QVBoxLayout *>(layout());
-        if (!lay)
-            return;
-        auto *row = new QHBoxLayout;
-        auto *kindLabel = new QLabel(tr2("品項類別", "Goods kind"), this);
-        auto *kind = new combo(this);
-        kind->setObjectName(QStringLiteral("kindno"));
-        kind->addItems(kindNames());
-        auto *placeLabel = new QLabel(tr2("存放位置", "Location"), this);
-        auto *place = new QLineEdit(this);
-        place->setObjectName(QStringLiteral("stocks"));
-        place->setMaxLength(20);
-        row->addWidget(kindLabel);
-        row->addWidget(kind, 1);
-        row->addWidget(placeLabel);
-        row->addWidget(place, 1);
-        lay->insertLayout(1, row);
-    }
-};
+    auto *panel = new QWidget(&w);
+    panel->setObjectName(QStringLiteral("filters"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *kind = new combo(panel);
+    kind->setObjectName(QStringLiteral("kindno"));
+    kind->addItems(kindNames());
+    auto *place = new QLineEdit(panel);
+    place->setObjectName(QStringLiteral("stocks"));
+    place->setMaxLength(20);
+    row->addWidget(new QLabel(tr2("品項類別", "Goods kind"), panel));
+    row->addWidget(kind, 1);
+    row->addWidget(new QLabel(tr2("存放位置", "Location"), panel));
+    row->addWidget(place, 1);
+    return panel;
+}
 
 // ---- the goods form ----------------------------------------------------------------------------
+
+class GoodsForm;
+FormDecl goodsFormDecl(GoodsForm *form);
 
 class GoodsForm : public masterform
 {
 public:
-    GoodsForm() : masterform(goodsDecl()) {}
+    GoodsForm() : masterform(goodsFormDecl(this)) {}
 
 protected:
     void onOpened(const QVariantList &) override
@@ -628,7 +623,8 @@ protected:
             }
         if (QWidget *unit = input(QStringLiteral("gwunit")))
             unit->setToolTip(tr2("重量單位,如KG", "Unit of weight, e.g. KG"));
-        addCopyButton();
+        if (QAbstractButton *copy = button(QStringLiteral("copybtn")))
+            copy->setFocusPolicy(Qt::NoFocus);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -646,21 +642,7 @@ protected:
     }
 
 private:
-    void addCopyButton()
-    {
-        auto *copy = new QPushButton(tr2("複製", "Copy"), this);
-        copy->setObjectName(QStringLiteral("copybtn"));
-        copy->setToolTip(tr2("按此鈕可拷貝已存在資料", "Copies the data of a goods on file"));
-        copy->setFocusPolicy(Qt::NoFocus);
-        if (auto *lay = qobject_cast<QVBoxLayout *>(layout())) {
-            auto *row = new QHBoxLayout;
-            row->addStretch(1);
-            row->addWidget(copy);
-            lay->insertLayout(2, row);
-        }
-        connect(copy, &QPushButton::clicked, this, [this] { copyFrom(); });
-    }
-
+    friend FormDecl goodsFormDecl(GoodsForm *form);
     void copyFrom()
     {
         if (!editing()) {
@@ -745,6 +727,19 @@ private:
     }
 };
 
+// The goods form's declaration with its own step: 複製 in the row under the key input, at its
+// right end.
+FormDecl goodsFormDecl(GoodsForm *form)
+{
+    FormDecl d = goodsDecl();
+    ButtonDecl copy{QStringLiteral("copybtn"), Caption(QStringLiteral("複製"), QStringLiteral("Copy"))};
+    copy.tip = Caption(QStringLiteral("按此鈕可拷貝已存在資料"), QStringLiteral("Copies the data of a goods on file"));
+    copy.keyRow = true;
+    copy.onClick = [form] { form->copyFrom(); };
+    d.buttons << copy;
+    return d;
+}
+
 } // namespace
 
 ReportDecl goodsPrintDecl()
@@ -760,6 +755,7 @@ ReportDecl goodsPrintDecl()
     d.layouts = {QStringLiteral("rpgoods"), QStringLiteral("rpgood1"), QStringLiteral("rpgood2"), QStringLiteral("rpgood3"),
                  QStringLiteral("rpgood4"), QStringLiteral("rpgood5"), QStringLiteral("rpgood6")};
     d.rows = printRows;
+    d.panel = goodsPrintFilters;
     d.modal = true;
     return d;
 }
@@ -895,10 +891,7 @@ void registerGoodsWindows()
     b.size = {900, 460};
     registerMasterLookups(m);
 
-    if (const QStringList refused = checkReportDecl(goodsPrintDecl()); refused.isEmpty())
-        registerShape<GoodsPrint>(QStringLiteral("pgoods"));
-    else
-        qWarning("pgoods: %s", qPrintable(refused.join(QLatin1Char(' '))));
+    registerReport(goodsPrintDecl());   // a declaration the registry refuses is warned of there
     registerShape<GoodsPicture>(QStringLiteral("goodspg"));
     registerShape<GoodsSearch>(QStringLiteral("getgoods1"));
     registerShape<GoodsQuickAdd>(QStringLiteral("newgoods"));

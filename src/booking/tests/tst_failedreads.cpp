@@ -12,9 +12,11 @@
 #include "common/shorthand.h"
 #include "framework/reportwindow.h"
 #include "framework/shapes.h"
+#include "masterdata/masterdata.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/schema.h"
 #include "shell/menuitems.h"
+#include "shell/pusermark.h"
 #include "shell/settingspanel.h"
 #include "testsupport/scriptedmessenger.h"
 
@@ -157,6 +159,28 @@ private slots:
             delete w;
             return said.texts().isEmpty() && rows.size() != 1 ? L("not one room") : said.texts().join(L("|"));
         }) << true;
+        // The print hooks of the users and the goods windows: rows that cannot be read are not
+        // "no data".
+        const auto hookRows = [](const QString &window, const QVariantList &args,
+                                 const std::function<reportwindow *()> &make) {
+            ScriptedMessenger said;
+            reportwindow *w = make();
+            w->open(args, window);
+            const QList<QVariantMap> rows = w->reportRows();
+            w->release();
+            delete w;
+            return said.texts().isEmpty() && rows.size() != 1 ? L("not one row") : said.texts().join(L("|"));
+        };
+        QTest::newRow("users' print rows") << "useritem" << Read([hookRows](const QSqlDatabase &) {
+            return hookRows(L("pusermark"), {L("U1")}, [] { return new pusermark; });
+        }) << true;
+        QTest::newRow("goods print rows") << "goods" << Read([hookRows](const QSqlDatabase &) {
+            if (!FormFactory::instance().has(L("pgoods")))
+                registerMasterdata();
+            return hookRows(L("pgoods"), {}, [] {
+                return qobject_cast<reportwindow *>(FormFactory::instance().create(L("pgoods")));
+            });
+        }) << true;
         // The counter box of the settings windows says why it shows nothing; its write stops there
         // instead of adding a second row to the one-row table.
         QTest::newRow("settings counter") << "seqno" << Read([](const QSqlDatabase &) {
@@ -189,6 +213,7 @@ private slots:
         s.add(L("stay"), {{L("stayno"), L("S1")}, {L("hsno"), L("101")}, {L("stdate"), kDay}, {L("enddate"), kDay}});
         s.add(L("rstitem"), {{L("rstno"), L("R1")}, {L("holdate"), kDay}, {L("holdnote"), L("冬至")}});
         s.add(L("seqno"), {{L("casseqno"), L("A00001")}});
+        s.add(L("useritem"), {{L("logno"), L("U1")}, {L("funno"), L("01-05")}});
         QVERIFY(ensureMenuItems(s.db()));
         QCOMPARE(read(s.db()), QString());
 
@@ -198,6 +223,34 @@ private slots:
         QVERIFY2(failure.contains(table), qPrintable(failure));
         if (warning)
             QVERIFY2(failure.startsWith(warningFor(qPrintable(table))), qPrintable(failure));
+    }
+
+    // A form's master is read a page at a time: a page that can no longer be read (its table
+    // renamed away after the form opened) is said so in the system's words, and its records do
+    // not pass for empty ones.
+    void masterPageThatCannotBeRead()
+    {
+        BookingSite s;
+        QVERIFY(s.ok);
+        for (int i = 0; i < 40; ++i)
+            s.add(L("house"), {{L("hsno"), QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0'))}});
+        if (!FormFactory::instance().has(L("house")))
+            registerMasterdata();
+        ScriptedMessenger said;
+        auto *w = qobject_cast<masterform *>(FormFactory::instance().create(L("house")));
+        QVERIFY(w);
+        w->open({}, L("house"));
+        QVERIFY(w->master() && w->master()->rowCount() == 40);
+        QVERIFY(s.exec(QStringLiteral("ALTER TABLE house RENAME TO gone")));
+        QVERIFY(w->master()->goTo(39));
+        QVERIFY(w->master()->value(L("hsno")).toString().isEmpty());
+        QTRY_VERIFY(!said.texts().isEmpty());
+        QVERIFY2(said.texts().last().startsWith(warningFor("house")) && said.texts().last().contains(L("no such table")),
+                 qPrintable(said.texts().join(L("|"))));
+        QVERIFY(w->master()->readFailedAt(39));
+        QVERIFY(!w->master()->setValue(L("hsno"), L("R99")));
+        w->release();
+        delete w;
     }
 
     // Re-pricing reads every price before a line changes: a type file that cannot be read leaves

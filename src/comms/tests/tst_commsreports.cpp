@@ -157,6 +157,43 @@ private slots:
         QCOMPARE(numbers(selectPdwkmsg(*s.session, in)), rows);
     }
 
+    // A report whose table cannot be read (renamed away) says so in the system's words and
+    // outputs nothing, instead of "no data"; pdaymsg says it already when its range is preset.
+    void tableThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("atOpening");
+        QTest::newRow("one message") << "psvevent" << "svevent" << false;
+        QTest::newRow("messages of a period") << "pdaymsg" << "svevent" << true;
+        QTest::newRow("to-dos of a period") << "pdwkmsg" << "wkmsg" << false;
+    }
+    void tableThatCannotBeRead()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, table);
+        QFETCH(bool, atOpening);
+        Site s;
+        QVERIFY(s.site.ok);
+        const QString pdf = QDir(s.site.site.path()).filePath(QStringLiteral("failed.pdf"));
+        QPrinter &printer = report::currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(s.site.exec(QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)));
+        const QString warning = QStringLiteral("W無法讀取資料表") + table + QLatin1Char('(');
+        std::unique_ptr<reportwindow> w(qobject_cast<reportwindow *>(FormFactory::instance().create(window)));
+        w->open({QStringLiteral("S3"), QVariant::fromValue<QObject *>(s.session.get())}, window);
+        const QStringList opened = s.site.messenger().texts();
+        QCOMPARE(!opened.isEmpty() && opened.last().startsWith(warning), atOpening);
+        w->runReport(1, 0, 0, QString());
+        printer.setOutputFileName(QString());
+        const QStringList said = s.site.messenger().texts();
+        QVERIFY2(said.size() > opened.size(), qPrintable(said.join(QLatin1Char('|'))));
+        QVERIFY2(said.last().startsWith(warning) && said.last().contains(QStringLiteral("no such table")),
+                 qPrintable(said.join(QLatin1Char('|'))));
+        QVERIFY(!QFileInfo(pdf).exists() || QFileInfo(pdf).size() == 0);
+    }
+
     // The windows: pdaymsg preset to the stored range and 結案, the code filling the name;
     // pdwkmsg from empty to the working date; printed and read back.
     void printed()

@@ -822,13 +822,17 @@ bool BufferedView::readPlaces(QList<Row> *out)
 // buffer holds (read, written by it, or waiting to be deleted), given to the unread rows in
 // their order: the store as it is now, as a requery now would read it. Rows past the count stay
 // out; an unread row left without a place (another station removed rows meanwhile) reads empty.
-bool BufferedView::readAllPlaces()
+// A run that failed gives no places (the rows' read fails) and is tried again at the next ask.
+bool BufferedView::readAllPlaces(QString *why)
 {
     if (m_placesRead)
         return true;
     sqlite3 *h = sqliteHandle(m_db);
-    if (!h)
+    if (!h) {
+        if (why)
+            *why = m_db.lastError().text();
         return false;
+    }
     QSet<qint64> held;
     for (const Row &r : std::as_const(m_rows))
         if (r.read && r.id > 0)
@@ -848,24 +852,35 @@ bool BufferedView::readAllPlaces()
         m_rows[at++].id = id;
         nextUnread();
     });
-    m_placesRead = true;   // a failed run leaves the rest without places: they read empty
-    return ran;
+    if (!ran) {
+        // The rest are left without places: asked again next time, never taken for removed rows.
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(h));
+        return false;
+    }
+    m_placesRead = true;
+    return true;
 }
 
 // Reads the values of the unread rows from `from` to `to` (excluded) by their _id; a row another
 // station removed since its place was read comes back empty. False when a step failed (the rows
 // read so far stay read).
-bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
+bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to, QString *why)
 {
     sqlite3 *h = sqliteHandle(m_db);
-    if (!h || m_rowSql.isEmpty())
+    const auto failed = [&](const QString &reason) {
+        if (why)
+            *why = reason;
         return false;
-    if (&rows == &m_rows)
-        readAllPlaces();
+    };
+    if (!h || m_rowSql.isEmpty())
+        return failed(m_db.lastError().text());
+    if (&rows == &m_rows && !readAllPlaces(why))
+        return false;
     const UsedStatement used(m_db, h, m_rowSql);
     sqlite3_stmt *const st = used.st;
     if (!st)
-        return false;
+        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
     // Columns found by name as a whole read finds them: the first of that name.
     QHash<QString, int> byName;
     const int count = sqlite3_column_count(st);
@@ -883,10 +898,10 @@ bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
             continue;
         sqlite3_reset(st);
         if (sqlite3_bind_int64(st, 1, r.id) != SQLITE_OK)
-            return false;
+            return failed(QString::fromUtf8(sqlite3_errmsg(h)));
         const int rc = r.id > 0 ? sqlite3_step(st) : SQLITE_DONE;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return false;
+            return failed(QString::fromUtf8(sqlite3_errmsg(h)));
         r.orig.resize(m_columns.size());
         QVariant *values = r.orig.data();
         for (int c = 0; c < m_columns.size(); ++c)
@@ -894,6 +909,7 @@ bool BufferedView::readValuesInto(QList<Row> &rows, int from, int to)
                                                         : emptyValue(m_columns.at(c));
         r.cur = r.orig;
         r.read = true;
+        r.failed = false;
     }
     return true;
 }
@@ -906,9 +922,12 @@ void BufferedView::readValues(int row)
 
 bool BufferedView::readValuesOf(int from, int to)
 {
-    if (readValuesInto(m_rows, from, to))
+    QString why;
+    if (readValuesInto(m_rows, from, to, &why))
         return true;
-    // The store failed under a row already counted: it shows empty rather than nothing at all.
+    // The store failed under rows already counted: they stay unread, marked failed, holding
+    // empty values only so that nothing reads past them; the failure is told, never passed off
+    // as empty rows.
     for (int i = from; i < to; ++i) {
         Row &r = m_rows[i];
         if (r.read)
@@ -917,8 +936,12 @@ bool BufferedView::readValuesOf(int from, int to)
         for (const FieldDef &f : m_columns)
             r.orig << emptyValue(f);
         r.cur = r.orig;
-        r.read = true;
+        r.failed = true;
     }
+    if (why.isEmpty())
+        why = tr("無法讀取檢視 %1 的資料列").arg(m_def.name);
+    setError(ErrorKind::Sql, why);
+    emit readFailed(why);
     return false;
 }
 
@@ -1179,6 +1202,8 @@ bool BufferedView::setValue(int row, int column, const QVariant &v)
         return false;
     readPageOf(row);
     Row &r = m_rows[row];
+    if (r.failed)
+        return false;   // its stored values are not known: an edit would write over them
     QVariant kept = keptValue(column, v);
     // The value it already holds, of the same type: nothing changes and nobody is told.
     if (const QVariant &held = r.cur.at(column); held.metaType() == kept.metaType() && held == kept)
@@ -1354,6 +1379,8 @@ bool BufferedView::deleteRowAt(int at)
     if (at < 0 || at >= m_rows.size())
         return false;
     readPageOf(at);   // a deletion is written by the values read
+    if (m_rows.at(at).failed)
+        return false;     // none were: nothing to write it by
     beginRemoveRows({}, at, at);
     Row r = m_rows.takeAt(at);
     mayChangeFrom(at);

@@ -77,6 +77,11 @@ public:
     // Rows whose values have not been read yet (0 after a whole read), and whether one has.
     int unreadRows() const;
     bool hasRead(int row) const { return row < 0 || row >= m_rows.size() || m_rows.at(row).read; }
+    // A row whose page could not be read: its values are not known (they read as empty values,
+    // and setValue refuses them), never a row that is empty. The failure is the view's
+    // lastError() and readFailed() says so once per failed page; the row is tried again by a
+    // step that reads every row (locate, deleteAll, a save) and by the next requery.
+    bool readFailedAt(int row) const { return row >= 0 && row < m_rows.size() && m_rows.at(row).failed; }
 
     // Columns (the hidden _id is not one of them).
     int columnCountOf() const { return int(m_columns.size()); }
@@ -197,6 +202,9 @@ signals:
     void currentRowChanged(int row);
     // The rows were read again and came back as they were (reread()); currentRowChanged follows.
     void rowsReadAgain();
+    // Reading on demand: the page of rows from `from` could not be read (the engine's reason);
+    // those rows are readFailedAt().
+    void readFailed(const QString &reason);
 
 private:
     struct Row {
@@ -204,6 +212,7 @@ private:
         qint64 seq = 0;                 // order in which the row was read or made
         RowState state = RowState::Clean;
         bool read = true;               // false: only its place is known (read on demand), clean
+        bool failed = false;            // unread: its page could not be read (empty values held)
         QVector<QVariant> orig;
         QVector<QVariant> cur;
     };
@@ -230,15 +239,16 @@ private:
     // when one of them is first asked for, the values of the page holding `row` (and of every
     // row from `from` to `to`, excluded) then.
     bool readPlaces(QList<Row> *rows);
-    bool readAllPlaces();
+    bool readAllPlaces(QString *why = nullptr);
     void readPageOf(int row) const
     {
-        if (row >= 0 && row < m_rows.size() && !m_rows.at(row).read)
+        if (row >= 0 && row < m_rows.size() && !m_rows.at(row).read && !m_rows.at(row).failed)
             const_cast<BufferedView *>(this)->readValues(row);
     }
     void readValues(int row);
     bool readValuesOf(int from, int to);
-    bool readValuesInto(QList<Row> &rows, int from, int to);
+    // False with the engine's reason in *why when a step failed.
+    bool readValuesInto(QList<Row> &rows, int from, int to, QString *why = nullptr);
     void readAllValues();
     // locate() where rows are unread: the ids of the stored rows that hold the values; nullopt
     // when the store could not be asked.

@@ -350,6 +350,33 @@ private Q_SLOTS:
         m_form->commands()->undo();
     }
 
+    // After the list changed, rights that cannot be read are said so in the system's words and
+    // the lines stay as they were: nothing is ticked again as if the user had no rights.
+    void rightsThatCannotBeReadAreSaid()
+    {
+        addUser(QStringLiteral("U1"), QStringLiteral("pw"), [](db::BufferedView *v) {
+            v->setValue(rowOf(v, QStringLiteral("01-05")), QStringLiteral("ok3"), false);
+        });
+        QList<MenuItemRow> list = shippedMenuItems();
+        for (MenuItemRow &r : list)
+            if (r.funno == QLatin1String("02-04"))
+                r.funname = QStringLiteral("訂房資料管理");
+        QVERIFY(renewMenuItems(m_site->db(), list));
+        QVERIFY(m_site->exec(QStringLiteral("ALTER TABLE useritem RENAME TO gone")));
+        m_form->commands()->edit();
+        const QStringList said = messages().texts();
+        QVERIFY2(std::any_of(said.cbegin(), said.cend(), [](const QString &t) {
+                     return t.startsWith(QStringLiteral("W無法讀取資料表useritem(")) && t.contains(QStringLiteral("no such table"));
+                 }),
+                 qPrintable(said.join(QLatin1Char('|'))));
+        QVERIFY(!said.contains(QStringLiteral("S檢核項目有更新,請再定義權限")));
+        db::BufferedView *v = m_form->lineView(1);
+        QCOMPARE(rightsText(ticksOf(v, rowOf(v, QStringLiteral("01-05")))), QStringLiteral("1110111111"));
+        QCOMPARE(v->rowCount(), 85);
+        m_form->commands()->undo();
+        QVERIFY(m_site->exec(QStringLiteral("ALTER TABLE gone RENAME TO useritem")));
+    }
+
     // Delete asks first and takes the user's rights rows with it.
     void deleteTakesTheRights()
     {

@@ -790,6 +790,63 @@ private Q_SLOTS:
         }
     }
 
+    // A page read on demand that fails (the table gone from under the open view) is told with the
+    // engine's reason, and its rows are marked failed, never rows that are empty: they take no
+    // edit and no deletion. The next requery over the restored table reads them.
+    void onDemandPageReadFails_data()
+    {
+        QTest::addColumn<bool>("placesFirst");
+        QTest::newRow("before the places are read") << false;
+        QTest::newRow("after the places are read") << true;
+    }
+    void onDemandPageReadFails()
+    {
+        QFETCH(bool, placesFirst);
+        const QString file = m_dir.filePath(QStringLiteral("failing%1.db").arg(placesFirst));
+        {
+            QSqlDatabase db = openConnection(file, QStringLiteral("failing"));
+            if (!db.tables().contains(QStringLiteral("tsthead")))
+                createTables(db);
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM tsthead")));
+            for (int i = 0; i < 100; ++i)
+                QVERIFY(q.exec(QStringLiteral("INSERT INTO tsthead(docno,name,amount,note,ddate) VALUES "
+                                              "('D%1','n%1',1,'','2024-01-02')").arg(i, 3, 10, QLatin1Char('0'))));
+            auto v = BufferedView::open(QStringLiteral("tsthead_v"), db);
+            v->setReading(BufferedView::Reading::OnDemand);
+            QVERIFY(v->requery());
+            QCOMPARE(v->unreadRows(), 100 - 32);
+            if (placesFirst)
+                QVERIFY(v->rowId(99) > 0);
+            QSignalSpy failed(v.get(), &BufferedView::readFailed);
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE tsthead RENAME TO tsthead_away")));
+            QVERIFY(v->goTo(50));
+            QVERIFY(v->value(QStringLiteral("docno")).toString().isEmpty());
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.at(0).at(0).toString().contains(QStringLiteral("no such table")),
+                     qPrintable(failed.at(0).at(0).toString()));
+            QCOMPARE(v->lastError(), failed.at(0).at(0).toString());
+            QVERIFY(v->readFailedAt(50) && v->readFailedAt(63) && !v->hasRead(50));
+            QVERIFY(!v->readFailedAt(10) && !v->readFailedAt(64));
+            QCOMPARE(v->value(10, QStringLiteral("docno")).toString(), QStringLiteral("D010"));
+            // Shown again (a repaint) without reading again, and told once.
+            QVERIFY(v->value(50, QStringLiteral("docno")).toString().isEmpty());
+            QCOMPARE(failed.count(), 1);
+            QVERIFY(!v->setValue(50, QStringLiteral("name"), QStringLiteral("over")));
+            QVERIFY(!v->deleteRowAt(50));
+            QVERIFY(!v->hasChanges());
+            QCOMPARE(v->rowCount(), 100);
+            QVERIFY(q.exec(QStringLiteral("ALTER TABLE tsthead_away RENAME TO tsthead")));
+            QVERIFY(v->requery() && v->goTo(50));
+            QCOMPARE(v->value(QStringLiteral("docno")).toString(), QStringLiteral("D050"));
+            QVERIFY(!v->readFailedAt(50));
+            v.reset();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("failing"));
+    }
+
     void sessions()
     {
         int applied = 0;
