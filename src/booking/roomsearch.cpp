@@ -45,6 +45,13 @@ XColumn mark(const char *field, const char *caption)
     return tickColumn(L(field), QString::fromUtf8(caption));
 }
 
+// A button with its action.
+ButtonDecl act(ButtonDecl b, std::function<void()> step)
+{
+    b.onClick = std::move(step);
+    return b;
+}
+
 // The criteria both kinds of window share: room type with its name, persons, the nights.
 void criteria(SearchDecl &d)
 {
@@ -62,7 +69,7 @@ void criteria(SearchDecl &d)
     d.ranges = {RangeDecl::dates("查詢範圍 從", kRange)};
 }
 
-SearchDecl freeRoomDecl(bool forStay)
+SearchDecl freeRoomDecl(FreeRoomWindow *window, bool forStay)
 {
     SearchDecl d;
     d.name = L("avair");   // both windows are the form set avair (one per-form script)
@@ -80,14 +87,16 @@ SearchDecl freeRoomDecl(bool forStay)
                  priceColumn("eprice", "平日價"), priceColumn("hoprice", "假日價"), priceColumn("addprice", "加床價"),
                  mark("eatmark1", "早餐"),     mark("eatmark2", "午餐"),      mark("eatmark3", "晚餐")};
     d.tick = L("bedqty");
-    d.buttons = {{L("querybtn"), "查詢"}, {L("okbtn"), "選入"}};
+    d.buttons = {act({L("querybtn"), "查詢"}, [window] { window->search(); }),
+                 act({L("okbtn"), "選入"}, [window] { window->takeOver(); })};
     if (!forStay)
-        d.buttons << ButtonDecl{L("allbtn"), "全選"} << ButtonDecl{L("nonebtn"), "全不選"};
+        d.buttons << act({L("allbtn"), "全選"}, [window] { window->setAllTicks(true); })
+                  << act({L("nonebtn"), "全不選"}, [window] { window->setAllTicks(false); });
     d.buttons << ButtonDecl{L("exitbtn"), "離開"};
     return d;
 }
 
-SearchDecl bookingRecordDecl(bool forStay)
+SearchDecl bookingRecordDecl(BookingRecordWindow *window, bool forStay)
 {
     SearchDecl d;
     d.name = forStay ? L("orderr2") : L("orderr");
@@ -109,7 +118,8 @@ SearchDecl bookingRecordDecl(bool forStay)
         };
         d.columns = QList<XColumn>{mark("bedqty", "選取")} + lines + QList<XColumn>{col("pkno", "序")};
         d.tick = L("bedqty");
-        d.buttons = {{L("querybtn"), "查詢"}, {L("okbtn"), "選入"}, {L("exitbtn"), "離開"}};
+        d.buttons = {act({L("querybtn"), "查詢"}, [window] { window->query(); }),
+                     act({L("okbtn"), "選入"}, [window] { window->takeOver(); }), {L("exitbtn"), "離開"}};
     } else {
         d.list = L("orsitem_tv");
         d.listView = [] {
@@ -120,7 +130,7 @@ SearchDecl bookingRecordDecl(bool forStay)
                             {}, L("0"));
         };
         d.columns = lines;
-        d.buttons = {{L("querybtn"), "查詢"}, {L("exitbtn"), "離開"}};
+        d.buttons = {act({L("querybtn"), "查詢"}, [window] { window->query(); }), {L("exitbtn"), "離開"}};
     }
     return d;
 }
@@ -142,7 +152,7 @@ bool askRefill(const char *question)
 
 // ---- avair / avair2 ------------------------------------------------------------------------
 
-FreeRoomWindow::FreeRoomWindow(bool forStay) : searchwindow(freeRoomDecl(forStay)), m_forStay(forStay)
+FreeRoomWindow::FreeRoomWindow(bool forStay) : searchwindow(freeRoomDecl(this, forStay)), m_forStay(forStay)
 {
 }
 
@@ -154,20 +164,6 @@ void FreeRoomWindow::onOpened(const QVariantList &)
         return;
     Occupancy::ensureIndexes(session()->database());
     m_occupancy = std::make_unique<Occupancy>(session()->database());
-}
-
-void FreeRoomWindow::buttonClicked(const QString &name)
-{
-    if (name == QLatin1String("querybtn"))
-        search();
-    else if (name == QLatin1String("okbtn"))
-        takeOver();
-    else if (name == QLatin1String("allbtn"))
-        setAllTicks(true);
-    else if (name == QLatin1String("nonebtn"))
-        setAllTicks(false);
-    else
-        searchwindow::buttonClicked(name);
 }
 
 bool FreeRoomWindow::search()
@@ -298,19 +294,9 @@ bool FreeRoomWindow::takeIntoStay(const QDate &first, const QDate &last)
 
 // ---- orderr / orderr2 ----------------------------------------------------------------------
 
-BookingRecordWindow::BookingRecordWindow(bool forStay) : searchwindow(bookingRecordDecl(forStay)), m_forStay(forStay)
+BookingRecordWindow::BookingRecordWindow(bool forStay) : searchwindow(bookingRecordDecl(this, forStay)), m_forStay(forStay)
 {
     pkeyvalue = QStringLiteral("NOSHOW");
-}
-
-void BookingRecordWindow::buttonClicked(const QString &name)
-{
-    if (name == QLatin1String("querybtn"))
-        query();
-    else if (name == QLatin1String("okbtn") && m_forStay)
-        takeOver();
-    else
-        searchwindow::buttonClicked(name);
 }
 
 bool BookingRecordWindow::query()

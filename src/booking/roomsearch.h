@@ -34,7 +34,6 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
-    void buttonClicked(const QString &name) override;
 
 private:
     bool takeIntoBooking(const QDate &first, const QDate &last);
@@ -53,9 +52,6 @@ public:
     bool forStay() const { return m_forStay; }
     bool query();
     bool takeOver();
-
-protected:
-    void buttonClicked(const QString &name) override;
 
 private:
     bool m_forStay;

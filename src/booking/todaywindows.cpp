@@ -56,16 +56,18 @@ db::ViewDef inHouseView()
     return v;
 }
 
-SearchDecl todayDecl(Kind kind)
+SearchDecl todayDecl(TodayWindow *window, Kind kind)
 {
     SearchDecl d;
     d.modal = false;
     d.session = SessionKind::Private;
     d.pxytype = 2;
     d.dates = {{kDate, "查詢日期", 8}};
-    d.buttons = {{L("querybtn"), "查詢"}};
+    ButtonDecl query{L("querybtn"), "查詢"};
+    query.onClick = [window] { window->query(); };
+    d.buttons = {query};
     switch (kind) {
-    case Kind::Free:
+    case Kind::Free: {
         d.name = L("todayavai");
         d.title = "今日客房空房明細";
         d.list = L("todayavai_tv");
@@ -87,8 +89,13 @@ SearchDecl todayDecl(Kind kind)
                      col("flno", "樓號")};
         d.tick = L("bedqty");
         d.counts = {{L("rooms"), "房間總數"}, {L("booked"), "已訂房數"}, {L("free"), "空房數"}};
-        d.buttons << ButtonDecl{L("prevbtn"), "前日"} << ButtonDecl{L("nextbtn"), "次日"};
+        ButtonDecl prev{L("prevbtn"), "前日"};
+        prev.onClick = [window] { window->moveDay(-1); };
+        ButtonDecl next{L("nextbtn"), "次日"};
+        next.onClick = [window] { window->moveDay(1); };
+        d.buttons << prev << next;
         break;
+    }
     case Kind::InHouse:
         d.name = L("todayin");
         d.title = "今日客房入住明細";
@@ -121,25 +128,13 @@ SearchDecl todayDecl(Kind kind)
 
 } // namespace
 
-TodayWindow::TodayWindow(Kind kind) : searchwindow(todayDecl(kind)), m_kind(kind)
+TodayWindow::TodayWindow(Kind kind) : searchwindow(todayDecl(this, kind)), m_kind(kind)
 {
 }
 
 void TodayWindow::onOpened(const QVariantList &)
 {
     query();
-}
-
-void TodayWindow::buttonClicked(const QString &name)
-{
-    if (name == QLatin1String("querybtn"))
-        query();
-    else if (name == QLatin1String("prevbtn"))
-        moveDay(-1);
-    else if (name == QLatin1String("nextbtn"))
-        moveDay(1);
-    else
-        searchwindow::buttonClicked(name);
 }
 
 void TodayWindow::moveDay(int days)

@@ -22,7 +22,6 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
-    void buttonClicked(const QString &name) override;
     void ticked(int row) override;
     void cellDoubleClicked(int row, const QString &field) override;
 

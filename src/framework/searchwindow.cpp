@@ -140,11 +140,16 @@ void searchwindow::buildControls()
         btn->setObjectName(b.name);
         if (!b.tip.zh.isEmpty())
             btn->setToolTip(b.tip.text());
-        const QString name = b.name;
-        connect(btn, &QPushButton::clicked, this, [this, name] {
+        const std::function<void()> action = b.onClick;
+        const bool exits = b.name == QLatin1String("exitbtn");
+        connect(btn, &QPushButton::clicked, this, [this, action, exits] {
             // A bad value in the focused input is refused before any button acts.
-            if (LeaveGuard::instance().checkFocused())
-                buttonClicked(name);
+            if (!LeaveGuard::instance().checkFocused())
+                return;
+            if (action)
+                action();
+            else if (exits)
+                release();
         });
         m_buttons.insert(b.name, btn);
         buttons->addWidget(btn);
@@ -211,12 +216,6 @@ void searchwindow::onInit(const QVariantList &args)
     for (stextbox *d : m_dates)
         d->setText(today);
     onOpened(args);
-}
-
-void searchwindow::buttonClicked(const QString &name)
-{
-    if (name == QLatin1String("exitbtn"))
-        release();
 }
 
 fgetkey *searchwindow::key(const QString &name) const

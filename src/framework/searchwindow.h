@@ -13,9 +13,11 @@
 //   d.list = "house_tv"; d.listView = [] { return copyView("house_tv", "house", ...); };
 //   d.columns = {tickColumn("bedqty", "選"), {"hsno", "客房編號"}, ...};  d.tick = "bedqty";
 //   d.buttons = {{"querybtn", "查詢"}, {"okbtn", "選入"}, {"exitbtn", "離開"}};
+//   d.buttons[0].onClick = [window] { window->search(); };
 //
-// A window subclasses searchwindow and acts in buttonClicked(); "exitbtn" releases the window
-// unless the subclass handles it. The date ends and number boxes refuse a text that is no date
+// A window subclasses searchwindow and declares each button's action with the button
+// (ButtonDecl::onClick, run once the focused input's value is taken); "exitbtn" without an action
+// releases the window, and a button with neither does nothing. The date ends and number boxes refuse a text that is no date
 // or number with the framework's messages (the typed text stays, the focus too); the key input
 // refuses a code that is not in its table ("此資料不在檔內").
 
@@ -138,7 +140,6 @@ protected:
     void buildControls() override;
     void onInit(const QVariantList &args) override;
     virtual void onOpened(const QVariantList &args) { Q_UNUSED(args) }
-    virtual void buttonClicked(const QString &name);
     // The tick of a row was set (by the clerk or a step), and a double click on a cell.
     virtual void ticked(int row) { Q_UNUSED(row) }
     virtual void cellDoubleClicked(int row, const QString &field) { Q_UNUSED(row) Q_UNUSED(field) }
