@@ -159,8 +159,6 @@ protected:
     // The browse button: the browse window (or the picker), then the master positioned on the
     // answered key.
     virtual void browse();
-    // A declared button was clicked: by default the window it names opens (no arguments).
-    virtual void buttonClicked(const ButtonDecl &b);
     // The query button: the query window, then the master on the answered key.
     virtual void query();
     // Goes to the row whose key is `key` (trailing blanks ignored), else to the first row.
@@ -172,6 +170,9 @@ private:
     void linkLines();
     void fillLists();
     QAbstractButton *makeButton(const ButtonDecl &b, QWidget *parent);
+    // A declared button was clicked: its action (ButtonDecl::onClick), else the window it names
+    // opens (no arguments).
+    void buttonClicked(const ButtonDecl &b);
 
     FormDecl m_decl;
     db::DataSession *m_session = nullptr;

@@ -27,7 +27,7 @@ const QString kKey = QStringLiteral("salesno");
 class StaffForm : public masterform
 {
 public:
-    StaffForm() : masterform(staffDecl()) { pxytype = 2; }
+    StaffForm() : masterform(staffDecl([this] { addAddress(); })) { pxytype = 2; }
 
     ~StaffForm() override
     {
@@ -87,14 +87,6 @@ protected:
             photo->Image1()->installEventFilter(this);
     }
 
-    void buttonClicked(const ButtonDecl &b) override
-    {
-        if (b.name == QLatin1String("addrbtn"))
-            addAddress();
-        else
-            masterform::buttonClicked(b);
-    }
-
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *photo = input<getimage>(QStringLiteral("photopath"));
@@ -147,7 +139,7 @@ FieldDecl dated(const char *field, const Caption &caption)
 
 } // namespace
 
-FormDecl staffDecl()
+FormDecl staffDecl(const std::function<void()> &enterAddress)
 {
     FormDecl d;
     d.name = QStringLiteral("sales");
@@ -170,6 +162,7 @@ FormDecl staffDecl()
                        Caption(QStringLiteral("按此鈕將出現地址輸入法"), QStringLiteral("Opens the address input")),
                        QStringLiteral("saddr")};
     address.toolButton = true;
+    address.onClick = enterAddress;
     d.buttons << address;
     d.session = SessionKind::Opener;
     d.helpTopic = QStringLiteral("CH04");

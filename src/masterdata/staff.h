@@ -3,9 +3,13 @@
 
 #include "framework/formdecl.h"
 
+#include <functional>
+
 namespace vm::masterdata {
 
-FormDecl staffDecl();
+// The staff form's declaration; enterAddress is the action of the address button ("..." beside
+// the address).
+FormDecl staffDecl(const std::function<void()> &enterAddress = {});
 void registerStaffWindows();
 
 } // namespace vm::masterdata
