@@ -87,6 +87,9 @@ FormDecl sveventDecl(SveventForm *form)
     reply.phrases = true;
     FieldDecl address = fields::text(L("address"), "公司地址");
     address.wide = true;
+    FieldDecl closed = fields::of(L("clsmark"), "已結案", FieldKind::Check);
+    if (form)
+        closed.edited = [form] { form->closedClicked(); };
     d.fields = {
         date,
         time,
@@ -101,7 +104,7 @@ FormDecl sveventDecl(SveventForm *form)
         sales,
         fields::of(L("svokdate"), "預計回覆日期", FieldKind::Date),
         fields::of(L("clsdate"), "結案日期", FieldKind::Date),
-        fields::of(L("clsmark"), "已結案", FieldKind::Check),
+        closed,
         fields::text(L("clsdata"), ""),
         ask,
         reply,
@@ -143,11 +146,6 @@ void SveventForm::onOpened(const QVariantList &)
     connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshStaffNames(); });
     refreshStaffNames();
 
-    if (auto *closed = input<QAbstractButton>(L("clsmark")))
-        connect(closed, &QAbstractButton::clicked, this, [this](bool on) {
-            if (editing() && on)
-                master()->setValue(L("clsdate"), app()._xtoday);
-        });
     setSearchEnabled(false);
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
@@ -168,6 +166,13 @@ void SveventForm::onOpened(const QVariantList &)
         setSearchEnabled(false);
         return true;
     };
+}
+
+void SveventForm::closedClicked()
+{
+    auto *closed = input<QAbstractButton>(L("clsmark"));
+    if (editing() && closed && closed->isChecked())
+        master()->setValue(L("clsdate"), app()._xtoday);
 }
 
 void SveventForm::setSearchEnabled(bool on)

@@ -43,6 +43,8 @@ private:
     void searchCustomer();
     void refreshStaffNames();
     void setSearchEnabled(bool on);
+    // The clerk ticked 已結案 while editing: 結案日期 becomes today.
+    void closedClicked();
 
     QLineEdit *m_tsalesname = nullptr;
     QLineEdit *m_salesname = nullptr;

@@ -132,11 +132,18 @@ struct FieldDecl {
     // focus (with the focus reason), `exit` when the focus goes from it, whatever it holds; focus
     // moving to or back from a popup (a drop-down, the edit menu) is neither. On a coded key input
     // both watch its box.
+    // `changed` runs on every change of the value of a text, code, check or combo input once the
+    // form has opened, by the clerk or by the form (a row shown, a step's value: textChanged,
+    // toggled, currentIndexChanged); `edited` only on a change the clerk made (typing or a pick,
+    // a click, an item chosen: textEdited, clicked, activated). Both are connected after the
+    // input's binding: a check box's value is in the row when they run.
     std::function<bool()> check = {};
     std::function<void()> leave = {};
     std::function<void()> afterLookup = {};
     std::function<void(Qt::FocusReason reason)> enter = {};
     std::function<void()> exit = {};
+    std::function<void()> changed = {};
+    std::function<void()> edited = {};
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that

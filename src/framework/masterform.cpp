@@ -27,7 +27,9 @@
 #include "platform/text/datefmt.h"
 #include "platform/text/decimal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
@@ -357,6 +359,37 @@ void wireFieldSteps(const FieldDecl &f, QWidget *w)
         else if (auto *g = qobject_cast<getkey *>(w))
             box = g->Text1();
         new FocusSteps(box, f.enter, f.exit);
+    }
+}
+
+// A field's change steps on its input's box: `changed` on every change of the value, `edited` on
+// a change the clerk made (typing or a pick, a click, an item chosen). Connected after the input's
+// binding, so a check box's step sees its value in the row.
+void wireChangeSteps(const FieldDecl &f, QWidget *w)
+{
+    if (!w || (!f.changed && !f.edited))
+        return;
+    QWidget *box = w;
+    if (auto *key = qobject_cast<fgetkey *>(w))
+        box = key->Text1();
+    else if (auto *g = qobject_cast<getkey *>(w))
+        box = g->Text1();
+    const auto run = [](const std::function<void()> &step) { return [step] { step(); }; };
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        if (f.changed)
+            QObject::connect(line, &QLineEdit::textChanged, line, run(f.changed));
+        if (f.edited)
+            QObject::connect(line, &QLineEdit::textEdited, line, run(f.edited));
+    } else if (auto *button = qobject_cast<QAbstractButton *>(box)) {
+        if (f.changed)
+            QObject::connect(button, &QAbstractButton::toggled, button, run(f.changed));
+        if (f.edited)
+            QObject::connect(button, &QAbstractButton::clicked, button, run(f.edited));
+    } else if (auto *list = qobject_cast<QComboBox *>(box)) {
+        if (f.changed)
+            QObject::connect(list, &QComboBox::currentIndexChanged, list, run(f.changed));
+        if (f.edited)
+            QObject::connect(list, &QComboBox::activated, list, run(f.edited));
     }
 }
 
@@ -716,6 +749,8 @@ void masterform::onInit(const QVariantList &args)
     fillLists();
     bindInputs();
     m_master->first();
+    for (const FieldDecl &f : m_decl.fields)
+        wireChangeSteps(f, m_inputs.value(f.field));
     // Set before the window's own steps, so an add that the opening itself asks for gets them too.
     if (!m_decl.onNew.isEmpty())
         b->newValues = [this] {

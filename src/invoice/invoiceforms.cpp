@@ -450,7 +450,10 @@ FormDecl rangeDecl(RangeForm *form)
                             name + QStringLiteral("目前號碼"))
                  << fields::of(QStringLiteral("rpdate") + k, QString(), FieldKind::Date);
     }
-    d.fields << fields::of(QStringLiteral("rfixmark"), "三聯合併二聯序號", FieldKind::Check);
+    FieldDecl merge = fields::of(QStringLiteral("rfixmark"), "三聯合併二聯序號", FieldKind::Check);
+    if (form)
+        merge.changed = [form] { form->showDuplicateRow(); };
+    d.fields << merge;
     // The tracks and the mark stand in the form's table of tracks (buildTrackTable).
     for (qsizetype i = 4; i < d.fields.size(); ++i)
         d.fields[i].ownBlock = true;
@@ -521,8 +524,6 @@ void RangeForm::onOpened(const QVariantList &)
             box->setEditText(trimmed(master()->value(QStringLiteral("rphead") + k)));
         }
     }
-    if (auto *mark = input<QCheckBox>(QStringLiteral("rfixmark")))
-        connect(mark, &QCheckBox::toggled, this, [this] { showDuplicateRow(); });
     connect(commands(), &CommandBar::refreshRequested, this, [this] {
         showDuplicateRow();
         showCompanyName();

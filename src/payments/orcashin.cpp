@@ -115,6 +115,8 @@ FormDecl settlementDecl(SettlementForm *form)
                 if (form->editing())
                     form->updateBoxes();
             };
+            // Whatever fills one box (typing, a pick, a row shown) enables the other as it allows.
+            f->changed = [form] { form->updateBoxes(); };
             f->exit = [form, taken] {
                 if (form->editing())
                     QTimer::singleShot(0, form, taken);
@@ -239,9 +241,6 @@ void SettlementForm::onOpened(const QVariantList &args)
     if (auto *tax = input<QLineEdit>(L("tax")))
         tax->setReadOnly(!settings::settlementTaxEditable.is("1"));
 
-    for (const char *f : {"salcno", "stayno"})
-        if (auto *k = input<fgetkey>(L(f)))
-            connect(k->Text1(), &QLineEdit::textChanged, this, [this] { updateBoxes(); });
     connect(master(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         const int tax = master()->columnIndex(L("taxmark"));
         if (tax >= from.column() && tax <= to.column() && editing() && !property("copying").toBool()

@@ -71,9 +71,15 @@ FormDecl refundDecl(RefundForm *form)
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
     const fields::StaffFields staff = fields::staff("經辦人員");
-    const auto check = [](const char *field, const char *caption) {
-        FieldDecl f = fields::of(L(field), caption, FieldKind::Check);
+    // An outcome box: a click of the clerk's while editing ticks it alone (clickOutcome).
+    const auto check = [form](int n, const char *caption) {
+        FieldDecl f = fields::of(QStringLiteral("backmk%1").arg(n), caption, FieldKind::Check);
         f.newLine = true;
+        if (form)
+            f.edited = [form, n] {
+                if (form->editing())
+                    form->clickOutcome(n);
+            };
         return f;
     };
     FieldDecl hday = fields::of(L("hday"), "保留", FieldKind::Number);
@@ -101,13 +107,13 @@ FormDecl refundDecl(RefundForm *form)
         staff.name,
         fields::of(L("cashno"), "收支單號", FieldKind::Display),
         fields::of(L("label1"), "取 消 退 款", FieldKind::Label),
-        check("backmk1", "未付款，取消訂房"),
-        check("backmk2", "保留訂金"),
+        check(1, "未付款，取消訂房"),
+        check(2, "保留訂金"),
         hday,
         hdate,
-        check("backmk3", "沒收訂金"),
+        check(3, "沒收訂金"),
         unrem,
-        check("backmk4", "退還訂金"),
+        check(4, "退還訂金"),
         rate,
         pricePicture(fields::of(L("retamo"), "金額", FieldKind::Number), pricePlaces),
         remark,
@@ -155,11 +161,6 @@ void RefundForm::onOpened(const QVariantList &args)
     for (int n = 1; n <= 4; ++n) {
         auto *box = input<QCheckBox>(QStringLiteral("backmk%1").arg(n));
         m_outcomes << box;
-        if (box)
-            connect(box, &QAbstractButton::clicked, this, [this, n] {
-                if (editing())
-                    clickOutcome(n);
-            });
     }
 
     b->steps(CommandBar::Add).after = [this] {

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void focusStepsOfAField_data();
     void focusStepsOfAField();
     void codeLeaveSeesTheTakenValue();
+    void changeStepsOfAField_data();
+    void changeStepsOfAField();
     void calendarButtonLeavesFocusOnItsDate();
     void listForm();
     void documentFormLinksItsLines();
@@ -396,6 +399,64 @@ void TstShapes::codeLeaveSeesTheTakenValue()
     QCOMPARE(seen, QStringList{QStringLiteral("T1")});
     form->commands()->undo();
     form->release();
+}
+
+// A field's change steps: `changed` runs when the form sets the value and when the clerk changes
+// it, `edited` only when the clerk does (typing, a click, an item picked by the keyboard).
+void TstShapes::changeStepsOfAField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("text box") << QStringLiteral("hsname");
+    QTest::newRow("check box") << QStringLiteral("stopmark");
+    QTest::newRow("drop-down") << QStringLiteral("buildno");
+}
+
+void TstShapes::changeStepsOfAField()
+{
+    QFETCH(QString, field);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(fx.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R001")}}) > 0);
+    FormDecl d = roomDecl();
+    int changed = 0, edited = 0;
+    for (FieldDecl &f : d.fields)
+        if (f.field == field) {
+            f.changed = [&changed] { ++changed; };
+            f.edited = [&edited] { ++edited; };
+        }
+    auto *f = openShown(new masterform(d));
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    QCOMPARE(f->pcondflag(), 3);
+    QWidget *box = f->input(field);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    changed = edited = 0;
+
+    // Set by the form.
+    auto *text = qobject_cast<QLineEdit *>(box);
+    auto *check = qobject_cast<QAbstractButton *>(box);
+    auto *list = qobject_cast<QComboBox *>(box);
+    if (text)
+        text->setText(QStringLiteral("東廂"));
+    else if (check)
+        check->setChecked(!check->isChecked());
+    else
+        list->setCurrentIndex(1);
+    QCOMPARE(changed, 1);
+    QCOMPARE(edited, 0);
+
+    // Changed by the clerk.
+    changed = edited = 0;
+    if (text)
+        typeText(text, QStringLiteral("A"));
+    else if (check)
+        test::click(check);
+    else
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(changed, 1);
+    QCOMPARE(edited, 1);
+    f->commands()->undo();
+    f->release();
 }
 
 void TstShapes::listForm()
