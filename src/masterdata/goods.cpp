@@ -51,17 +51,32 @@ QString fieldCaption(int n)
     return text::big5Left(settings::goodsFieldCaption[n - 1].text(), 20);
 }
 
-// The kind names in stored order, for the drop-down.
-QStringList kindNames()
+// The kind names in stored order, for the drop-down, a blank first. A read that failed gives no
+// names, and its warning in failure.
+QStringList kindNames(QString *failure)
 {
     QStringList out{QString()};
     if (!db::Store::current())
         return out;
-    QSqlQuery q(db::Store::current()->connection());
-    if (q.exec(QStringLiteral("SELECT kindno FROM kind ORDER BY \"_id\"")))
-        while (q.next())
-            out << q.value(0).toString().trimmed();
+    const db::QueryResult r =
+        db::runQuery(db::Store::current()->connection(), QStringLiteral("SELECT kindno FROM kind ORDER BY \"_id\""));
+    if (!r.ok) {
+        *failure = readFailureText(QStringLiteral("kind"), r);
+        return out;
+    }
+    for (const QVariantMap &row : r.rows)
+        out << row.value(QStringLiteral("kindno")).toString().trimmed();
     return out;
+}
+
+// The same for a window that is opening: a read that failed is shown with its reason.
+QStringList shownKindNames()
+{
+    QString failure;
+    const QStringList names = kindNames(&failure);
+    if (!failure.isEmpty())
+        msgbox(failure);
+    return names;
 }
 
 FieldDecl on(FieldDecl f, int page, bool newLine = false)
@@ -299,7 +314,7 @@ protected:
         grid->addWidget(new QLabel(tr2("貨品類別", "Goods kind"), this), row, 0);
         m_kind = new combo(this);
         m_kind->setObjectName(QStringLiteral("kindno"));
-        m_kind->addItems(kindNames());
+        m_kind->addItems(shownKindNames());
         grid->addWidget(m_kind, row, 1);
         connect(m_kind, &QComboBox::currentTextChanged, this, [this] { updateEnabled(); });
         lay->addLayout(grid);
@@ -456,7 +471,7 @@ protected:
                 w = key;
             } else if (field == QLatin1String("kindno")) {
                 auto *kinds = new combo(this);
-                kinds->addItems(kindNames());
+                kinds->addItems(shownKindNames());
                 kinds->setEditable(true);
                 w = kinds;
             } else if (field == QLatin1String("desc2")) {
@@ -548,7 +563,7 @@ QWidget *goodsPrintFilters(reportwindow &w)
     row->setContentsMargins(0, 0, 0, 0);
     auto *kind = new combo(panel);
     kind->setObjectName(QStringLiteral("kindno"));
-    kind->addItems(kindNames());
+    kind->addItems(shownKindNames());
     auto *place = new QLineEdit(panel);
     place->setObjectName(QStringLiteral("stocks"));
     place->setMaxLength(20);
@@ -562,16 +577,33 @@ QWidget *goodsPrintFilters(reportwindow &w)
 // ---- the goods form ----------------------------------------------------------------------------
 
 class GoodsForm;
-FormDecl goodsFormDecl(GoodsForm *form);
+FormDecl goodsFormDecl(GoodsForm *form, const QStringList &kinds);
+
+// The kinds of the drop-down, read as the form is made: the names and the warning of a read
+// that failed.
+struct Kinds {
+    QStringList names;
+    QString failure;
+};
+
+Kinds readKinds()
+{
+    Kinds k;
+    k.names = kindNames(&k.failure);
+    return k;
+}
 
 class GoodsForm : public masterform
 {
 public:
-    GoodsForm() : masterform(goodsFormDecl(this)) {}
+    GoodsForm() : GoodsForm(readKinds()) {}
 
 protected:
     void onOpened(const QVariantList &) override
     {
+        // The kinds that could not be read are said once, as the form opens.
+        if (!m_kindFailure.isEmpty())
+            msgbox(m_kindFailure);
         if (auto *kinds = input<combo>(QStringLiteral("kindno"))) {
             // The kind is picked from the list or typed.
             kinds->setEditable(true);
@@ -642,7 +674,8 @@ protected:
     }
 
 private:
-    friend FormDecl goodsFormDecl(GoodsForm *form);
+    explicit GoodsForm(const Kinds &kinds) : masterform(goodsFormDecl(this, kinds.names)), m_kindFailure(kinds.failure) {}
+    friend FormDecl goodsFormDecl(GoodsForm *form, const QStringList &kinds);
     void copyFrom()
     {
         if (!editing()) {
@@ -725,13 +758,15 @@ private:
         if (auto *slot = input<getimage>(field))
             slot->refreshImage();
     }
+
+    QString m_kindFailure;
 };
 
 // The goods form's declaration with its own step: 複製 in the row under the key input, at its
 // right end.
-FormDecl goodsFormDecl(GoodsForm *form)
+FormDecl goodsFormDecl(GoodsForm *form, const QStringList &kinds)
 {
-    FormDecl d = goodsDecl();
+    FormDecl d = goodsDecl(kinds);
     ButtonDecl copy{QStringLiteral("copybtn"), Caption(QStringLiteral("複製"), QStringLiteral("Copy"))};
     copy.tip = Caption(QStringLiteral("按此鈕可拷貝已存在資料"), QStringLiteral("Copies the data of a goods on file"));
     copy.keyRow = true;
@@ -760,7 +795,7 @@ ReportDecl goodsPrintDecl()
     return d;
 }
 
-FormDecl goodsDecl()
+FormDecl goodsDecl(const QStringList &kinds)
 {
     const int qd = settings::qtyDecimals.value();
     const int pd = settings::priceDecimals.value();
@@ -784,7 +819,7 @@ FormDecl goodsDecl()
     d.pages = {QStringLiteral("基本資料"), QStringLiteral("專屬欄位"), QStringLiteral("照片明細")};
     FieldDecl name = text("goodname", "品項名稱");
     name.wide = true;
-    d.fields << name << fields::choice(QStringLiteral("kindno"), "類別", FieldKind::Combo, kindNames())
+    d.fields << name << fields::choice(QStringLiteral("kindno"), "類別", FieldKind::Combo, kinds)
              << text("unit", "計量單位");
 
     FieldDecl memo = on(fields::of(QStringLiteral("desc2"), "產品描述", FieldKind::Memo), 1);

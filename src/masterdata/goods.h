@@ -7,7 +7,8 @@
 
 namespace vm::masterdata {
 
-FormDecl goodsDecl();
+// The goods form's declaration; kinds are the items of its kind drop-down (a blank first).
+FormDecl goodsDecl(const QStringList &kinds);
 ReportDecl goodsPrintDecl();
 void registerGoodsWindows();
 

@@ -181,6 +181,19 @@ private slots:
                 return qobject_cast<reportwindow *>(FormFactory::instance().create(L("pgoods")));
             });
         }) << true;
+        // The goods form says, as it opens, that its kinds cannot be read (not an empty list).
+        QTest::newRow("goods form's kinds") << "kind" << Read([](const QSqlDatabase &) {
+            if (!FormFactory::instance().has(L("goods")))
+                registerMasterdata();
+            ScriptedMessenger said;
+            auto *w = qobject_cast<masterform *>(FormFactory::instance().create(L("goods")));
+            if (!w)
+                return L("no goods form");
+            w->open({}, L("goods"));
+            w->release();
+            delete w;
+            return said.texts().join(L("|"));
+        }) << true;
         // The counter box of the settings windows says why it shows nothing; its write stops there
         // instead of adding a second row to the one-row table.
         QTest::newRow("settings counter") << "seqno" << Read([](const QSqlDatabase &) {
