@@ -1,6 +1,7 @@
 // The document key input of the forms that number their documents, by mode: whether the box is
-// enabled, and where the focus stands once the mode has changed (the number box takes the focus
-// when a new document's number is typed; otherwise the form's first input, its date, does).
+// enabled, and where the focus stands once the mode has changed (after New the number box takes
+// the focus when the new document's number is typed; otherwise the form's date or first input
+// does). The table holds the forms' behaviour as the clerk has known it.
 
 #include "app/areas.h"
 #include "common/appcontext.h"
@@ -20,7 +21,10 @@ using namespace vm::test::sweep;
 
 namespace {
 
-enum class Step { Browse, AddTyped, AddNumbered, AddDated, Edit, UndoTypedAdd };
+// The steps from opening: none; New under typed, running and date numbering; Edit; New, then
+// Undo, typed and running; the opening itself asking for a new document (a refund for a booking),
+// typed or running.
+enum class Step { Browse, AddTyped, AddNumbered, AddDated, Edit, UndoTypedAdd, UndoNumberedAdd, OpenedTyped, OpenedNumbered };
 
 // Where the focus stands in f: "key" for the key input, a declared field's name for its input,
 // the object name of any other control, "-" for none inside the form.
@@ -75,7 +79,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("focus");
         const auto row = [](const char *form, Step step, bool enabled, const char *focus) {
-            static const char *names[] = {"browse", "add typed", "add numbered", "add dated", "edit", "undo"};
+            static const char *names[] = {"browse", "add typed", "add numbered", "add dated", "edit", "undo typed",
+                                          "undo numbered", "opened typed", "opened numbered"};
             QTest::newRow(qPrintable(QString::fromLatin1(form) + QLatin1Char(' ') + QLatin1String(names[int(step)])))
                 << QString::fromLatin1(form) << int(step) << enabled << QString::fromUtf8(focus);
         };
@@ -85,6 +90,7 @@ private Q_SLOTS:
         row("orsalc", Step::AddDated, false, "datadate");
         row("orsalc", Step::Edit, false, "ctmno");
         row("orsalc", Step::UndoTypedAdd, true, "key");
+        row("orsalc", Step::UndoNumberedAdd, true, "qt_tabwidget_tabbar");
 
         row("stay", Step::Browse, true, "newbtn");
         row("stay", Step::AddTyped, true, "key");
@@ -92,18 +98,21 @@ private Q_SLOTS:
         row("stay", Step::AddDated, false, "datadate");
         row("stay", Step::Edit, false, "salcno");
         row("stay", Step::UndoTypedAdd, true, "key");
+        row("stay", Step::UndoNumberedAdd, true, "spkno");
 
         row("ctm", Step::Browse, true, "newbtn");
         row("ctm", Step::AddTyped, true, "key");
         row("ctm", Step::AddNumbered, false, "ckindno");
         row("ctm", Step::Edit, true, "qt_tabwidget_tabbar");
         row("ctm", Step::UndoTypedAdd, true, "key");
+        row("ctm", Step::UndoNumberedAdd, true, "qt_tabwidget_tabbar");
 
         row("cash", Step::Browse, false, "newbtn");
         row("cash", Step::AddTyped, true, "key");
         row("cash", Step::AddNumbered, false, "datadate");
         row("cash", Step::Edit, false, "datadate");
         row("cash", Step::UndoTypedAdd, false, "newbtn");
+        row("cash", Step::UndoNumberedAdd, false, "datadate");
 
         row("rstday", Step::Browse, false, "newbtn");
         row("rstday", Step::AddTyped, false, "hmonth");
@@ -115,18 +124,26 @@ private Q_SLOTS:
         row("orprepay", Step::AddNumbered, false, "datadate");
         row("orprepay", Step::Edit, true, "datadate");
         row("orprepay", Step::UndoTypedAdd, true, "key");
+        row("orprepay", Step::UndoNumberedAdd, false, "datadate");
 
         row("orcashin", Step::Browse, true, "newbtn");
         row("orcashin", Step::AddTyped, true, "key");
         row("orcashin", Step::AddNumbered, false, "datadate");
         row("orcashin", Step::Edit, true, "datadate");
         row("orcashin", Step::UndoTypedAdd, true, "key");
+        // The box is open again when Undo puts the focus in it, as on the other forms, which hand
+        // it on to the next input (the form used to open it only after Undo, leaving the focus in
+        // the date).
+        row("orcashin", Step::UndoNumberedAdd, true, "salcno");
 
         row("revoke", Step::Browse, true, "newbtn");
         row("revoke", Step::AddTyped, true, "key");
         row("revoke", Step::AddNumbered, false, "datadate");
         row("revoke", Step::Edit, true, "datadate");
         row("revoke", Step::UndoTypedAdd, true, "key");
+        row("revoke", Step::UndoNumberedAdd, false, "datadate");
+        row("revoke", Step::OpenedTyped, true, "key");
+        row("revoke", Step::OpenedNumbered, false, "datadate");
 
         row("wkmsg", Step::Browse, true, "newbtn");
         row("wkmsg", Step::AddTyped, true, "key");
@@ -134,6 +151,7 @@ private Q_SLOTS:
         row("wkmsg", Step::AddDated, false, "tradedate");
         row("wkmsg", Step::Edit, false, "tradedate");
         row("wkmsg", Step::UndoTypedAdd, true, "key");
+        row("wkmsg", Step::UndoNumberedAdd, true, "tradetime");
 
         row("svevent", Step::Browse, true, "newbtn");
         row("svevent", Step::AddTyped, true, "key");
@@ -141,12 +159,14 @@ private Q_SLOTS:
         row("svevent", Step::AddDated, false, "tradedate");
         row("svevent", Step::Edit, false, "tradedate");
         row("svevent", Step::UndoTypedAdd, true, "key");
+        row("svevent", Step::UndoNumberedAdd, true, "tradetime");
 
         row("recpseq", Step::Browse, true, "newbtn");
         row("recpseq", Step::AddTyped, true, "key");
         row("recpseq", Step::AddNumbered, false, "titleno");
         row("recpseq", Step::Edit, true, "titleno");
         row("recpseq", Step::UndoTypedAdd, true, "key");
+        row("recpseq", Step::UndoNumberedAdd, false, "titleno");
     }
 
     void keyInputByMode()
@@ -167,11 +187,14 @@ private Q_SLOTS:
         fillEveryTable(site, QDate(2026, 12, 27));
         const Step s = Step(step);
         if (n->setting) {
-            const char *code = s == Step::AddNumbered ? n->numbered : s == Step::AddDated ? n->dated : n->typed;
+            const char *code = s == Step::AddNumbered || s == Step::UndoNumberedAdd || s == Step::OpenedNumbered ? n->numbered
+                               : s == Step::AddDated                            ? n->dated
+                                                                                : n->typed;
             QVERIFY(code);
             setSetting(QString::fromLatin1(n->setting), QString::fromLatin1(code));
         }
-        QPointer<masterform> f = openForm(form);
+        const bool opensNew = s == Step::OpenedTyped || s == Step::OpenedNumbered;
+        QPointer<masterform> f = openForm(form, opensNew ? QVariantList{3, 3, QStringLiteral("0001")} : QVariantList{});
         QVERIFY(f);
         QVERIFY(f->keyInput());
         const auto press = [&f](CmdButtons::Button b) {
@@ -194,7 +217,13 @@ private Q_SLOTS:
             press(CmdButtons::editbtn);
             QCOMPARE(f->mode(), FormMode::Editing);
             break;
+        case Step::OpenedTyped:
+        case Step::OpenedNumbered:
+            QCoreApplication::processEvents();
+            QCOMPARE(f->mode(), FormMode::Adding);
+            break;
         case Step::UndoTypedAdd:
+        case Step::UndoNumberedAdd:
             press(CmdButtons::newbtn);
             QCOMPARE(f->mode(), FormMode::Adding);
             press(CmdButtons::abortbtn);
