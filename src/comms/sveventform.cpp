@@ -15,7 +15,6 @@
 #include "platform/text/big5.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTime>
@@ -39,7 +38,7 @@ QString clockTime()
 
 } // namespace
 
-FormDecl sveventDecl()
+FormDecl sveventDecl(SveventForm *form)
 {
     FormDecl d;
     d.name = L("svevent");
@@ -58,6 +57,33 @@ FormDecl sveventDecl()
     d.helpTopic = L("CH11");
     FieldDecl date = fields::of(L("tradedate"), "留言日期", FieldKind::Date);
     date.calendarButton = true;
+    FieldDecl time = fields::text(L("tradetime"), "留言時間");
+    FieldDecl customer = fields::code(L("ctmno"), "客戶代號", lookupCustomer());
+    FieldDecl tsales = staffCode("tsalesno", "建檔人員", "tsalesname");
+    FieldDecl sales = staffCode("salesno", "轉交人員", "salesname");
+    ButtonDecl search{L("ctmsearch"), ".....", {}, 0, "按右鍵可查詢客戶資料", L("ctmno")};
+    if (form) {
+        // Leaving the date proposes the number; a blank date or time entered takes today's, the
+        // clock's; every leave of the customer code copies the customer's data as they stand.
+        date.check = [form] { return form->leaveDate(); };
+        date.enter = [form](Qt::FocusReason) {
+            if (form->editing() && !form->master()->eof() && !form->master()->value(L("tradedate")).toDate().isValid())
+                form->master()->setValue(L("tradedate"), app()._xtoday);
+        };
+        time.enter = [form](Qt::FocusReason) {
+            if (form->editing() && !form->master()->eof()
+                && form->master()->value(L("tradetime")).toString().trimmed().isEmpty())
+                form->master()->setValue(L("tradetime"), clockTime());
+        };
+        customer.exit = [form] { form->copyCustomer(); };
+        // A staff code left in its box shows the staff names again.
+        for (FieldDecl *staff : {&tsales, &sales})
+            staff->exit = [form, code = staff->field] {
+                if (!form->master()->eof() && !form->master()->value(code).toString().trimmed().isEmpty())
+                    form->refreshStaffNames();
+            };
+        search.onClick = [form] { form->searchCustomer(); };
+    }
     FieldDecl ask = fields::of(L("askmemo"), "留        言", FieldKind::Memo);
     ask.phrases = true;
     FieldDecl reply = fields::of(L("wksos"), "回　　覆", FieldKind::Memo);
@@ -66,16 +92,16 @@ FormDecl sveventDecl()
     address.wide = true;
     d.fields = {
         date,
-        fields::text(L("tradetime"), "留言時間"),
-        fields::code(L("ctmno"), "客戶代號", lookupCustomer()),
+        time,
+        customer,
         fields::text(L("ctmname"), "名　　稱"),
         fields::text(L("attention"), "聯   絡  人"),
         fields::text(L("tel"), "電        話"),
         fields::text(L("fax"), "傳        真"),
         fields::text(L("email"), "E-MAIL"),
         address,
-        staffCode("tsalesno", "建檔人員", "tsalesname"),
-        staffCode("salesno", "轉交人員", "salesname"),
+        tsales,
+        sales,
         fields::of(L("svokdate"), "預計回覆日期", FieldKind::Date),
         fields::of(L("clsdate"), "結案日期", FieldKind::Date),
         fields::of(L("clsmark"), "已結案", FieldKind::Check),
@@ -83,14 +109,14 @@ FormDecl sveventDecl()
         ask,
         reply,
     };
-    d.buttons = {ButtonDecl{L("ctmsearch"), ".....", {}, 0, "按右鍵可查詢客戶資料", L("ctmno")}};
+    d.buttons = {search};
     d.queryWindow = L("svevsfmt");
     d.resultBlanks = 10;
     d.size = {820, 640};
     return d;
 }
 
-SveventForm::SveventForm() : masterform(sveventDecl()) {}
+SveventForm::SveventForm() : masterform(sveventDecl(this)) {}
 
 QAbstractButton *SveventForm::customerSearchButton() const
 {
@@ -113,23 +139,13 @@ void SveventForm::onOpened(const QVariantList &)
     };
     bar()->sync();
 
-    for (const char *f : {"tsalesno", "salesno"}) {
+    for (const char *f : {"tsalesno", "salesno"})
         (L(f) == QLatin1String("tsalesno") ? m_tsalesname : m_salesname) =
             findChild<QLineEdit *>(L(f) == QLatin1String("tsalesno") ? L("tsalesname") : L("salesname"));
-        if (auto *key = input<fgetkey>(L(f)))
-            key->Text1()->installEventFilter(this);
-    }
     connect(master(), &db::BufferedView::currentRowChanged, this, [this] { refreshStaffNames(); });
     connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshStaffNames(); });
     refreshStaffNames();
 
-    if (auto *ctm = input<fgetkey>(L("ctmno")))
-        ctm->Text1()->installEventFilter(this);
-    for (const char *f : {"tradedate", "tradetime"})
-        if (QWidget *w = input(L(f)))
-            w->installEventFilter(this);
-    if (auto *date = input<stextbox>(L("tradedate")))
-        date->input()->pvalid = [this] { return leaveDate(); };
     if (auto *closed = input<QAbstractButton>(L("clsmark")))
         connect(closed, &QAbstractButton::clicked, this, [this](bool on) {
             if (editing() && on)
@@ -210,14 +226,6 @@ void SveventForm::copyCustomer()
         master()->setValue(L(fields[i]), text::big5Left(q.value(i).toString(), widths[i]));
 }
 
-void SveventForm::buttonClicked(const ButtonDecl &b)
-{
-    if (b.name == QLatin1String("ctmsearch"))
-        searchCustomer();
-    else
-        masterform::buttonClicked(b);
-}
-
 void SveventForm::searchCustomer()
 {
     if (!editing() || !FormFactory::instance().has(L("ctmsfmt")))
@@ -252,25 +260,6 @@ void SveventForm::refreshStaffNames()
         shownAsFailed(L("sales"), r);
         box->setText(r.value(L("salesname")).toString());
     }
-}
-
-bool SveventForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut) {
-        auto *ctm = input<fgetkey>(L("ctmno"));
-        if (ctm && watched == ctm->Text1())
-            copyCustomer();   // every leave: the customer's data as they stand now
-        for (const char *f : {"tsalesno", "salesno"})
-            if (auto *key = input<fgetkey>(L(f)); key && watched == key->Text1() && !key->value().trimmed().isEmpty())
-                refreshStaffNames();
-    }
-    if (event->type() == QEvent::FocusIn && editing() && !master()->eof()) {
-        if (watched == input(L("tradedate")) && !master()->value(L("tradedate")).toDate().isValid())
-            master()->setValue(L("tradedate"), app()._xtoday);
-        if (watched == input(L("tradetime")) && master()->value(L("tradetime")).toString().trimmed().isEmpty())
-            master()->setValue(L("tradetime"), clockTime());
-    }
-    return masterform::eventFilter(watched, event);
 }
 
 } // namespace vm::comms

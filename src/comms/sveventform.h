@@ -13,7 +13,9 @@ class QToolButton;
 
 namespace vm::comms {
 
-FormDecl sveventDecl();
+class SveventForm;
+// The form's declaration; its field and button steps are wired when the form is given.
+FormDecl sveventDecl(SveventForm *form = nullptr);
 
 class SveventForm : public masterform
 {
@@ -30,11 +32,10 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
-    void buttonClicked(const ButtonDecl &b) override;
     void browse() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend FormDecl sveventDecl(SveventForm *form);
     void afterNew();
     bool leaveDate();
     bool prepareSave();

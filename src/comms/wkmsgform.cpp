@@ -14,7 +14,6 @@
 #include "platform/db/datasession.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSqlQuery>
@@ -34,9 +33,52 @@ QString clockTime()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Selects the box whole once the click that entered it is over.
+class SelectOnRelease : public QObject
+{
+public:
+    explicit SelectOnRelease(QLineEdit *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            QLineEdit *box = m_box;
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+            deleteLater();
+            m_box->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *m_box;
+};
+
+// A default put into an empty box on entry: the working date into a date, the clock's time into
+// a time. It is selected, so what the clerk types replaces it.
+void fillOnEntry(WkmsgForm *form, const QString &field, bool date, Qt::FocusReason reason)
+{
+    db::BufferedView *m = form->master();
+    if (!form->editing() || m->eof())
+        return;
+    if (date ? m->value(field).toDate().isValid() : !m->value(field).toString().trimmed().isEmpty())
+        return;
+    m->setValue(field, date ? QVariant(app()._xtoday) : QVariant(clockTime()));
+    auto *box = form->input<QLineEdit>(field);
+    if (!box)
+        return;
+    if (reason == Qt::MouseFocusReason)
+        new SelectOnRelease(box);
+    QTimer::singleShot(0, box, [box] {
+        if (box->hasFocus())
+            box->selectAll();
+    });
+}
+
 } // namespace
 
-FormDecl wkmsgDecl()
+FormDecl wkmsgDecl(WkmsgForm *form)
 {
     FormDecl d;
     d.name = L("wkmsg");
@@ -52,9 +94,17 @@ FormDecl wkmsgDecl()
     d.session = SessionKind::Private;
     d.helpTopic = L("CH11");
     d.columns = 2;
-    const auto date = [](const char *f, const char *caption) {
+    const auto date = [form](const char *f, const char *caption) {
         FieldDecl x = fields::of(L(f), caption, FieldKind::Date);
         x.calendarButton = true;
+        if (form)
+            x.enter = [form, field = x.field](Qt::FocusReason reason) { fillOnEntry(form, field, true, reason); };
+        return x;
+    };
+    const auto time = [form](const char *f, const char *caption) {
+        FieldDecl x = fields::text(L(f), caption);
+        if (form)
+            x.enter = [form, field = x.field](Qt::FocusReason reason) { fillOnEntry(form, field, false, reason); };
         return x;
     };
     const auto memo = [](const char *f, const char *caption) {
@@ -62,12 +112,22 @@ FormDecl wkmsgDecl()
         x.phrases = true;
         return x;
     };
-    // A staff code with the staff name that the form shows right of it.
-    const auto staff = [](const char *f, const Caption &caption) {
+    // A staff code with the staff name that the form shows right of it, shown again when a code
+    // is left in the box.
+    const auto staff = [form](const char *f, const Caption &caption) {
         FieldDecl x = fields::code(L(f), caption, lookupIn(L("seeksales"), L("sales"), L("salesno")));
         x.besideWidget = fields::shownName(L(f) + QStringLiteral("name"));
+        if (form)
+            x.exit = [form, code = x.field] {
+                if (!form->master()->eof() && !form->master()->value(code).toString().trimmed().isEmpty())
+                    form->refreshStaffNames();
+            };
         return x;
     };
+    // Leaving the creation date proposes the number.
+    FieldDecl created = date("tradedate", "建檔日期");
+    if (form)
+        created.check = [form] { return form->leaveDate(); };
     FieldDecl urgency = fields::of(L("impmark"), "急迫度 (0~9)", FieldKind::Spin);
     urgency.minimum = 0;
     urgency.maximum = 9;
@@ -77,23 +137,23 @@ FormDecl wkmsgDecl()
     FieldDecl subject = fields::text(L("wksub"), "待辦主旨");
     subject.wide = true;
     d.fields = {
-        date("tradedate", "建檔日期"),
-        fields::text(L("tradetime"), "建檔時間"),
+        created,
+        time("tradetime", "建檔時間"),
         staff("tsalesno", "建檔人員"),
         fields::text(L("kindno"), "待辦類別"),
         subject,
         staff("salesno", "處理人員"),
         staff("chsalesno", "轉交人員"),
         date("rcdate", "接單日期"),
-        fields::text(L("rctime"), "接單時間"),
+        time("rctime", "接單時間"),
         date("pshipdate", "預計完成"),
-        fields::text(L("pshiptime"), "預計時間"),
+        time("pshiptime", "預計時間"),
         urgency,
         fields::text(L("msgtype"), "處理狀況"),
         hours,
         fields::of(L("okmark"), "已結案", FieldKind::Check),
         date("okdate", "結案日期"),
-        fields::text(L("oktime"), "結案時間"),
+        time("oktime", "結案時間"),
         memo("wkmemo", "待辦內容"),
         memo("ntflister", "通知人員"),
         memo("keepmemo", "處理說明"),
@@ -105,7 +165,7 @@ FormDecl wkmsgDecl()
     return d;
 }
 
-WkmsgForm::WkmsgForm() : masterform(wkmsgDecl()) {}
+WkmsgForm::WkmsgForm() : masterform(wkmsgDecl(this)) {}
 
 bool WkmsgForm::isModalFor(const QVariantList &args) const
 {
@@ -117,22 +177,11 @@ void WkmsgForm::onOpened(const QVariantList &args)
     CommandBar *b = commands();
     b->buttons().refuse(CmdButtons::prnbtn);   // the form prints nothing
     bar()->sync();
-    for (const char *f : kStaff) {
+    for (const char *f : kStaff)
         m_names.insert(L(f), findChild<QLineEdit *>(L(f) + QStringLiteral("name")));
-        if (auto *key = input<fgetkey>(L(f)))
-            key->Text1()->installEventFilter(this);
-    }
     connect(master(), &db::BufferedView::currentRowChanged, this, [this] { refreshStaffNames(); });
     connect(master(), &QAbstractItemModel::modelReset, this, [this] { refreshStaffNames(); });
     refreshStaffNames();
-    for (const char *f : kDates)
-        if (QWidget *w = input(L(f)))
-            w->installEventFilter(this);
-    for (const char *f : kTimes)
-        if (QWidget *w = input(L(f)))
-            w->installEventFilter(this);
-    if (auto *date = input<stextbox>(L("tradedate")))
-        date->input()->pvalid = [this] { return leaveDate(); };
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
@@ -204,43 +253,6 @@ void WkmsgForm::refreshStaffNames()
         shownAsFailed(L("sales"), r);
         box->setText(r.value(L("salesname")).toString());
     }
-}
-
-bool WkmsgForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut)
-        for (const char *f : kStaff)
-            if (auto *key = input<fgetkey>(L(f)); key && watched == key->Text1() && !key->value().trimmed().isEmpty())
-                refreshStaffNames();
-    if (event->type() == QEvent::FocusIn && editing() && !master()->eof()) {
-        bool filled = false;
-        for (const char *f : kDates)
-            if (watched == input(L(f)) && !master()->value(L(f)).toDate().isValid()) {
-                master()->setValue(L(f), app()._xtoday);
-                filled = true;
-            }
-        for (const char *f : kTimes)
-            if (watched == input(L(f)) && master()->value(L(f)).toString().trimmed().isEmpty()) {
-                master()->setValue(L(f), clockTime());
-                filled = true;
-            }
-        // The default shown on entry is selected, so what the clerk types replaces it.
-        auto *box = qobject_cast<QLineEdit *>(watched);
-        if (filled && box) {
-            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-                m_selectAfterClick = box;
-            QTimer::singleShot(0, box, [box] {
-                if (box->hasFocus())
-                    box->selectAll();
-            });
-        }
-    }
-    if (event->type() == QEvent::MouseButtonRelease && watched == m_selectAfterClick) {
-        m_selectAfterClick = nullptr;
-        auto *box = static_cast<QLineEdit *>(watched);
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    }
-    return masterform::eventFilter(watched, event);
 }
 
 } // namespace vm::comms

@@ -12,7 +12,9 @@ class QLineEdit;
 
 namespace vm::comms {
 
-FormDecl wkmsgDecl();
+class WkmsgForm;
+// The form's declaration; its field steps are wired when the form is given.
+FormDecl wkmsgDecl(WkmsgForm *form = nullptr);
 
 class WkmsgForm : public masterform
 {
@@ -27,9 +29,9 @@ public:
 protected:
     void onOpened(const QVariantList &args) override;
     void browse() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend FormDecl wkmsgDecl(WkmsgForm *form);
     void afterNew();
     bool leaveDate();
     bool prepareSave();
@@ -38,8 +40,6 @@ private:
 
     QHash<QString, QLineEdit *> m_names;
     bool m_adding = false;
-    // The box whose default was filled on a click: selected once the click is over.
-    QObject *m_selectAfterClick = nullptr;
 };
 
 } // namespace vm::comms

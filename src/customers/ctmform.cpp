@@ -64,7 +64,7 @@ ButtonDecl opener(const char *name, const char *caption, const char *opens, int 
 
 } // namespace
 
-FormDecl customerDecl()
+FormDecl customerDecl(CustomerForm *form)
 {
     FormDecl d;
     d.name = QStringLiteral("ctm");
@@ -90,10 +90,17 @@ FormDecl customerDecl()
     FieldDecl rem = withPhrases(fields::of(QStringLiteral("rem"), "備        註", FieldKind::Memo, 3));
     FieldDecl idno = textField("idno", "統一編號", 1);
     idno.after = "個人表身份證";
+    // A blank creation date entered takes the working date.
+    FieldDecl created = fields::of(QStringLiteral("datadate"), "建檔日期", FieldKind::Date);
+    if (form)
+        created.enter = [form](Qt::FocusReason) {
+            if (form->editing() && !form->master()->value(QStringLiteral("datadate")).toDate().isValid())
+                form->master()->setValue(QStringLiteral("datadate"), app()._xtoday);
+        };
 
     d.fields = {
         listField("ckindno", "客戶類別", "ckind", "ckindno", {}, {QStringLiteral("ckindno")}, 0),
-        fields::of(QStringLiteral("datadate"), "建檔日期", FieldKind::Date),
+        created,
         textField("shortname", "簡稱", 0),
         textField("ctmname", "客戶名稱", 0, true),
         sex,
@@ -137,23 +144,61 @@ FormDecl customerDecl()
         d.lines << l;
     }
 
-    ButtonDecl addr1 = opener("cmdaddr1", "...", "getaddr");
+    // The buttons' steps; a button whose window is not there does nothing.
+    const auto act = [form](ButtonDecl b, std::function<void(const QString &window)> step) {
+        if (form)
+            b.onClick = [window = b.opens, step] {
+                if (FormFactory::instance().has(window))
+                    step(window);
+            };
+        return b;
+    };
+    const auto detail = [form, &act](ButtonDecl b) {
+        return act(b, [form](const QString &window) { form->openDetail(window); });
+    };
+    // The customer shown: its code and name, as the windows it opens take them.
+    const auto code = [form] { return form->master()->value(kCode).toString(); };
+    const auto name = [form] { return form->master()->value(QStringLiteral("ctmname")).toString(); };
+    const QString customer = QStringLiteral("客戶");
+    const auto refused = [](const settings::Switch &enabled, const char *text) {
+        if (!enabled.is("0"))
+            return false;
+        msgbox(QString::fromUtf8(text));
+        return true;
+    };
+    ButtonDecl addr1 = act(opener("cmdaddr1", "...", "getaddr"), [form](const QString &) { form->pickAddress(false); });
     addr1.besideField = QStringLiteral("addressc");
     addr1.tip = "按此鈕將出現地址輸入法";
-    ButtonDecl addr2 = addr1;
-    addr2.name = QStringLiteral("cmdaddr2");
+    ButtonDecl addr2 = act(opener("cmdaddr2", "...", "getaddr"), [form](const QString &) { form->pickAddress(true); });
     addr2.besideField = QStringLiteral("addressr");
+    addr2.tip = addr1.tip;
     d.buttons = {
-        opener("cmdstay", "歷史住宿", "ctmstay"),
-        opener("cmdsetff", "專屬欄位", "ctmsetff"),
-        opener("cmdritem", "洽談記錄", "ctmritem"),
-        opener("cmdsitem", "推銷產品", "ctmsitem"),
-        opener("cmdcitem", "聯絡資料", "ctmcitem"),
-        opener("cmdrecrem", "洽談備註", "ctmrec_rem"),
-        opener("cmdsms", "傳簡訊", "addmsg2"),
-        opener("cmdmsg", "留言", "addmsg"),
-        opener("cmddial", "撥號", "callout"),
-        opener("cmdmail", "傳郵件", "addmail"),
+        act(opener("cmdstay", "歷史住宿", "ctmstay"), [code, name](const QString &window) { showForm(window, {code(), name()}); }),
+        detail(opener("cmdsetff", "專屬欄位", "ctmsetff")),
+        detail(opener("cmdritem", "洽談記錄", "ctmritem")),
+        detail(opener("cmdsitem", "推銷產品", "ctmsitem")),
+        detail(opener("cmdcitem", "聯絡資料", "ctmcitem")),
+        detail(opener("cmdrecrem", "洽談備註", "ctmrec_rem")),
+        act(opener("cmdsms", "傳簡訊", "addmsg2"),
+            [form, refused](const QString &window) {
+                if (!refused(settings::smsEnabled, "S 請選購或啟動簡訊精靈") && !form->editing())
+                    showForm(window, {form->master()->value(QStringLiteral("motel2")).toString()});
+            }),
+        act(opener("cmdmsg", "留言", "addmsg"),
+            [refused, customer, code, name](const QString &window) {
+                if (!refused(settings::callerIdEnabled, "S 請選購或啟動來電精靈"))
+                    showForm(window, {customer, code(), name()});
+            }),
+        act(opener("cmddial", "撥號", "callout"),
+            [form, refused](const QString &) {
+                if (!refused(settings::callerIdEnabled, "S 請選購或啟動來電精靈"))
+                    form->dial();
+            }),
+        act(opener("cmdmail", "傳郵件", "addmail"),
+            [form, refused, customer, code, name](const QString &window) {
+                if (!refused(settings::mailEnabled, "S 請選購或啟動郵件精靈") && !form->editing())
+                    showForm(window, {customer, code(), name(), form->master()->value(QStringLiteral("email")).toString()});
+            }),
         addr1,
         addr2,
     };
@@ -161,7 +206,7 @@ FormDecl customerDecl()
     return d;
 }
 
-CustomerForm::CustomerForm() : docform(customerDecl())
+CustomerForm::CustomerForm() : docform(customerDecl(this))
 {
     pxytype = 2;
 }
@@ -223,7 +268,7 @@ void CustomerForm::onOpened(const QVariantList &args)
 
     connect(this, &stdforms::pcondflagChanged, this, [this] { followMode(); });
     connect(master(), &QAbstractItemModel::dataChanged, this, &CustomerForm::fieldChanged);
-    for (const char *f : {"datadate", "addressc", "addressr"})
+    for (const char *f : {"addressc", "addressr"})
         if (QWidget *w = input(QString::fromUtf8(f)))
             w->installEventFilter(this);
     for (const char *f : {"addressc", "addressr"})
@@ -346,46 +391,6 @@ void CustomerForm::openDetail(const QString &name)
     showForm(name, {pcondflagOf(mode()), QVariant::fromValue<QObject *>(session())});
 }
 
-void CustomerForm::buttonClicked(const ButtonDecl &b)
-{
-    if (!b.opens.isEmpty() && !FormFactory::instance().has(b.opens))
-        return;
-    const QString code = master()->value(kCode).toString();
-    const QString name = master()->value(QStringLiteral("ctmname")).toString();
-    const QString customer = QStringLiteral("客戶");
-    if (b.name == QLatin1String("cmdstay")) {
-        showForm(b.opens, {code, name});
-    } else if (b.name == QLatin1String("cmdsetff") || b.name == QLatin1String("cmdritem")
-               || b.name == QLatin1String("cmdsitem") || b.name == QLatin1String("cmdcitem")
-               || b.name == QLatin1String("cmdrecrem")) {
-        openDetail(b.opens);
-    } else if (b.name == QLatin1String("cmdaddr1") || b.name == QLatin1String("cmdaddr2")) {
-        pickAddress(b.name == QLatin1String("cmdaddr2"));
-    } else if (b.name == QLatin1String("cmdsms")) {
-        if (settings::smsEnabled.is("0"))
-            msgbox(QStringLiteral("S 請選購或啟動簡訊精靈"));
-        else if (!editing())
-            showForm(b.opens, {master()->value(QStringLiteral("motel2")).toString()});
-    } else if (b.name == QLatin1String("cmdmsg")) {
-        if (settings::callerIdEnabled.is("0"))
-            msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
-        else
-            showForm(b.opens, {customer, code, name});
-    } else if (b.name == QLatin1String("cmddial")) {
-        if (settings::callerIdEnabled.is("0"))
-            msgbox(QStringLiteral("S 請選購或啟動來電精靈"));
-        else
-            dial();
-    } else if (b.name == QLatin1String("cmdmail")) {
-        if (settings::mailEnabled.is("0"))
-            msgbox(QStringLiteral("S 請選購或啟動郵件精靈"));
-        else if (!editing())
-            showForm(b.opens, {customer, code, name, master()->value(QStringLiteral("email")).toString()});
-    } else {
-        docform::buttonClicked(b);
-    }
-}
-
 void CustomerForm::dial()
 {
     const QStringList numbers = dialNumbers(master()->value(QStringLiteral("tel1")).toString(),
@@ -452,9 +457,6 @@ bool CustomerForm::eventFilter(QObject *watched, QEvent *event)
     auto *box = qobject_cast<QLineEdit *>(watched);
     if (box && editing()) {
         const QString field = box->objectName();
-        if (field == QLatin1String("datadate") && event->type() == QEvent::FocusIn
-            && !master()->value(field).toDate().isValid())
-            master()->setValue(field, app()._xtoday);
         if (field == QLatin1String("addressc") || field == QLatin1String("addressr")) {
             // F5 copies the address, F6 the invoice address, into the box the key is pressed in.
             if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

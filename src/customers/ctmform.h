@@ -7,7 +7,9 @@
 
 namespace vm::customers {
 
-FormDecl customerDecl();
+class CustomerForm;
+// The form's declaration; its button steps are wired when the form is given.
+FormDecl customerDecl(CustomerForm *form = nullptr);
 
 class CustomerForm : public docform
 {
@@ -24,10 +26,10 @@ public:
 protected:
     void onOpened(const QVariantList &args) override;
     void browse() override;
-    void buttonClicked(const ButtonDecl &b) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend FormDecl customerDecl(CustomerForm *form);
     void followMode();
     void copyCaptions();
     void goToCustomer(const QString &code);

@@ -122,11 +122,17 @@ struct FieldDecl {
     // caption and no cell of the field grid; input() gives the input, bound as any other.
     bool ownBlock = false;
     // The field's own steps, declared with it and wired by the shape: `check` when the clerk
-    // leaves a text input (false keeps the focus there), then `leave` once the value is taken;
-    // `afterLookup` after a coded key input's lookup filled its value.
+    // leaves a text input (false keeps the focus there), then `leave` once the value is taken (on
+    // a coded key input: when its editing finishes, by Enter or by leaving the box); `afterLookup`
+    // after a coded key input's lookup filled its value. `enter` runs when the input takes the
+    // focus (with the focus reason), `exit` when the focus goes from it, whatever it holds; focus
+    // moving to or back from a popup (a drop-down, the edit menu) is neither. On a coded key input
+    // both watch its box.
     std::function<bool()> check = {};
     std::function<void()> leave = {};
     std::function<void()> afterLookup = {};
+    std::function<void(Qt::FocusReason reason)> enter = {};
+    std::function<void()> exit = {};
 };
 
 // A button of a form that opens another window (or does the form's own step). A button that

@@ -116,6 +116,8 @@ public:
     {
         setObjectName(QString::fromLatin1(kFitter));
         grid->installEventFilter(this);
+        // The viewport narrows when a scroll bar comes.
+        grid->viewport()->installEventFilter(this);
         connectModel();
     }
 
@@ -127,6 +129,12 @@ public:
         if (QAbstractItemModel *m = m_model) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
+            // A value typed or filled in that its column cannot show whole: fitted again.
+            connect(m, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex &from, const QModelIndex &to) {
+                        if (m_grid && !m_queued && cutValue(from, to))
+                            later();
+                    });
         }
     }
 
@@ -140,6 +148,24 @@ protected:
     }
 
 private:
+    // Whether a shown value of the changed cells is wider than its column.
+    bool cutValue(const QModelIndex &from, const QModelIndex &to) const
+    {
+        if (!from.isValid() || !to.isValid())
+            return false;
+        const QFontMetrics fm(m_grid->font());
+        const int pad = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 2;
+        for (int r = from.row(); r <= to.row() && r - from.row() < 30; ++r)
+            for (int c = from.column(); c <= to.column(); ++c) {
+                if (m_grid->isColumnHidden(c))
+                    continue;
+                const QString text = from.model()->index(r, c).data(Qt::DisplayRole).toString();
+                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > m_grid->columnWidth(c))
+                    return true;
+            }
+        return false;
+    }
+
     void later()
     {
         if (m_queued)
@@ -170,14 +196,25 @@ void fitColumns(QTableView *grid)
     }
     const int room = grid->viewport()->width();
     QHeaderView *h = grid->horizontalHeader();
+    // Width to spare is shared by the columns in proportion to what they want, so that together
+    // they fill the grid (the last shown column takes what the division leaves); a header that
+    // stretches its last section fills the grid with that one.
+    const int spare = wanted > 0 && !h->stretchLastSection() ? room - wanted : 0;
+    int given = 0, last = -1;
     for (int c = 0; c < w.wanted.size(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         int width = w.wanted.at(c);
         if (wanted > room && wanted > least)
             width = w.least.at(c) + (w.wanted.at(c) - w.least.at(c)) * qMax(0, room - least) / (wanted - least);
+        else if (spare > 0)
+            width += int(qint64(spare) * w.wanted.at(c) / wanted);
         h->resizeSection(c, width);
+        given += width;
+        last = c;
     }
+    if (spare > 0 && last >= 0 && given < room)
+        h->resizeSection(last, h->sectionSize(last) + room - given);
 }
 
 int missingColumnWidth(QTableView *grid)

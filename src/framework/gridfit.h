@@ -1,7 +1,8 @@
 #pragma once
 // The columns of a grid share its width. Each column wants the width its window gave it, or,
 // left at the header's default, what its heading and the shown values need; when together they
-// are wider than the grid, each gives up width in proportion, down to its heading's width.
+// are wider than the grid, each gives up width in proportion, down to its heading's width; when
+// they are narrower, the width to spare is shared in proportion, so the columns fill the grid.
 
 #include <QHeaderView>
 

@@ -32,9 +32,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,13 @@
 #include <QVBoxLayout>
 
 namespace vm {
+
+namespace {
+
+// The whole lines a line grid below a window's fields shows however low the window is.
+constexpr int kLeastGridLines = 8;
+
+} // namespace
 
 // ---- master-data and document forms -------------------------------------------------------------
 
@@ -280,10 +289,42 @@ QWidget *masterform::firstInput() const
 
 namespace {
 
-// A field's declared steps on its input: check and leave on leaving a text input, the step after
-// a coded key input's lookup.
+// The enter and exit steps of a field on the box that takes the focus. Installed after the
+// input's own watchers, it sees the focus first.
+class FocusSteps : public QObject
+{
+public:
+    FocusSteps(QWidget *box, std::function<void(Qt::FocusReason)> enter, std::function<void()> exit)
+        : QObject(box), m_enter(std::move(enter)), m_exit(std::move(exit))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+        if (reason == Qt::PopupFocusReason)
+            return false;
+        if (e->type() == QEvent::FocusIn && m_enter)
+            m_enter(reason);
+        else if (e->type() == QEvent::FocusOut && m_exit)
+            m_exit();
+        return false;
+    }
+
+private:
+    std::function<void(Qt::FocusReason)> m_enter;
+    std::function<void()> m_exit;
+};
+
+// A field's declared steps on its input: check and leave on leaving a text input, leave when a
+// coded key input's editing finishes, the step after its lookup, and the enter and exit steps.
 void wireFieldSteps(const FieldDecl &f, QWidget *w)
 {
+    auto *key = qobject_cast<fgetkey *>(w);
     if (f.check || f.leave) {
         TextInput *in = nullptr;
         if (auto *s = qobject_cast<stextbox *>(w))
@@ -298,10 +339,24 @@ void wireFieldSteps(const FieldDecl &f, QWidget *w)
                     leave();
                 return true;
             };
+        else if (key && f.leave)
+            // The value is taken first, whichever of the two was connected first.
+            QObject::connect(key->Text1(), &QLineEdit::editingFinished, key, [key, leave = f.leave] {
+                if (FieldBinding *b = key->input()->binding())
+                    b->commit();
+                leave();
+            });
     }
-    if (f.afterLookup)
-        if (auto *k = qobject_cast<fgetkey *>(w))
-            k->pafterlookup = f.afterLookup;
+    if (f.afterLookup && key)
+        key->pafterlookup = f.afterLookup;
+    if (f.enter || f.exit) {
+        QWidget *box = w;
+        if (key)
+            box = key->Text1();
+        else if (auto *g = qobject_cast<getkey *>(w))
+            box = g->Text1();
+        new FocusSteps(box, f.enter, f.exit);
+    }
 }
 
 } // namespace
@@ -376,10 +431,27 @@ void masterform::buildControls()
     QHash<int, QPair<int, int>> cursor;
     QHash<int, QWidget *> hosts;
     auto *head = new QGridLayout;
-    lay->addLayout(head);
+    // Fields above a line grid of the window itself lie in a scroll area: when the window is
+    // lower than they are they scroll, and the grid keeps its lines in sight below them.
+    const auto onOwnPage = [this](int page) { return page >= 1 && page <= m_decl.pages.size(); };
+    bool headOverGrid = false;
+    for (const LineGridDecl &l : m_decl.lines)
+        headOverGrid = headOverGrid || (l.grid && !onOwnPage(l.page));
+    if (headOverGrid) {
+        auto *rows = new QWidget;
+        rows->setObjectName(QStringLiteral("rows0"));
+        auto *rowsLayout = new QVBoxLayout(rows);
+        rowsLayout->setContentsMargins(0, 0, 0, 0);
+        rowsLayout->addLayout(head);
+        lay->addWidget(new ScrollPage(rows, this));
+        hosts.insert(0, rows);
+    } else {
+        lay->addLayout(head);
+        hosts.insert(0, this);
+    }
+    const int headIndex = lay->count() - 1;
     m_blockIndex = lay->count();
     grids.insert(0, head);
-    hosts.insert(0, this);
     if (!m_decl.pages.isEmpty()) {
         m_pages = new stdpage(this);
         m_pages->setObjectName(QStringLiteral("stdpage1"));
@@ -442,7 +514,7 @@ void masterform::buildControls()
         if (!row) {
             row = new QHBoxLayout;
             if (page == 0)
-                lay->insertLayout(lay->indexOf(head) + 1, row);
+                lay->insertLayout(headIndex + 1, row);
             else
                 static_cast<QVBoxLayout *>(hosts.value(page)->layout())->addLayout(row);
         }
@@ -458,14 +530,20 @@ void masterform::buildControls()
             m_grids << nullptr;   // the view is opened and saved; the form's windows edit it
             continue;
         }
-        QWidget *host = hosts.value(grids.contains(l.page) ? l.page : 0);
+        // A grid of the window itself stands below its fields, outside their scroll area.
+        QWidget *host = onOwnPage(l.page) ? hosts.value(l.page) : this;
         gridHosts.insert(host);
         auto *g = new xbrowse(host);
         g->setObjectName(l.name.isEmpty() ? QStringLiteral("xbrowse%1").arg(i + 1) : l.name);
         g->pbrowselect = l.view;
-        if (host == this)
+        if (host == this) {
             lay->addWidget(g, 1);
-        else
+            // However low the window, a few whole lines show; the height there is over the
+            // fields goes to the grid.
+            QTableView *t = g->Grid1();
+            t->setMinimumHeight(t->horizontalHeader()->height() + kLeastGridLines * t->verticalHeader()->defaultSectionSize()
+                                + 2 * t->frameWidth());
+        } else
             static_cast<QVBoxLayout *>(host->layout())->addWidget(g, 1);
         m_grids << g;
     }

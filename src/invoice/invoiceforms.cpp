@@ -17,8 +17,6 @@
 #include "platform/db/store.h"
 #include "platform/text/decimal.h"
 
-#include <QEvent>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -104,30 +102,6 @@ void hideCommand(masterform *f, CmdButtons::Button b)
     f->commands()->buttons().hide(b);
     f->bar()->sync();
 }
-
-// Focus-in of a widget runs a step.
-class FocusHook : public QObject
-{
-public:
-    FocusHook(QWidget *w, std::function<void()> step) : QObject(w), m_step(std::move(step))
-    {
-        w->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        // Focus that comes back from the box's own drop-down is no entry: refilling the list then
-        // would throw away the pick being made.
-        if (e->type() == QEvent::FocusIn && m_step
-            && static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
-            m_step();
-        return false;
-    }
-
-private:
-    std::function<void()> m_step;
-};
 
 } // namespace
 
@@ -408,9 +382,8 @@ void TrackForm::prepareLines()
 
 // ---- purchased ranges ----------------------------------------------------------------------------
 
-namespace {
-
-FormDecl rangeDecl()
+// The range form's declaration; its field steps are wired when the form is given.
+FormDecl rangeDecl(RangeForm *form)
 {
     FormDecl d;
     d.name = QStringLiteral("recpseq");
@@ -425,20 +398,57 @@ FormDecl rangeDecl()
     company.pexitcond = [] { return true; };   // a code that no company has is kept as typed
     FieldDecl titleno = fields::code(QStringLiteral("titleno"), "公司代號", company);
     titleno.besideWidget = fields::shownName(QStringLiteral("titlename"));   // the company's name
+    FieldDecl created = dateWithButton(QStringLiteral("datadate"), "建檔日期");
+    FieldDecl firstMonth = fields::text(QStringLiteral("brecpmoth"), "始迄月份");
     FieldDecl lastMonth = fields::text(QStringLiteral("erecpmoth"), "~");
     lastMonth.besideWidget = [](QWidget *parent) { return new QLabel(QStringLiteral("(例如：90年10月，請輸入 9010)"), parent); };
+    // A number or month refused keeps the focus in its box, with the reason; a first month taken
+    // proposes the last. The company's name follows its code, a blank date entered takes today's.
+    const auto checked = [form](FieldDecl f, RangeField kind, const QString &caption) {
+        if (form)
+            f.check = [form, field = f.field, kind, caption] {
+                auto *box = form->input<QLineEdit>(field);
+                const QString why = box ? checkRangeField(kind, box->text(), caption) : QString();
+                if (!why.isEmpty()) {
+                    msgbox(why);
+                    return false;
+                }
+                return true;
+            };
+        return f;
+    };
+    firstMonth = checked(firstMonth, RangeField::Month, QStringLiteral("始迄月份"));
+    lastMonth = checked(lastMonth, RangeField::Month, QStringLiteral("始迄月份(迄)"));
+    if (form) {
+        firstMonth.leave = [form] { form->proposeEndMonth(); };
+        titleno.leave = [form] { form->showCompanyName(); };
+        created.enter = [form](Qt::FocusReason) {
+            if ((form->mode() == FormMode::Adding || form->mode() == FormMode::Editing)
+                && !form->master()->value(QStringLiteral("datadate")).toDate().isValid())
+                form->master()->setValue(QStringLiteral("datadate"), app()._xtoday);
+        };
+    }
     d.fields = {
         titleno,
-        dateWithButton(QStringLiteral("datadate"), "建檔日期"),
-        fields::text(QStringLiteral("brecpmoth"), "始迄月份"),
+        created,
+        firstMonth,
         lastMonth,
     };
     for (const char *kind : {"3", "2"}) {
         const QString k = QString::fromLatin1(kind);
-        d.fields << fields::of(QStringLiteral("rphead") + k, QString(), FieldKind::Combo)
-                 << fields::text(QStringLiteral("init") + k, QString())
-                 << fields::text(QStringLiteral("final") + k, QString())
-                 << fields::text(QStringLiteral("nowcount") + k, QString())
+        const QString name = k == QLatin1String("3") ? QStringLiteral("三聯") : QStringLiteral("二聯");
+        // The letters list is filled on entry; focus back from its own drop-down is no entry, so
+        // the pick being made stays.
+        FieldDecl letters = fields::of(QStringLiteral("rphead") + k, QString(), FieldKind::Combo);
+        if (form)
+            letters.enter = [form, field = letters.field](Qt::FocusReason) { form->fillLetters(field); };
+        d.fields << letters
+                 << checked(fields::text(QStringLiteral("init") + k, QString()), RangeField::EightDigits,
+                            name + QStringLiteral("啟始號碼"))
+                 << checked(fields::text(QStringLiteral("final") + k, QString()), RangeField::EightDigits,
+                            name + QStringLiteral("終止號碼"))
+                 << checked(fields::text(QStringLiteral("nowcount") + k, QString()), RangeField::Counter,
+                            name + QStringLiteral("目前號碼"))
                  << fields::of(QStringLiteral("rpdate") + k, QString(), FieldKind::Date);
     }
     d.fields << fields::of(QStringLiteral("rfixmark"), "三聯合併二聯序號", FieldKind::Check);
@@ -448,9 +458,7 @@ FormDecl rangeDecl()
     return d;
 }
 
-} // namespace
-
-RangeForm::RangeForm() : masterform(rangeDecl()) {}
+RangeForm::RangeForm() : masterform(rangeDecl(this)) {}
 
 bool RangeForm::runningNumbers() const
 {
@@ -512,20 +520,8 @@ void RangeForm::onOpened(const QVariantList &)
         if (auto *box = input<QComboBox>(QStringLiteral("rphead") + k)) {
             makeCodeList(box, {});
             box->setEditText(trimmed(master()->value(QStringLiteral("rphead") + k)));
-            const QString field = QStringLiteral("rphead") + k;
-            new FocusHook(box, [this, field] { fillLetters(field); });
         }
     }
-    guardInputs();
-
-    if (auto *date = input<QLineEdit>(QStringLiteral("datadate")))
-        new FocusHook(date, [this] {
-            if ((mode() == FormMode::Adding || mode() == FormMode::Editing)
-                && !master()->value(QStringLiteral("datadate")).toDate().isValid())
-                master()->setValue(QStringLiteral("datadate"), app()._xtoday);
-        });
-    if (auto *company = input<fgetkey>(QStringLiteral("titleno")))
-        connect(company->Text1(), &QLineEdit::editingFinished, this, [this] { showCompanyName(); });
     if (auto *mark = input<QCheckBox>(QStringLiteral("rfixmark")))
         connect(mark, &QCheckBox::toggled, this, [this] { showDuplicateRow(); });
     connect(commands(), &CommandBar::refreshRequested, this, [this] {
@@ -556,43 +552,6 @@ void RangeForm::onOpened(const QVariantList &)
     };
     showDuplicateRow();
     showCompanyName();
-}
-
-void RangeForm::guardInputs()
-{
-    struct Rule {
-        QString field;
-        QString caption;
-        RangeField kind;
-    };
-    const QList<Rule> rules{
-        {QStringLiteral("init3"), QStringLiteral("三聯啟始號碼"), RangeField::EightDigits},
-        {QStringLiteral("final3"), QStringLiteral("三聯終止號碼"), RangeField::EightDigits},
-        {QStringLiteral("nowcount3"), QStringLiteral("三聯目前號碼"), RangeField::Counter},
-        {QStringLiteral("init2"), QStringLiteral("二聯啟始號碼"), RangeField::EightDigits},
-        {QStringLiteral("final2"), QStringLiteral("二聯終止號碼"), RangeField::EightDigits},
-        {QStringLiteral("nowcount2"), QStringLiteral("二聯目前號碼"), RangeField::Counter},
-        {QStringLiteral("brecpmoth"), QStringLiteral("始迄月份"), RangeField::Month},
-        {QStringLiteral("erecpmoth"), QStringLiteral("始迄月份(迄)"), RangeField::Month},
-    };
-    for (const Rule &r : rules) {
-        auto *box = input<QLineEdit>(r.field);
-        if (!box)
-            continue;
-        const QString field = r.field;
-        LeaveGuard::instance().guard(box, [this, box, r, field] {
-            if (mode() != FormMode::Adding && mode() != FormMode::Editing)
-                return true;
-            const QString why = checkRangeField(r.kind, box->text(), r.caption);
-            if (!why.isEmpty()) {
-                msgbox(why);
-                return false;
-            }
-            if (field == QLatin1String("brecpmoth"))
-                proposeEndMonth();
-            return true;
-        });
-    }
 }
 
 void RangeForm::proposeEndMonth()

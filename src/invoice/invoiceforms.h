@@ -74,6 +74,9 @@ private:
 };
 
 // The purchased-range form `recpseq`.
+class RangeForm;
+FormDecl rangeDecl(RangeForm *form = nullptr);
+
 class RangeForm : public masterform
 {
     Q_OBJECT
@@ -93,12 +96,12 @@ protected:
     void browse() override;
 
 private:
+    friend FormDecl rangeDecl(RangeForm *form);
     bool runningNumbers() const;
     bool checkSave();
     void showDuplicateRow();
     void showCompanyName();
     void buildTrackTable();
-    void guardInputs();
 
     QLineEdit *m_companyName = nullptr;
     QList<QWidget *> m_duplicateRow;

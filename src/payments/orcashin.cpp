@@ -25,7 +25,6 @@
 #include "platform/text/datefmt.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,7 +85,7 @@ const char *const kSaveFailed = "S存檔不成功,請重存!";
 
 } // namespace
 
-FormDecl settlementDecl()
+FormDecl settlementDecl(SettlementForm *form)
 {
     FormDecl d;
     d.name = L("orcashin");
@@ -104,10 +103,28 @@ FormDecl settlementDecl()
     datadate.calendarButton = true;
     datadate.required = true;   // the voucher and the invoice take their date
     const fields::StaffFields staff = fields::staff();
+    // The booking and the stay: entered, each enables the other box as the values allow; left or
+    // looked up, the document takes the customer and the staff of the one given.
+    FieldDecl booking = fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno")));
+    FieldDecl stayNo = fields::code(L("stayno"), "住宿單號", lookupIn(L("seekstay"), L("stay"), L("stayno")));
+    if (form)
+        for (FieldDecl *f : {&booking, &stayNo}) {
+            const bool isBooking = f == &booking;
+            const auto taken = [form, isBooking] { isBooking ? form->leaveBooking() : form->leaveStay(); };
+            f->afterLookup = taken;
+            f->enter = [form](Qt::FocusReason) {
+                if (form->editing())
+                    form->updateBoxes();
+            };
+            f->exit = [form, taken] {
+                if (form->editing())
+                    QTimer::singleShot(0, form, taken);
+            };
+        }
     d.fields = {
         datadate,
-        fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
-        fields::code(L("stayno"), "住宿單號", lookupIn(L("seekstay"), L("stay"), L("stayno"))),
+        booking,
+        stayNo,
         fields::of(L("ctmno"), "客戶代號", FieldKind::Display),
         shown("showname", "客戶名稱"),
         shown("showtel", "電        話"),
@@ -115,8 +132,15 @@ FormDecl settlementDecl()
         staff.code,
         staff.name,
     };
-    for (const PaymentBox &b : paymentBoxes())
-        d.fields << amountBox(b.field, QString::fromUtf8(b.caption));
+    for (const PaymentBox &b : paymentBoxes()) {
+        FieldDecl f = amountBox(b.field, QString::fromUtf8(b.caption));
+        if (form)
+            f.leave = [form] {
+                if (form->editing())
+                    form->master()->setValue(L("totpay"), dec(paymentTotal(form->master())));
+            };
+        d.fields << f;
+    }
     d.fields << amountBox("totpay", "沖帳總計", FieldKind::Display)
              << fields::text(L("idno"), "統一編號") << fields::text(L("recpno"), "發票號碼")
              << fields::choice(L("taxmark"), "稅    別", FieldKind::Options,
@@ -166,17 +190,30 @@ FormDecl settlementDecl()
                                         [ad](const StayDue &s, const QString &) -> QVariant { return s.unpaid().toString(ad); }),
                              amountColumn("tdis", "本次折讓"),
                              amountColumn("tpay", "本次沖帳(含折讓)")}}};
+    // The buttons' steps: the searches put the picked number in and take it as left; the remark
+    // windows edit the settlement shown in the form's mode.
+    const auto act = [form](ButtonDecl b, std::function<void()> step) {
+        if (form)
+            b.onClick = std::move(step);
+        return b;
+    };
+    const auto remark = [form, &act](ButtonDecl b) {
+        const QString window = b.opens;
+        return act(b, [form, window] { form->openRemark(window); });
+    };
     d.buttons = {
-        ButtonDecl{L("cmdsalc"), QStringLiteral("....."), L("orcshsalcsfmt"), 0, "客戶資料查詢", L("salcno")},
-        ButtonDecl{L("cmdstay"), QStringLiteral("....."), L("orcshstaysfmt"), 0, "客戶資料查詢", L("stayno")},
-        ButtonDecl{L("cmdrem"), QStringLiteral("....."), L("orcashrem"), 0, "客戶資料查詢", L("idno")},
-        ButtonDecl{L("cmdfill"), "代入未沖", {}, 0, "按左鍵,可自動抓取未沖帳資料"},
-        ButtonDecl{L("cmdauto"), "自動沖帳", {}, 0, "按左鍵,自動沖帳"},
-        ButtonDecl{L("cmdinv"), "印發票", L("paytax")},
+        act(ButtonDecl{L("cmdsalc"), QStringLiteral("....."), L("orcshsalcsfmt"), 0, "客戶資料查詢", L("salcno")},
+            [form] { form->searchNumber(true); }),
+        act(ButtonDecl{L("cmdstay"), QStringLiteral("....."), L("orcshstaysfmt"), 0, "客戶資料查詢", L("stayno")},
+            [form] { form->searchNumber(false); }),
+        remark(ButtonDecl{L("cmdrem"), QStringLiteral("....."), L("orcashrem"), 0, "客戶資料查詢", L("idno")}),
+        act(ButtonDecl{L("cmdfill"), "代入未沖", {}, 0, "按左鍵,可自動抓取未沖帳資料"}, [form] { form->fill(); }),
+        act(ButtonDecl{L("cmdauto"), "自動沖帳", {}, 0, "按左鍵,自動沖帳"}, [form] { form->allocate(); }),
+        act(ButtonDecl{L("cmdinv"), "印發票", L("paytax")}, [form] { form->printInvoice(); }),
     };
     for (const PaymentBox &b : paymentBoxes())
         if (b.window)
-            d.buttons << ButtonDecl{L("rem_") + L(b.field), QStringLiteral("…"), L(b.window), 0, {}, L(b.field)};
+            d.buttons << remark(ButtonDecl{L("rem_") + L(b.field), QStringLiteral("…"), L(b.window), 0, {}, L(b.field)});
     d.onNew = {newValues::today(L("datadate"))};
     d.queryWindow = L("orcashinsfmt");
     d.browseWindow = L("lookorcashibrs");
@@ -185,7 +222,7 @@ FormDecl settlementDecl()
     return d;
 }
 
-SettlementForm::SettlementForm() : docform(settlementDecl()) {}
+SettlementForm::SettlementForm() : docform(settlementDecl(this)) {}
 
 void SettlementForm::onOpened(const QVariantList &args)
 {
@@ -204,19 +241,8 @@ void SettlementForm::onOpened(const QVariantList &args)
         tax->setReadOnly(!settings::settlementTaxEditable.is("1"));
 
     for (const char *f : {"salcno", "stayno"})
-        if (auto *k = input<fgetkey>(L(f))) {
-            k->Text1()->installEventFilter(this);
+        if (auto *k = input<fgetkey>(L(f)))
             connect(k->Text1(), &QLineEdit::textChanged, this, [this] { updateBoxes(); });
-            const bool booking = QLatin1String(f) == QLatin1String("salcno");
-            k->pafterlookup = [this, booking] { booking ? leaveBooking() : leaveStay(); };
-        }
-    for (const PaymentBox &p : paymentBoxes())
-        if (auto *box = input<stextbox>(L(p.field)))
-            box->input()->pvalid = [this] {
-                if (editing())
-                    master()->setValue(L("totpay"), dec(paymentTotal(master())));
-                return true;
-            };
     connect(master(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
         const int tax = master()->columnIndex(L("taxmark"));
         if (tax >= from.column() && tax <= to.column() && editing() && !property("copying").toBool()
@@ -601,26 +627,16 @@ void SettlementForm::printInvoice()
     goToKey(key);
 }
 
-void SettlementForm::buttonClicked(const ButtonDecl &b)
+void SettlementForm::searchNumber(bool booking)
 {
-    if (b.name == QLatin1String("cmdfill"))
-        fill();
-    else if (b.name == QLatin1String("cmdauto"))
-        allocate();
-    else if (b.name == QLatin1String("cmdinv"))
-        printInvoice();
-    else if (b.name.startsWith(QLatin1String("rem_")) || b.name == QLatin1String("cmdrem"))
-        openRemark(b.opens);
-    else if ((b.name == QLatin1String("cmdsalc") || b.name == QLatin1String("cmdstay")) && editing()
-             && FormFactory::instance().has(b.opens)) {
-        const bool booking = b.name == QLatin1String("cmdsalc");
-        const QString answer =
-            showForm(b.opens, {QString(15, QLatin1Char(' ')), QVariant::fromValue<QObject *>(session())});
-        if (!answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW")) {
-            master()->setValue(booking ? L("salcno") : L("stayno"), answer.trimmed());
-            booking ? leaveBooking() : leaveStay();
-            updateBoxes();
-        }
+    const QString window = booking ? L("orcshsalcsfmt") : L("orcshstaysfmt");
+    if (!editing() || !FormFactory::instance().has(window))
+        return;
+    const QString answer = showForm(window, {QString(15, QLatin1Char(' ')), QVariant::fromValue<QObject *>(session())});
+    if (!answer.trimmed().isEmpty() && answer != QLatin1String("NOSHOW")) {
+        master()->setValue(booking ? L("salcno") : L("stayno"), answer.trimmed());
+        booking ? leaveBooking() : leaveStay();
+        updateBoxes();
     }
 }
 
@@ -639,21 +655,6 @@ void SettlementForm::browse()
     master()->requery();
     goToKey(answer);
     showCustomer();
-}
-
-bool SettlementForm::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *booking = input<fgetkey>(L("salcno"));
-    auto *stay = input<fgetkey>(L("stayno"));
-    const bool isBooking = booking && watched == booking->Text1();
-    const bool isStay = stay && watched == stay->Text1();
-    if ((isBooking || isStay) && editing()) {
-        if (event->type() == QEvent::FocusIn)
-            updateBoxes();
-        else if (event->type() == QEvent::FocusOut)
-            QTimer::singleShot(0, this, [this, isBooking] { isBooking ? leaveBooking() : leaveStay(); });
-    }
-    return docform::eventFilter(watched, event);
 }
 
 // ---- remark windows -------------------------------------------------------------------------------

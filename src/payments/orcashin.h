@@ -11,7 +11,9 @@ class QLineEdit;
 
 namespace vm::payments {
 
-FormDecl settlementDecl();
+class SettlementForm;
+// The form's declaration; its field and button steps are wired when the form is given.
+FormDecl settlementDecl(SettlementForm *form = nullptr);
 
 class SettlementForm : public docform
 {
@@ -34,10 +36,10 @@ protected:
     void onOpened(const QVariantList &args) override;
     void query() override;
     void browse() override;
-    void buttonClicked(const ButtonDecl &b) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend FormDecl settlementDecl(SettlementForm *form);
+    void searchNumber(bool booking);
     void afterNew();
     bool prepareSave();
     QString saveInTransaction();

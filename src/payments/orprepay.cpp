@@ -45,7 +45,7 @@ const DocNumbering &numbering()
 
 } // namespace
 
-FormDecl depositDecl()
+FormDecl depositDecl(DepositForm *form)
 {
     FormDecl d;
     d.name = L("orprepay");
@@ -64,13 +64,23 @@ FormDecl depositDecl()
     date.calendarButton = true;
     date.required = true;   // the voucher and the invoice take their date
     const fields::StaffFields staff = fields::staff("經辦人員");
-    const auto pay = [pricePlaces](const char *field, const char *caption) {
-        return pricePicture(fields::of(L(field), caption, FieldKind::Number), pricePlaces);
+    // A payment box sums the payments when it is left; the booking number shows its figures.
+    const auto pay = [pricePlaces, form](const char *field, const char *caption) {
+        FieldDecl f = pricePicture(fields::of(L(field), caption, FieldKind::Number), pricePlaces);
+        if (form)
+            f.leave = [form] { form->sumPayments(); };
+        return f;
     };
+    FieldDecl booking = fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno")));
+    if (form)
+        booking.leave = [form] {
+            if (form->editing())
+                form->showBooking(true);
+        };
     FieldDecl total = pricePicture(fields::of(L("totpay"), "合計預收", FieldKind::Display), amountPlaces);
     d.fields = {
         date,
-        fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
+        booking,
         staff.code,
         staff.name,
         fields::of(L("payheading"), "訂 金 金 額", FieldKind::Label),
@@ -89,7 +99,10 @@ FormDecl depositDecl()
         fields::of(L("remark"), "備        註", FieldKind::Memo, 0),
     };
     d.onNew = {newValues::today(L("datadate"))};
-    d.buttons = {ButtonDecl{L("printinvoice"), "印發票", L("spaytax")}};
+    ButtonDecl invoice{L("printinvoice"), "印發票", L("spaytax")};
+    if (form)
+        invoice.onClick = [form] { form->printInvoice(); };
+    d.buttons = {invoice};
     d.queryWindow = L("orprepaysfmt");
     d.afterDelete = FormDecl::AfterDelete::LastAlsoDeclined;
     d.browseWindow = L("lookorprepaybrs");
@@ -97,7 +110,7 @@ FormDecl depositDecl()
     return d;
 }
 
-DepositForm::DepositForm() : masterform(depositDecl()) {}
+DepositForm::DepositForm() : masterform(depositDecl(this)) {}
 
 void DepositForm::onOpened(const QVariantList &args)
 {
@@ -126,18 +139,6 @@ void DepositForm::onOpened(const QVariantList &args)
     m_final = m_booking.at(7);
     m_unpaid = m_booking.at(9);
     addBlock(block);
-
-    for (const char *f : kPayments)
-        if (auto *box = input<stextbox>(L(f)))
-            box->input()->pvalid = [this] {
-                sumPayments();
-                return true;
-            };
-    if (auto *no = input<fgetkey>(L("salcno")))
-        connect(no->Text1(), &QLineEdit::editingFinished, this, [this] {
-            if (editing())
-                showBooking(true);
-        });
 
     b->steps(CommandBar::Add).after = [this] {
         if (numbering().running())
@@ -190,22 +191,19 @@ void DepositForm::onOpened(const QVariantList &args)
     }
 }
 
-void DepositForm::buttonClicked(const ButtonDecl &b)
+void DepositForm::printInvoice()
 {
-    if (b.name != QLatin1String("printinvoice")) {
-        masterform::buttonClicked(b);
-        return;
-    }
     if (editing()) {
         msgbox(tr2("S列印發票須於查詢狀態方可使用", "SInvoices are printed only while browsing"));
         return;
     }
-    if (!FormFactory::instance().has(b.opens))
+    const QString window = L("spaytax");
+    if (!FormFactory::instance().has(window))
         return;
     // The run writes the invoice number onto the deposit: shown again afterwards. With no deposit
     // on file the printing opens on a blank number, as the settlement form's does.
     const QString key = master()->eof() ? QString() : master()->value(L("orpno")).toString();
-    showForm(b.opens, {6, 37, key});
+    showForm(window, {6, 37, key});
     master()->requery();
     goToKey(key);
 }

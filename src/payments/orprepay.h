@@ -9,7 +9,9 @@ class QLineEdit;
 
 namespace vm::payments {
 
-FormDecl depositDecl();
+class DepositForm;
+// The form's declaration; its field and button steps are wired when the form is given.
+FormDecl depositDecl(DepositForm *form = nullptr);
 
 class DepositForm : public masterform
 {
@@ -23,9 +25,10 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
-    void buttonClicked(const ButtonDecl &b) override;
 
 private:
+    friend FormDecl depositDecl(DepositForm *form);
+    void printInvoice();
     void showBooking(bool fromStoredOrpay);
     void sumPayments();
     bool checkBeforeSave();

@@ -53,7 +53,7 @@ const QStringList &companions(int outcome)
 
 } // namespace
 
-FormDecl refundDecl()
+FormDecl refundDecl(RefundForm *form)
 {
     FormDecl d;
     d.name = L("revoke");
@@ -85,9 +85,19 @@ FormDecl refundDecl()
     unrem.wide = true;
     FieldDecl remark = fields::of(L("remark"), "退 訂 原 因", FieldKind::Memo, 0);
     remark.phrases = true;
+    // The booking number shows the booking's figures; the rate proposes the amount.
+    FieldDecl booking = fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno")));
+    FieldDecl rate = pricePicture(fields::of(L("retrate"), "％", FieldKind::Number), pricePlaces);
+    if (form) {
+        booking.leave = [form] {
+            if (form->editing())
+                form->showBooking();
+        };
+        rate.leave = [form] { form->rateToAmount(); };
+    }
     d.fields = {
         date,
-        fields::code(L("salcno"), "訂房單號", lookupIn(L("seekorsalc"), L("orsalc"), L("salcno"))),
+        booking,
         staff.code,
         staff.name,
         fields::of(L("cashno"), "收支單號", FieldKind::Display),
@@ -99,7 +109,7 @@ FormDecl refundDecl()
         check("backmk3", "沒收訂金"),
         unrem,
         check("backmk4", "退還訂金"),
-        pricePicture(fields::of(L("retrate"), "％", FieldKind::Number), pricePlaces),
+        rate,
         pricePicture(fields::of(L("retamo"), "金額", FieldKind::Number), pricePlaces),
         remark,
     };
@@ -111,7 +121,7 @@ FormDecl refundDecl()
     return d;
 }
 
-RefundForm::RefundForm() : masterform(refundDecl()) {}
+RefundForm::RefundForm() : masterform(refundDecl(this)) {}
 
 RefundForm::~RefundForm()
 {
@@ -152,16 +162,6 @@ void RefundForm::onOpened(const QVariantList &args)
                     clickOutcome(n);
             });
     }
-    if (auto *rate = input<stextbox>(L("retrate")))
-        rate->input()->pvalid = [this] {
-            rateToAmount();
-            return true;
-        };
-    if (auto *no = input<fgetkey>(L("salcno")))
-        connect(no->Text1(), &QLineEdit::editingFinished, this, [this] {
-            if (editing())
-                showBooking();
-        });
 
     b->steps(CommandBar::Add).after = [this] {
         if (numbering().running())

@@ -12,7 +12,9 @@ class QLineEdit;
 
 namespace vm::payments {
 
-FormDecl refundDecl();
+class RefundForm;
+// The form's declaration; its field steps are wired when the form is given.
+FormDecl refundDecl(RefundForm *form = nullptr);
 
 class RefundForm : public masterform
 {
@@ -34,6 +36,7 @@ protected:
     void onOpened(const QVariantList &args) override;
 
 private:
+    friend FormDecl refundDecl(RefundForm *form);
     void showBooking(bool newRefund = false);
     void applyCompanions();
     void rateToAmount();

@@ -3,13 +3,18 @@
 // its contents ask, no control lies outside its window, no control is drawn smaller than it needs
 // (squashed option groups, input rows a few pixels high, captions cut), no two controls of one
 // container overlap, every column of a grid's first screen is visible, a grid grows with its
-// window, and the window manager's close runs the window's own exit step.
+// window, and the window manager's close runs the window's own exit step. The line grids below
+// a document's fields show whole lines enough and fill their width without cutting a value.
 
 #include "app/areas.h"
 #include "framework/formfactory.h"
+#include "framework/shapes.h"
 #include "framework/stdforms.h"
+#include "framework/xbrowse.h"
 #include "shell/application.h"
 #include "shell/shellforms.h"
+#include "platform/db/bufferedview.h"
+#include "platform/text/decimal.h"
 #include "testsupport/storesite.h"
 
 #include <QAbstractButton>
@@ -28,6 +33,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -266,6 +272,139 @@ private Q_SLOTS:
         if (kLayoutFaults.contains(name))
             QEXPECT_FAIL("", "a control of this window does not fit yet", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The line grid of a document whose fields stand above it, opened on typical lines at
+    // 1280x800: it takes the height the fields leave, showing at least as many whole lines as
+    // the booking's room grid does there, and its columns fill its width without cutting a value.
+    void lineGridsShowLinesAndWholeValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("stay goods") << QStringLiteral("stay") << QVariantList{2, 5, 1, QStringLiteral("S00001")};
+        QTest::newRow("settlement lines") << QStringLiteral("orcashin") << QVariantList{};
+    }
+    void lineGridsShowLinesAndWholeValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariantList, args);
+        test::StoreSite site;
+        QVERIFY(site.isValid());
+        const auto money = [](int n) { return QVariant::fromValue(text::Decimal(n)); };
+        site.add(QStringLiteral("goods"), {{QStringLiteral("goodno"), QStringLiteral("G0001")},
+                                           {QStringLiteral("goodname"), QStringLiteral("早餐券")},
+                                           {QStringLiteral("unit"), QStringLiteral("張")},
+                                           {QStringLiteral("listprice"), money(150)}});
+        site.add(QStringLiteral("stay"), {{QStringLiteral("stayno"), QStringLiteral("S00001")},
+                                          {QStringLiteral("salcno"), QStringLiteral("B11601040001")},
+                                          {QStringLiteral("stdate"), QDate(2027, 1, 4)},
+                                          {QStringLiteral("hamount"), money(150000)},
+                                          {QStringLiteral("samount"), money(11601)},
+                                          {QStringLiteral("tax"), money(8080)},
+                                          {QStringLiteral("tamount"), money(169681)}});
+        site.add(QStringLiteral("orcashin"), {{QStringLiteral("cashino"), QStringLiteral("C000000001")},
+                                              {QStringLiteral("datadate"), QDate(2027, 1, 6)}});
+        for (int i = 1; i <= 3; ++i) {
+            site.add(QStringLiteral("stayg"), {{QStringLiteral("stayno"), QStringLiteral("S00001")},
+                                               {QStringLiteral("line_no"), money(i)},
+                                               {QStringLiteral("pkno"), i},
+                                               {QStringLiteral("goodno"), QStringLiteral("G0001")},
+                                               {QStringLiteral("tradeqty"), money(12)},
+                                               {QStringLiteral("saleprice"), money(150)},
+                                               {QStringLiteral("rem"), QStringLiteral("送房間")}});
+            site.add(QStringLiteral("orcashtra"), {{QStringLiteral("cashino"), QStringLiteral("C000000001")},
+                                                   {QStringLiteral("salcno"), QStringLiteral("B11601040001")},
+                                                   {QStringLiteral("stayno"), QStringLiteral("S00001")},
+                                                   {QStringLiteral("tdis"), money(100)},
+                                                   {QStringLiteral("tpay"), money(56560)}});
+        }
+        QMainWindow main;
+        auto *area = new QMdiArea;
+        main.setCentralWidget(area);
+        main.setGeometry(QRect(0, 0, 1280, 800));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        FormFactory::instance().setMainArea(area);
+        const auto lay = [&area](const QString &form, const QVariantList &with) -> stdforms * {
+            stdforms *f = FormFactory::instance().create(form);
+            if (!f)
+                return nullptr;
+            if (f->isModalWindow())
+                f->setParent(area->window(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            else
+                area->addSubWindow(f, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+            f->open(with, form);
+            if (f->isReleased())
+                return f;
+            (f->isModalWindow() ? static_cast<QWidget *>(f) : f->parentWidget())->show();
+            if (!QTest::qWaitForWindowExposed(f->window()))
+                qWarning("%s not exposed", qPrintable(form));
+            QCoreApplication::processEvents();
+            QTest::qWait(10);
+            return f;
+        };
+        // What the booking's room grid shows here.
+        QPointer<stdforms> booking = lay(QStringLiteral("orsalc"), {});
+        QVERIFY(booking && !booking->isReleased());
+        QTableView *rooms = static_cast<masterform *>(booking.data())->lineGrid(1)->Grid1();
+        const int roomLines = rooms->viewport()->height() / rooms->verticalHeader()->defaultSectionSize();
+        booking->release();
+        QCoreApplication::processEvents();
+        delete booking.data();
+
+        QPointer<stdforms> f = lay(name, args);
+        QVERIFY(f && !f->isReleased());
+        QTableView *t = static_cast<masterform *>(f.data())->lineGrid(1)->Grid1();
+        QCOMPARE(t->model()->rowCount(), 3);
+        const int lines = t->viewport()->height() / t->verticalHeader()->defaultSectionSize();
+        QVERIFY2(lines >= qMax(6, roomLines),
+                 qPrintable(QStringLiteral("%1 whole lines, the room grid %2").arg(lines).arg(roomLines)));
+        const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+        const auto fault = [t, margin]() -> QString {
+            int width = 0;
+            for (int c = 0; c < t->model()->columnCount(); ++c) {
+                if (t->isColumnHidden(c))
+                    continue;
+                width += t->columnWidth(c);
+                for (int r = 0; r < t->model()->rowCount(); ++r) {
+                    const QString shown = t->model()->index(r, c).data().toString();
+                    if (t->fontMetrics().horizontalAdvance(shown) + margin > t->columnWidth(c))
+                        return QStringLiteral("column %1 cuts %2").arg(c).arg(shown);
+                }
+            }
+            if (qAbs(width - t->viewport()->width()) > 1)
+                return QStringLiteral("%1 px of columns in %2").arg(width).arg(t->viewport()->width());
+            return {};
+        };
+        QVERIFY2(fault().isEmpty(), qPrintable(fault()));
+        // A wider value put into a line: its column widens to show it whole.
+        db::BufferedView *rows = static_cast<masterform *>(f.data())->lineView(1);
+        if (name == QLatin1String("stay"))
+            rows->setValue(1, QStringLiteral("rem"), QStringLiteral("116.01.04 加床一張、早餐兩份"));
+        else
+            rows->setValue(1, QStringLiteral("salcno"), QStringLiteral("B1160104000199"));
+        QTRY_VERIFY2(fault().isEmpty(), qPrintable(fault()));
+        QVERIFY2(outsideArea(f, area).isEmpty(), qPrintable(outsideArea(f, area).join(QLatin1Char('\n'))));
+        // The fields above the grid scroll: each comes into sight when it takes the focus.
+        QScrollArea *fields = nullptr;
+        for (QScrollArea *a : f->findChildren<QScrollArea *>())
+            if (a->widget() && a->widget()->objectName() == QLatin1String("rows0"))
+                fields = a;
+        QVERIFY(fields);
+        QApplication::setActiveWindow(f->window());
+        for (QLineEdit *box : fields->widget()->findChildren<QLineEdit *>()) {
+            if (!box->isVisibleTo(f) || !box->isEnabled() || partOfAnother(box, f))
+                continue;
+            box->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QRect shown(box->mapTo(fields->viewport(), QPoint(0, 0)), box->size());
+            QVERIFY2(fields->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1 stays out of sight").arg(box->objectName())));
+        }
+        f->release();
+        QCoreApplication::processEvents();
+        delete f.data();
+        FormFactory::instance().setMainArea(nullptr);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "framefixture.h"
 
 #include "framework/binding.h"
+#include "framework/fgetkey.h"
 #include "framework/shapes.h"
 #include "framework/textget.h"
 #include "platform/text/datefmt.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -75,6 +77,9 @@ private Q_SLOTS:
     void masterFormRefusesCodeAndKeepsInputOnConflict();
     void calendarButtonLeavesFocusOnItsDate_data();
     void inputsBesideAndInABlockOfTheirOwn();
+    void focusStepsOfAField_data();
+    void focusStepsOfAField();
+    void codeLeaveSeesTheTakenValue();
     void calendarButtonLeavesFocusOnItsDate();
     void listForm();
     void documentFormLinksItsLines();
@@ -310,6 +315,87 @@ void TstShapes::inputsBesideAndInABlockOfTheirOwn()
     QVERIFY(!f->captionOf(QStringLiteral("hsqty")));
     QCOMPARE(grid->indexOf(persons), -1);
     f->release();
+}
+
+// A field's enter and exit steps on the box that takes the focus, for a text box, a coded key
+// input and a drop-down: each runs once per entry and leave, with the focus reason; focus to or
+// back from a popup is neither.
+void TstShapes::focusStepsOfAField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("text box") << QStringLiteral("hsname");
+    QTest::newRow("coded key input") << QStringLiteral("hstno");
+    QTest::newRow("drop-down") << QStringLiteral("buildno");
+}
+
+void TstShapes::focusStepsOfAField()
+{
+    QFETCH(QString, field);
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(fx.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R001")}}) > 0);
+    FormDecl d = roomDecl();
+    QList<Qt::FocusReason> entered;
+    int exits = 0;
+    for (FieldDecl &f : d.fields)
+        if (f.field == field) {
+            f.enter = [&entered](Qt::FocusReason reason) { entered << reason; };
+            f.exit = [&exits] { ++exits; };
+        }
+    auto *f = openShown(new masterform(d));
+    test::click(f->bar()->button(CmdButtons::editbtn));
+    QCOMPARE(f->pcondflag(), 3);
+    QWidget *box = f->input(field);
+    if (auto *key = qobject_cast<fgetkey *>(box))
+        box = key->Text1();
+    QWidget *other = f->input(field == QLatin1String("hsname") ? QStringLiteral("hsqty") : QStringLiteral("hsname"));
+    other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    entered.clear();
+    exits = 0;
+
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(entered, QList<Qt::FocusReason>{Qt::TabFocusReason});
+    QCOMPARE(exits, 0);
+    QFocusEvent toPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QFocusEvent backFromPopup(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(box, &toPopup);
+    QApplication::sendEvent(box, &backFromPopup);
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(exits, 0);
+    other->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(exits, 1);
+    QCOMPARE(entered.size(), 1);
+    f->commands()->undo();
+    f->release();
+}
+
+// A coded key input's leave step runs when its editing finishes (Enter, or the box left), with
+// the typed code already in the row.
+void TstShapes::codeLeaveSeesTheTakenValue()
+{
+    Fixture fx;
+    QVERIFY(fx.isValid());
+    QVERIFY(fx.add(QStringLiteral("housetype"), {{QStringLiteral("hstno"), QStringLiteral("T1")}}) > 0);
+    QVERIFY(fx.add(QStringLiteral("house"), {{QStringLiteral("hsno"), QStringLiteral("R001")}}) > 0);
+    FormDecl d = roomDecl();
+    QStringList seen;
+    masterform *form = nullptr;
+    for (FieldDecl &f : d.fields)
+        if (f.field == QLatin1String("hstno"))
+            f.leave = [&seen, &form] { seen << form->master()->value(QStringLiteral("hstno")).toString().trimmed(); };
+    form = openShown(new masterform(d));
+    test::click(form->bar()->button(CmdButtons::editbtn));
+    QLineEdit *code = form->input<fgetkey>(QStringLiteral("hstno"))->Text1();
+    code->setFocus();
+    QTRY_VERIFY(code->hasFocus());
+    typeText(code, QStringLiteral("T1"));
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(seen, QStringList{QStringLiteral("T1")});
+    form->commands()->undo();
+    form->release();
 }
 
 void TstShapes::listForm()

@@ -20,6 +20,7 @@
 #include "platform/text/decimal.h"
 #include "testsupport/drive.h"
 #include "testsupport/storesite.h"
+#include "testsupport/windows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,14 +38,6 @@ using namespace vm::payments;
 using vm::text::Decimal;
 
 namespace {
-
-QStringList keys(QAbstractItemModel *m, int column = 0)
-{
-    QStringList out;
-    for (int r = 0; m && r < m->rowCount(); ++r)
-        out << m->index(r, column).data().toString().trimmed();
-    return out;
-}
 
 class RefundSite : public StoreSite
 {
@@ -70,18 +63,7 @@ public:
                           {L("clsmark"), 1}});
         add(L("sales"), {{L("salesno"), L("S1")}, {L("salesname"), QStringLiteral("陳經辦")}});
     }
-    ~RefundSite() override
-    {
-        QList<QPointer<stdforms>> open;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<stdforms *>(w))
-                open << f;
-        for (const QPointer<stdforms> &f : open)
-            if (f) {
-                f->release();
-                delete f.data();
-            }
-    }
+    ~RefundSite() override { closeOpenForms(); }
     template <class W>
     W *open(const QString &name, const QVariantList &args = {})
     {
@@ -107,21 +89,19 @@ public:
     }
 };
 
-void retype(QLineEdit *box, const QString &text)
+// Types over a box and leaves it with Tab, as the clerk does.
+void enter(QLineEdit *box, const QString &text)
 {
-    box->setFocus();
-    box->selectAll();
-    box->del();
-    typeText(box, text);
-    QTest::keyClick(box, Qt::Key_Tab);
+    retype(box, text);
+    leave(box);
 }
 
-void retype(RefundForm *f, const char *field, const QString &text)
+void enter(RefundForm *f, const char *field, const QString &text)
 {
     if (auto *k = f->input<fgetkey>(L(field)))
-        retype(k->Text1(), text);
+        enter(k->Text1(), text);
     else
-        retype(f->input<stextbox>(L(field)), text);
+        enter(f->input<stextbox>(L(field)), text);
 }
 
 QCheckBox *outcome(RefundForm *f, int n)
@@ -173,11 +153,11 @@ void TestRefunds::outcomes()
     QVERIFY(f);
     click(f->bar()->button(CmdButtons::newbtn));
     QCOMPARE(f->pcondflag(), 1);
-    retype(f->keyInput()->Text1(), L("RV1234567890X"));
-    retype(f, "salcno", L("A1"));
+    enter(f->keyInput()->Text1(), L("RV1234567890X"));
+    enter(f, "salcno", L("A1"));
     QCOMPARE(f->bookingBoxes().at(1)->text(), QStringLiteral("王小明"));
     // An amount typed while every companion is open, then the outcome ticked.
-    retype(f, "retamo", L("300"));
+    enter(f, "retamo", L("300"));
     f->master()->setValue(L("hdate"), QDate(2026, 12, 31));
     if (ticked)
         click(outcome(f, ticked));
@@ -200,8 +180,8 @@ void TestRefunds::companionsAndRate()
     RefundForm *f = site.form();
     click(f->bar()->button(CmdButtons::newbtn));
     QCOMPARE(f->master()->value(L("datadate")).toDate(), QDate(2026, 12, 21));
-    retype(f->keyInput()->Text1(), L("R1"));
-    retype(f, "salcno", L("A1"));
+    enter(f->keyInput()->Text1(), L("R1"));
+    enter(f, "salcno", L("A1"));
     click(outcome(f, 2));
     QVERIFY(f->input(L("hday"))->isEnabled() && f->input(L("hdate"))->isEnabled());
     // "保留" [days] "天，" "到" [date]: the words right of the days, before the date.
@@ -219,9 +199,9 @@ void TestRefunds::companionsAndRate()
     QVERIFY(!outcome(f, 2)->isChecked());
     QVERIFY(!f->input(L("hday"))->isEnabled() && f->input(L("retrate"))->isEnabled());
     // Rate 50 on a deposit of 800 while the amount is 0: 400; a later rate leaves it.
-    retype(f, "retrate", L("50"));
+    enter(f, "retrate", L("50"));
     QCOMPARE(f->master()->value(L("retamo")).value<Decimal>(), Decimal(400));
-    retype(f, "retrate", L("40"));
+    enter(f, "retrate", L("40"));
     QCOMPARE(f->master()->value(L("retamo")).value<Decimal>(), Decimal(400));
     click(f->bar()->button(CmdButtons::savebtn));
     QCOMPARE(f->pcondflag(), 2);
@@ -241,7 +221,7 @@ void TestRefunds::blankNumber()
     RefundSite site;
     RefundForm *f = site.form();
     click(f->bar()->button(CmdButtons::newbtn));
-    retype(f, "salcno", L("A1"));
+    enter(f, "salcno", L("A1"));
     click(f->bar()->button(CmdButtons::savebtn));
     QCOMPARE(site.messenger().texts().last(), QStringLiteral("S 取消單號不可為空白"));
     QCOMPARE(f->pcondflag(), 1);
@@ -258,9 +238,9 @@ void TestRefunds::payBackVoucher()
     RefundForm *f = site.form();
     click(f->bar()->button(CmdButtons::newbtn));
     QCOMPARE(f->keyInput()->Text1()->text().trimmed(), L("R00001"));
-    retype(f, "salcno", L("A1"));
+    enter(f, "salcno", L("A1"));
     click(outcome(f, 4));
-    retype(f, "retamo", L("400"));
+    enter(f, "retamo", L("400"));
     // No item: refused before a number is taken, the input kept.
     click(f->bar()->button(CmdButtons::savebtn));
     QVERIFY(site.messenger().texts().last().contains(QStringLiteral("科目未設定")));
@@ -280,7 +260,7 @@ void TestRefunds::payBackVoucher()
     const QStringList first = site.column(head, {voucher.first()});
     // Saved again: the same number, written anew with the new amount.
     click(f->bar()->button(CmdButtons::editbtn));
-    retype(f, "retamo", L("500"));
+    enter(f, "retamo", L("500"));
     click(f->bar()->button(CmdButtons::savebtn));
     QCOMPARE(site.column(L("SELECT cashno FROM revoke")), voucher);
     QCOMPARE(site.count(L("cash")), 1);
