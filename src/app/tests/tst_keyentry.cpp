@@ -24,7 +24,17 @@ namespace {
 // The steps from opening: none; New under typed, running and date numbering; Edit; New, then
 // Undo, typed and running; the opening itself asking for a new document (a refund for a booking),
 // typed or running.
-enum class Step { Browse, AddTyped, AddNumbered, AddDated, Edit, UndoTypedAdd, UndoNumberedAdd, OpenedTyped, OpenedNumbered };
+enum class Step {
+    Browse,
+    AddTyped,
+    AddNumbered,
+    AddDated,
+    Edit,
+    UndoTypedAdd,
+    UndoNumberedAdd,
+    OpenedTyped,
+    OpenedNumbered,
+};
 
 // Where the focus stands in f: "key" for the key input, a declared field's name for its input,
 // the object name of any other control, "-" for none inside the form.
@@ -39,6 +49,19 @@ QString focusIn(const masterform *f)
         if (const QWidget *in = f->input(d.field); in && (in == w || in->isAncestorOf(w)))
             return d.field;
     return w->objectName();
+}
+
+// Runs the events until the focus stays where it is (an input that takes no entry in this mode
+// hands the focus on, one control at a time).
+void settleFocus()
+{
+    const QWidget *last = nullptr;
+    for (int steady = 0, round = 0; steady < 3 && round < 50; ++round) {
+        QTest::qWait(10);
+        const QWidget *now = QApplication::focusWidget();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
 }
 
 struct Numbering {
@@ -98,7 +121,7 @@ private Q_SLOTS:
         row("stay", Step::AddDated, false, "datadate");
         row("stay", Step::Edit, false, "salcno");
         row("stay", Step::UndoTypedAdd, true, "key");
-        row("stay", Step::UndoNumberedAdd, true, "spkno");
+        row("stay", Step::UndoNumberedAdd, true, "cmdorderr");
 
         row("ctm", Step::Browse, true, "newbtn");
         row("ctm", Step::AddTyped, true, "key");
@@ -131,10 +154,9 @@ private Q_SLOTS:
         row("orcashin", Step::AddNumbered, false, "datadate");
         row("orcashin", Step::Edit, true, "datadate");
         row("orcashin", Step::UndoTypedAdd, true, "key");
-        // The box is open again when Undo puts the focus in it, as on the other forms, which hand
-        // it on to the next input (the form used to open it only after Undo, leaving the focus in
-        // the date).
-        row("orcashin", Step::UndoNumberedAdd, true, "salcno");
+        // The box is open again when Undo puts the focus in it, as on the other forms, and hands it
+        // on (the form used to open it only after Undo, which left the focus in the date).
+        row("orcashin", Step::UndoNumberedAdd, true, "cmdsalc");
 
         row("revoke", Step::Browse, true, "newbtn");
         row("revoke", Step::AddTyped, true, "key");
@@ -151,7 +173,7 @@ private Q_SLOTS:
         row("wkmsg", Step::AddDated, false, "tradedate");
         row("wkmsg", Step::Edit, false, "tradedate");
         row("wkmsg", Step::UndoTypedAdd, true, "key");
-        row("wkmsg", Step::UndoNumberedAdd, true, "tradetime");
+        row("wkmsg", Step::UndoNumberedAdd, true, "cacul");
 
         row("svevent", Step::Browse, true, "newbtn");
         row("svevent", Step::AddTyped, true, "key");
@@ -159,7 +181,7 @@ private Q_SLOTS:
         row("svevent", Step::AddDated, false, "tradedate");
         row("svevent", Step::Edit, false, "tradedate");
         row("svevent", Step::UndoTypedAdd, true, "key");
-        row("svevent", Step::UndoNumberedAdd, true, "tradetime");
+        row("svevent", Step::UndoNumberedAdd, true, "cacul");
 
         row("recpseq", Step::Browse, true, "newbtn");
         row("recpseq", Step::AddTyped, true, "key");
@@ -187,9 +209,11 @@ private Q_SLOTS:
         fillEveryTable(site, QDate(2026, 12, 27));
         const Step s = Step(step);
         if (n->setting) {
-            const char *code = s == Step::AddNumbered || s == Step::UndoNumberedAdd || s == Step::OpenedNumbered ? n->numbered
-                               : s == Step::AddDated                            ? n->dated
-                                                                                : n->typed;
+            const char *code = n->typed;
+            if (s == Step::AddNumbered || s == Step::UndoNumberedAdd || s == Step::OpenedNumbered)
+                code = n->numbered;
+            else if (s == Step::AddDated)
+                code = n->dated;
             QVERIFY(code);
             setSetting(QString::fromLatin1(n->setting), QString::fromLatin1(code));
         }
@@ -201,8 +225,7 @@ private Q_SLOTS:
             QAbstractButton *button = f->bar()->button(b);
             QVERIFY(button && button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
+            settleFocus();
         };
         switch (s) {
         case Step::Browse:
@@ -219,7 +242,7 @@ private Q_SLOTS:
             break;
         case Step::OpenedTyped:
         case Step::OpenedNumbered:
-            QCoreApplication::processEvents();
+            settleFocus();
             QCOMPARE(f->mode(), FormMode::Adding);
             break;
         case Step::UndoTypedAdd:
@@ -230,6 +253,7 @@ private Q_SLOTS:
             QCOMPARE(f->mode(), FormMode::Idle);
             break;
         }
+        settleFocus();
         QVERIFY(f);
         const bool on = f->keyInput()->isEnabled();
         const QString at = focusIn(f);
