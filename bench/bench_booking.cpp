@@ -376,10 +376,12 @@ void BM_BookingQuery(benchmark::State &state)
         state.PauseTiming();
         vm::stdforms *f = vm::FormFactory::instance().create(QStringLiteral("orsalcsfmt"));
         f->open({QString()}, QStringLiteral("orsalcsfmt"));
-        f->show();
         auto *w = qobject_cast<vm::querywindow *>(f);
         w->condition(1)->setText(kName);
         w->findChild<QComboBox *>(QStringLiteral("clsmark"))->setEditText(QStringLiteral("保留"));
+        // The query window is on screen, drawn with what was typed, when OK is pressed.
+        vm::bench::showUntilPainted(f);
+        QCoreApplication::processEvents();
         watch.shown = false;
         state.ResumeTiming();
         w->ok();

@@ -13,6 +13,12 @@
 #include "platform/text/decimal.h"
 
 #include <QApplication>
+#include <QCache>
+#include <QFont>
+#include <QHash>
+#include <QPalette>
+#include <QImage>
+#include <QPaintEngine>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QFocusEvent>
@@ -32,6 +38,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
 
 namespace vm {
 
@@ -233,6 +242,101 @@ private:
     int m_markedRow = -1;   // the row that shows the record mark
 };
 
+// A drawn cell kept as the pixels it came to: a grid shows the same few texts (room numbers,
+// prices, dates) over and over, and laying a Chinese text out is most of what drawing a cell
+// costs. The cell is drawn once into an image of the target's own format over the viewport's
+// solid background, exactly as it is drawn in place (the row's panel, then the delegate's paint),
+// and that image is put where the cell goes. A cell whose look the key does not hold (an icon,
+// a brush that is no plain colour, a painter that is not a plain raster one moved by whole
+// pixels) is drawn in place as before.
+class CellImages
+{
+public:
+    using Draw = std::function<void(QPainter *, const QStyleOptionViewItem &)>;
+
+    // option: the cell's as the view gives it; shown: the same with the item's data taken in (its
+    // text, check, alignment, font), which is what the cell looks like.
+    static bool paint(QPainter *painter, const QStyleOptionViewItem &option, const QStyleOptionViewItem &shown,
+                      const QWidget *view, const Draw &draw)
+    {
+        QPaintEngine *engine = painter->paintEngine();
+        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+            || engine->paintDevice()->devType() != QInternal::Image || !view || !shown.icon.isNull())
+            return false;
+        const auto *target = static_cast<const QImage *>(engine->paintDevice());
+        const QTransform &at = painter->deviceTransform();
+        if (at.type() > QTransform::TxTranslate || at.dx() != qRound(at.dx()) || at.dy() != qRound(at.dy())
+            || target->devicePixelRatio() != 1.0 || painter->opacity() != 1.0
+            || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        const QWidget *viewport = painter->device() && painter->device()->devType() == QInternal::Widget
+                                      ? static_cast<const QWidget *>(painter->device())
+                                      : nullptr;
+        if (!viewport || !viewport->autoFillBackground())
+            return false;
+        const QBrush ground = viewport->palette().brush(viewport->backgroundRole());
+        if (ground.style() != Qt::SolidPattern || shown.backgroundBrush.style() > Qt::SolidPattern
+            || option.rect.isEmpty() || option.rect.width() * option.rect.height() > 256 * 64)
+            return false;
+        // Everything the drawing reads.
+        Key key;
+        key.text = shown.text;
+        key.font = shown.font;
+        key.palette = shown.palette;   // by its colours: another window's equal palette draws the same
+        key.numbers = {option.rect.width(), option.rect.height(), qint64(shown.state), qint64(shown.features),
+                       qint64(shown.displayAlignment), qint64(shown.checkState), qint64(shown.textElideMode),
+                       qint64(shown.direction), qint64(shown.viewItemPosition), qint64(shown.showDecorationSelected),
+                       qint64(shown.palette.currentColorGroup()),
+                       shown.backgroundBrush.style() == Qt::NoBrush ? -1 : qint64(shown.backgroundBrush.color().rgba()),
+                       qint64(ground.color().rgba()), qint64(target->format()), qint64(quintptr(view->style())),
+                       qint64(painter->renderHints())};
+        QImage *cell = cache().object(key);
+        if (!cell) {
+            auto image = std::make_unique<QImage>(option.rect.size(), target->format());
+            image->fill(ground.color());
+            {
+                QPainter p(image.get());
+                p.setFont(painter->font());
+                p.setPen(painter->pen());
+                p.setBrush(painter->brush());
+                p.setRenderHints(painter->renderHints());
+                p.setLayoutDirection(painter->layoutDirection());
+                p.translate(-option.rect.topLeft());
+                draw(&p, option);
+            }
+            const int bytes = int(image->sizeInBytes());
+            cell = image.get();
+            if (!cache().insert(key, image.release(), bytes))
+                return false;
+        }
+        painter->drawImage(option.rect.topLeft(), *cell);
+        return true;
+    }
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        QPalette palette;
+        std::array<qint64, 16> numbers{};
+        bool operator==(const Key &o) const
+        {
+            return numbers == o.numbers && text == o.text && font == o.font && palette == o.palette;
+        }
+    };
+    friend size_t qHash(const Key &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.text, k.font, k.palette.color(QPalette::Text).rgba(),
+                          k.palette.color(QPalette::Base).rgba(), k.palette.color(QPalette::Highlight).rgba(),
+                          qHashRange(k.numbers.begin(), k.numbers.end()));
+    }
+    static QCache<Key, QImage> &cache()
+    {
+        static QCache<Key, QImage> images(8 * 1024 * 1024);
+        return images;
+    }
+};
+
 // Cell editors: a coded key input for key columns, a text box for the others.
 class XbrowseDelegate : public QStyledItemDelegate
 {
@@ -250,7 +354,17 @@ public:
             w->style()->drawControl(QStyle::CE_PushButton, &b, painter, w);
             return;
         }
-        QStyledItemDelegate::paint(painter, option, i);
+        // The view drew the row's panel under the cell before asking for it: the kept image
+        // holds both, over the viewport's background.
+        const QWidget *view = m_grid->Grid1();
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, i);
+        const bool kept = CellImages::paint(painter, option, shown, view, [this, view, &i](QPainter *p, const QStyleOptionViewItem &o) {
+            view->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &o, p, view);
+            QStyledItemDelegate::paint(p, o, i);
+        });
+        if (!kept)
+            QStyledItemDelegate::paint(painter, option, i);
     }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &i) const override

@@ -70,6 +70,18 @@ inline vm::db::TableDef withSortIndexes(vm::db::TableDef t, std::initializer_lis
     return t;
 }
 
+// The table with an index a search reads through, named by its tag (find_...).
+inline vm::db::TableDef withSearchIndex(vm::db::TableDef t, const char *tag, std::initializer_list<const char *> fields)
+{
+    vm::db::IndexDef ix;
+    ix.tag = QLatin1String(tag);
+    for (const char *f : fields)
+        ix.fields << QLatin1String(f);
+    ix.keyText = ix.fields.join(QLatin1Char('+'));
+    t.searchIndexes << ix;
+    return t;
+}
+
 void registerTablesOr(vm::db::SchemaRegistry &reg);
 void registerTablesCr(vm::db::SchemaRegistry &reg);
 void registerTablesSt(vm::db::SchemaRegistry &reg);

@@ -406,7 +406,9 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         {
             unique("rvkn", {"rvkno"}, "rvkno"),
         }));
-    reg.addTable(table("OR", "orsalc",
+    // The booking search by state and name: the name matched in the index's entries of that
+    // state instead of in every booking.
+    reg.addTable(withSearchIndex(table("OR", "orsalc",
         {
             C("salcno", 15),
             I("sex"),
@@ -445,7 +447,7 @@ void registerTablesOr(vm::db::SchemaRegistry &reg)
         },
         {
             unique("salcn", {"salcno"}, "salcno"),
-        }));
+        }), "find_clsmark_ctmname", {"clsmark", "ctmname"}));
     reg.addTable(table("OR", "orsitem",
         {
             N("line_no", 5, 1),

@@ -43,6 +43,9 @@ struct TableDef {
     // key: kept in the store beside the tags, but no tags of the table (never listed or rebuilt
     // as tags).
     QList<IndexDef> sortIndexes = {};
+    // Indexes a query window's usual search reads through (e.g. the bookings of one state by
+    // name): kept in the store beside the tags in the same way, never tags.
+    QList<IndexDef> searchIndexes = {};
 
     const FieldDef *field(const QString &name) const;
     bool hasField(const QString &name) const { return field(name) != nullptr; }

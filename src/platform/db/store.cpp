@@ -442,7 +442,7 @@ QList<IndexDef> lineIndexes(const TableDef &t)
 QStringList createIndexSql(const TableDef &t)
 {
     QStringList out;
-    for (const IndexDef &ix : t.indexes + lineIndexes(t) + t.sortIndexes) {
+    for (const IndexDef &ix : t.indexes + lineIndexes(t) + t.sortIndexes + t.searchIndexes) {
         QStringList cols;
         for (const QString &f : ix.fields)
             cols << quoteName(f.toLower());
@@ -575,6 +575,7 @@ bool updateIndexes(const QSqlDatabase &db, QStringList *skipped, StoreError *err
         QList<IndexDef> wanted = t->indexes;
         wanted += lineIndexes(*t);
         wanted += t->sortIndexes;
+        wanted += t->searchIndexes;
         for (const IndexDef &ix : wanted) {
             const QString name = indexName(*t, ix);
             QSqlQuery q(db);

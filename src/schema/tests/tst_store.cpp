@@ -170,7 +170,7 @@ void tst_store::newSiteGetsEveryFieldAndTag()
             expected << f.name + ' ' + (sqliteColumnType(f).startsWith("TEXT") ? "TEXT" : "INTEGER") + " NN";
         QCOMPARE(columnsOf(db, t->name), expected);
         QStringList tags;
-        for (const IndexDef &ix : t->indexes + lineIndexes(*t) + t->sortIndexes)
+        for (const IndexDef &ix : t->indexes + lineIndexes(*t) + t->sortIndexes + t->searchIndexes)
             tags << indexName(*t, ix) + (ix.unique ? " U " : " ") + ix.fields.join(',');
         tags.sort();
         QCOMPARE(indexesOf(db, t->name), tags);
