@@ -74,6 +74,8 @@ FormDecl bookingDecl(BookingForm *form)
     d.view = L("orsalc_v");
     d.key = L("salcno");
     d.keyCaption = "訂房單號";
+    // The number is typed only under typed numbering, and a saved booking keeps its number.
+    d.keyEntry = {KeyEntry::NewNumberOnly, [] { return numberScheme() == NumberScheme::Typed; }, L("datadate")};
     d.picker = L("seekorsalc");
     d.modal = true;
     d.session = SessionKind::Private;
@@ -310,24 +312,18 @@ void BookingForm::onOpened(const QVariantList &args)
         date->installEventFilter(this);
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Edit).after = [this] {
-        enableAddress(true);
-        keyInput()->setEnabled(false);
-    };
+    b->steps(CommandBar::Edit).after = [this] { enableAddress(true); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->saveCheck = [this] { return takeNumber(); };
     b->steps(CommandBar::Save).after = [this] {
         for (db::BufferedView *v : {rooms(), goods()})
             if (v)
                 v->first();
-        if (!modeTakesInput(mode())) {
+        if (!modeTakesInput(mode()))
             enableAddress(false);
-            keyInput()->setEnabled(true);
-        }
     };
     b->steps(CommandBar::Undo).before = [this] {
         enableAddress(false);
-        keyInput()->setEnabled(true);
         return true;
     };
     b->steps(CommandBar::Delete).before = [this] { return checkDelete(); };
@@ -363,16 +359,8 @@ void BookingForm::afterNew()
     master()->setValue(L("datadate"), app()._xtoday);
     enableAddress(FormFactory::instance().has(L("getaddr")));
     const NumberScheme s = numberScheme();
-    if (s == NumberScheme::Typed) {
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
-    } else {
-        if (s == NumberScheme::Running)
-            master()->setValue(L("salcno"), bookingNumber(master()->database(), s, {}, false));
-        keyInput()->setEnabled(false);
-        if (QWidget *w = input(L("datadate")))
-            w->setFocus();
-    }
+    if (s == NumberScheme::Running)
+        master()->setValue(L("salcno"), bookingNumber(master()->database(), s, {}, false));
     master()->setValue(L("mdis"), QVariant::fromValue(Decimal(100)));
     master()->setValue(L("tkindno"), QStringLiteral("定價"));
 }
@@ -433,7 +421,6 @@ bool BookingForm::validateDate()
         if (!number.isEmpty())
             master()->setValue(L("salcno"), number);
     }
-    keyInput()->setEnabled(false);
     return true;
 }
 

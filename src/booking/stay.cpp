@@ -80,6 +80,8 @@ FormDecl stayDecl(StayForm *form)
     d.view = L("stay_v");
     d.key = L("stayno");
     d.keyCaption = "住宿單號";
+    // The number is typed only under typed numbering, and a saved stay keeps its number.
+    d.keyEntry = {KeyEntry::NewNumberOnly, [] { return stayNumbering() == StayNumbering::Typed; }, L("datadate")};
     d.picker = L("seekstay");
     d.modal = false;
     d.session = SessionKind::Private;
@@ -279,22 +281,13 @@ void StayForm::onOpened(const QVariantList &args)
     connect(this, &stdforms::pcondflagChanged, this, [this] { applyModeToButtons(); });
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Edit).after = [this] {
-        keyInput()->setEnabled(false);
-        applyModeToButtons();
-    };
+    b->steps(CommandBar::Edit).after = [this] { applyModeToButtons(); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->saveCheck = [this] { return saveInTransaction(); };
     b->steps(CommandBar::Save).after = [this] {
         if (goods())
             goods()->first();
-        if (!editing())
-            keyInput()->setEnabled(true);
         applyModeToButtons();
-    };
-    b->steps(CommandBar::Undo).before = [this] {
-        keyInput()->setEnabled(true);
-        return true;
     };
     b->steps(CommandBar::Delete).before = [this] {
         if (master()->eof())
@@ -346,16 +339,8 @@ void StayForm::afterNew()
     master()->setValue(L("mdis"), dec(Decimal(100)));
     master()->setValue(L("tkindno"), masterdata::PriceKinds::defaultKind());
     const StayNumbering s = stayNumbering();
-    if (s == StayNumbering::Typed) {
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
-    } else {
-        if (s == StayNumbering::Running)
-            master()->setValue(L("stayno"), stayNumber(master()->database(), s, {}, false));
-        keyInput()->setEnabled(false);
-        if (QWidget *w = input(L("datadate")))
-            w->setFocus();
-    }
+    if (s == StayNumbering::Running)
+        master()->setValue(L("stayno"), stayNumber(master()->database(), s, {}, false));
     applyModeToButtons();
 }
 
@@ -375,7 +360,6 @@ bool StayForm::leaveDate()
         if (!n.isEmpty())
             master()->setValue(L("stayno"), n);
     }
-    keyInput()->setEnabled(false);
     return true;
 }
 

@@ -47,6 +47,9 @@ FormDecl sveventDecl(SveventForm *form)
     d.order = {L("tradeno")};
     d.key = L("tradeno");
     d.keyCaption = "留言單號";
+    // The number is typed only under typed numbering, and a saved message keeps its number.
+    d.keyEntry = {KeyEntry::NewNumberOnly, [] { return MessageNumbering::messages().scheme() == NumberScheme::Typed; },
+                  L("tradedate")};
     d.picker = L("seeksvevent");
     d.session = SessionKind::Private;
     d.modal = false;
@@ -149,20 +152,14 @@ void SveventForm::onOpened(const QVariantList &)
     setSearchEnabled(false);
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Edit).after = [this] {
-        keyInput()->setEnabled(false);
-        setSearchEnabled(true);
-    };
+    b->steps(CommandBar::Edit).after = [this] { setSearchEnabled(true); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->saveCheck = [this] { return takeNumber(); };
     b->steps(CommandBar::Save).after = [this] {
-        if (!editing()) {
-            keyInput()->setEnabled(true);
+        if (!editing())
             setSearchEnabled(false);
-        }
     };
     b->steps(CommandBar::Undo).before = [this] {
-        keyInput()->setEnabled(true);
         setSearchEnabled(false);
         return true;
     };
@@ -185,16 +182,10 @@ void SveventForm::afterNew()
 {
     const MessageNumbering n = MessageNumbering::messages();
     const NumberScheme s = n.scheme();
-    if (s == NumberScheme::Typed) {
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
-    } else {
+    if (s != NumberScheme::Typed) {
         master()->setValue(L("tradedate"), app()._xtoday);
-        keyInput()->setEnabled(false);
         if (s == NumberScheme::Running)
             master()->setValue(L("tradeno"), n.propose(master()->database(), {}));
-        else if (QWidget *w = input(L("tradedate")))
-            w->setFocus();
     }
     master()->setValue(L("tradetime"), clockTime());
     setSearchEnabled(true);

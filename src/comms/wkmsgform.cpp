@@ -87,6 +87,9 @@ FormDecl wkmsgDecl(WkmsgForm *form)
     d.order = {L("tradeno")};
     d.key = L("tradeno");
     d.keyCaption = "待辦單號";
+    // The number is typed only under typed numbering, and a saved to-do keeps its number.
+    d.keyEntry = {KeyEntry::NewNumberOnly, [] { return MessageNumbering::todos().scheme() == NumberScheme::Typed; },
+                  L("tradedate")};
     d.picker = L("seekwkmsg");
     d.session = SessionKind::Private;
     d.helpTopic = L("CH11");
@@ -181,17 +184,8 @@ void WkmsgForm::onOpened(const QVariantList &args)
     refreshStaffNames();
 
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Edit).after = [this] { keyInput()->setEnabled(false); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->saveCheck = [this] { return takeNumber(); };
-    b->steps(CommandBar::Save).after = [this] {
-        if (!editing())
-            keyInput()->setEnabled(true);
-    };
-    b->steps(CommandBar::Undo).before = [this] {
-        keyInput()->setEnabled(true);
-        return true;
-    };
 
     if (isModalFor(args)) {
         QTimer::singleShot(0, this, [this] { commands()->add(); });
@@ -207,17 +201,11 @@ void WkmsgForm::afterNew()
 {
     const MessageNumbering n = MessageNumbering::todos();
     const NumberScheme s = n.scheme();
-    if (s == NumberScheme::Typed) {
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
+    if (s == NumberScheme::Typed)
         return;
-    }
     master()->setValue(L("tradedate"), app()._xtoday);
-    keyInput()->setEnabled(false);
     if (s == NumberScheme::Running)
         master()->setValue(L("tradeno"), n.propose(master()->database(), {}));
-    if (QWidget *w = input(L("tradedate")))
-        w->setFocus();
 }
 
 bool WkmsgForm::leaveDate()

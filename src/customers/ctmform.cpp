@@ -73,6 +73,9 @@ FormDecl customerDecl(CustomerForm *form)
     d.view = QStringLiteral("ctm_v");
     d.key = kCode;
     d.keyCaption = "客戶代號";
+    // Under running numbers a new customer's code is the proposed one (the form is modal: the
+    // numbering read at opening stands while it is open).
+    d.keyEntry = {KeyEntry::UnlessNumbered, [] { return !numberingOf(DocumentKind::Customer).running(); }};
     d.picker = QStringLiteral("seekctm");
     d.helpTopic = QStringLiteral("ctm");
     d.columns = 3;
@@ -282,8 +285,8 @@ void CustomerForm::onOpened(const QVariantList &args)
     followMode();
 }
 
-// What depends on the mode besides the inputs: the address buttons, the key input under running
-// numbers, and the buttons of windows that are not there yet.
+// What depends on the mode besides the inputs: the address buttons and the buttons of windows
+// that are not there yet.
 void CustomerForm::followMode()
 {
     const FormFactory &ff = FormFactory::instance();
@@ -296,8 +299,6 @@ void CustomerForm::followMode()
             on = on && editing();
         btn->setEnabled(on);
     }
-    if (keyInput())
-        keyInput()->setEnabled(!(m_running && mode() == FormMode::Adding));
 }
 
 void CustomerForm::copyCaptions()

@@ -317,6 +317,31 @@ struct JoinDecl {
 db::ViewDef copyView(const QString &name, const QString &table, const QList<JoinDecl> &joins,
                      const QStringList &order, const QString &where = {});
 
+// Whether the document key input (fgetkey1) is enabled in each mode. A primary key takes typing
+// only while adding whatever its state; the policy says when the box is open and when it stands
+// grey. The form applies it at every mode change (deleting and undoing count as idle).
+enum class KeyEntry {
+    AnyMode,         // enabled in every mode; the form does nothing (the default)
+    UnlessNumbered,  // disabled only while adding a document whose number the form gives
+    SetAtNew,        // enabled at opening; each New enables it for a typed number and disables it
+                     // for one the form gives, and it stays so until the next New (after a
+                     // numbered New it stands grey for the rest of the form's life)
+    NewNumberOnly,   // disabled while adding a numbered document and while editing: a saved
+                     // document keeps its number
+    TypedOnly,       // enabled only while adding a document whose number is typed
+    Never,           // never enabled: the form makes the key from the document itself
+};
+
+// A form's key input policy. `typed` says, while adding, whether the clerk types the new
+// document's number (unset: typed); false leaves it to the form, which proposes it at New and
+// takes it at save. After New the key input takes the focus when it is enabled, else the input
+// of `otherwise` (the document's date; empty: the first input).
+struct KeyEntryDecl {
+    KeyEntry policy = KeyEntry::AnyMode;
+    std::function<bool()> typed = {};
+    QString otherwise = {};
+};
+
 struct FormDecl {
     QString name;               // the form set's name ("house"); registered under it
     Caption title;
@@ -326,6 +351,7 @@ struct FormDecl {
     QStringList order = {};
     QString key;                // the document key field (pmainfield); fgetkey1 is bound to it
     Caption keyCaption = {};
+    KeyEntryDecl keyEntry = {}; // when the key input is enabled, and the focus after New
     QString picker = {};        // the seek window of the key (F2) and of the browse button
     QList<FieldDecl> fields = {};
     QStringList pages = {};     // page captions; fields with page n go on page n

@@ -751,6 +751,11 @@ void masterform::onInit(const QVariantList &args)
     m_master->first();
     for (const FieldDecl &f : m_decl.fields)
         wireChangeSteps(f, m_inputs.value(f.field));
+    // The key input follows the mode from the start, an add that the opening asks for included.
+    if (m_key && m_decl.keyEntry.policy != KeyEntry::AnyMode) {
+        connect(this, &stdforms::pcondflagChanged, this, [this] { applyKeyEntry(); });
+        applyKeyEntry();
+    }
     // Set before the window's own steps, so an add that the opening itself asks for gets them too.
     if (!m_decl.onNew.isEmpty())
         b->newValues = [this] {
@@ -773,6 +778,51 @@ void masterform::onInit(const QVariantList &args)
             return true;
         };
     }
+}
+
+void masterform::applyKeyEntry()
+{
+    const KeyEntryDecl &k = m_decl.keyEntry;
+    if (!m_key || k.policy == KeyEntry::AnyMode)
+        return;
+    bool on = false;
+    switch (mode()) {
+    case FormMode::Adding:
+        on = k.policy != KeyEntry::Never && (!k.typed || k.typed());
+        break;
+    case FormMode::Editing:
+        if (k.policy == KeyEntry::SetAtNew)
+            return;
+        on = k.policy == KeyEntry::UnlessNumbered;
+        break;
+    default:   // idle, deleting, undoing
+        if (k.policy == KeyEntry::SetAtNew)
+            return;
+        on = k.policy == KeyEntry::UnlessNumbered || k.policy == KeyEntry::NewNumberOnly;
+        break;
+    }
+    m_key->setEnabled(on);
+}
+
+void masterform::focusNewEntry()
+{
+    if (m_key && m_key->isEnabled()) {
+        m_key->Text1()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString &otherwise = m_decl.keyEntry.otherwise;
+    if (!otherwise.isEmpty()) {
+        if (QWidget *w = input(otherwise))
+            w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The first declared input that takes the focus (also while the window is still opening).
+    for (const FieldDecl &f : m_decl.fields)
+        if (f.kind != FieldKind::Label && f.kind != FieldKind::Display)
+            if (QWidget *t = tabTarget(m_inputs.value(f.field), this)) {
+                t->setFocus(Qt::OtherFocusReason);
+                return;
+            }
 }
 
 void masterform::linkLines()
@@ -823,6 +873,17 @@ void masterform::bindInputs()
 void masterform::wireDeclaredSteps()
 {
     CommandBar *b = commands();
+    if (m_key && m_decl.keyEntry.policy != KeyEntry::AnyMode) {
+        // A New that follows a save stays in adding (no mode change): the key input is set again.
+        auto own = b->steps(CommandBar::Add).after;
+        b->steps(CommandBar::Add).after = [this, own] {
+            applyKeyEntry();
+            if (own)
+                own();
+            if (mode() == FormMode::Adding)
+                focusNewEntry();
+        };
+    }
     // Delete on an empty table, or past the last row, only says so.
     {
         auto own = b->steps(CommandBar::Delete).before;

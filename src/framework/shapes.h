@@ -147,6 +147,11 @@ public:
     // The first declared input that takes the focus while adding or editing (the key input when
     // it is open); the framework's choice otherwise.
     QWidget *firstInput() const override;
+    // After New under a declared key input policy (FormDecl::keyEntry): the focus in the key input
+    // when it is enabled, else in the input of keyEntry.otherwise, else in the first input. The
+    // shape does it after the form's own steps of New; a form that fills the new document further
+    // afterwards calls it again.
+    void focusNewEntry();
 
 protected:
     void buildControls() override;
@@ -191,6 +196,8 @@ private:
     int m_blockIndex = -1;
     QStringList m_bindErrors;
     void wireDeclaredSteps();
+    // The key input enabled or not as the declared policy has it in the present mode.
+    void applyKeyEntry();
     void collectTabOrder();
     QWidget *pageOf(const QWidget *w) const;
     QList<QWidget *> pageControls(QWidget *page) const;

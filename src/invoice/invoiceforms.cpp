@@ -392,6 +392,7 @@ FormDecl rangeDecl(RangeForm *form)
     d.order = {QStringLiteral("tradeno")};
     d.key = QStringLiteral("tradeno");
     d.keyCaption = "序        號";
+    d.keyEntry = {KeyEntry::SetAtNew, [] { return !numberingOf(DocumentKind::InvoiceRange).running(); }};
     d.picker = QStringLiteral("seekrecpseq");
     KeyInputProps company = lookupIn(QStringLiteral("seekcompany"), QStringLiteral("company"), QStringLiteral("titleno"));
     company.pexitcond = [] { return true; };   // a code that no company has is kept as typed
@@ -543,7 +544,6 @@ void RangeForm::onOpened(const QVariantList &)
             return;
         const QString proposal = numberingOf(DocumentKind::InvoiceRange).runningOnStore(false);
         master()->setValue(QStringLiteral("tradeno"), proposal);
-        keyInput()->setEnabled(false);
     };
     b->steps(CommandBar::Save).before = [this] { return checkSave(); };
     b->steps(CommandBar::Query).replace = [this] {

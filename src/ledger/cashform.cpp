@@ -113,6 +113,7 @@ FormDecl cashDecl()
     d.view = L("cash_v");
     d.key = L("tradeno");
     d.keyCaption = "收支單號";
+    d.keyEntry = {KeyEntry::TypedOnly, [] { return !CashForm::runningNumbers(); }, L("datadate")};
     d.picker = L("seekcash");
     d.modal = true;
     d.session = SessionKind::Opener;
@@ -166,19 +167,11 @@ void CashForm::onOpened(const QVariantList &)
     CommandBar *b = commands();
     if (!b)
         return;
-    keyInput()->setEnabled(false);
     b->steps(CommandBar::Add).after = [this] { afterNew(); };
-    b->steps(CommandBar::Edit).after = [this] { keyInput()->setEnabled(false); };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->steps(CommandBar::Save).after = [this] {
         if (lines())
             lines()->first();
-        if (!editing())
-            keyInput()->setEnabled(false);
-    };
-    b->steps(CommandBar::Undo).before = [this] {
-        keyInput()->setEnabled(false);
-        return true;
     };
     if (db::BufferedView *v = lines()) {
         connect(v, &QAbstractItemModel::rowsInserted, this,
@@ -200,15 +193,8 @@ void CashForm::onOpened(const QVariantList &)
 void CashForm::afterNew()
 {
     master()->setValue(L("datadate"), app()._xtoday);
-    if (runningNumbers()) {
+    if (runningNumbers())
         master()->setValue(L("tradeno"), numberingOf(DocumentKind::Voucher).propose(master()->database()));
-        keyInput()->setEnabled(false);
-        if (QWidget *w = input(L("datadate")))
-            w->setFocus();
-    } else {
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
-    }
 }
 
 void CashForm::numberAppended(int first, int last)

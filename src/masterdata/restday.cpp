@@ -40,6 +40,8 @@ FormDecl restDayDecl()
     d.view = QStringLiteral("rstday_v");
     d.key = QStringLiteral("rstno");
     d.keyCaption = "序號";
+    // The number is the month text: never typed; New goes to the month.
+    d.keyEntry = {KeyEntry::Never, {}, QStringLiteral("hmonth")};
     d.picker = QStringLiteral("seekrst");
     FieldDecl month = fields::text(QStringLiteral("hmonth"), "月份");
     month.width = 6;
@@ -73,8 +75,6 @@ void RestDayForm::onOpened(const QVariantList &)
     b->buttons().refuse(CmdButtons::prnbtn);
     navigator()->browse = [] {};   // the navigator's browse button has no action here
     bar()->sync();
-    // The number is the month text: never typed.
-    keyInput()->setEnabled(false);
     if (auto *box = input<stextbox>(QStringLiteral("hmonth")))
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), box));
     for (const char *f : {"hmonth", "monthday", "hwkday"})
@@ -96,11 +96,6 @@ void RestDayForm::onOpened(const QVariantList &)
     connect(m_weekly, &QToolButton::clicked, this, [this] { copyWeekends(); });
     connect(m_copy, &QToolButton::clicked, this, [this] { copyMonth(); });
 
-    b->steps(CommandBar::Add).after = [this] {
-        keyInput()->setEnabled(false);
-        if (auto *box = input<stextbox>(QStringLiteral("hmonth")))
-            box->setFocus();
-    };
     b->steps(CommandBar::Save).before = [this] { return prepareSave(); };
     b->steps(CommandBar::Save).after = [this] {
         if (lineView(1))

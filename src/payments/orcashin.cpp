@@ -93,6 +93,7 @@ FormDecl settlementDecl(SettlementForm *form)
     d.view = L("orcashin_v");
     d.key = L("cashino");
     d.keyCaption = "沖帳序號";
+    d.keyEntry = {KeyEntry::UnlessNumbered, [] { return !numberingOf(DocumentKind::Settlement).running(); }};
     d.picker = L("seekcashin");
     d.modal = true;
     d.session = SessionKind::Private;
@@ -288,16 +289,13 @@ void SettlementForm::onOpened(const QVariantList &args)
     };
     b->steps(CommandBar::Save).after = [this, showOpen] {
         m_saving = false;
-        if (!editing()) {
-            keyInput()->setEnabled(true);
-            // After the save the boxes show what the store holds, the balances it just moved too.
+        // After the save the boxes show what the store holds, the balances it just moved too.
+        if (!editing())
             showOpen();
-        }
         updateBoxes();
         showCustomer();
     };
     b->steps(CommandBar::Undo).after = [this] {
-        keyInput()->setEnabled(true);
         updateBoxes();
         showCustomer();
     };
@@ -347,14 +345,8 @@ void SettlementForm::startFor(int kind, const QString &number)
 void SettlementForm::afterNew()
 {
     const DocNumbering &numbering = numberingOf(DocumentKind::Settlement);
-    if (numbering.running()) {
+    if (numbering.running())
         master()->setValue(L("cashino"), numbering.propose(master()->database()));
-        keyInput()->setEnabled(false);
-    } else if (settings::settlementNumbering.text().trimmed() == QLatin1String("0")) {
-        // typed; a code that is neither leaves the key input as it stood
-        keyInput()->setEnabled(true);
-        keyInput()->Text1()->setFocus();
-    }
     for (QLineEdit *b : {m_name.data(), m_tel.data(), m_mobile.data(), m_open.data()})
         if (b)
             b->clear();

@@ -53,6 +53,7 @@ FormDecl depositDecl(DepositForm *form)
     d.table = L("orprepay");   // stored order
     d.key = L("orpno");
     d.keyCaption = "預收單號";
+    d.keyEntry = {KeyEntry::SetAtNew, [] { return !numbering().running(); }, L("datadate")};
     d.picker = L("seekorprepay");
     d.modal = true;
     d.session = SessionKind::Private;
@@ -140,15 +141,8 @@ void DepositForm::onOpened(const QVariantList &args)
     addBlock(block);
 
     b->steps(CommandBar::Add).after = [this] {
-        if (numbering().running()) {
+        if (numbering().running())
             master()->setValue(L("orpno"), numbering().propose(master()->database()));
-            keyInput()->setEnabled(false);
-            if (QWidget *w = input(L("datadate")))
-                w->setFocus();
-        } else {
-            keyInput()->setEnabled(true);
-            keyInput()->Text1()->setFocus();
-        }
         showBooking(false);
         m_final->setText(QStringLiteral("0"));
         m_unpaid->setText(QStringLiteral("0"));

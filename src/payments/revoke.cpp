@@ -62,6 +62,7 @@ FormDecl refundDecl(RefundForm *form)
     d.order = {L("rvkno")};
     d.key = L("rvkno");
     d.keyCaption = "取消單號";
+    d.keyEntry = {KeyEntry::SetAtNew, [] { return !numbering().running(); }, L("datadate")};
     d.picker = L("seekrevoke");
     d.modal = true;
     d.session = SessionKind::Private;
@@ -164,15 +165,8 @@ void RefundForm::onOpened(const QVariantList &args)
     }
 
     b->steps(CommandBar::Add).after = [this] {
-        if (numbering().running()) {
+        if (numbering().running())
             master()->setValue(L("rvkno"), numbering().propose(master()->database()));
-            keyInput()->setEnabled(false);
-            if (QWidget *w = input(L("datadate")))
-                w->setFocus();
-        } else {
-            keyInput()->setEnabled(true);
-            keyInput()->Text1()->setFocus();
-        }
         showBooking(true);
         applyCompanions();
     };
@@ -232,12 +226,7 @@ void RefundForm::onOpened(const QVariantList &args)
             shownAsFailed(L("orsalc"), booking);
             showBooking(true);
             refreshLookups();
-            if (numbering().running()) {
-                if (QWidget *w = input(L("datadate")))
-                    w->setFocus();
-            } else {
-                keyInput()->Text1()->setFocus();
-            }
+            focusNewEntry();
         }
     }
 }
