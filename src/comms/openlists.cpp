@@ -91,6 +91,10 @@ void openlist::buildControls()
     m_staff->setObjectName(QStringLiteral("salesno"));
     m_staff->setEditable(true);
     m_staff->setInsertPolicy(QComboBox::NoInsert);
+    // Wide enough for a staff code and name before the list is read (an empty list would leave
+    // it a bare arrow).
+    m_staff->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_staff->setMinimumContentsLength(14);
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(m_decl.text1Field);
     m_text2 = new QLineEdit(this);
