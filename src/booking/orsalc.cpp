@@ -110,7 +110,15 @@ FormDecl bookingDecl(BookingForm *form)
         fields::text(L("addressc"), "客戶地址"),
         options("checkmk", "確認", {QStringLiteral("待確認"), QStringLiteral("已確認")}),
         options("tkmark", "類別", {QStringLiteral("正取"), QStringLiteral("備取")}),
-        options("taxmark", "稅別", {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")}),
+        [form] {
+            // The clerk's choice of a tax kind (not the box following the row it shows).
+            FieldDecl f = options("taxmark", "稅別", {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")});
+            f.edited = [form] {
+                if (auto *tax = form->input<opkey>(L("taxmark")))
+                    form->taxKindChosen(tax->value());
+            };
+            return f;
+        }(),
         shownAmount("hamount", "房價合計"),
         shownAmount("orpay", "已付訂金"),
         shownAmount("samount", "消費金額"),
@@ -327,11 +335,6 @@ void BookingForm::onOpened(const QVariantList &args)
         return true;
     };
     b->steps(CommandBar::Delete).before = [this] { return checkDelete(); };
-
-    // The clerk's choice of a tax kind (not the box following the row it shows).
-    if (auto *tax = input<opkey>(L("taxmark")))
-        for (int i = 1; i <= tax->buttonCount(); ++i)
-            connect(tax->button(i), &QAbstractButton::clicked, this, [this, i] { taxKindChosen(i); });
 
     // (pad, bar, 1, number): that booking; (pad, bar, 2, room, date): a new booking for the room.
     if (args.size() >= 4) {

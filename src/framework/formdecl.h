@@ -135,8 +135,9 @@ struct FieldDecl {
     // `changed` runs on every change of the value of a text, code, check or combo input once the
     // form has opened, by the clerk or by the form (a row shown, a step's value: textChanged,
     // toggled, currentIndexChanged); `edited` only on a change the clerk made (typing or a pick,
-    // a click, an item chosen: textEdited, clicked, activated). Both are connected after the
-    // input's binding: a check box's value is in the row when they run.
+    // a click, an item chosen: textEdited, clicked, activated; an option group's pick, which has
+    // no `changed`). Both are connected after the input's binding: a check box's value is in the
+    // row when they run.
     std::function<bool()> check = {};
     std::function<void()> leave = {};
     std::function<void()> afterLookup = {};

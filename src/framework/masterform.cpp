@@ -390,6 +390,11 @@ void wireChangeSteps(const FieldDecl &f, QWidget *w)
             QObject::connect(list, &QComboBox::currentIndexChanged, list, run(f.changed));
         if (f.edited)
             QObject::connect(list, &QComboBox::activated, list, run(f.edited));
+    } else if (auto *group = qobject_cast<opkey *>(box)) {
+        // An option group tells only the clerk's pick (valueChanged): it has no `changed`.
+        Q_ASSERT(!f.changed);
+        if (f.edited)
+            QObject::connect(group, &opkey::valueChanged, group, run(f.edited));
     }
 }
 
