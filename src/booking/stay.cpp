@@ -23,7 +23,6 @@
 #include "platform/db/store.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
@@ -125,7 +124,11 @@ FormDecl stayDecl(StayForm *form)
         datadate.check = [form] { return form->leaveDate(); };
         dayqty.leave = [form] { form->leaveNights(); };
         customer.afterLookup = [form] { form->fillCustomer(); };
+        customer.exit = [form] { form->leaveCustomer(); };
         room.afterLookup = [form] { form->fillRoom(); };
+        room.enter = [form](Qt::FocusReason) { form->enterRoom(); };
+        room.exit = [form] { form->leaveRoom(); };
+        kinds.edited = [form] { form->chooseKind(); };
     }
 
     d.fields = {
@@ -245,24 +248,6 @@ void StayForm::onOpened(const QVariantList &args)
     m_paid = input<QLineEdit>(L("paidrest"));
     m_unpaid = input<QLineEdit>(L("unpaid"));
     m_typeName = input<QLineEdit>(L("hstname"));
-
-    if (auto *ctm = input<fgetkey>(L("ctmno")))
-        ctm->Text1()->installEventFilter(this);
-    if (auto *room = input<fgetkey>(L("hsno")))
-        room->Text1()->installEventFilter(this);
-    if (auto *kinds = input<QComboBox>(L("tkindno")))
-        connect(kinds, &QComboBox::activated, this, [this] {
-            if (!editing())
-                return;
-            const RoomPrices p = roomPrices(master()->database(), master()->value(L("hsno")).toString(),
-                                            master()->value(L("tkindno")).toString());
-            if (!p.failure.isEmpty()) {
-                msgbox(p.failure);
-                return;
-            }
-            setField(L("hprice"), dec(p.hprice));
-            recompute();
-        });
 
     if (xbrowse *g = lineGrid(1)) {
         g->pbrowmark = QStringLiteral("111111110");
@@ -757,19 +742,39 @@ void StayForm::browse()
     goToKey(answer);
 }
 
-bool StayForm::eventFilter(QObject *watched, QEvent *event)
+// Leaving the customer code (while entering): the customer's data, once the value is taken.
+void StayForm::leaveCustomer()
 {
-    auto *ctm = input<fgetkey>(L("ctmno"));
-    auto *room = input<fgetkey>(L("hsno"));
-    if (ctm && watched == ctm->Text1() && event->type() == QEvent::FocusOut && editing())
+    if (editing())
         QTimer::singleShot(0, this, [this] { fillCustomer(); });
-    if (room && watched == room->Text1() && editing()) {
-        if (event->type() == QEvent::FocusIn)
-            recompute();
-        else if (event->type() == QEvent::FocusOut)
-            QTimer::singleShot(0, this, [this] { fillRoom(); });
+}
+
+// Entering the room code recomputes the figures; leaving it fills the room's data.
+void StayForm::enterRoom()
+{
+    if (editing())
+        recompute();
+}
+
+void StayForm::leaveRoom()
+{
+    if (editing())
+        QTimer::singleShot(0, this, [this] { fillRoom(); });
+}
+
+// The clerk's choice of a price kind: the room's price of that kind.
+void StayForm::chooseKind()
+{
+    if (!editing())
+        return;
+    const RoomPrices p = roomPrices(master()->database(), master()->value(L("hsno")).toString(),
+                                    master()->value(L("tkindno")).toString());
+    if (!p.failure.isEmpty()) {
+        msgbox(p.failure);
+        return;
     }
-    return docform::eventFilter(watched, event);
+    setField(L("hprice"), dec(p.hprice));
+    recompute();
 }
 
 } // namespace vm::booking

@@ -31,6 +31,10 @@ public:
     void recompute();
     void fillRoom();
     void fillCustomer();
+    void leaveCustomer();
+    void enterRoom();
+    void leaveRoom();
+    void chooseKind();
     void leaveNights();
     bool leaveDate();
     void copyBookingLine();
@@ -44,7 +48,6 @@ protected:
     void onOpened(const QVariantList &args) override;
     void query() override;
     void browse() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void afterNew();

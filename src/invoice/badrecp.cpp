@@ -11,11 +11,9 @@
 #include "framework/fgetkey.h"
 #include "framework/fpointer.h"
 #include "framework/showgrid.h"
-#include "framework/stextbox.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,7 +86,7 @@ bool markVoided(const QSqlDatabase &db, const QString &invoiceNo, bool voided, Q
 
 namespace {
 
-FormDecl badrecpDecl()
+FormDecl badrecpDecl(BadrecpForm *form)
 {
     FormDecl d;
     d.name = L("badrecp");
@@ -101,6 +99,11 @@ FormDecl badrecpDecl()
     d.helpTopic = L("badrecp");
     FieldDecl date = fields::of(L("datadate"), "作廢日期", FieldKind::Date);
     date.calendarButton = true;
+    // Entering the voiding date while it is empty fills in the working date.
+    date.enter = [form](Qt::FocusReason) {
+        if (form->editing() && !form->master()->value(L("datadate")).toDate().isValid())
+            form->master()->setValue(L("datadate"), app()._xtoday);
+    };
     FieldDecl payment = fields::of(L("cashino"), "沖帳單號", FieldKind::Display);
     payment.source = L("recpno");
     payment.lookup = lookupIn({}, L("orcashin"), L("recpno"));
@@ -121,7 +124,7 @@ FormDecl badrecpDecl()
 
 } // namespace
 
-BadrecpForm::BadrecpForm() : masterform(badrecpDecl()) {}
+BadrecpForm::BadrecpForm() : masterform(badrecpDecl(this)) {}
 
 QLineEdit *BadrecpForm::totalBox() const
 {
@@ -161,8 +164,6 @@ void BadrecpForm::onOpened(const QVariantList &)
         if (QAbstractButton *browse = nav->button(NavButtons::browbtn))
             browse->hide();
     bar()->sync();
-    if (auto *date = input<stextbox>(L("datadate")))
-        date->installEventFilter(this);
     connect(keyInput()->Text1(), &QLineEdit::editingFinished, this, [this] {
         if (mode() == FormMode::Adding)
             lookUpDocument();
@@ -196,15 +197,6 @@ void BadrecpForm::onOpened(const QVariantList &)
         deleteVoided();
         return false;   // the window's own delete replaces the framework's
     };
-}
-
-bool BadrecpForm::eventFilter(QObject *watched, QEvent *event)
-{
-    // Entering the voiding date while it is empty fills in the working date.
-    if (event->type() == QEvent::FocusIn && watched == input(L("datadate")) && editing()
-        && !master()->value(L("datadate")).toDate().isValid())
-        master()->setValue(L("datadate"), app()._xtoday);
-    return masterform::eventFilter(watched, event);
 }
 
 bool BadrecpForm::deleteVoided()

@@ -38,7 +38,6 @@ public:
 
 protected:
     void onOpened(const QVariantList &args) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool deleteVoided();
