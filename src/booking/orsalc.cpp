@@ -88,6 +88,12 @@ FormDecl bookingDecl(BookingForm *form)
     datadate.check = [form] { return form->validateDate(); };
     FieldDecl customer = fields::code(L("ctmno"), "客戶編號", lookupIn(L("seekctm"), L("ctm"), L("ctmno")));
     customer.afterLookup = [form] { form->copyCustomer(); };
+    // The clerk's choice of a tax kind (not the box following the row it shows).
+    FieldDecl tax = options("taxmark", "稅別", {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")});
+    tax.edited = [form] {
+        if (auto *box = form->input<opkey>(L("taxmark")))
+            form->taxKindChosen(box->value());
+    };
     FieldDecl mdis = pricePicture(fields::of(L("mdis"), "折  數  %", FieldKind::Number, 1),
                                   settings::priceDecimals.value());
     d.fields = {
@@ -110,15 +116,7 @@ FormDecl bookingDecl(BookingForm *form)
         fields::text(L("addressc"), "客戶地址"),
         options("checkmk", "確認", {QStringLiteral("待確認"), QStringLiteral("已確認")}),
         options("tkmark", "類別", {QStringLiteral("正取"), QStringLiteral("備取")}),
-        [form] {
-            // The clerk's choice of a tax kind (not the box following the row it shows).
-            FieldDecl f = options("taxmark", "稅別", {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")});
-            f.edited = [form] {
-                if (auto *tax = form->input<opkey>(L("taxmark")))
-                    form->taxKindChosen(tax->value());
-            };
-            return f;
-        }(),
+        tax,
         shownAmount("hamount", "房價合計"),
         shownAmount("orpay", "已付訂金"),
         shownAmount("samount", "消費金額"),
