@@ -243,10 +243,10 @@ db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QS
     const QString k = text::trimRight(key);
     if (k.isEmpty())
         return db::QueryResult::done();
-    return db::runQuery(db,
-                        QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                            .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)),
-                        {k});
+    return db::runKeptQuery(db,
+                            QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                                .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)),
+                            {k});
 }
 
 QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,

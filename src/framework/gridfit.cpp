@@ -126,21 +126,32 @@ public:
         if (m_model)
             disconnect(m_model, nullptr, this, nullptr);
         m_model = m_grid->model();
+        m_changedFrom = m_changedTo = -1;
         if (QAbstractItemModel *m = m_model) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
-            // A value typed or filled in that its column cannot show whole: fitted again.
-            connect(m, &QAbstractItemModel::dataChanged, this,
-                    [this](const QModelIndex &from, const QModelIndex &to) {
-                        if (m_grid && !m_queued && cutValue(from, to))
-                            later();
-                    });
+            connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { m_changedFrom = m_changedTo = -1; });
+            // A value typed or filled in that its column cannot show whole: fitted again. A save
+            // or a fill changes the rows several times over before anything is drawn, so the
+            // changed rows are gathered and looked at once, as the window is about to be drawn.
+            connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+                if (!m_grid || m_queued || !from.isValid() || !to.isValid())
+                    return;
+                m_changedFrom = m_changedFrom < 0 ? from.row() : qMin(m_changedFrom, from.row());
+                m_changedTo = qMax(m_changedTo, to.row());
+                watchWindow();
+            });
         }
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *watched, QEvent *e) override
     {
+        if (watched == m_window) {
+            if (e->type() == QEvent::UpdateRequest)
+                lookAtChangedRows();
+            return false;
+        }
         // At once as the grid shows or changes size, so clicks land on the columns drawn.
         if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && m_grid && m_grid->isVisible())
             fitColumns(m_grid);
@@ -148,19 +159,52 @@ protected:
     }
 
 private:
-    // Whether a shown value of the changed cells is wider than its column.
-    bool cutValue(const QModelIndex &from, const QModelIndex &to) const
+    void watchWindow()
     {
-        if (!from.isValid() || !to.isValid())
-            return false;
-        const QFontMetrics fm(m_grid->font());
+        QWidget *w = m_grid->window();
+        if (w == m_window)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = w;
+        w->installEventFilter(this);
+    }
+
+    void lookAtChangedRows()
+    {
+        const int from = m_changedFrom, to = m_changedTo;
+        m_changedFrom = m_changedTo = -1;
+        if (from < 0 || !m_grid || !m_grid->isVisible() || m_queued || !m_grid->model())
+            return;
+        if (cutValue(from, qMin(to, m_grid->model()->rowCount() - 1)))
+            fitColumns(m_grid);
+    }
+
+    // Whether a shown value of the changed rows is wider than its column.
+    bool cutValue(int from, int to)
+    {
+        QAbstractItemModel *m = m_grid->model();
+        const QFont font = m_grid->font();
+        if (font != m_measuredFont) {
+            m_measured.clear();
+            m_measuredFont = font;
+        }
+        const QFontMetrics fm(font);
         const int pad = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 2;
-        for (int r = from.row(); r <= to.row() && r - from.row() < 30; ++r)
-            for (int c = from.column(); c <= to.column(); ++c) {
+        for (int r = from; r <= to && r - from < 30; ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
                 if (m_grid->isColumnHidden(c))
                     continue;
-                const QString text = from.model()->index(r, c).data(Qt::DisplayRole).toString();
-                if (!text.isEmpty() && fm.horizontalAdvance(text) + pad > m_grid->columnWidth(c))
+                const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                auto it = m_measured.constFind(text);
+                if (it == m_measured.constEnd()) {
+                    if (m_measured.size() > 4096)
+                        m_measured.clear();
+                    it = m_measured.insert(text, fm.horizontalAdvance(text));
+                }
+                if (it.value() + pad > m_grid->columnWidth(c))
                     return true;
             }
         return false;
@@ -173,6 +217,7 @@ private:
         m_queued = true;
         QTimer::singleShot(0, this, [this] {
             m_queued = false;
+            m_changedFrom = m_changedTo = -1;
             if (m_grid && m_grid->isVisible())
                 fitColumns(m_grid);
         });
@@ -180,7 +225,11 @@ private:
 
     QPointer<QTableView> m_grid;
     QPointer<QAbstractItemModel> m_model;
+    QPointer<QWidget> m_window;   // watched for the moment before it is drawn
     bool m_queued = false;
+    int m_changedFrom = -1, m_changedTo = -1;   // rows changed since the window was last drawn
+    QFont m_measuredFont;
+    QHash<QString, int> m_measured;   // widths of texts met, in m_measuredFont
 };
 
 } // namespace

@@ -75,16 +75,28 @@ public:
         m_view = v;
         if (v) {
             connect(v, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-            connect(v, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+            connect(v, &QAbstractItemModel::modelReset, this, [this] {
+                m_worked.clear();
+                endResetModel();
+            });
             connect(v, &db::BufferedView::rowsReadAgain, this, [this] { rowsReadAgain(); });
             connect(v, &QAbstractItemModel::rowsAboutToBeInserted, this,
                     [this](const QModelIndex &, int a, int b) { beginInsertRows({}, a, b); });
-            connect(v, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+            connect(v, &QAbstractItemModel::rowsInserted, this, [this] {
+                m_worked.clear();
+                endInsertRows();
+            });
             connect(v, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                     [this](const QModelIndex &, int a, int b) { beginRemoveRows({}, a, b); });
-            connect(v, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+            connect(v, &QAbstractItemModel::rowsRemoved, this, [this] {
+                m_worked.clear();
+                endRemoveRows();
+            });
             connect(v, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
-            connect(v, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+            connect(v, &QAbstractItemModel::layoutChanged, this, [this] {
+                m_worked.clear();
+                Q_EMIT layoutChanged();
+            });
             connect(v, &db::BufferedView::currentRowChanged, this, [this] {
                 const int rows = rowCount();
                 if (rows <= 0)
@@ -99,9 +111,11 @@ public:
                     Q_EMIT headerDataChanged(Qt::Vertical, 0, rows - 1);
             });
             connect(v, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+                forgetWorked(a.row(), b.row());
                 Q_EMIT dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
             });
         }
+        m_worked.clear();
         endResetModel();
     }
     // The view read its rows again and they came back as they were: the grid is left as a reset
@@ -109,6 +123,7 @@ public:
     // An open cell editor is closed by a reset of its own.
     void rowsReadAgain()
     {
+        m_worked.clear();   // what they show may have been worked out from other rows
         QTableView *t = m_grid->Grid1();
         const QObjectList children = t->viewport()->children();
         const bool editing = std::any_of(children.begin(), children.end(), [](QObject *o) {
@@ -134,6 +149,7 @@ public:
     void columnsChanged()
     {
         beginResetModel();
+        m_worked.clear();
         endResetModel();
     }
 
@@ -155,7 +171,7 @@ public:
             if (!m_view || (role != Qt::DisplayRole && role != Qt::EditRole) || i.row() >= m_view->rowCount())
                 return {};
             const XColumn &c = m_grid->columns().at(i.column());
-            const QVariant v = c.value(*m_view, i.row());
+            const QVariant v = worked(c, i.row(), i.column());
             if (c.decimals >= 0 && v.canConvert<text::Decimal>() && v.userType() == qMetaTypeId<text::Decimal>())
                 return v.value<text::Decimal>().toString(c.decimals);
             return role == Qt::DisplayRole ? FieldBinding::shown(v) : v;
@@ -237,9 +253,35 @@ public:
     }
 
 private:
+    // A worked-out column's value of a row. A cell is asked for its text many times over while
+    // it is shown (drawn, measured, its editor opened) and the value may take a read of another
+    // table (a room's name by its code), so it is kept until the row changes or the rows are
+    // read again.
+    QVariant worked(const XColumn &c, int row, int column) const
+    {
+        const quint64 key = (quint64(quint32(row)) << 32) | quint32(column);
+        auto it = m_worked.constFind(key);
+        if (it == m_worked.constEnd())
+            it = m_worked.insert(key, c.value(*m_view, row));
+        return it.value();
+    }
+    void forgetWorked(int from, int to)
+    {
+        if (m_worked.isEmpty())
+            return;
+        if (from < 0 || to < from || to - from > 64) {
+            m_worked.clear();
+            return;
+        }
+        for (int r = from; r <= to; ++r)
+            for (int c = 0; c < m_grid->columns().size(); ++c)
+                m_worked.remove((quint64(quint32(r)) << 32) | quint32(c));
+    }
+
     xbrowse *m_grid;
     QPointer<db::BufferedView> m_view;
     int m_markedRow = -1;   // the row that shows the record mark
+    mutable QHash<quint64, QVariant> m_worked;
 };
 
 // A drawn cell kept as the pixels it came to: a grid shows the same few texts (room numbers,

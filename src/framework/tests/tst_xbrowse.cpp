@@ -6,6 +6,8 @@
 #include "framework/xbrowse.h"
 #include "inputsfixture.h"
 
+#include "platform/db/queryresult.h"
+
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void badCellsRefused();
     void readAgain_data();
     void readAgain();
+    void workedColumnFollowsItsRow();
 
 private:
     bool makeForm(int mode, const QStringList &rows);
@@ -281,4 +284,50 @@ void tst_xbrowse::readAgain()
     QCOMPARE(g->model()->headerData(2, Qt::Vertical).toString(), QString());
     QCOMPARE(lines(), (QStringList{"10:A", "20:B", "30:C"}));
 }
+
+// A column worked out from the line (a name looked up by the line's code) shows what the row and
+// the looked-up table hold now: after the code is changed, after lines are added and removed
+// before it, and after the lines are read again when the other table changed.
+void tst_xbrowse::workedColumnFollowsItsRow()
+{
+    QVERIFY(makeForm(3, {"A", "B"}));
+    for (const auto &[no, name] : {std::pair{"A", "甲"}, std::pair{"B", "乙"}, std::pair{"C", "丙"}})
+        QVERIFY(m_site->exec("INSERT INTO sales (salesno, salesname) VALUES (?, ?)", {no, name}));
+    int asked = 0;
+    XColumn name(QString(), "名稱");
+    name.value = [&asked](const db::BufferedView &v, int row) {
+        ++asked;
+        return db::runQuery(v.database(), "SELECT salesname FROM sales WHERE salesno = ?", {v.value(row, "ckindno")})
+            .value("salesname");
+    };
+    m_grid->setColumns({{"line_no", "序號"}, {"ckindno", "類別"}, name});
+    const QAbstractItemModel *m = m_grid->Grid1()->model();
+    const auto names = [m] {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 2).data().toString();
+        return out;
+    };
+    QCOMPARE(names(), (QStringList{"甲", "乙"}));
+    const int once = asked;
+    QCOMPARE(names(), (QStringList{"甲", "乙"}));
+    QCOMPARE(asked, once);   // asked again, not worked out again
+
+    QVERIFY(m_view->setValue(1, m_view->columnIndex("ckindno"), "C"));
+    QCOMPARE(names(), (QStringList{"甲", "丙"}));
+    QVERIFY(m_view->goTo(0));
+    QCOMPARE(m_view->insertAfter(), 1);
+    QCOMPARE(names(), (QStringList{"甲", "", "丙"}));
+    QVERIFY(m_view->deleteRowAt(0));
+    QCOMPARE(names(), (QStringList{"", "丙"}));
+
+    // Read again, afresh and as they were stored, after the other table changed.
+    QVERIFY(m_site->exec("UPDATE sales SET salesname = '丁' WHERE salesno = 'A'"));
+    QVERIFY(m_view->requery());
+    QCOMPARE(names(), (QStringList{"丁", "乙"}));
+    QVERIFY(m_site->exec("UPDATE sales SET salesname = '戊' WHERE salesno = 'B'"));
+    QVERIFY(m_view->reread());
+    QCOMPARE(names(), (QStringList{"丁", "戊"}));
+}
+
 #include "tst_xbrowse.moc"

@@ -1,21 +1,19 @@
 #include "platform/db/queryresult.h"
 
+#include "platform/db/statementcache.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace vm::db {
 
-QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int maxRows)
+namespace {
+
+QueryResult runOn(QSqlQuery &q, const QVariantList &values, int maxRows)
 {
-    if (!db.isOpen())
-        return QueryResult::failed(db.lastError().text().isEmpty() ? QStringLiteral("database not open")
-                                                                   : db.lastError().text());
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        return QueryResult::failed(q.lastError().text());
-    for (const QVariant &v : values)
-        q.addBindValue(v);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     if (!q.exec())
         return QueryResult::failed(q.lastError().text());
     QueryResult r = QueryResult::done();
@@ -34,6 +32,35 @@ QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
     // A step that fails part-way is a failure too, not the end of the rows.
     if (q.lastError().isValid())
         return QueryResult::failed(q.lastError().text());
+    return r;
+}
+
+QueryResult notOpen(const QSqlDatabase &db)
+{
+    return QueryResult::failed(db.lastError().text().isEmpty() ? QStringLiteral("database not open") : db.lastError().text());
+}
+
+} // namespace
+
+QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int maxRows)
+{
+    if (!db.isOpen())
+        return notOpen(db);
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        return QueryResult::failed(q.lastError().text());
+    return runOn(q, values, maxRows);
+}
+
+QueryResult runKeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int maxRows)
+{
+    if (!db.isOpen())
+        return notOpen(db);
+    QSqlQuery *kept = keptQuery(db, sql);
+    if (!kept || kept->isActive())
+        return runQuery(db, sql, values, maxRows);
+    QueryResult r = runOn(*kept, values, maxRows);
+    kept->finish();   // holds no read open
     return r;
 }
 
