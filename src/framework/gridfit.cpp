@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace vm {
 
 FixedHeader::FixedHeader(Qt::Orientation o, QWidget *parent) : QHeaderView(o, parent)
@@ -39,28 +41,56 @@ struct Widths {
     QList<int> least;
 };
 
+// Widths of texts measured before, per font: a grid shows the same names, dates and amounts over
+// and over, and measuring a Chinese text lays it out. Bounded: past the limit it starts again.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_widths(table(font)) {}
+    int of(const QString &text)
+    {
+        auto it = m_widths.constFind(text);
+        if (it == m_widths.constEnd()) {
+            if (m_widths.size() >= 8192)
+                m_widths.clear();
+            it = m_widths.insert(text, m_metrics.horizontalAdvance(text));
+        }
+        return it.value();
+    }
+    int averageCharWidth() const { return m_metrics.averageCharWidth(); }
+
+private:
+    // The tables stay where they are while the program runs (a node map), so that two measures
+    // at once, of the values and of a heading, may each hold theirs.
+    static QHash<QString, int> &table(const QFont &font)
+    {
+        static std::unordered_map<QString, QHash<QString, int>> byFont;
+        if (byFont.size() > 64)
+            for (auto &[key, widths] : byFont)
+                widths.clear();
+        return byFont[font.key()];
+    }
+    QFontMetrics m_metrics;
+    QHash<QString, int> &m_widths;
+};
+
 int headingWidth(QTableView *grid, int c)
 {
     QHeaderView *h = grid->horizontalHeader();
     const QString text = grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return QFontMetrics(h->font()).horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    return TextWidths(h->font()).of(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
 }
 
-// The widest of the first rows' texts in the column. A text met before (a name or a state that
-// many rows share) is not measured again: `measured` keeps the widths of one fit.
-int valuesWidth(QTableView *grid, int c, const QFontMetrics &fm, QHash<QString, int> &measured)
+// The widest of the first rows' texts in the column.
+int valuesWidth(QTableView *grid, int c, TextWidths &widths)
 {
     QAbstractItemModel *m = grid->model();
     const int pad = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
     int widest = 0;
     for (int r = 0; r < qMin(m->rowCount(), 30); ++r) {
         const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            continue;
-        auto it = measured.constFind(text);
-        if (it == measured.constEnd())
-            it = measured.insert(text, fm.horizontalAdvance(text));
-        widest = qMax(widest, it.value() + pad);
+        if (!text.isEmpty())
+            widest = qMax(widest, widths.of(text) + pad);
     }
     return widest;
 }
@@ -72,8 +102,7 @@ Widths widthsOf(QTableView *grid)
     const QList<int> set = grid->property(kWanted).value<QList<int>>();
     const int n = m ? m->columnCount() : 0;
     const int floor = grid->horizontalHeader()->minimumSectionSize();
-    const QFontMetrics fm(grid->font());
-    QHash<QString, int> measured;
+    TextWidths widths(grid->font());
     for (int c = 0; c < n; ++c) {
         if (grid->isColumnHidden(c)) {
             w.wanted << 0;
@@ -82,12 +111,12 @@ Widths widthsOf(QTableView *grid)
         }
         const int heading = headingWidth(grid, c);
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
-        const int values = valuesWidth(grid, c, fm, measured);
+        const int values = valuesWidth(grid, c, widths);
         if (wanted == 0)
             wanted = qMax(heading, values);
         // No section is narrower than the header allows, whatever it is given; short values (a
         // date, an amount, a code) are never cut, only long texts give up their width.
-        const int shortValues = values <= kShortValueChars * fm.averageCharWidth() ? values : 0;
+        const int shortValues = values <= kShortValueChars * widths.averageCharWidth() ? values : 0;
         w.wanted << qMax(qMax(wanted, shortValues), floor);
         w.least << qMax(qMax(qMin(wanted, heading), shortValues), floor);
     }
@@ -184,27 +213,14 @@ private:
     bool cutValue(int from, int to)
     {
         QAbstractItemModel *m = m_grid->model();
-        const QFont font = m_grid->font();
-        if (font != m_measuredFont) {
-            m_measured.clear();
-            m_measuredFont = font;
-        }
-        const QFontMetrics fm(font);
+        TextWidths widths(m_grid->font());
         const int pad = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 2;
         for (int r = from; r <= to && r - from < 30; ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 if (m_grid->isColumnHidden(c))
                     continue;
                 const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-                if (text.isEmpty())
-                    continue;
-                auto it = m_measured.constFind(text);
-                if (it == m_measured.constEnd()) {
-                    if (m_measured.size() > 4096)
-                        m_measured.clear();
-                    it = m_measured.insert(text, fm.horizontalAdvance(text));
-                }
-                if (it.value() + pad > m_grid->columnWidth(c))
+                if (!text.isEmpty() && widths.of(text) + pad > m_grid->columnWidth(c))
                     return true;
             }
         return false;
@@ -228,8 +244,6 @@ private:
     QPointer<QWidget> m_window;   // watched for the moment before it is drawn
     bool m_queued = false;
     int m_changedFrom = -1, m_changedTo = -1;   // rows changed since the window was last drawn
-    QFont m_measuredFont;
-    QHash<QString, int> m_measured;   // widths of texts met, in m_measuredFont
 };
 
 } // namespace
