@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QTableView>
@@ -27,6 +29,66 @@ QSize FixedHeader::sizeHint() const
     if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
         return QSize(maximumWidth(), length());
     return QHeaderView::sizeHint();
+}
+
+GridTable::GridTable(QWidget *parent) : QTableView(parent)
+{
+    // The view keeps its one-pixel gaps between the cells (the grid is shown) but draws nothing
+    // in them: paintEvent does.
+    setGridStyle(Qt::NoPen);
+}
+
+void GridTable::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    if (!showGrid())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+    const bool rightToLeft = isRightToLeft();
+    // The lines stop after the last row and column, as the view's own do.
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect dirty : e->region()) {
+        dirty.setBottom(qMin(dirty.bottom(), lastY));
+        if (rightToLeft)
+            dirty.setLeft(qMax(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(qMin(dirty.right(), lastX));
+        if (!dirty.isValid())
+            continue;
+        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = columns->count() - 1;
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom == -1)
+            bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(dirty.top());
+        if (top == -1 || top > bottom)
+            continue;
+        while (bottom > top && rows->isSectionHidden(rows->logicalIndex(bottom)))
+            --bottom;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row))
+                continue;
+            painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), color);
+        }
+        for (int h = left; h <= right; ++h) {
+            const int column = columns->logicalIndex(h);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
+        }
+    }
 }
 
 namespace {

@@ -554,7 +554,7 @@ private:
 // ---- xbrowse -----------------------------------------------------------------------------------
 
 xbrowse::xbrowse(QWidget *parent)
-    : QFrame(parent), m_grid(new QTableView(this)), m_insert(new QToolButton(this)),
+    : QFrame(parent), m_grid(new GridTable(this)), m_insert(new QToolButton(this)),
       m_delete(new QToolButton(this)), m_copy(new QToolButton(this)), m_delegate(new XbrowseDelegate(this))
 {
     setFrameShape(QFrame::Box);
