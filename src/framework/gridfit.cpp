@@ -1,5 +1,7 @@
 #include "framework/gridfit.h"
 
+#include "framework/keptdrawing.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionHeaderV2>
 #include <QTableView>
 #include <QTimer>
 
@@ -29,6 +32,35 @@ QSize FixedHeader::sizeHint() const
     if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
         return QSize(maximumWidth(), length());
     return QHeaderView::sizeHint();
+}
+
+void FixedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    // The section's look as the header's own paint gives it; a section whose brushes are not
+    // plain colours (drawn from an origin of their own) or that shows an icon is drawn in place.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    if (!option.icon.isNull() || option.palette.brush(QPalette::Button).style() != Qt::SolidPattern
+        || option.palette.brush(QPalette::Window).style() != Qt::SolidPattern) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    DrawingLook look;
+    look.text = option.text;
+    look.font = painter->font();
+    look.palette = option.palette;
+    look.numbers = {qint64(option.state), qint64(option.section), qint64(option.textAlignment),
+                    qint64(option.iconAlignment), qint64(option.position), qint64(option.selectedPosition),
+                    qint64(option.sortIndicator), qint64(option.orientation), qint64(option.textElideMode),
+                    qint64(option.isSectionDragTarget), qint64(option.direction), qint64(option.palette.currentColorGroup()),
+                    qint64(quintptr(style())), qint64(rect.x()) << 32 | quint32(rect.y())};
+    const auto drawIt = [this, &option](QPainter *p) { style()->drawControl(QStyle::CE_Header, &option, p, this); };
+    if (!paintKept(painter, rect, look, drawIt))
+        QHeaderView::paintSection(painter, rect, logicalIndex);
 }
 
 GridTable::GridTable(QWidget *parent) : QTableView(parent)

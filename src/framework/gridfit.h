@@ -13,12 +13,16 @@ namespace vm {
 // The table view asks a header's size hint at every change of its geometry (each column fitted,
 // the window shown, the current row moved) only to keep it between the header's least and
 // greatest thickness; such a header gives that thickness at once instead of measuring every
-// section again. Clickable and highlighting its sections, as the table view's own headers.
+// section again. Clickable and highlighting its sections, as the table view's own headers. Its
+// sections' drawings are kept (framework/keptdrawing.h).
 class FixedHeader : public QHeaderView
 {
 public:
     FixedHeader(Qt::Orientation o, QWidget *parent);
     QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };
 
 // A table view that draws its grid lines as one-pixel rectangles of the grid's colour, on the
