@@ -28,15 +28,15 @@ struct Key {
     bool operator==(const Key &o) const
     {
         return under == o.under && look.numbers == o.look.numbers && look.text == o.look.text
-               && look.font == o.look.font && look.palette == o.look.palette;
+               && look.font == o.look.font
+               && (look.palette.cacheKey() == o.look.palette.cacheKey() || look.palette == o.look.palette);
     }
 };
 
 size_t qHash(const Key &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.under, k.look.text, k.look.font, k.look.palette.color(QPalette::ButtonText).rgba(),
-                      k.look.palette.color(QPalette::Button).rgba(), k.look.palette.color(QPalette::Window).rgba(),
-                      qHashRange(k.look.numbers.begin(), k.look.numbers.end()));
+    // The font and palette are compared by operator== only: dear to hash, and mostly the same.
+    return qHashMulti(seed, k.under, k.look.text, qHashRange(k.look.numbers.begin(), k.look.numbers.end()));
 }
 
 struct Kept {
