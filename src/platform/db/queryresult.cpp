@@ -5,6 +5,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace vm::db {
 
@@ -52,16 +55,94 @@ QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
     return runOn(q, values, maxRows);
 }
 
+namespace {
+
+// Binds a value as QtSql's SQLite driver does; false for a type left to the driver.
+bool bindOn(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(st, i) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.isNull())
+            return sqlite3_bind_null(st, i) == SQLITE_OK;
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+    default:
+        return false;
+    }
+}
+
+// A column's value as QtSql's SQLite driver gives it.
+QVariant columnOf(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(st, c));
+        return QVariant(QString(text, sqlite3_column_bytes16(st, c) / int(sizeof(QChar))));
+    }
+    }
+}
+
+// Straight on the kept SQLite statement; false (nothing run) when a value is left to QtSql.
+bool runDirect(sqlite3 *h, sqlite3_stmt *st, const QVariantList &values, int maxRows, QueryResult *out)
+{
+    const auto reset = qScopeGuard([st] {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    });
+    if (sqlite3_bind_parameter_count(st) != values.size())
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        if (!bindOn(st, i + 1, values.at(i)))
+            return false;
+    const int columns = sqlite3_column_count(st);
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << QString(static_cast<const QChar *>(sqlite3_column_name16(st, c))).toLower();
+    QueryResult r = QueryResult::done();
+    int rc = SQLITE_DONE;
+    while ((maxRows <= 0 || r.rows.size() < maxRows) && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantMap row;
+        for (int c = 0; c < columns; ++c)
+            row.insert(names.at(c), columnOf(st, c));
+        r.rows << row;
+    }
+    // A step that fails part-way is a failure too, not the end of the rows.
+    *out = rc == SQLITE_ROW || rc == SQLITE_DONE ? r : QueryResult::failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    return true;
+}
+
+} // namespace
+
 QueryResult runKeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values, int maxRows)
 {
     if (!db.isOpen())
         return notOpen(db);
-    QSqlQuery *kept = keptQuery(db, sql);
-    if (!kept || kept->isActive())
-        return runQuery(db, sql, values, maxRows);
-    QueryResult r = runOn(*kept, values, maxRows);
-    kept->finish();   // holds no read open
-    return r;
+    if (sqlite3 *h = sqliteConnection(db))
+        if (sqlite3_stmt *st = keptStatement(db, sql)) {
+            QueryResult r;
+            if (runDirect(h, st, values, maxRows, &r))
+                return r;
+        }
+    // Another engine, the kept statement in use further up, or a value QtSql binds.
+    return runQuery(db, sql, values, maxRows);
 }
 
 } // namespace vm::db

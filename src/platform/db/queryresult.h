@@ -33,9 +33,10 @@ struct [[nodiscard]] QueryResult
 // engine gives them (no conversion to field types); at most maxRows rows are kept (0: all).
 // Not ok, with the engine's reason, when the statement cannot be prepared or run.
 [[nodiscard]] QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {}, int maxRows = 0);
-// The same, the statement kept prepared for the connection (see statementcache.h): for a read
-// asked over and over with other values (a name looked up by its code for every cell shown). One
-// kept statement in use further up, or a connection that keeps none, prepares its own.
+// The same, the statement kept prepared for the connection (see statementcache.h) and run on the
+// SQLite handle, the values bound and read as QtSql's driver does: for a read asked over and over
+// with other values (a name looked up by its code for every cell shown). A kept statement in use
+// further up, a connection that keeps none or a value of another type goes as runQuery().
 [[nodiscard]] QueryResult runKeptQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {},
                                        int maxRows = 0);
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 using vm::db::QueryResult;
+using vm::db::runKeptQuery;
 using vm::db::runQuery;
 
 class TestQueryResult : public QObject
@@ -52,15 +53,43 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QStringList, names);
         QFETCH(QString, reason);
-        const QueryResult r = runQuery(QSqlDatabase::database(QStringLiteral("qr")), sql, values);
-        QCOMPARE(r.ok, ok);
-        QStringList got;
-        for (const QVariantMap &row : r.rows)
-            got << row.value(QStringLiteral("name")).toString();
-        QCOMPARE(got, names);
-        QCOMPARE(r.found(), ok && !names.isEmpty());
-        QVERIFY2(r.error.contains(reason, Qt::CaseInsensitive), qPrintable(r.error));
-        QCOMPARE(r.ok, r.error.isEmpty());
+        // Each way, the kept statement twice (the second time it is found kept).
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qr"));
+        for (const QueryResult &r : {runQuery(db, sql, values), runKeptQuery(db, sql, values), runKeptQuery(db, sql, values)}) {
+            QCOMPARE(r.ok, ok);
+            QStringList got;
+            for (const QVariantMap &row : r.rows)
+                got << row.value(QStringLiteral("name")).toString();
+            QCOMPARE(got, names);
+            QCOMPARE(r.found(), ok && !names.isEmpty());
+            QVERIFY2(r.error.contains(reason, Qt::CaseInsensitive), qPrintable(r.error));
+            QCOMPARE(r.ok, r.error.isEmpty());
+        }
+    }
+
+    // The kept way binds and reads values as QtSql does: the same types and values.
+    void keptValuesAsQtSqlGivesThem()
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("qr"));
+        const QString sql = QStringLiteral("SELECT ? AS a, ? AS b, ? AS c, ? AS d, ? AS e, 2.5 AS f, NULL AS g, x'00ff' AS h, "
+                                           "upper(?) AS i, (? IS NULL) AS j");
+        const QVariantList values{42, qlonglong(1) << 40, 1.25, QStringLiteral("王小明"), true, QStringLiteral("ab"),
+                                  QString()};
+        const QueryResult plain = runQuery(db, sql, values), kept = runKeptQuery(db, sql, values);
+        QVERIFY(plain.ok && kept.ok);
+        QCOMPARE(kept.rows.size(), 1);
+        const QVariantMap a = plain.rows.first(), b = kept.rows.first();
+        QCOMPARE(b.keys(), a.keys());
+        for (const QString &k : a.keys()) {
+            QCOMPARE(b.value(k).metaType(), a.value(k).metaType());
+            QCOMPARE(b.value(k), a.value(k));
+            QCOMPARE(b.value(k).isNull(), a.value(k).isNull());
+        }
+        QCOMPARE(b.value("j").toInt(), 1);   // a null text is bound as NULL
+        QCOMPARE(b.value("i").toString(), QStringLiteral("AB"));
+        // More rows than asked for: only those are kept, and the statement is free again.
+        QCOMPARE(runKeptQuery(db, QStringLiteral("SELECT x FROM t ORDER BY x"), {}, 2).rows.size(), 2);
+        QCOMPARE(runKeptQuery(db, QStringLiteral("SELECT x FROM t ORDER BY x"), {}).rows.size(), 3);
     }
 
 private:
