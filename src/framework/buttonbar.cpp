@@ -2,6 +2,7 @@
 
 #include "common/settings.h"
 #include "framework/controls.h"
+#include "framework/keptdrawing.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ QList<QToolButton *> buildButtonBar(QFrame *bar, const char *objectName, std::sp
     lay->setSpacing(1);
     QList<QToolButton *> made;
     for (const BarButton &t : buttons) {
-        auto *b = new QToolButton(bar);
+        auto *b = new KeptToolButton(bar);
         b->setObjectName(QString::fromLatin1(t.name));
         // The access key stands underlined at the end of the caption; Alt presses it.
         b->setText(tr2(t.caption, t.enCaption) + QLatin1Char('&') + QLatin1Char(t.key));

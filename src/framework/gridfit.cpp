@@ -1,14 +1,21 @@
 #include "framework/gridfit.h"
 
+#include "framework/keptdrawing.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionHeaderV2>
 #include <QTableView>
 #include <QTimer>
+
+#include <unordered_map>
 
 namespace vm {
 
@@ -27,6 +34,95 @@ QSize FixedHeader::sizeHint() const
     return QHeaderView::sizeHint();
 }
 
+void FixedHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (!rect.isValid())
+        return;
+    // The section's look as the header's own paint gives it; a section whose brushes are not
+    // plain colours (drawn from an origin of their own) or that shows an icon is drawn in place.
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
+    if (!option.icon.isNull() || option.palette.brush(QPalette::Button).style() != Qt::SolidPattern
+        || option.palette.brush(QPalette::Window).style() != Qt::SolidPattern) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    DrawingLook look;
+    look.text = option.text;
+    look.font = painter->font();
+    look.palette = option.palette;
+    look.numbers = {qint64(option.state), qint64(option.section), qint64(option.textAlignment),
+                    qint64(option.iconAlignment), qint64(option.position), qint64(option.selectedPosition),
+                    qint64(option.sortIndicator), qint64(option.orientation), qint64(option.textElideMode),
+                    qint64(option.isSectionDragTarget), qint64(option.direction), qint64(option.palette.currentColorGroup()),
+                    qint64(quintptr(style())), qint64(rect.x()) << 32 | quint32(rect.y())};
+    const auto drawIt = [this, &option](QPainter *p) { style()->drawControl(QStyle::CE_Header, &option, p, this); };
+    if (!paintKept(painter, rect, look, drawIt))
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+}
+
+GridTable::GridTable(QWidget *parent) : QTableView(parent)
+{
+    // The view keeps its one-pixel gaps between the cells (the grid is shown) but draws nothing
+    // in them: paintEvent does.
+    setGridStyle(Qt::NoPen);
+}
+
+void GridTable::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    if (!showGrid())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QHeaderView *rows = verticalHeader(), *columns = horizontalHeader();
+    const bool rightToLeft = isRightToLeft();
+    // The lines stop after the last row and column, as the view's own do.
+    const int lastX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect dirty : e->region()) {
+        dirty.setBottom(qMin(dirty.bottom(), lastY));
+        if (rightToLeft)
+            dirty.setLeft(qMax(dirty.left(), viewport()->width() - lastX));
+        else
+            dirty.setRight(qMin(dirty.right(), lastX));
+        if (!dirty.isValid())
+            continue;
+        int left = columns->visualIndexAt(dirty.left()), right = columns->visualIndexAt(dirty.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = columns->count() - 1;
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom == -1)
+            bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(dirty.top());
+        if (top == -1 || top > bottom)
+            continue;
+        while (bottom > top && rows->isSectionHidden(rows->logicalIndex(bottom)))
+            --bottom;
+        for (int v = top; v <= bottom; ++v) {
+            const int row = rows->logicalIndex(v);
+            if (rows->isSectionHidden(row))
+                continue;
+            painter.fillRect(QRect(dirty.left(), rowViewportPosition(row) + rowHeight(row) - 1, dirty.width(), 1), color);
+        }
+        for (int h = left; h <= right; ++h) {
+            const int column = columns->logicalIndex(h);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + (rightToLeft ? 0 : columnWidth(column) - 1);
+            painter.fillRect(QRect(x, dirty.top(), 1, dirty.height()), color);
+        }
+    }
+}
+
 namespace {
 
 const char kWanted[] = "vmWantedColumnWidths";
@@ -39,28 +135,56 @@ struct Widths {
     QList<int> least;
 };
 
+// Widths of texts measured before, per font: a grid shows the same names, dates and amounts over
+// and over, and measuring a Chinese text lays it out. Bounded: past the limit it starts again.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font) : m_metrics(font), m_widths(table(font)) {}
+    int of(const QString &text)
+    {
+        auto it = m_widths.constFind(text);
+        if (it == m_widths.constEnd()) {
+            if (m_widths.size() >= 8192)
+                m_widths.clear();
+            it = m_widths.insert(text, m_metrics.horizontalAdvance(text));
+        }
+        return it.value();
+    }
+    int averageCharWidth() const { return m_metrics.averageCharWidth(); }
+
+private:
+    // The tables stay where they are while the program runs (a node map), so that two measures
+    // at once, of the values and of a heading, may each hold theirs.
+    static QHash<QString, int> &table(const QFont &font)
+    {
+        static std::unordered_map<QString, QHash<QString, int>> byFont;
+        if (byFont.size() > 64)
+            for (auto &[key, widths] : byFont)
+                widths.clear();
+        return byFont[font.key()];
+    }
+    QFontMetrics m_metrics;
+    QHash<QString, int> &m_widths;
+};
+
 int headingWidth(QTableView *grid, int c)
 {
     QHeaderView *h = grid->horizontalHeader();
     const QString text = grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return QFontMetrics(h->font()).horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    return TextWidths(h->font()).of(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
 }
 
-// The widest of the first rows' texts in the column. A text met before (a name or a state that
-// many rows share) is not measured again: `measured` keeps the widths of one fit.
-int valuesWidth(QTableView *grid, int c, const QFontMetrics &fm, QHash<QString, int> &measured)
+// The widest of the first rows' texts in the column.
+int valuesWidth(QTableView *grid, int c, TextWidths &widths)
 {
     QAbstractItemModel *m = grid->model();
     const int pad = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
     int widest = 0;
     for (int r = 0; r < qMin(m->rowCount(), 30); ++r) {
         const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            continue;
-        auto it = measured.constFind(text);
-        if (it == measured.constEnd())
-            it = measured.insert(text, fm.horizontalAdvance(text));
-        widest = qMax(widest, it.value() + pad);
+        if (!text.isEmpty())
+            widest = qMax(widest, widths.of(text) + pad);
     }
     return widest;
 }
@@ -72,8 +196,7 @@ Widths widthsOf(QTableView *grid)
     const QList<int> set = grid->property(kWanted).value<QList<int>>();
     const int n = m ? m->columnCount() : 0;
     const int floor = grid->horizontalHeader()->minimumSectionSize();
-    const QFontMetrics fm(grid->font());
-    QHash<QString, int> measured;
+    TextWidths widths(grid->font());
     for (int c = 0; c < n; ++c) {
         if (grid->isColumnHidden(c)) {
             w.wanted << 0;
@@ -82,12 +205,12 @@ Widths widthsOf(QTableView *grid)
         }
         const int heading = headingWidth(grid, c);
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
-        const int values = valuesWidth(grid, c, fm, measured);
+        const int values = valuesWidth(grid, c, widths);
         if (wanted == 0)
             wanted = qMax(heading, values);
         // No section is narrower than the header allows, whatever it is given; short values (a
         // date, an amount, a code) are never cut, only long texts give up their width.
-        const int shortValues = values <= kShortValueChars * fm.averageCharWidth() ? values : 0;
+        const int shortValues = values <= kShortValueChars * widths.averageCharWidth() ? values : 0;
         w.wanted << qMax(qMax(wanted, shortValues), floor);
         w.least << qMax(qMax(qMin(wanted, heading), shortValues), floor);
     }
@@ -184,27 +307,14 @@ private:
     bool cutValue(int from, int to)
     {
         QAbstractItemModel *m = m_grid->model();
-        const QFont font = m_grid->font();
-        if (font != m_measuredFont) {
-            m_measured.clear();
-            m_measuredFont = font;
-        }
-        const QFontMetrics fm(font);
+        TextWidths widths(m_grid->font());
         const int pad = 2 * m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 2;
         for (int r = from; r <= to && r - from < 30; ++r)
             for (int c = 0; c < m->columnCount(); ++c) {
                 if (m_grid->isColumnHidden(c))
                     continue;
                 const QString text = m->index(r, c).data(Qt::DisplayRole).toString();
-                if (text.isEmpty())
-                    continue;
-                auto it = m_measured.constFind(text);
-                if (it == m_measured.constEnd()) {
-                    if (m_measured.size() > 4096)
-                        m_measured.clear();
-                    it = m_measured.insert(text, fm.horizontalAdvance(text));
-                }
-                if (it.value() + pad > m_grid->columnWidth(c))
+                if (!text.isEmpty() && widths.of(text) + pad > m_grid->columnWidth(c))
                     return true;
             }
         return false;
@@ -228,8 +338,6 @@ private:
     QPointer<QWidget> m_window;   // watched for the moment before it is drawn
     bool m_queued = false;
     int m_changedFrom = -1, m_changedTo = -1;   // rows changed since the window was last drawn
-    QFont m_measuredFont;
-    QHash<QString, int> m_measured;   // widths of texts met, in m_measuredFont
 };
 
 } // namespace

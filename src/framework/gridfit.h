@@ -5,8 +5,7 @@
 // they are narrower, the width to spare is shared in proportion, so the columns fill the grid.
 
 #include <QHeaderView>
-
-class QTableView;
+#include <QTableView>
 
 namespace vm {
 
@@ -14,12 +13,29 @@ namespace vm {
 // The table view asks a header's size hint at every change of its geometry (each column fitted,
 // the window shown, the current row moved) only to keep it between the header's least and
 // greatest thickness; such a header gives that thickness at once instead of measuring every
-// section again. Clickable and highlighting its sections, as the table view's own headers.
+// section again. Clickable and highlighting its sections, as the table view's own headers. Its
+// sections' drawings are kept (framework/keptdrawing.h).
 class FixedHeader : public QHeaderView
 {
 public:
     FixedHeader(Qt::Orientation o, QWidget *parent);
     QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+};
+
+// A table view that draws its grid lines as one-pixel rectangles of the grid's colour, on the
+// pixels the table view's own lines take (the table view's pen puts a line's pixels one by one,
+// which made the lines the dearest part of drawing a list). Solid lines only; the view's grid
+// style stays that of a view without lines of its own, so setGridStyle() is not for it.
+class GridTable : public QTableView
+{
+public:
+    explicit GridTable(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
 };
 
 // Fits the columns now and again whenever the grid is resized or its rows are read anew. Run it

@@ -6,6 +6,7 @@
 #include "framework/bgetkey.h"
 #include "framework/controls.h"
 #include "framework/gridfit.h"
+#include "framework/keptdrawing.h"
 #include "framework/leaveguard.h"
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
@@ -554,8 +555,8 @@ private:
 // ---- xbrowse -----------------------------------------------------------------------------------
 
 xbrowse::xbrowse(QWidget *parent)
-    : QFrame(parent), m_grid(new QTableView(this)), m_insert(new QToolButton(this)),
-      m_delete(new QToolButton(this)), m_copy(new QToolButton(this)), m_delegate(new XbrowseDelegate(this))
+    : QFrame(parent), m_grid(new GridTable(this)), m_insert(new KeptToolButton(this)),
+      m_delete(new KeptToolButton(this)), m_copy(new KeptToolButton(this)), m_delegate(new XbrowseDelegate(this))
 {
     setFrameShape(QFrame::Box);
     setLineWidth(1);

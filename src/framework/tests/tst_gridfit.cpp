@@ -1,9 +1,12 @@
 // The columns of a grid sharing its width: what a grid still lacks for every heading, and the
-// columns fitted into the grid once it has that width.
+// columns fitted into the grid once it has that width. The grid drawing its own lines puts the
+// same pixels as the table view's.
 
 #include "framework/gridfit.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QtTest>
@@ -17,6 +20,8 @@ class TstGridFit : public QObject
 private Q_SLOTS:
     void columnsFitOnceTheGridIsWideEnough_data();
     void columnsFitOnceTheGridIsWideEnough();
+    void gridLinesAsTheTableViewDraws_data();
+    void gridLinesAsTheTableViewDraws();
 };
 
 void TstGridFit::columnsFitOnceTheGridIsWideEnough_data()
@@ -52,6 +57,50 @@ void TstGridFit::columnsFitOnceTheGridIsWideEnough()
         width += grid.columnWidth(c);
     QVERIFY2(width <= grid.viewport()->width(),
              qPrintable(QStringLiteral("%1 px of columns in %2").arg(width).arg(grid.viewport()->width())));
+}
+
+void TstGridFit::gridLinesAsTheTableViewDraws_data()
+{
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QRect>("part");   // the part drawn (empty: the whole viewport)
+    QTest::newRow("whole") << false << QRect();
+    QTest::newRow("a part across cells") << false << QRect(37, 9, 71, 40);
+    QTest::newRow("right to left, whole") << true << QRect();
+    QTest::newRow("right to left, a part") << true << QRect(20, 30, 90, 33);
+}
+
+void TstGridFit::gridLinesAsTheTableViewDraws()
+{
+    QFETCH(bool, rightToLeft);
+    QFETCH(QRect, part);
+    QStandardItemModel model(40, 6);
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            model.setItem(r, c, new QStandardItem(QStringLiteral("客房%1-%2").arg(r).arg(c)));
+    QTableView plain;
+    GridTable own;
+    QImage shots[2];
+    int i = 0;
+    for (QTableView *grid : {static_cast<QTableView *>(&plain), static_cast<QTableView *>(&own)}) {
+        grid->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        grid->setModel(&model);
+        grid->resize(300, 200);
+        grid->setColumnWidth(1, 23);
+        grid->setColumnHidden(3, true);
+        grid->setRowHidden(2, true);
+        grid->setCurrentIndex(model.index(4, 2));
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        grid->scrollTo(model.index(9, 5));   // scrolled both ways
+        QCoreApplication::processEvents();
+        QWidget *view = grid->viewport();
+        QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::magenta);
+        view->render(&shot, QPoint(), part.isEmpty() ? QRegion(view->rect()) : QRegion(part));
+        shots[i++] = shot;
+    }
+    QVERIFY(plain.horizontalScrollBar()->value() > 0 && plain.verticalScrollBar()->value() > 0);
+    QCOMPARE(shots[1], shots[0]);
 }
 
 QTEST_MAIN(TstGridFit)

@@ -1,0 +1,124 @@
+// Kept drawings put the pixels that drawing in place gives: tool buttons in their states, over
+// backgrounds that change, drawn afresh and from what was kept; and a heading of a grid.
+
+#include "framework/gridfit.h"
+#include "framework/keptdrawing.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QtTest>
+
+using namespace vm;
+
+class TstKeptDrawing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toolButtonsAsDrawnInPlace();
+    void headingsAsDrawnInPlace();
+};
+
+namespace {
+
+// A window that paints a colour of its own under its children (its palette stays the same).
+class Ground : public QWidget
+{
+public:
+    QColor colour = QColor(236, 236, 236);
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), colour); }
+};
+
+// What the widget looks like in its window: the window drawn whole, the widget's part of it.
+QImage shot(QWidget *w)
+{
+    QWidget *window = w->window();
+    QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window->render(&image);
+    return image.copy(QRect(w->mapTo(window, QPoint()), w->size()));
+}
+
+} // namespace
+
+void TstKeptDrawing::toolButtonsAsDrawnInPlace()
+{
+    Ground window;
+    auto *lay = new QHBoxLayout(&window);
+    auto *plain = new QToolButton(&window);
+    auto *kept = new KeptToolButton(&window);
+    const QIcon icon = window.style()->standardIcon(QStyle::SP_DialogSaveButton);
+    for (QToolButton *b : {plain, static_cast<QToolButton *>(kept)}) {
+        b->setText(QStringLiteral("存檔&S"));
+        b->setIcon(icon);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(52, 44);
+        lay->addWidget(b);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    struct Step {
+        const char *what;
+        std::function<void(QToolButton *)> set;
+    };
+    const std::vector<Step> steps{
+        {"enabled", [](QToolButton *) {}},
+        {"disabled", [](QToolButton *b) { b->setEnabled(false); }},
+        {"enabled again, drawn from what was kept", [](QToolButton *b) { b->setEnabled(true); }},
+        {"checked", [](QToolButton *b) { b->setCheckable(true); b->setChecked(true); }},
+        {"another caption", [](QToolButton *b) { b->setText(QStringLiteral("還原&U")); }},
+        {"the caption back", [](QToolButton *b) { b->setText(QStringLiteral("存檔&S")); }},
+        {"over another background", [&window](QToolButton *) {
+             window.colour = QColor(200, 230, 255);
+             window.update();
+         }},
+        {"over a semi-transparent background", [&window](QToolButton *) {
+             window.colour = QColor(20, 120, 40, 90);
+             window.update();
+         }},
+        {"in another palette", [&window](QToolButton *) {
+             QPalette p = window.palette();
+             p.setColor(QPalette::ButtonText, QColor(160, 0, 0));
+             window.setPalette(p);
+         }},
+    };
+    for (const Step &s : steps) {
+        s.set(plain);
+        s.set(kept);
+        QCoreApplication::processEvents();
+        for (int twice = 0; twice < 2; ++twice)
+            QVERIFY2(shot(kept) == shot(plain), s.what);
+    }
+}
+
+// A grid's heading drawn by its header: the same pixels through the kept drawings.
+void TstKeptDrawing::headingsAsDrawnInPlace()
+{
+    QStandardItemModel model(3, 4);
+    model.setHorizontalHeaderLabels({QStringLiteral("客房編號"), QStringLiteral("房型名稱"), QStringLiteral("序"), QStringLiteral("房價")});
+    QTableView plain, own;
+    for (QTableView *grid : {&plain, &own}) {
+        if (grid == &own)
+            grid->setHorizontalHeader(new FixedHeader(Qt::Horizontal, grid));
+        grid->setModel(&model);
+        grid->resize(320, 120);
+        grid->setCurrentIndex(model.index(1, 1));
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+    }
+    for (int twice = 0; twice < 2; ++twice)
+        QCOMPARE(shot(own.horizontalHeader()), shot(plain.horizontalHeader()));
+    model.setHorizontalHeaderItem(2, new QStandardItem(QStringLiteral("序號")));
+    QCoreApplication::processEvents();
+    QCOMPARE(shot(own.horizontalHeader()), shot(plain.horizontalHeader()));
+}
+
+QTEST_MAIN(TstKeptDrawing)
+#include "tst_keptdrawing.moc"
