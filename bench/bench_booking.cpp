@@ -15,6 +15,7 @@
 #include "common/settingentries.h"
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/keptdrawing.h"
 #include "framework/shapes.h"
 #include "framework/xbrowse.h"
 #include "platform/db/bufferedview.h"
@@ -429,6 +430,7 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--bookings=", 11) == 0)
             g_bookings = std::max(100, std::atoi(argv[i] + 11));
     QApplication app(argc, argv);
+    vm::useKeptDrawingStyle();   // as the program's start does
     benchmark::Initialize(&argc, argv);
     std::printf("bookings in the store: %d\n", bookingCount());
     vm::bench::FloorReporter reporter;

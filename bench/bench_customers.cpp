@@ -21,6 +21,7 @@
 
 #include "common/settings.h"
 #include "framework/formfactory.h"
+#include "framework/keptdrawing.h"
 #include "framework/shapes.h"
 #include "framework/showgrid.h"
 #include "platform/db/bufferedview.h"
@@ -435,6 +436,7 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--customers=", 12) == 0)
             g_customers = std::max(10, std::atoi(argv[i] + 12));
     QApplication app(argc, argv);
+    vm::useKeptDrawingStyle();   // as the program's start does
     benchmark::Initialize(&argc, argv);
     std::printf("customers in the store: %d\n", g_customers);
     benchmark::RunSpecifiedBenchmarks();

@@ -28,6 +28,7 @@
 #include "booking/occupancy.h"
 #include "booking/roomsearch.h"
 #include "common/appcontext.h"
+#include "framework/keptdrawing.h"
 #include "framework/pchoice.h"
 #include "framework/stextbox.h"
 #include "framework/xbrowse.h"
@@ -604,6 +605,7 @@ int main(int argc, char **argv)
 {
     vm::bench::useOffscreenPlatform();
     QApplication app(argc, argv);
+    vm::useKeptDrawingStyle();   // as the program's start does
     vm::schema::registerAll();
     g_site = std::make_unique<vm::test::TempSite>();
     vm::app()._xtoday = kToday;

@@ -8,13 +8,14 @@
 // The run ends with one line per case giving its time, its floor's and the ratio.
 
 #include "booking/booking.h"
+#include "common/settings.h"
 #include "comms/comms.h"
 #include "customers/customers.h"
 #include "framework/formfactory.h"
+#include "framework/keptdrawing.h"
 #include "framework/shapes.h"
 #include "ledger/ledger.h"
 #include "payments/payments.h"
-#include "common/settings.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/store.h"
 #include "testsupport/storesite.h"
@@ -149,6 +150,7 @@ int main(int argc, char **argv)
     vm::bench::useOffscreenPlatform();
     g_rows = vm::bench::sizeArgument(argc, argv, "--rows=", smoke() ? 2000 : 100000);
     QApplication app(argc, argv);
+    vm::useKeptDrawingStyle();   // as the program's start does
     for (const Window &w : kWindows) {
         const std::string name = std::string("BM_Open_") + w.form;
         benchmark::RegisterBenchmark(name.c_str(), [&w](benchmark::State &s) { openWindow(s, w); })

@@ -1,13 +1,21 @@
 #include "framework/keptdrawing.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCache>
+#include <QComboBox>
 #include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QLineEdit>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QStyleOptionToolButton>
 
+#include <cstring>
 #include <memory>
 
 namespace vm {
@@ -16,25 +24,47 @@ namespace {
 
 struct Key {
     DrawingLook look;
-    size_t under = 0;   // the hash of the pixels drawn over
+    size_t under = 0;   // the mark of the pixels drawn over
     bool operator==(const Key &o) const
     {
         return under == o.under && look.numbers == o.look.numbers && look.text == o.look.text
-               && look.font == o.look.font && look.palette == o.look.palette;
+               && look.font == o.look.font
+               && (look.palette.cacheKey() == o.look.palette.cacheKey() || look.palette == o.look.palette);
     }
 };
 
 size_t qHash(const Key &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.under, k.look.text, k.look.font, k.look.palette.color(QPalette::ButtonText).rgba(),
-                      k.look.palette.color(QPalette::Button).rgba(), k.look.palette.color(QPalette::Window).rgba(),
-                      qHashRange(k.look.numbers.begin(), k.look.numbers.end()));
+    // The font and palette are compared by operator== only: dear to hash, and mostly the same.
+    return qHashMulti(seed, k.under, k.look.text, qHashRange(k.look.numbers.begin(), k.look.numbers.end()));
 }
 
 struct Kept {
     QImage under;   // the pixels it was drawn over
     QImage drawn;   // the same with the drawing done
 };
+
+// A cheap mark of the pixels: some of them spread over the image (the whole is compared when the
+// mark matches).
+size_t markOf(const QImage &image)
+{
+    const auto *bits = image.constBits();
+    const qsizetype bytes = image.sizeInBytes();
+    size_t mark = qHashMulti(0, bytes);
+    constexpr int kSamples = 64;
+    for (int i = 0; i < kSamples && bytes >= 4; ++i) {
+        quint32 pixel;
+        std::memcpy(&pixel, bits + (bytes / 4 * i / kSamples) * 4, 4);
+        mark = qHashMulti(mark, pixel);
+    }
+    return mark;
+}
+
+bool samePixels(const QImage &a, const QImage &b)
+{
+    return a.size() == b.size() && a.format() == b.format() && a.sizeInBytes() == b.sizeInBytes()
+           && std::memcmp(a.constBits(), b.constBits(), size_t(a.sizeInBytes())) == 0;
+}
 
 QCache<Key, Kept> &kept()
 {
@@ -63,10 +93,10 @@ bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, co
     key.look.numbers[15] = qint64(target->format()) ^ (qint64(painter->renderHints()) << 8)
                            ^ (qint64(painter->layoutDirection()) << 16);
     QImage under = target->copy(onTarget);
-    key.under = qHashBits(under.constBits(), size_t(under.sizeInBytes()));
+    key.under = markOf(under);
     key.look.numbers[14] = (qint64(rect.width()) << 32) | rect.height();
     Kept *k = kept().object(key);
-    if (!k || k->under != under) {
+    if (!k || !samePixels(k->under, under)) {
         auto made = std::make_unique<Kept>();
         made->drawn = under.copy();
         {
@@ -91,6 +121,47 @@ bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, co
     painter->drawImage(rect.topLeft(), k->drawn);
     painter->setCompositionMode(mode);
     return true;
+}
+
+namespace {
+
+class KeptStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        // A line edit's own panel; one inside a spin box or combo box is drawn with its holder.
+        if (element != PE_PanelLineEdit || !frame || !qobject_cast<const QLineEdit *>(widget)
+            || qobject_cast<const QAbstractSpinBox *>(widget->parentWidget())
+            || qobject_cast<const QComboBox *>(widget->parentWidget())) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        DrawingLook look;
+        look.palette = frame->palette;
+        look.numbers = {qint64(PE_PanelLineEdit), qint64(frame->state), qint64(frame->lineWidth),
+                        qint64(frame->midLineWidth), qint64(frame->features), qint64(frame->frameShape),
+                        qint64(frame->direction), qint64(frame->palette.currentColorGroup()),
+                        qint64(frame->rect.x()) << 32 | quint32(frame->rect.y())};
+        const auto drawIt = [this, element, option, widget](QPainter *p) {
+            QProxyStyle::drawPrimitive(element, option, p, widget);
+        };
+        if (!paintKept(painter, frame->rect, look, drawIt))
+            drawIt(painter);
+    }
+};
+
+} // namespace
+
+void useKeptDrawingStyle()
+{
+    if (dynamic_cast<KeptStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new KeptStyle(QStyleFactory::create(QApplication::style()->name())));
 }
 
 void KeptToolButton::paintEvent(QPaintEvent *)

@@ -78,6 +78,7 @@ public:
             connect(v, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
             connect(v, &QAbstractItemModel::modelReset, this, [this] {
                 m_worked.clear();
+                m_viewColumns.clear();
                 endResetModel();
             });
             connect(v, &db::BufferedView::rowsReadAgain, this, [this] { rowsReadAgain(); });
@@ -117,6 +118,7 @@ public:
             });
         }
         m_worked.clear();
+        m_viewColumns.clear();
         endResetModel();
     }
     // The view read its rows again and they came back as they were: the grid is left as a reset
@@ -151,15 +153,24 @@ public:
     {
         beginResetModel();
         m_worked.clear();
+        m_viewColumns.clear();
         endResetModel();
     }
 
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() || !m_view ? 0 : m_view->rowCount(); }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_grid->columns().size()); }
 
+    // The view's column of grid column c (-1: none), found by name once per view and columns.
     int viewColumn(int c) const
     {
-        return m_view && c >= 0 && c < m_grid->columns().size() ? m_view->columnIndex(m_grid->columns().at(c).field) : -1;
+        if (!m_view || c < 0 || c >= m_grid->columns().size())
+            return -1;
+        if (m_viewColumns.size() != m_grid->columns().size()) {
+            m_viewColumns.clear();
+            for (const XColumn &x : m_grid->columns())
+                m_viewColumns << m_view->columnIndex(x.field);
+        }
+        return m_viewColumns.at(c);
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
     const XColumn *col(int c) const { return c >= 0 && c < m_grid->columns().size() ? &m_grid->columns().at(c) : nullptr; }
@@ -283,6 +294,7 @@ private:
     QPointer<db::BufferedView> m_view;
     int m_markedRow = -1;   // the row that shows the record mark
     mutable QHash<quint64, QVariant> m_worked;
+    mutable QList<int> m_viewColumns;
 };
 
 // A drawn cell kept as the pixels it came to: a grid shows the same few texts (room numbers,
@@ -364,14 +376,15 @@ private:
         std::array<qint64, 16> numbers{};
         bool operator==(const Key &o) const
         {
-            return numbers == o.numbers && text == o.text && font == o.font && palette == o.palette;
+            return numbers == o.numbers && text == o.text && font == o.font
+                   && (palette.cacheKey() == o.palette.cacheKey() || palette == o.palette);
         }
     };
     friend size_t qHash(const Key &k, size_t seed = 0)
     {
-        return qHashMulti(seed, k.text, k.font, k.palette.color(QPalette::Text).rgba(),
-                          k.palette.color(QPalette::Base).rgba(), k.palette.color(QPalette::Highlight).rgba(),
-                          qHashRange(k.numbers.begin(), k.numbers.end()));
+        // By the text and the numbers only: the font and palette, the same for a whole grid and
+        // dear to hash for every cell drawn, are compared by operator==.
+        return qHashMulti(seed, k.text, qHashRange(k.numbers.begin(), k.numbers.end()));
     }
     static QCache<Key, QImage> &cache()
     {

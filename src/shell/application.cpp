@@ -6,6 +6,7 @@
 #include "common/settings.h"
 #include "common/vmpreview.h"
 #include "framework/formfactory.h"
+#include "framework/keptdrawing.h"
 #include "platform/db/store.h"
 #include "schema/schema.h"
 #include "shell/getpass.h"
@@ -76,6 +77,7 @@ bool applyQtTranslations()
 StartupEnd runApplication(const ApplicationHooks &hooks)
 {
     chooseTraditionalChineseFont();
+    useKeptDrawingStyle();
     applyQtTranslations();
     schema::registerAll();
     registerShellForms();

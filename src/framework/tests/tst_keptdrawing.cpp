@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QLineEdit>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
 
 using namespace vm;
@@ -21,6 +24,7 @@ class TstKeptDrawing : public QObject
 private Q_SLOTS:
     void toolButtonsAsDrawnInPlace();
     void headingsAsDrawnInPlace();
+    void lineEditPanelsAsDrawnInPlace();
 };
 
 namespace {
@@ -118,6 +122,55 @@ void TstKeptDrawing::headingsAsDrawnInPlace()
     model.setHorizontalHeaderItem(2, new QStandardItem(QStringLiteral("序號")));
     QCoreApplication::processEvents();
     QCOMPARE(shot(own.horizontalHeader()), shot(plain.horizontalHeader()));
+}
+
+// A line edit's panel through the program's style: as the platform's style draws it, in the
+// states a form puts its inputs in.
+void TstKeptDrawing::lineEditPanelsAsDrawnInPlace()
+{
+    const QString platformStyle = QApplication::style()->name();
+    useKeptDrawingStyle();
+    QStyle *const programStyle = QApplication::style();
+    useKeptDrawingStyle();   // once is enough: the style is not wrapped again
+    QCOMPARE(QApplication::style(), programStyle);
+    QStyle *plainStyle = QStyleFactory::create(platformStyle);
+    QVERIFY(plainStyle);
+    Ground window;
+    window.setStyle(QApplication::style());
+    auto *lay = new QHBoxLayout(&window);
+    auto *plain = new QLineEdit(QStringLiteral("A000123"), &window);
+    auto *kept = new QLineEdit(QStringLiteral("A000123"), &window);
+    plain->setStyle(plainStyle);
+    for (QLineEdit *e : {plain, kept}) {
+        e->setFixedSize(180, 24);
+        e->setFocusPolicy(Qt::NoFocus);   // neither shows the focus or a cursor
+        lay->addWidget(e);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    struct Step {
+        const char *what;
+        std::function<void(QLineEdit *)> set;
+    };
+    const std::vector<Step> steps{
+        {"enabled", [](QLineEdit *) {}},
+        {"read only", [](QLineEdit *e) { e->setReadOnly(true); }},
+        {"disabled", [](QLineEdit *e) { e->setEnabled(false); }},
+        {"enabled again", [](QLineEdit *e) { e->setEnabled(true); e->setReadOnly(false); }},
+        {"another text", [](QLineEdit *e) { e->setText(QStringLiteral("王小明")); }},
+        {"over another background", [&window](QLineEdit *) {
+             window.colour = QColor(255, 240, 200);
+             window.update();
+         }},
+    };
+    for (const Step &s : steps) {
+        s.set(plain);
+        s.set(kept);
+        QCoreApplication::processEvents();
+        for (int twice = 0; twice < 2; ++twice)
+            QVERIFY2(shot(kept) == shot(plain), s.what);
+    }
+    delete plainStyle;
 }
 
 QTEST_MAIN(TstKeptDrawing)
