@@ -312,10 +312,18 @@ void querywindow::ok()
             break;
         }
     }
+    const bool matchesText = !textWhere.isEmpty();
     where << textWhere;
+    QString conditions = where.join(QStringLiteral(" AND "));
+    // A text match is tested row after row, most often in an index holding the field (the
+    // state and name of bookings): the rows' numbers are picked from the index alone and only
+    // the rows found are read, in their number order. Read straight, SQLite readies the read of
+    // every row it tests. The rows found and their order are the same.
+    if (matchesText)
+        conditions = QStringLiteral("\"_id\" IN (SELECT \"_id\" FROM %1 WHERE %2)")
+                         .arg(db::quoteName(m_decl.table.toLower()), conditions);
     db::ViewDef def = copyView(m_decl.name + QStringLiteral("_rows"), m_decl.table, {},
-                               orderField.isEmpty() ? QStringList() : QStringList{orderField},
-                               where.join(QStringLiteral(" AND ")));
+                               orderField.isEmpty() ? QStringList() : QStringList{orderField}, conditions);
     const QSqlDatabase conn = m_session ? m_session->database()
                                         : (db::Store::current() ? db::Store::current()->connection() : QSqlDatabase());
     TempRows temp;

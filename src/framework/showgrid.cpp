@@ -19,6 +19,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,6 +51,79 @@ QIcon pictureOr(const QString &picture, QStyle::StandardPixmap fallback)
 
 } // namespace
 
+void ListCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const auto standard = [&] { style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); };
+    const QStyleOptionViewItem::ViewItemFeatures plain =
+        QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate | QStyleOptionViewItem::WrapText;
+    if (opt.text.isEmpty() || (opt.features & ~plain) || (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        || (opt.decorationPosition != QStyleOptionViewItem::Left && opt.decorationPosition != QStyleOptionViewItem::Right)
+        || opt.text.contains(QChar::LineSeparator) || opt.text.contains(QLatin1Char('\n'))) {
+        standard();
+        return;
+    }
+    const QStyle *proxy = style->proxy();
+    // One layout of the text: its natural width places it, as the style's measure does. A text
+    // that wraps must fit the cell's width within its margins, so that it is one line there too.
+    const bool wraps = opt.features & QStyleOptionViewItem::WrapText;
+    const int measureMargin = proxy->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, widget) + 1;
+    const int measureWidth = opt.rect.width() - 2 * measureMargin;
+    if (measureWidth <= 0) {
+        standard();
+        return;
+    }
+    QTextOption textOption;
+    textOption.setWrapMode(wraps ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(measureWidth);
+    const qreal natural = line.naturalTextWidth();
+    if (line.textStart() + line.textLength() < opt.text.size() || natural > measureWidth) {
+        layout.endLayout();
+        standard();   // wrapped or cut
+        return;
+    }
+    const QSize textSize(qCeil(natural) + 2 * measureMargin, qCeil(line.height()));
+    const QRect textRect = opt.showDecorationSelected
+                               ? opt.rect
+                               : QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                                     textSize.boundedTo(opt.rect.size()), opt.rect);
+    const int margin = proxy->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect inner = textRect.adjusted(margin, 0, -margin, 0);
+    if (natural > inner.width() || inner.width() <= 0) {
+        layout.endLayout();
+        standard();   // elided
+        return;
+    }
+    line.setLineWidth(inner.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                             layout.boundingRect().size().toSize(), inner);
+
+    painter->save();
+    if (painter->hasClipping())
+        painter->setClipRect(opt.rect, Qt::IntersectClip);
+    else
+        painter->setClipRect(opt.rect);
+    proxy->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    QPalette::ColorGroup cg = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        cg = QPalette::Inactive;
+    painter->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                 : QPalette::Text));
+    layout.draw(painter, QPointF(inner.x(), placed.top()));
+    painter->restore();
+}
+
 showgrid::showgrid(QWidget *parent)
     : QFrame(parent)
 {
@@ -62,6 +138,7 @@ showgrid::showgrid(QWidget *parent)
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setItemDelegate(new ListCellDelegate(m_grid));
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->horizontalHeader()->setFixedHeight(25);
@@ -71,7 +148,7 @@ showgrid::showgrid(QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(25);
     m_grid->verticalHeader()->setFixedWidth(16);   // the record mark, no numbers
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    keepColumnsFitted(m_grid);
+    // The columns are fitted from the grid's first show on (see eventFilter).
     QPalette pal = m_grid->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::AlternateBase, Qt::white);
@@ -118,7 +195,8 @@ QColor showgrid::currentRowColor()
 void showgrid::setModel(QAbstractItemModel *model)
 {
     m_grid->setModel(model);
-    keepColumnsFitted(m_grid);
+    if (m_fitted)
+        keepColumnsFitted(m_grid);   // fitted from now on over the new model
     if (model && model->rowCount() > 0)
         m_grid->setCurrentIndex(model->index(0, 0));
 }
@@ -198,6 +276,15 @@ void showgrid::finish(const QString &value, bool shown)
 
 bool showgrid::eventFilter(QObject *watched, QEvent *event)
 {
+    // The grid's columns are kept fitted once it is first shown, and fitted then, once: as the
+    // window is shown the viewport's size and show come before the grid's show, each with the
+    // same width, and a fitter kept from the start measured the same rows for each of them.
+    // Until then nothing is fitted (a fitter fits only a grid on screen).
+    if (watched == m_grid && event->type() == QEvent::Show && !m_fitted) {
+        m_fitted = true;
+        keepColumnsFitted(m_grid);
+        fitColumns(m_grid);
+    }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {

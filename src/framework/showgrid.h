@@ -12,6 +12,7 @@
 
 #include <QAbstractTableModel>
 #include <QFrame>
+#include <QStyledItemDelegate>
 #include <QStringList>
 #include <QList>
 #include <QPointer>
@@ -27,6 +28,18 @@ namespace vm {
 namespace db {
 class DataSession;
 }
+
+// The cells of a lookup grid, drawn as the standard delegate draws them (the same pixels), but
+// a plain one-line text that fits its cell is shaped once instead of three times (measured for
+// its place, measured again for eliding, laid out to be drawn). A cell that has anything else (a
+// picture, a check box, wrapped or elided text, several lines, the focus, an editor) is drawn by
+// the standard delegate itself.
+class ListCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
 
 class showgrid : public QFrame
 {
@@ -78,6 +91,7 @@ private:
     QTableView *m_grid = nullptr;
     QToolButton *m_ok = nullptr;
     QToolButton *m_cancel = nullptr;
+    bool m_fitted = false;   // the grid's columns are kept fitted (from its first show)
 };
 
 // ---- seek windows ------------------------------------------------------------------------------

@@ -67,6 +67,7 @@ private slots:
     void stateChoices_data();
     void stateChoices();
     void severalRowsInStoredOrder();
+    void stateAndNameTogether();
     void customerNumberKeptAsTyped();
     void browseSortsAndFinds();
     void customerSearch_data();
@@ -164,6 +165,43 @@ void TestBookingSearch::severalRowsInStoredOrder()
     const QString none = QStringLiteral("取消/免稅/已確認/備取");
     QCOMPARE(states, (QStringList{none, none, none}));
     QCOMPARE(w->pkeyvalue.trimmed(), QStringLiteral("M5"));
+}
+
+// A state with a name: the rows of that state whose name holds the text (any case of Latin
+// letters), in the order they were stored.
+void TestBookingSearch::stateAndNameTogether()
+{
+    BookingSite site;
+    const QList<std::tuple<const char *, const char *, int>> rows{
+        {"K3", "王五", 2}, {"K1", "王五", 1}, {"K2", "王五五", 2}, {"K0", "李四", 2},
+        {"K5", "小王五", 2}, {"K6", "Wang 王五", 3}, {"K4", "wang王五", 2}};
+    for (const auto &[no, name, state] : rows)
+        QVERIFY(site.add(QStringLiteral("orsalc"), {{QStringLiteral("salcno"), QString::fromLatin1(no)},
+                                                    {QStringLiteral("ctmname"), QString::fromUtf8(name)},
+                                                    {QStringLiteral("clsmark"), state}})
+                > 0);
+    const QList<QPair<QString, QStringList>> cases{
+        {QStringLiteral("王五"), {QStringLiteral("K3"), QStringLiteral("K2"), QStringLiteral("K5"), QStringLiteral("K4")}},
+        {QStringLiteral("WANG"), {QStringLiteral("K4")}}};
+    for (const auto &[typed, expected] : cases) {
+        querywindow *w = openQuery(site);
+        QVERIFY(w);
+        typeText(w->condition(1), typed);
+        choice(w, "clsmark")->setEditText(QStringLiteral("保留"));
+        QStringList listed;
+        if (expected.size() > 1)   // one row is the answer, with no list
+            whenOpen<hitlist>([&listed](hitlist *h) {
+                for (int r = 0; r < h->grid()->model()->rowCount(); ++r)
+                    listed << h->grid()->model()->index(r, 0).data().toString().trimmed();
+                h->grid()->cancel();
+            });
+        w->ok();
+        if (expected.size() == 1)
+            QCOMPARE(w->pkeyvalue.trimmed(), expected.first());
+        else
+            QCOMPARE(listed, expected);
+        delete w;
+    }
 }
 
 void TestBookingSearch::customerNumberKeptAsTyped()
