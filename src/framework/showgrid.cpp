@@ -131,7 +131,7 @@ showgrid::showgrid(QWidget *parent)
     setFrameShape(QFrame::Box);
     setLineWidth(1);
 
-    m_grid = new QTableView(this);
+    m_grid = new GridTable(this);
     m_grid->setObjectName(QStringLiteral("Grid1"));
     m_grid->setHorizontalHeader(new FixedHeader(Qt::Horizontal, m_grid));
     m_grid->setVerticalHeader(new FixedHeader(Qt::Vertical, m_grid));
