@@ -17,26 +17,28 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vm {
 
 namespace {
 
 struct Key {
-    DrawingLook look;
+    QString text;
+    QFont font;
+    quint64 palette = 0;   // paletteNumber()
+    std::array<qint64, 16> numbers{};
     size_t under = 0;   // the mark of the pixels drawn over
     bool operator==(const Key &o) const
     {
-        return under == o.under && look.numbers == o.look.numbers && look.text == o.look.text
-               && look.font == o.look.font
-               && (look.palette.cacheKey() == o.look.palette.cacheKey() || look.palette == o.look.palette);
+        return under == o.under && palette == o.palette && numbers == o.numbers && text == o.text && font == o.font;
     }
 };
 
 size_t qHash(const Key &k, size_t seed = 0)
 {
-    // The font and palette are compared by operator== only: dear to hash, and mostly the same.
-    return qHashMulti(seed, k.under, k.look.text, qHashRange(k.look.numbers.begin(), k.look.numbers.end()));
+    // The font is compared by operator== only: dear to hash, and mostly the same.
+    return qHashMulti(seed, k.under, k.palette, k.text, qHashRange(k.numbers.begin(), k.numbers.end()));
 }
 
 struct Kept {
@@ -74,6 +76,35 @@ QCache<Key, Kept> &kept()
 
 } // namespace
 
+quint64 paletteNumber(const QPalette &palette)
+{
+    struct Known {
+        QPalette palette;
+        quint64 number;
+    };
+    static std::vector<Known> known;              // the palettes met lately
+    static QHash<qint64, quint64> byCacheKey;    // copies of them met before
+    static quint64 last = 0;
+    if (const auto it = byCacheKey.constFind(palette.cacheKey()); it != byCacheKey.cend())
+        return it.value();
+    quint64 number = 0;
+    for (const Known &k : known)
+        if (k.palette == palette) {
+            number = k.number;
+            break;
+        }
+    if (number == 0) {
+        if (known.size() >= 32)
+            known.clear();
+        number = ++last;
+        known.push_back({palette, number});
+    }
+    if (byCacheKey.size() >= 4096)
+        byCacheKey.clear();
+    byCacheKey.insert(palette.cacheKey(), number);
+    return number;
+}
+
 bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, const std::function<void(QPainter *)> &draw)
 {
     QPaintEngine *engine = painter->paintEngine();
@@ -89,12 +120,12 @@ bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, co
     const QRect onTarget = rect.translated(qRound(at.dx()), qRound(at.dy()));
     if (!target->rect().contains(onTarget) || onTarget.width() * onTarget.height() > 1024 * 64)
         return false;
-    Key key{look, 0};
-    key.look.numbers[15] = qint64(target->format()) ^ (qint64(painter->renderHints()) << 8)
-                           ^ (qint64(painter->layoutDirection()) << 16);
+    Key key{look.text, look.font, paletteNumber(look.palette), look.numbers, 0};
+    key.numbers[15] = qint64(target->format()) ^ (qint64(painter->renderHints()) << 8)
+                      ^ (qint64(painter->layoutDirection()) << 16);
     QImage under = target->copy(onTarget);
     key.under = markOf(under);
-    key.look.numbers[14] = (qint64(rect.width()) << 32) | rect.height();
+    key.numbers[14] = (qint64(rect.width()) << 32) | rect.height();
     Kept *k = kept().object(key);
     if (!k || !samePixels(k->under, under)) {
         auto made = std::make_unique<Kept>();

@@ -31,6 +31,10 @@ struct DrawingLook {
     std::array<qint64, 16> numbers{};
 };
 
+// The same number for equal palettes (a palette is dear to compare, and each paint copies the
+// widget's). Numbers are never given twice; a palette seen after many others may get a new one.
+quint64 paletteNumber(const QPalette &palette);
+
 // Draws `draw` (which paints within rect, in the painter's coordinates), or puts what it gave
 // before over the same pixels. False when this painter keeps no drawings: nothing was drawn.
 bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, const std::function<void(QPainter *)> &draw);

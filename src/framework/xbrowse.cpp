@@ -139,10 +139,22 @@ public:
         }
         // Only the cells that lose their mark are drawn again: the rows show what they showed.
         QItemSelectionModel *sel = t->selectionModel();
+        // A block of selected cells by the one rectangle from its first shown column and row to
+        // its last (a whole row's cells one by one made a region of dozens of rectangles).
         QRegion marked;
-        const QModelIndexList selected = sel->selectedIndexes();
-        for (const QModelIndex &i : selected)
-            marked += t->visualRect(i);
+        for (const QItemSelectionRange &r : sel->selection()) {
+            int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
+            while (left <= right && t->isColumnHidden(left))
+                ++left;
+            while (right >= left && t->isColumnHidden(right))
+                --right;
+            while (top <= bottom && t->isRowHidden(top))
+                ++top;
+            while (bottom >= top && t->isRowHidden(bottom))
+                --bottom;
+            if (left <= right && top <= bottom)
+                marked += t->visualRect(t->model()->index(top, left)).united(t->visualRect(t->model()->index(bottom, right)));
+        }
         if (sel->currentIndex().isValid())
             marked += t->visualRect(sel->currentIndex());
         sel->reset();
@@ -337,7 +349,7 @@ public:
         Key key;
         key.text = shown.text;
         key.font = shown.font;
-        key.palette = shown.palette;   // by its colours: another window's equal palette draws the same
+        key.palette = paletteNumber(shown.palette);   // another window's equal palette draws the same
         key.numbers = {option.rect.width(), option.rect.height(), qint64(shown.state), qint64(shown.features),
                        qint64(shown.displayAlignment), qint64(shown.checkState), qint64(shown.textElideMode),
                        qint64(shown.direction), qint64(shown.viewItemPosition), qint64(shown.showDecorationSelected),
@@ -372,19 +384,18 @@ private:
     struct Key {
         QString text;
         QFont font;
-        QPalette palette;
+        quint64 palette = 0;   // paletteNumber()
         std::array<qint64, 16> numbers{};
         bool operator==(const Key &o) const
         {
-            return numbers == o.numbers && text == o.text && font == o.font
-                   && (palette.cacheKey() == o.palette.cacheKey() || palette == o.palette);
+            return palette == o.palette && numbers == o.numbers && text == o.text && font == o.font;
         }
     };
     friend size_t qHash(const Key &k, size_t seed = 0)
     {
-        // By the text and the numbers only: the font and palette, the same for a whole grid and
-        // dear to hash for every cell drawn, are compared by operator==.
-        return qHashMulti(seed, k.text, qHashRange(k.numbers.begin(), k.numbers.end()));
+        // Not by the font: the same for a whole grid and dear to hash for every cell drawn, it is
+        // compared by operator==.
+        return qHashMulti(seed, k.palette, k.text, qHashRange(k.numbers.begin(), k.numbers.end()));
     }
     static QCache<Key, QImage> &cache()
     {
