@@ -76,6 +76,21 @@ QCache<Key, Kept> &kept()
 
 } // namespace
 
+const QImage *plainRasterTarget(QPainter *painter)
+{
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const auto *target = static_cast<const QImage *>(engine->paintDevice());
+    const QTransform &at = painter->deviceTransform();
+    if (at.type() > QTransform::TxTranslate || at.dx() != qRound(at.dx()) || at.dy() != qRound(at.dy())
+        || target->devicePixelRatio() != 1.0 || painter->opacity() != 1.0
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    return target;
+}
+
 quint64 paletteNumber(const QPalette &palette)
 {
     struct Known {
@@ -107,16 +122,10 @@ quint64 paletteNumber(const QPalette &palette)
 
 bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, const std::function<void(QPainter *)> &draw)
 {
-    QPaintEngine *engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image || rect.isEmpty())
+    const QImage *target = plainRasterTarget(painter);
+    if (!target || rect.isEmpty())
         return false;
-    const auto *target = static_cast<const QImage *>(engine->paintDevice());
     const QTransform &at = painter->deviceTransform();
-    if (at.type() > QTransform::TxTranslate || at.dx() != qRound(at.dx()) || at.dy() != qRound(at.dy())
-        || target->devicePixelRatio() != 1.0 || painter->opacity() != 1.0
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
     const QRect onTarget = rect.translated(qRound(at.dx()), qRound(at.dy()));
     if (!target->rect().contains(onTarget) || onTarget.width() * onTarget.height() > 1024 * 64)
         return false;

@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 
+class QImage;
 class QPainter;
 class QRect;
 
@@ -30,6 +31,10 @@ struct DrawingLook {
     QPalette palette;
     std::array<qint64, 16> numbers{};
 };
+
+// The image a painter draws on when it is a plain raster one (SourceOver, opaque, moved by whole
+// pixels, no device pixel ratio): what kept drawings can be put on; nullptr otherwise.
+const QImage *plainRasterTarget(QPainter *painter);
 
 // The same number for equal palettes (a palette is dear to compare, and each paint copies the
 // widget's). Numbers are never given twice; a palette seen after many others may get a new one.

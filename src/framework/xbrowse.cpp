@@ -326,15 +326,8 @@ public:
     static bool paint(QPainter *painter, const QStyleOptionViewItem &option, const QStyleOptionViewItem &shown,
                       const QWidget *view, const Draw &draw)
     {
-        QPaintEngine *engine = painter->paintEngine();
-        if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-            || engine->paintDevice()->devType() != QInternal::Image || !view || !shown.icon.isNull())
-            return false;
-        const auto *target = static_cast<const QImage *>(engine->paintDevice());
-        const QTransform &at = painter->deviceTransform();
-        if (at.type() > QTransform::TxTranslate || at.dx() != qRound(at.dx()) || at.dy() != qRound(at.dy())
-            || target->devicePixelRatio() != 1.0 || painter->opacity() != 1.0
-            || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        const QImage *target = plainRasterTarget(painter);
+        if (!target || !view || !shown.icon.isNull())
             return false;
         const QWidget *viewport = painter->device() && painter->device()->devType() == QInternal::Widget
                                       ? static_cast<const QWidget *>(painter->device())

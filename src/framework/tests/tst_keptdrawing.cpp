@@ -49,6 +49,29 @@ QImage shot(QWidget *w)
     return image.copy(QRect(w->mapTo(window, QPoint()), w->size()));
 }
 
+// Each step done to both widgets: the kept one looks as the plain one, drawn afresh and again.
+template<class W>
+struct Step {
+    const char *what;
+    std::function<void(W *)> set;
+};
+
+template<class W>
+bool sameThroughSteps(W *plain, W *kept, const std::vector<Step<W>> &steps)
+{
+    for (const Step<W> &s : steps) {
+        s.set(plain);
+        s.set(kept);
+        QCoreApplication::processEvents();
+        for (int twice = 0; twice < 2; ++twice)
+            if (shot(kept) != shot(plain)) {
+                qWarning("differs: %s", s.what);
+                return false;
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 void TstKeptDrawing::toolButtonsAsDrawnInPlace()
@@ -68,11 +91,7 @@ void TstKeptDrawing::toolButtonsAsDrawnInPlace()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    struct Step {
-        const char *what;
-        std::function<void(QToolButton *)> set;
-    };
-    const std::vector<Step> steps{
+    const std::vector<Step<QToolButton>> steps{
         {"enabled", [](QToolButton *) {}},
         {"disabled", [](QToolButton *b) { b->setEnabled(false); }},
         {"enabled again, drawn from what was kept", [](QToolButton *b) { b->setEnabled(true); }},
@@ -93,13 +112,7 @@ void TstKeptDrawing::toolButtonsAsDrawnInPlace()
              window.setPalette(p);
          }},
     };
-    for (const Step &s : steps) {
-        s.set(plain);
-        s.set(kept);
-        QCoreApplication::processEvents();
-        for (int twice = 0; twice < 2; ++twice)
-            QVERIFY2(shot(kept) == shot(plain), s.what);
-    }
+    QVERIFY(sameThroughSteps<QToolButton>(plain, kept, steps));
 }
 
 // A grid's heading drawn by its header: the same pixels through the kept drawings.
@@ -148,11 +161,7 @@ void TstKeptDrawing::lineEditPanelsAsDrawnInPlace()
     }
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    struct Step {
-        const char *what;
-        std::function<void(QLineEdit *)> set;
-    };
-    const std::vector<Step> steps{
+    const std::vector<Step<QLineEdit>> steps{
         {"enabled", [](QLineEdit *) {}},
         {"read only", [](QLineEdit *e) { e->setReadOnly(true); }},
         {"disabled", [](QLineEdit *e) { e->setEnabled(false); }},
@@ -163,13 +172,7 @@ void TstKeptDrawing::lineEditPanelsAsDrawnInPlace()
              window.update();
          }},
     };
-    for (const Step &s : steps) {
-        s.set(plain);
-        s.set(kept);
-        QCoreApplication::processEvents();
-        for (int twice = 0; twice < 2; ++twice)
-            QVERIFY2(shot(kept) == shot(plain), s.what);
-    }
+    QVERIFY(sameThroughSteps<QLineEdit>(plain, kept, steps));
     delete plainStyle;
 }
 

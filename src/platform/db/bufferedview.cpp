@@ -109,30 +109,6 @@ private:
     bool m_kept = false;
 };
 
-// Binds one value as the QtSql SQLite driver does; false for a type left to the driver.
-bool bindDirect(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        if (s.isNull())
-            return sqlite3_bind_null(st, i) == SQLITE_OK;
-        if (s.isEmpty())   // most fields of a new row: no text to convert
-            return sqlite3_bind_text(st, i, "", 0, SQLITE_STATIC) == SQLITE_OK;
-        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
-    case QMetaType::Double:
-        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
-    default:
-        return false;
-    }
-}
-
 QVariant columnValue(sqlite3_stmt *st, int c)
 {
     switch (sqlite3_column_type(st, c)) {
@@ -242,7 +218,7 @@ bool writeDirect(const QSqlDatabase &db, const QString &sql, const QVariantList 
     if (sqlite3_bind_parameter_count(st) != values.size())
         return false;
     for (int i = 0; i < values.size(); ++i)
-        if (!bindDirect(st, i + 1, values.at(i)))
+        if (!bindAsQtSql(st, i + 1, values.at(i)))
             return false;
     if (sqlite3_step(st) != SQLITE_DONE)
         return false;
@@ -561,7 +537,7 @@ BufferedView::DirectRun BufferedView::runDirect(const QString &sql, const QHash<
         } else {
             v = boundParam(n);
         }
-        if (!bindDirect(s.st, i, v))
+        if (!bindAsQtSql(s.st, i, v))
             return DirectRun::LeftToQtSql;
     }
     // Columns found by name as QSqlRecord::indexOf finds them: the first of that name.
@@ -967,7 +943,7 @@ std::optional<QSet<qint64>> BufferedView::storedMatches(const QList<QPair<int, Q
         return std::nullopt;
     for (int i = 0; i < wanted.size(); ++i) {
         const FieldDef &f = m_columns.at(wanted.at(i).first);
-        if (!bindDirect(st, i + 1, bindable(toStorage(f, wanted.at(i).second))))
+        if (!bindAsQtSql(st, i + 1, bindable(toStorage(f, wanted.at(i).second))))
             return std::nullopt;
     }
     QSet<qint64> ids;

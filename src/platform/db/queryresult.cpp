@@ -57,30 +57,6 @@ QueryResult runQuery(const QSqlDatabase &db, const QString &sql, const QVariantL
 
 namespace {
 
-// Binds a value as QtSql's SQLite driver does; false for a type left to the driver.
-bool bindOn(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    if (v.isNull())
-        return sqlite3_bind_null(st, i) == SQLITE_OK;
-    switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString s = v.toString();
-        if (s.isNull())
-            return sqlite3_bind_null(st, i) == SQLITE_OK;
-        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
-    case QMetaType::Double:
-        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
-    default:
-        return false;
-    }
-}
-
 // A column's value as QtSql's SQLite driver gives it.
 QVariant columnOf(sqlite3_stmt *st, int c)
 {
@@ -110,7 +86,7 @@ bool runDirect(sqlite3 *h, sqlite3_stmt *st, const QVariantList &values, int max
     if (sqlite3_bind_parameter_count(st) != values.size())
         return false;
     for (int i = 0; i < values.size(); ++i)
-        if (!bindOn(st, i + 1, values.at(i)))
+        if (!bindAsQtSql(st, i + 1, values.at(i)))
             return false;
     const int columns = sqlite3_column_count(st);
     QStringList names;

@@ -78,6 +78,31 @@ QSqlQuery *keptQuery(const QSqlDatabase &db, const QString &sql)
     return cache->queries.emplace(sql, std::move(q)).first->second.get();
 }
 
+bool bindAsQtSql(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (!v.isValid())
+        return sqlite3_bind_null(st, i) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        if (s.isNull())
+            return sqlite3_bind_null(st, i) == SQLITE_OK;
+        if (s.isEmpty())   // most fields of a new row: no text to convert
+            return sqlite3_bind_text(st, i, "", 0, SQLITE_STATIC) == SQLITE_OK;
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+    default:
+        return false;
+    }
+}
+
 sqlite3_stmt *keptStatement(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery *q = keptQuery(db, sql);

@@ -9,6 +9,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 class QSqlQuery;
 struct sqlite3;
@@ -27,5 +28,9 @@ QSqlQuery *keptQuery(const QSqlDatabase &db, const QString &sql);
 // text does not prepare, or the statement is being stepped by a caller further up). The caller
 // resets it when done (sqlite3_reset), so that it holds no read open.
 sqlite3_stmt *keptStatement(const QSqlDatabase &db, const QString &sql);
+
+// Binds one value at i (from 1) as the QtSql SQLite driver does (a null text or an invalid value
+// as NULL); false for a type left to the driver.
+bool bindAsQtSql(sqlite3_stmt *st, int i, const QVariant &v);
 
 } // namespace vm::db
