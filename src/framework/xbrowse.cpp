@@ -126,7 +126,7 @@ public:
     // An open cell editor is closed by a reset of its own.
     void rowsReadAgain()
     {
-        m_worked.clear();   // what they show may have been worked out from other rows
+        m_worked.clear();   // a worked-out value may come from another table the save changed
         QTableView *t = m_grid->Grid1();
         const QObjectList children = t->viewport()->children();
         const bool editing = std::any_of(children.begin(), children.end(), [](QObject *o) {
@@ -139,22 +139,10 @@ public:
         }
         // Only the cells that lose their mark are drawn again: the rows show what they showed.
         QItemSelectionModel *sel = t->selectionModel();
-        // A block of selected cells by the one rectangle from its first shown column and row to
-        // its last (a whole row's cells one by one made a region of dozens of rectangles).
         QRegion marked;
-        for (const QItemSelectionRange &r : sel->selection()) {
-            int left = r.left(), right = r.right(), top = r.top(), bottom = r.bottom();
-            while (left <= right && t->isColumnHidden(left))
-                ++left;
-            while (right >= left && t->isColumnHidden(right))
-                --right;
-            while (top <= bottom && t->isRowHidden(top))
-                ++top;
-            while (bottom >= top && t->isRowHidden(bottom))
-                --bottom;
-            if (left <= right && top <= bottom)
-                marked += t->visualRect(t->model()->index(top, left)).united(t->visualRect(t->model()->index(bottom, right)));
-        }
+        const QModelIndexList selected = sel->selectedIndexes();
+        for (const QModelIndex &i : selected)
+            marked += t->visualRect(i);
         if (sel->currentIndex().isValid())
             marked += t->visualRect(sel->currentIndex());
         sel->reset();
