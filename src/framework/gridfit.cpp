@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <limits>
 #include <unordered_map>
 
 namespace vm {
@@ -253,7 +254,13 @@ public:
         if (QAbstractItemModel *m = m_model) {
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
-            connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { m_changedFrom = m_changedTo = -1; });
+            // Rows removed move the changed ones up: from the first of them on, every row is looked at.
+            connect(m, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int) {
+                if (m_changedFrom >= 0) {
+                    m_changedFrom = qMin(m_changedFrom, first);
+                    m_changedTo = std::numeric_limits<int>::max();
+                }
+            });
             // A value typed or filled in that its column cannot show whole: fitted again. A save
             // or a fill changes the rows several times over before anything is drawn, so the
             // changed rows are gathered and looked at once, as the window is about to be drawn.
