@@ -3,7 +3,9 @@
 //   as a clerk enters it (each value typed into its cell and the cell left), from Save until the
 //   form is drawn again; the floor is a plain SQLite loop on the store's connection writing the
 //   same rows: BEGIN IMMEDIATE, the counter read and written, 21 inserts of whole rows, COMMIT,
-//   nothing read back.
+//   nothing read back. Beside it, against the same floor: the save's repaint alone, the
+//   toolkit's round of that repaint with nothing drawn, and with the line grids' cells drawn by a
+//   delegate that draws nothing.
 // - The query window orsalcsfmt with a name and a state, from OK to its hit list drawn; the floor
 //   is the plain query with the same bound conditions, every row read.
 // The run ends with one line per case giving its time, its floor's and the ratio. With
@@ -221,29 +223,10 @@ void fillNewBooking(vm::booking::BookingForm *f)
     }
 }
 
-// Counts the paints inside a window.
-class PaintCount : public QObject
-{
-public:
-    QWidget *window = nullptr;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && (watched == window || window->isAncestorOf(static_cast<QWidget *>(watched))))
-            ++paints;
-        return false;
-    }
-};
-
 void BM_BookingSave(benchmark::State &state)
 {
     Fixture &fx = fixture();
-    PaintCount painted;
-    painted.window = fx.form;
-    qApp->installEventFilter(&painted);
+    vm::bench::PaintLog painted(fx.form);
     int paints = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -266,10 +249,74 @@ void BM_BookingSave(benchmark::State &state)
             break;
         }
     }
-    qApp->removeEventFilter(&painted);
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond);
+
+// The paint of a save alone: one save entered and made as above with its turn's paints recorded,
+// then that turn's paints again, the same widgets and regions marked and the loop run once, with
+// no save in it. `BM_BookingSave_Repaint` draws them as the save's turn drew them;
+// `BM_BookingSave_QtRound` takes the paint events away, so that only the toolkit's round of the
+// paint is left (the regions, the backgrounds, the backing store readied and flushed);
+// `BM_BookingSave_ViewRound` does the same but lets the line grids paint, their cells drawn by a
+// delegate that draws nothing: the toolkit's round with the table views' own round of their cells.
+enum class Drawn { AsSaved, Nothing, GridsRoundOnly };
+
+class NothingDelegate : public QAbstractItemDelegate
+{
+public:
+    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {}; }
+};
+
+void bookingSaveRepaint(benchmark::State &state, Drawn drawn)
+{
+    Fixture &fx = fixture();
+    vm::bench::PaintLog painted(fx.form);
+    fillNewBooking(fx.form);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    fx.form->commands()->save();
+    painted.recording = true;
+    QCoreApplication::processEvents();
+    painted.recording = false;
+    if (fx.form->pcondflag() != 2 || painted.recorded() == 0) {
+        state.SkipWithError("the save failed or painted nothing");
+        return;
+    }
+    painted.nothingDrawn = drawn != Drawn::AsSaved;
+    NothingDelegate nothing;
+    std::vector<std::pair<QTableView *, QAbstractItemDelegate *>> delegates;
+    if (drawn == Drawn::GridsRoundOnly)
+        for (int n = 1; fx.form->lineGrid(n); ++n) {
+            QTableView *t = fx.form->lineGrid(n)->Grid1();
+            delegates.emplace_back(t, t->itemDelegate());
+            t->setItemDelegate(&nothing);
+            painted.stillPainted.push_back(t->viewport());
+        }
+    for (auto _ : state) {
+        painted.replay();
+        QCoreApplication::processEvents();
+    }
+    for (const auto &[t, d] : delegates)
+        t->setItemDelegate(d);
+    state.counters["paints"] = painted.recorded();
+}
+void BM_BookingSave_Repaint(benchmark::State &state)
+{
+    bookingSaveRepaint(state, Drawn::AsSaved);
+}
+BENCHMARK(BM_BookingSave_Repaint)->Unit(benchmark::kMillisecond);
+void BM_BookingSave_QtRound(benchmark::State &state)
+{
+    bookingSaveRepaint(state, Drawn::Nothing);
+}
+BENCHMARK(BM_BookingSave_QtRound)->Unit(benchmark::kMillisecond);
+void BM_BookingSave_ViewRound(benchmark::State &state)
+{
+    bookingSaveRepaint(state, Drawn::GridsRoundOnly);
+}
+BENCHMARK(BM_BookingSave_ViewRound)->Unit(benchmark::kMillisecond);
 
 // An insert of every column of a table, its values taken from one stored row.
 struct WholeRowInsert {

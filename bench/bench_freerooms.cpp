@@ -5,6 +5,10 @@
 //   BM_FreeRooms/<nights>/<mid>   its data step (the occupancy rule's free rooms)
 //   BM_SearchShown                the window shown, a week with all 40 rooms free: the search
 //                                 from its inputs until the filled list has been drawn
+//   BM_SearchShown_<part>         its parts against the same floor: the search alone, the
+//                                 repaint alone, the toolkit's round of that repaint with nothing
+//                                 drawn, and with the list's cells drawn by a delegate that draws
+//                                 nothing
 //   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
 //                                 10,000 and 100,000 bookings of the same density
 //   BM_MonthCounts/<bookings>     the calendar's month of free counts (the 31 nights of the month
@@ -39,6 +43,7 @@
 #include "schema/schema.h"
 #include "testsupport/tempsite.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -300,6 +305,98 @@ void searchShown(benchmark::State &state)
     w.release();
 }
 
+// The parts of that case, each on its own, against the same floor:
+// - `BM_SearchShown_SearchOnly`: the search and the list filled, the clock stopped before the
+//   turn of the loop that draws it;
+// - `BM_SearchShown_Repaint`: the paints of the turn that drew the filled list, made again (the
+//   same widgets and regions marked, the loop run once), with no search;
+// - `BM_SearchShown_QtRound`: the same with the paint events taken away, so that only the
+//   toolkit's round of the paint is left (the regions, the backgrounds, the backing store);
+// - `BM_SearchShown_ViewRound`: the same, but the list paints, its cells drawn by a delegate that
+//   draws nothing: the toolkit's round with the table view's own round of its cells.
+enum class SearchPart { SearchOnly, Repaint, QtRound, ViewRound };
+
+class NothingDelegate : public QAbstractItemDelegate
+{
+public:
+    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {}; }
+};
+
+void searchShownPart(benchmark::State &state, SearchPart part)
+{
+    Store &s = store(full());
+    vm::booking::FreeRoomWindow w;
+    w.open({QVariant::fromValue<QObject *>(s.session.get())}, QStringLiteral("avair"));
+    vm::bench::showUntilPainted(&w);
+    vm::bench::PaintLog painted(&w);
+    QTableView *table = w.grid()->Grid1();
+    const QString from = vm::text::formatDate(kAllFree, vm::app().dateFormatCode);
+    const QString to = vm::text::formatDate(kAllFree.addDays(6), vm::app().dateFormatCode);
+    QTimer wake;
+    wake.start(20);
+    auto searchAndWait = [&] {
+        w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
+        w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+        if (!w.search())
+            return false;
+        const int before = painted.paints;
+        QElapsedTimer waited;
+        waited.start();
+        while (painted.paints == before && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        return true;
+    };
+    if (part == SearchPart::SearchOnly) {
+        int rooms = 0;
+        for (auto _ : state) {
+            w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
+            w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+            if (!w.search())
+                state.SkipWithError("search refused");
+            state.PauseTiming();
+            const int before = painted.paints;
+            QElapsedTimer waited;
+            waited.start();
+            while (painted.paints == before && waited.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            rooms = w.list()->rowCount();
+            w.list()->clear();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        state.counters["rooms"] = rooms;
+        w.release();
+        return;
+    }
+    w.list()->clear();
+    QCoreApplication::processEvents();
+    painted.recording = true;
+    const bool searched = searchAndWait();
+    painted.recording = false;
+    if (!searched || w.list()->rowCount() == 0 || painted.recorded() == 0) {
+        state.SkipWithError("the search failed or drew nothing");
+        w.release();
+        return;
+    }
+    NothingDelegate nothing;
+    QAbstractItemDelegate *delegate = table->itemDelegate();
+    painted.nothingDrawn = part != SearchPart::Repaint;
+    if (part == SearchPart::ViewRound) {
+        table->setItemDelegate(&nothing);
+        painted.stillPainted.push_back(table->viewport());
+    }
+    for (auto _ : state) {
+        painted.replay();
+        QCoreApplication::processEvents();
+    }
+    table->setItemDelegate(delegate);
+    state.counters["rooms"] = w.list()->rowCount();
+    state.counters["paints"] = painted.recorded();
+    w.release();
+}
+
 void searchShownFloor(benchmark::State &state)
 {
     Store &s = store(full());
@@ -552,6 +649,10 @@ void registerCases()
         }
     add("BM_SearchShown", [](benchmark::State &st) { searchShown(st); });
     add("BM_SearchShown_Floor", [](benchmark::State &st) { searchShownFloor(st); });
+    add("BM_SearchShown_SearchOnly", [](benchmark::State &st) { searchShownPart(st, SearchPart::SearchOnly); });
+    add("BM_SearchShown_Repaint", [](benchmark::State &st) { searchShownPart(st, SearchPart::Repaint); });
+    add("BM_SearchShown_QtRound", [](benchmark::State &st) { searchShownPart(st, SearchPart::QtRound); });
+    add("BM_SearchShown_ViewRound", [](benchmark::State &st) { searchShownPart(st, SearchPart::ViewRound); });
     for (int n : {1000, 10000, 100000}) {
         if (smoke() && n > 10000)
             continue;

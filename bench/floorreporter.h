@@ -3,7 +3,8 @@
 // reporter it runs with, which prints each run as the console reporter does and keeps the wall and
 // CPU time of every case (the medians when run with repetitions), so that the end of the run can
 // set each case `X` beside its floor `X_Floor` in one line: time, floor and ratio, by the wall and
-// by the CPU (on a loaded machine the CPU ratio is the steadier one).
+// by the CPU (on a loaded machine the CPU ratio is the steadier one); a part `X_Part` of a case is
+// set beside the case's floor.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QString>
 #include <QWidget>
@@ -86,6 +90,51 @@ inline bool showUntilPainted(QWidget *window)
     return watch.painted;
 }
 
+// The paints of one window's widgets: while `recording`, each widget painted and the region it
+// was given; `replay()` marks the same regions of the same widgets again, so that the next turn of
+// the event loop paints what the recorded turn painted, with no other work. While `nothingDrawn`
+// the paint events are taken away before they reach the widgets: the turn then costs only the
+// toolkit's round of the paint (the regions gathered, the backgrounds filled, the backing store
+// readied and flushed), nothing drawn in it; the widgets in `stillPainted` get theirs all the same.
+class PaintLog : public QObject
+{
+public:
+    explicit PaintLog(QWidget *window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintLog() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool recording = false;
+    bool nothingDrawn = false;
+    std::vector<QWidget *> stillPainted;
+    int paints = 0;   // every paint of the window's widgets, recorded or not
+
+    int recorded() const { return int(m_painted.size()); }
+    void clear() { m_painted.clear(); }
+    void replay() const
+    {
+        for (const auto &[widget, region] : m_painted)
+            if (widget)
+                widget->update(region);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (w != m_window && !m_window->isAncestorOf(w))
+            return false;
+        ++paints;
+        if (recording)
+            m_painted.emplace_back(w, static_cast<QPaintEvent *>(event)->region());
+        return nothingDrawn && std::find(stillPainted.begin(), stillPainted.end(), w) == stillPainted.end();
+    }
+
+private:
+    QWidget *m_window;
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> m_painted;
+};
+
 class FloorReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -107,11 +156,16 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // One line per case that has a floor, in the case's own time unit.
+    // One line per case that has a floor, in the case's own time unit. A part of a case, named
+    // `X_Part` beside a case `X`, is set beside X's floor.
     void printRatios() const
     {
         for (const auto &[name, time] : m_times) {
-            const auto floor = m_times.find(name + "_Floor");
+            auto floor = m_times.find(name + "_Floor");
+            const size_t cut = name.rfind('_');
+            if (floor == m_times.end() && cut != std::string::npos && name.compare(cut, std::string::npos, "_Floor") != 0
+                && m_times.count(name.substr(0, cut)))
+                floor = m_times.find(name.substr(0, cut) + "_Floor");
             if (floor == m_times.end() || floor->second.wall <= 0)
                 continue;
             const char *unit = benchmark::GetTimeUnitString(time.unit);
