@@ -262,13 +262,6 @@ BENCHMARK(BM_BookingSave)->Unit(benchmark::kMillisecond);
 // delegate that draws nothing: the toolkit's round with the table views' own round of their cells.
 enum class Drawn { AsSaved, Nothing, GridsRoundOnly };
 
-class NothingDelegate : public QAbstractItemDelegate
-{
-public:
-    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {}; }
-};
-
 void bookingSaveRepaint(benchmark::State &state, Drawn drawn)
 {
     Fixture &fx = fixture();
@@ -285,7 +278,7 @@ void bookingSaveRepaint(benchmark::State &state, Drawn drawn)
         return;
     }
     painted.nothingDrawn = drawn != Drawn::AsSaved;
-    NothingDelegate nothing;
+    vm::bench::NothingDelegate nothing;
     std::vector<std::pair<QTableView *, QAbstractItemDelegate *>> delegates;
     if (drawn == Drawn::GridsRoundOnly)
         for (int n = 1; fx.form->lineGrid(n); ++n) {

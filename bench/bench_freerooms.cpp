@@ -316,13 +316,6 @@ void searchShown(benchmark::State &state)
 //   draws nothing: the toolkit's round with the table view's own round of its cells.
 enum class SearchPart { SearchOnly, Repaint, QtRound, ViewRound };
 
-class NothingDelegate : public QAbstractItemDelegate
-{
-public:
-    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {}; }
-};
-
 void searchShownPart(benchmark::State &state, SearchPart part)
 {
     Store &s = store(full());
@@ -380,7 +373,7 @@ void searchShownPart(benchmark::State &state, SearchPart part)
         w.release();
         return;
     }
-    NothingDelegate nothing;
+    vm::bench::NothingDelegate nothing;
     QAbstractItemDelegate *delegate = table->itemDelegate();
     painted.nothingDrawn = part != SearchPart::Repaint;
     if (part == SearchPart::ViewRound) {

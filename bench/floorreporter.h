@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemDelegate>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -133,6 +134,14 @@ protected:
 private:
     QWidget *m_window;
     std::vector<std::pair<QPointer<QWidget>, QRegion>> m_painted;
+};
+
+// A delegate that draws nothing: set on a view, its paint is the view's own round of its cells.
+class NothingDelegate : public QAbstractItemDelegate
+{
+public:
+    void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {}; }
 };
 
 class FloorReporter : public benchmark::ConsoleReporter
