@@ -273,6 +273,7 @@ void bookingSaveRepaint(benchmark::State &state, Drawn drawn)
     painted.recording = true;
     QCoreApplication::processEvents();
     painted.recording = false;
+    painted.settle();
     if (fx.form->pcondflag() != 2 || painted.recorded() == 0) {
         state.SkipWithError("the save failed or painted nothing");
         return;

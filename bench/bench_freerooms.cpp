@@ -328,32 +328,29 @@ void searchShownPart(benchmark::State &state, SearchPart part)
     const QString to = vm::text::formatDate(kAllFree.addDays(6), vm::app().dateFormatCode);
     QTimer wake;
     wake.start(20);
-    auto searchAndWait = [&] {
+    const auto typeRange = [&] {
         w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
         w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
-        if (!w.search())
-            return false;
-        const int before = painted.paints;
+    };
+    // Until the list is drawn, as the whole case waits: the turn of the loop that draws what the
+    // search changed.
+    PaintCount listPaints;
+    table->viewport()->installEventFilter(&listPaints);
+    const auto waitForPaint = [&] {
+        const int before = listPaints.paints;
         QElapsedTimer waited;
         waited.start();
-        while (painted.paints == before && waited.elapsed() < 2000)
+        while (listPaints.paints == before && waited.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-        return true;
     };
     if (part == SearchPart::SearchOnly) {
         int rooms = 0;
         for (auto _ : state) {
-            w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
-            w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+            typeRange();
             if (!w.search())
                 state.SkipWithError("search refused");
             state.PauseTiming();
-            const int before = painted.paints;
-            QElapsedTimer waited;
-            waited.start();
-            while (painted.paints == before && waited.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            waitForPaint();
             rooms = w.list()->rowCount();
             w.list()->clear();
             QCoreApplication::processEvents();
@@ -365,9 +362,13 @@ void searchShownPart(benchmark::State &state, SearchPart part)
     }
     w.list()->clear();
     QCoreApplication::processEvents();
+    typeRange();
     painted.recording = true;
-    const bool searched = searchAndWait();
+    const bool searched = w.search();
+    if (searched)
+        waitForPaint();
     painted.recording = false;
+    painted.settle();
     if (!searched || w.list()->rowCount() == 0 || painted.recorded() == 0) {
         state.SkipWithError("the search failed or drew nothing");
         w.release();

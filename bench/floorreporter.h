@@ -92,7 +92,7 @@ inline bool showUntilPainted(QWidget *window)
 }
 
 // The paints of one window's widgets: while `recording`, each widget painted and the region it
-// was given; `replay()` marks the same regions of the same widgets again, so that the next turn of
+// was given; after `settle()`, `replay()` marks the same widgets again, so that the next turn of
 // the event loop paints what the recorded turn painted, with no other work. While `nothingDrawn`
 // the paint events are taken away before they reach the widgets: the turn then costs only the
 // toolkit's round of the paint (the regions gathered, the backgrounds filled, the backing store
@@ -109,10 +109,33 @@ public:
     int paints = 0;   // every paint of the window's widgets, recorded or not
 
     int recorded() const { return int(m_painted.size()); }
-    void clear() { m_painted.clear(); }
+    void clear()
+    {
+        m_painted.clear();
+        m_marked.clear();
+    }
+    // What to mark again, worked out once the turn is recorded: a widget painted only beneath the
+    // recorded widgets inside it was painted for them (the toolkit paints a parent under a child
+    // that does not fill its own background), so only what lies outside them is marked on it.
+    // Marking the parent's whole region would paint the children twice in one turn: once within
+    // the parent's region and once for their own.
+    void settle()
+    {
+        m_marked.clear();
+        for (const auto &[widget, region] : m_painted) {
+            if (!widget)
+                continue;
+            QRegion own = region;
+            for (const auto &[inner, innerRegion] : m_painted)
+                if (inner && inner != widget && widget->isAncestorOf(inner))
+                    own -= innerRegion.translated(inner->mapTo(widget, QPoint(0, 0)));
+            if (!own.isEmpty())
+                m_marked.emplace_back(widget, own);
+        }
+    }
     void replay() const
     {
-        for (const auto &[widget, region] : m_painted)
+        for (const auto &[widget, region] : m_marked)
             if (widget)
                 widget->update(region);
     }
@@ -134,6 +157,7 @@ protected:
 private:
     QWidget *m_window;
     std::vector<std::pair<QPointer<QWidget>, QRegion>> m_painted;
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> m_marked;
 };
 
 // A delegate that draws nothing: set on a view, its paint is the view's own round of its cells.
