@@ -109,11 +109,6 @@ public:
     int paints = 0;   // every paint of the window's widgets, recorded or not
 
     int recorded() const { return int(m_painted.size()); }
-    void clear()
-    {
-        m_painted.clear();
-        m_marked.clear();
-    }
     // What to mark again, worked out once the turn is recorded: a widget painted only beneath the
     // recorded widgets inside it was painted for them (the toolkit paints a parent under a child
     // that does not fill its own background), so only what lies outside them is marked on it.
