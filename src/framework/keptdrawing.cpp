@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
 
 #include <cstring>
@@ -191,6 +192,36 @@ public:
             QProxyStyle::drawPrimitive(element, option, p, widget);
         };
         if (!paintKept(painter, frame->rect, look, drawIt))
+            drawIt(painter);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        // A scroll bar: a list filled again or a form's lines read again draw it as it was. A
+        // transient one fades by a clock of its own, so it is drawn in place.
+        const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+        if (control != CC_ScrollBar || !bar || styleHint(SH_ScrollBar_Transient, option, widget)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        DrawingLook look;
+        look.palette = bar->palette;
+        look.numbers = {qint64(CC_ScrollBar),
+                        qint64(bar->state),
+                        qint64(bar->subControls) << 32 | qint64(bar->activeSubControls),
+                        qint64(bar->orientation) | qint64(bar->upsideDown) << 8 | qint64(bar->direction) << 16
+                            | qint64(bar->palette.currentColorGroup()) << 24,
+                        bar->minimum,
+                        bar->maximum,
+                        bar->sliderPosition,
+                        bar->sliderValue,
+                        qint64(bar->singleStep) << 32 | quint32(bar->pageStep),
+                        qint64(bar->rect.x()) << 32 | quint32(bar->rect.y())};
+        const auto drawIt = [this, control, option, widget](QPainter *p) {
+            QProxyStyle::drawComplexControl(control, option, p, widget);
+        };
+        if (!paintKept(painter, bar->rect, look, drawIt))
             drawIt(painter);
     }
 };

@@ -44,8 +44,9 @@ quint64 paletteNumber(const QPalette &palette);
 // before over the same pixels. False when this painter keeps no drawings: nothing was drawn.
 bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, const std::function<void(QPainter *)> &draw);
 
-// The program's style: the platform's, with the panels of line edits kept (a form's mode change
-// redraws every input's panel as it was). Set once at the start, before any window is made.
+// The program's style: the platform's, with the panels of line edits and the scroll bars kept (a
+// form's mode change redraws every input's panel as it was, a list filled again its scroll bar).
+// Set once at the start, before any window is made.
 void useKeptDrawingStyle();
 
 // A tool button whose drawing is kept (see above); it behaves as any QToolButton.

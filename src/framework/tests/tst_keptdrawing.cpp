@@ -1,5 +1,6 @@
 // Kept drawings put the pixels that drawing in place gives: tool buttons in their states, over
-// backgrounds that change, drawn afresh and from what was kept; and a heading of a grid.
+// backgrounds that change, drawn afresh and from what was kept; a heading of a grid; line-edit
+// panels and scroll bars through the program's style.
 
 #include "framework/gridfit.h"
 #include "framework/keptdrawing.h"
@@ -11,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void toolButtonsAsDrawnInPlace();
     void headingsAsDrawnInPlace();
     void lineEditPanelsAsDrawnInPlace();
+    void scrollBarsAsDrawnInPlace();
 };
 
 namespace {
@@ -173,6 +176,55 @@ void TstKeptDrawing::lineEditPanelsAsDrawnInPlace()
          }},
     };
     QVERIFY(sameThroughSteps<QLineEdit>(plain, kept, steps));
+    delete plainStyle;
+}
+
+// A scroll bar through the program's style: as the platform's style draws it, as a list's range
+// and position change, and pressed, disabled and laid the other way.
+void TstKeptDrawing::scrollBarsAsDrawnInPlace()
+{
+    useKeptDrawingStyle();
+    auto *programStyle = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(programStyle);
+    QStyle *plainStyle = QStyleFactory::create(programStyle->baseStyle()->name());
+    QVERIFY(plainStyle);
+    Ground window;
+    window.setStyle(QApplication::style());
+    auto *lay = new QHBoxLayout(&window);
+    auto *plain = new QScrollBar(Qt::Vertical, &window);
+    auto *kept = new QScrollBar(Qt::Vertical, &window);
+    plain->setStyle(plainStyle);
+    for (QScrollBar *b : {plain, kept}) {
+        b->setFixedSize(16, 240);
+        b->setRange(0, 40);
+        b->setPageStep(12);
+        lay->addWidget(b);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::vector<Step<QScrollBar>> steps{
+        {"at the top", [](QScrollBar *) {}},
+        {"moved", [](QScrollBar *b) { b->setValue(17); }},
+        {"at the end", [](QScrollBar *b) { b->setValue(b->maximum()); }},
+        {"longer list", [](QScrollBar *b) { b->setRange(0, 400); }},
+        {"held down", [](QScrollBar *b) { b->setSliderDown(true); }},
+        {"let go", [](QScrollBar *b) { b->setSliderDown(false); }},
+        {"disabled", [](QScrollBar *b) { b->setEnabled(false); }},
+        {"enabled, right to left", [](QScrollBar *b) {
+             b->setEnabled(true);
+             b->setLayoutDirection(Qt::RightToLeft);
+         }},
+        {"over another background", [&window](QScrollBar *) {
+             window.colour = QColor(255, 240, 200);
+             window.update();
+         }},
+        {"lying", [](QScrollBar *b) {
+             b->setOrientation(Qt::Horizontal);
+             b->setFixedSize(240, 16);
+         }},
+        {"back at the start", [](QScrollBar *b) { b->setValue(0); }},
+    };
+    QVERIFY(sameThroughSteps<QScrollBar>(plain, kept, steps));
     delete plainStyle;
 }
 
