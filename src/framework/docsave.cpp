@@ -146,13 +146,17 @@ DocSave::SaveResult DocSave::save()
     }
 
     r.ok = true;
-    for (BufferedView *v : written)
-        v->acceptFlush();
-    // The lines as stored; those that come back as written are kept without a reset.
-    if (m_masterDetail)
-        for (BufferedView *v : m_lines)
-            if (v)
-                v->reread();
+    {
+        // The rows as stored are read back together.
+        db::ReadTogether together(m_master->database());
+        for (BufferedView *v : written)
+            v->acceptFlush();
+        // The lines as stored; those that come back as written are kept without a reset.
+        if (m_masterDetail)
+            for (BufferedView *v : m_lines)
+                if (v)
+                    v->reread();
+    }
     if (!settings::noContinuePrompt.is("1")
         && msgbox(m_continueText.isEmpty() ? tr2("Y存檔完畢!是否繼續", "YSave success! To continue") : m_continueText)
                == BoxYes) {

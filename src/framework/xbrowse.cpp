@@ -11,6 +11,7 @@
 #include "framework/stdforms.h"
 #include "platform/db/bufferedview.h"
 #include "platform/db/datasession.h"
+#include "platform/db/store.h"
 #include "platform/text/decimal.h"
 
 #include <QApplication>
@@ -269,14 +270,27 @@ private:
     // it is shown (drawn, measured, its editor opened) and the value may take a read of another
     // table (a room's name by its code), so it is kept until the row changes or the rows are
     // read again.
+    //
+    // One missing value is worked out with those of the rows shown after it, their reads made
+    // together: a grid is drawn or measured a screenful of rows at a time.
     QVariant worked(const XColumn &c, int row, int column) const
     {
-        const quint64 key = (quint64(quint32(row)) << 32) | quint32(column);
-        auto it = m_worked.constFind(key);
-        if (it == m_worked.constEnd())
-            it = m_worked.insert(key, c.value(*m_view, row));
-        return it.value();
+        const quint64 key = workedKey(row, column);
+        if (const auto it = m_worked.constFind(key); it != m_worked.constEnd())
+            return it.value();
+        db::ReadTogether together(m_view->database());
+        const int last = std::min(m_view->rowCount(), row + kWorkedAhead) - 1;
+        const QList<XColumn> &columns = m_grid->columns();
+        for (int r = row; r <= last; ++r)
+            for (int x = 0; x < columns.size(); ++x)
+                if (columns.at(x).value && !m_worked.contains(workedKey(r, x)))
+                    m_worked.insert(workedKey(r, x), columns.at(x).value(*m_view, r));
+        if (const auto it = m_worked.constFind(key); it != m_worked.constEnd())
+            return it.value();
+        return c.value(*m_view, row);
     }
+    static quint64 workedKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+    static constexpr int kWorkedAhead = 24;
     void forgetWorked(int from, int to)
     {
         if (m_worked.isEmpty())
@@ -287,7 +301,7 @@ private:
         }
         for (int r = from; r <= to; ++r)
             for (int c = 0; c < m_grid->columns().size(); ++c)
-                m_worked.remove((quint64(quint32(r)) << 32) | quint32(c));
+                m_worked.remove(workedKey(r, c));
     }
 
     xbrowse *m_grid;

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -35,6 +37,8 @@ Store *g_current = nullptr;
 thread_local QHash<QString, QStringList> t_connections;
 // Write-transaction depth per connection name (connections are per thread).
 thread_local QHash<QString, int> t_txDepth;
+// The reads made together on a connection, by its name.
+thread_local QHash<QString, ReadTogether *> t_reading;
 
 QString tr(const char *text)
 {
@@ -311,6 +315,8 @@ WriteTransaction::WriteTransaction(const QSqlDatabase &db)
         m_error = QSqlError(QString(), QStringLiteral("connection not open"), QSqlError::ConnectionError);
         return;
     }
+    if (ReadTogether *reading = t_reading.value(m_db.connectionName()))
+        reading->end();
     int &depth = t_txDepth[m_db.connectionName()];
     QSqlQuery q(m_db);
     if (depth > 0) {
@@ -370,6 +376,38 @@ void WriteTransaction::rollback()
 bool WriteTransaction::activeOn(const QSqlDatabase &db)
 {
     return t_txDepth.value(db.connectionName()) > 0;
+}
+
+ReadTogether::ReadTogether(const QSqlDatabase &db) : m_db(db)
+{
+    sqlite3 *h = sqliteConnection(m_db);
+    const QString name = m_db.connectionName();
+    if (!h || !sqlite3_get_autocommit(h) || t_txDepth.value(name) > 0 || t_reading.contains(name))
+        return;
+    if (sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;   // the reads go one by one, as without it
+    m_active = true;
+    t_reading.insert(name, this);
+}
+
+ReadTogether::~ReadTogether()
+{
+    end();
+}
+
+void ReadTogether::end()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    t_reading.remove(m_db.connectionName());
+    sqlite3 *h = sqliteConnection(m_db);
+    if (!h || sqlite3_get_autocommit(h))
+        return;   // closed, or ended meanwhile
+    // Only reads were made: if the end is refused, letting the transaction go loses nothing.
+    if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK
+        && sqlite3_txn_state(h, nullptr) != SQLITE_TXN_WRITE)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --- DDL ------------------------------------------------------------------------------------------

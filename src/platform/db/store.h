@@ -128,6 +128,31 @@ private:
     bool m_busy = false;
 };
 
+// Reads made together: while one lives, the statements on a SQLite connection that is in no
+// transaction share one read transaction, so the store's file is locked and looked at for other
+// stations' changes once rather than at every statement. For a run of small reads (a name looked
+// up by its code for every line shown); nothing of the caller's waits on it, so it is kept short.
+// A write transaction begun meanwhile on the connection ends it first (nothing was written in
+// it). On another engine, inside a transaction or inside another ReadTogether it does nothing.
+class ReadTogether
+{
+public:
+    explicit ReadTogether(const QSqlDatabase &db);
+    ~ReadTogether();
+    ReadTogether(const ReadTogether &) = delete;
+    ReadTogether &operator=(const ReadTogether &) = delete;
+
+    // Whether the reads share this one's transaction.
+    bool isActive() const { return m_active; }
+
+private:
+    friend class WriteTransaction;
+    void end();
+
+    QSqlDatabase m_db;
+    bool m_active = false;
+};
+
 // --- DDL generated from the registry ---------------------------------------------------------
 
 // "name" with embedded quotes doubled.

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void browseSortsReadThroughAnIndex();
     void writeLockExcludesSecondConnection();
     void nestedTransactionIsSavepoint();
+    void readsTogetherSeeOneState();
     void textSortsInBig5Order();
     void damagedFileIsNeverBuiltOver_data();
     void damagedFileIsNeverBuiltOver();
@@ -496,6 +497,53 @@ void tst_store::nestedTransactionIsSavepoint()
     q.exec("SELECT group_concat(kindno, ',') FROM (SELECT kindno FROM kind ORDER BY _id)");
     q.next();
     QCOMPARE(q.value(0).toString(), QStringLiteral("kept,inner kept"));
+}
+
+// Reads made together see the store as it was when the first of them ran; another station's
+// write shows after they end. A write begun among them is stored as any other.
+void tst_store::readsTogetherSeeOneState()
+{
+    QTemporaryDir site;
+    Store store(Store::fileIn(site.path()));
+    QVERIFY(store.open());
+    QSqlDatabase a = store.connection("a");
+    QSqlDatabase b = store.connection("b");
+    const TableDef &t = *SchemaRegistry::instance().table("kind");
+    StoreError msg;
+    const auto kinds = [](const QSqlDatabase &db) {
+        QSqlQuery q(db);
+        return q.exec("SELECT count(*) FROM kind") && q.next() ? q.value(0).toInt() : -1;
+    };
+    {
+        ReadTogether together(a);
+        QVERIFY(together.isActive());
+        QCOMPARE(kinds(a), 0);
+        QVERIFY(insertRow(b, t, {{"kindno", "other"}}, &msg));
+        QCOMPARE(kinds(a), 0);   // the reads together see one state
+        ReadTogether inner(a);
+        QVERIFY(!inner.isActive());
+    }
+    QCOMPARE(kinds(a), 1);
+    {
+        ReadTogether together(a);
+        QCOMPARE(kinds(a), 1);
+        WriteTransaction tx(a);   // ends the reads together first
+        QVERIFY(tx.isActive() && !tx.isNested());
+        QVERIFY(insertRow(a, t, {{"kindno", "own"}}, &msg));
+        QVERIFY(tx.commit());
+    }
+    QCOMPARE(kinds(b), 2);
+    {
+        WriteTransaction tx(a);
+        ReadTogether together(a);   // inside a write it does nothing
+        QVERIFY(!together.isActive());
+        tx.rollback();
+    }
+    {
+        ReadTogether together(a);
+        QVERIFY(together.isActive());
+    }
+    QVERIFY(WriteTransaction(a).commit());   // nothing left open on the connection
 }
 
 void tst_store::textSortsInBig5Order()
