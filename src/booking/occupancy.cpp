@@ -29,10 +29,13 @@ QString stored(const QDate &d)
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
-// The longest spans (end minus start, in days) of the lines and of the stays on file: two index
-// lookups in one statement.
+// The longest spans (end minus start, in days) of the lines and of the stays on file, and whether
+// either holds one whose span is unknown (a first or last night empty): four index lookups in one
+// statement.
 const char *const kSpansSql = "SELECT (SELECT max(julianday(enddate) - julianday(stdate)) FROM orsitem),"
-                              " (SELECT max(julianday(enddate) - julianday(stdate)) FROM stay)";
+                              " (SELECT max(julianday(enddate) - julianday(stdate)) FROM stay),"
+                              " EXISTS (SELECT 1 FROM orsitem WHERE julianday(enddate) - julianday(stdate) IS NULL),"
+                              " EXISTS (SELECT 1 FROM stay WHERE julianday(enddate) - julianday(stdate) IS NULL)";
 
 QString rangeError()
 {
@@ -128,22 +131,31 @@ bool Occupancy::ensureIndexes(const QSqlDatabase &db)
 
 QString Occupancy::occupiedSql()
 {
+    return occupiedSql(true, true);
+}
+
+QString Occupancy::occupiedSql(bool undatedLines, bool undatedStays)
+{
     // For each room: a line or stay starting from the first night less the longest span on file
     // up to the last night and ending on or after the first night, or one with an empty start
     // ending on or after the first night. Each probe walks the room's index from its bound and
     // stops at the first occupying row.
-    return QStringLiteral(
-               "EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate >= :ifrom AND i.stdate <= :last"
-               " AND i.enddate >= :first AND i.stdate <= i.enddate AND %1)"
-               " OR EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate = '' AND i.enddate >= :first"
-               " AND %1)"
-               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate >= :sfrom AND y.stdate <= :last"
-               " AND y.enddate >= :first AND y.stdate <= y.enddate)"
-               " OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate = '' AND y.enddate >= :first)")
-        .arg(L(kHeaderOccupies));
+    QString sql = QStringLiteral("EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate >= :ifrom"
+                                 " AND i.stdate <= :last AND i.enddate >= :first AND i.stdate <= i.enddate AND %1)")
+                      .arg(L(kHeaderOccupies));
+    if (undatedLines)
+        sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM orsitem i WHERE i.hsno = h.hsno AND i.stdate = ''"
+                              " AND i.enddate >= :first AND %1)")
+                   .arg(L(kHeaderOccupies));
+    sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate >= :sfrom"
+                          " AND y.stdate <= :last AND y.enddate >= :first AND y.stdate <= y.enddate)");
+    if (undatedStays)
+        sql += QStringLiteral(" OR EXISTS (SELECT 1 FROM stay y WHERE y.hsno = h.hsno AND y.stdate = ''"
+                              " AND y.enddate >= :first)");
+    return sql;
 }
 
-bool Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const
+bool Occupancy::readSpans(Spans *out, QString *error) const
 {
     QSqlQuery *spans = prepared(L(kSpansSql), error);
     if (!spans || !spans->exec() || !spans->next()) {
@@ -151,13 +163,28 @@ bool Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QS
             *error = spans->lastError().text();
         return false;
     }
-    const int li = qMax(0, int(spans->value(0).toDouble()));
-    const int ls = qMax(0, int(spans->value(1).toDouble()));
+    out->lines = qMax(0, int(spans->value(0).toDouble()));
+    out->stays = qMax(0, int(spans->value(1).toDouble()));
+    out->undatedLines = spans->value(2).toInt() != 0;
+    out->undatedStays = spans->value(3).toInt() != 0;
     spans->finish();
+    return true;
+}
+
+void Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, const Spans &spans)
+{
     q.bindValue(L(":first"), stored(first));
     q.bindValue(L(":last"), stored(last));
-    q.bindValue(L(":ifrom"), stored(first.addDays(-li)));
-    q.bindValue(L(":sfrom"), stored(first.addDays(-ls)));
+    q.bindValue(L(":ifrom"), stored(first.addDays(-spans.lines)));
+    q.bindValue(L(":sfrom"), stored(first.addDays(-spans.stays)));
+}
+
+bool Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const
+{
+    Spans spans;
+    if (!readSpans(&spans, error))
+        return false;
+    bindSpan(q, first, last, spans);
     return true;
 }
 
@@ -304,7 +331,11 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
     const db::TableDef *type = db::SchemaRegistry::instance().table(L("housetype"));
     if (!house || !type)
         return out;
-    const int shape = (s.roomType.trimmed().isEmpty() ? 0 : 1) | (s.persons > 0 ? 2 : 0) | (s.byNumber ? 4 : 0);
+    Spans spans;
+    if (!readSpans(&spans, error))
+        return out;
+    const int shape = (s.roomType.trimmed().isEmpty() ? 0 : 1) | (s.persons > 0 ? 2 : 0) | (s.byNumber ? 4 : 0)
+                      | (spans.undatedLines ? 8 : 0) | (spans.undatedStays ? 16 : 0);
     QString &sql = m_kept->freeRoomsSql[shape];
     if (sql.isEmpty()) {
         QStringList cols;
@@ -320,11 +351,13 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
             sql += QStringLiteral(" AND h.hstno = :type");
         if (shape & 2)
             sql += QStringLiteral(" AND h.hsqty = :persons");
-        sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id").arg(occupiedSql(), (shape & 4) ? L("h.hsno, ") : QString());
+        sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id")
+                   .arg(occupiedSql(spans.undatedLines, spans.undatedStays), (shape & 4) ? L("h.hsno, ") : QString());
     }
     QSqlQuery *q = prepared(sql, error);
-    if (!q || !bindSpan(*q, s.first, s.last, error))
+    if (!q)
         return out;
+    bindSpan(*q, s.first, s.last, spans);
     if (!s.roomType.trimmed().isEmpty())
         q->bindValue(L(":type"), s.roomType.trimmed());
     if (s.persons > 0)

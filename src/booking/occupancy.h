@@ -83,6 +83,9 @@ public:
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
+    // The same, without the probes of lines or stays with no first night where the store holds
+    // none whose span is unknown (every such line or stay has one).
+    static QString occupiedSql(bool undatedLines, bool undatedStays);
     // The statement of freeCounts (parameters as above, and :type and :persons as the search asks).
     static QString freeCountsSql(const RoomSearch &search);
 
@@ -90,7 +93,15 @@ private:
     struct Kept;
     // The statement of this text, prepared on first use; null when it cannot be prepared.
     QSqlQuery *prepared(const QString &sql, QString *error) const;
+    // The longest spans of the lines and stays on file, and whether any has an unknown span
+    // (no first or last night): index lookups.
+    struct Spans {
+        int lines = 0, stays = 0;
+        bool undatedLines = true, undatedStays = true;
+    };
+    bool readSpans(Spans *out, QString *error) const;
     bool bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const;
+    static void bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, const Spans &spans);
 
     QSqlDatabase m_db;
     std::unique_ptr<Kept> m_kept;
