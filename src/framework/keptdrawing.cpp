@@ -75,6 +75,9 @@ QCache<Key, Kept> &kept()
     return drawings;
 }
 
+// Drawings being made for keeping: what they draw inside is kept with them, not apart.
+int g_making = 0;
+
 } // namespace
 
 const QImage *plainRasterTarget(QPainter *painter)
@@ -148,7 +151,9 @@ bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, co
             p.setRenderHints(painter->renderHints());
             p.setLayoutDirection(painter->layoutDirection());
             p.translate(-rect.topLeft());
+            ++g_making;
             draw(&p);
+            --g_making;
         }
         made->under = std::move(under);
         const qsizetype bytes = made->drawn.sizeInBytes() + made->under.sizeInBytes();
@@ -192,6 +197,34 @@ public:
             QProxyStyle::drawPrimitive(element, option, p, widget);
         };
         if (!paintKept(painter, frame->rect, look, drawIt))
+            drawIt(painter);
+    }
+
+    // A text put by the style (a label's caption, most of all): drawn again as it was when a
+    // form changes mode. One that may run past its rectangle is drawn in place.
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &pal, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        const auto drawIt = [this, rect, flags, &pal, enabled, &text, textRole](QPainter *p) {
+            QProxyStyle::drawItemText(p, rect, flags, pal, enabled, text, textRole);
+        };
+        if (g_making > 0 || text.isEmpty() || (flags & Qt::TextDontClip)) {
+            drawIt(painter);
+            return;
+        }
+        DrawingLook look;
+        look.text = text;
+        look.font = painter->font();
+        look.palette = pal;
+        const QPen &pen = painter->pen();
+        look.numbers = {-1,
+                        qint64(flags),
+                        qint64(enabled) | qint64(textRole) << 8 | qint64(pal.currentColorGroup()) << 16,
+                        // the painter's pen is the text's colour when no role names one
+                        textRole == QPalette::NoRole ? qint64(pen.color().rgba64()) : 0,
+                        textRole == QPalette::NoRole ? qint64(pen.style()) << 32 | qint64(pen.widthF() * 64) : 0,
+                        qint64(rect.x()) << 32 | quint32(rect.y())};
+        if (!paintKept(painter, rect, look, drawIt))
             drawIt(painter);
     }
 

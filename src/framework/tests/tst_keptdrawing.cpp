@@ -1,11 +1,12 @@
 // Kept drawings put the pixels that drawing in place gives: tool buttons in their states, over
 // backgrounds that change, drawn afresh and from what was kept; a heading of a grid; line-edit
-// panels and scroll bars through the program's style.
+// panels, scroll bars and labels' captions through the program's style.
 
 #include "framework/gridfit.h"
 #include "framework/keptdrawing.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void headingsAsDrawnInPlace();
     void lineEditPanelsAsDrawnInPlace();
     void scrollBarsAsDrawnInPlace();
+    void labelsAsDrawnInPlace();
 };
 
 namespace {
@@ -225,6 +227,60 @@ void TstKeptDrawing::scrollBarsAsDrawnInPlace()
         {"back at the start", [](QScrollBar *b) { b->setValue(0); }},
     };
     QVERIFY(sameThroughSteps<QScrollBar>(plain, kept, steps));
+    delete plainStyle;
+}
+
+// A label's caption through the program's style: as the platform's style draws it, in the ways
+// a form shows its captions.
+void TstKeptDrawing::labelsAsDrawnInPlace()
+{
+    useKeptDrawingStyle();
+    auto *programStyle = qobject_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(programStyle);
+    QStyle *plainStyle = QStyleFactory::create(programStyle->baseStyle()->name());
+    QVERIFY(plainStyle);
+    Ground window;
+    window.setStyle(QApplication::style());
+    auto *lay = new QHBoxLayout(&window);
+    auto *plain = new QLabel(QStringLiteral("客戶名稱"), &window);
+    auto *kept = new QLabel(QStringLiteral("客戶名稱"), &window);
+    plain->setStyle(plainStyle);
+    for (QLabel *l : {plain, kept}) {
+        l->setFixedSize(120, 40);
+        l->setTextFormat(Qt::PlainText);
+        lay->addWidget(l);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::vector<Step<QLabel>> steps{
+        {"a caption", [](QLabel *) {}},
+        {"disabled", [](QLabel *l) { l->setEnabled(false); }},
+        {"enabled", [](QLabel *l) { l->setEnabled(true); }},
+        {"right and bottom", [](QLabel *l) { l->setAlignment(Qt::AlignRight | Qt::AlignBottom); }},
+        {"longer than its room, wrapped", [](QLabel *l) {
+             l->setText(QStringLiteral("訂房資料管理系統 booking records"));
+             l->setWordWrap(true);
+         }},
+        {"another colour", [](QLabel *l) {
+             QPalette p = l->palette();
+             p.setColor(QPalette::WindowText, QColor(160, 0, 0));
+             l->setPalette(p);
+         }},
+        {"bold", [](QLabel *l) {
+             QFont f = l->font();
+             f.setBold(true);
+             l->setFont(f);
+         }},
+        {"over another background", [&window](QLabel *) {
+             window.colour = QColor(255, 240, 200);
+             window.update();
+         }},
+        {"back to the first caption", [](QLabel *l) {
+             l->setText(QStringLiteral("客戶名稱"));
+             l->setWordWrap(false);
+         }},
+    };
+    QVERIFY(sameThroughSteps<QLabel>(plain, kept, steps));
     delete plainStyle;
 }
 
