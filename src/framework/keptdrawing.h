@@ -44,9 +44,10 @@ quint64 paletteNumber(const QPalette &palette);
 // before over the same pixels. False when this painter keeps no drawings: nothing was drawn.
 bool paintKept(QPainter *painter, const QRect &rect, const DrawingLook &look, const std::function<void(QPainter *)> &draw);
 
-// The program's style: the platform's, with the panels of line edits and the scroll bars kept (a
-// form's mode change redraws every input's panel as it was, a list filled again its scroll bar).
-// Set once at the start, before any window is made.
+// The program's style: the platform's, with the panels of line edits, the scroll bars and the
+// texts it puts (labels' captions) kept: a form's mode change redraws every input's panel and
+// caption as they were, a list filled again its scroll bar. Set once at the start, before any
+// window is made.
 void useKeptDrawingStyle();
 
 // A tool button whose drawing is kept (see above); it behaves as any QToolButton.
