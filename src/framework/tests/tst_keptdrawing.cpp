@@ -18,6 +18,9 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 using namespace vm;
 
 class TstKeptDrawing : public QObject
@@ -76,6 +79,43 @@ bool sameThroughSteps(W *plain, W *kept, const std::vector<Step<W>> &steps)
     }
     return true;
 }
+
+// A widget drawn through the program's style beside the same widget drawn through the
+// platform's plain style, in a window of their own (made, shaped alike and shown).
+template<class W>
+struct ThroughTheProgramStyle {
+    std::unique_ptr<QStyle> plainStyle;
+    Ground window;   // after the style: it goes first
+    W *plain = nullptr;
+    W *kept = nullptr;
+
+    ThroughTheProgramStyle(const std::function<W *(QWidget *)> &make, const std::function<void(W *)> &shape)
+    {
+        useKeptDrawingStyle();
+        if (auto *program = qobject_cast<QProxyStyle *>(QApplication::style()))
+            plainStyle.reset(QStyleFactory::create(program->baseStyle()->name()));
+        window.setStyle(QApplication::style());
+        auto *lay = new QHBoxLayout(&window);
+        plain = make(&window);
+        kept = make(&window);
+        if (plainStyle)
+            plain->setStyle(plainStyle.get());
+        for (W *w : {plain, kept}) {
+            shape(w);
+            lay->addWidget(w);
+        }
+        window.show();
+    }
+    bool ready() { return plainStyle && QTest::qWaitForWindowExposed(&window); }
+    // A step that paints the window under both in another colour.
+    Step<W> otherBackground()
+    {
+        return {"over another background", [this](W *) {
+                    window.colour = QColor(255, 240, 200);
+                    window.update();
+                }};
+    }
+};
 
 } // namespace
 
@@ -146,64 +186,39 @@ void TstKeptDrawing::headingsAsDrawnInPlace()
 // states a form puts its inputs in.
 void TstKeptDrawing::lineEditPanelsAsDrawnInPlace()
 {
-    const QString platformStyle = QApplication::style()->name();
     useKeptDrawingStyle();
     QStyle *const programStyle = QApplication::style();
     useKeptDrawingStyle();   // once is enough: the style is not wrapped again
     QCOMPARE(QApplication::style(), programStyle);
-    QStyle *plainStyle = QStyleFactory::create(platformStyle);
-    QVERIFY(plainStyle);
-    Ground window;
-    window.setStyle(QApplication::style());
-    auto *lay = new QHBoxLayout(&window);
-    auto *plain = new QLineEdit(QStringLiteral("A000123"), &window);
-    auto *kept = new QLineEdit(QStringLiteral("A000123"), &window);
-    plain->setStyle(plainStyle);
-    for (QLineEdit *e : {plain, kept}) {
-        e->setFixedSize(180, 24);
-        e->setFocusPolicy(Qt::NoFocus);   // neither shows the focus or a cursor
-        lay->addWidget(e);
-    }
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ThroughTheProgramStyle<QLineEdit> edits(
+        [](QWidget *parent) { return new QLineEdit(QStringLiteral("A000123"), parent); },
+        [](QLineEdit *e) {
+            e->setFixedSize(180, 24);
+            e->setFocusPolicy(Qt::NoFocus);   // neither shows the focus or a cursor
+        });
+    QVERIFY(edits.ready());
     const std::vector<Step<QLineEdit>> steps{
         {"enabled", [](QLineEdit *) {}},
         {"read only", [](QLineEdit *e) { e->setReadOnly(true); }},
         {"disabled", [](QLineEdit *e) { e->setEnabled(false); }},
         {"enabled again", [](QLineEdit *e) { e->setEnabled(true); e->setReadOnly(false); }},
         {"another text", [](QLineEdit *e) { e->setText(QStringLiteral("王小明")); }},
-        {"over another background", [&window](QLineEdit *) {
-             window.colour = QColor(255, 240, 200);
-             window.update();
-         }},
+        edits.otherBackground(),
     };
-    QVERIFY(sameThroughSteps<QLineEdit>(plain, kept, steps));
-    delete plainStyle;
+    QVERIFY(sameThroughSteps<QLineEdit>(edits.plain, edits.kept, steps));
 }
 
 // A scroll bar through the program's style: as the platform's style draws it, as a list's range
 // and position change, and pressed, disabled and laid the other way.
 void TstKeptDrawing::scrollBarsAsDrawnInPlace()
 {
-    useKeptDrawingStyle();
-    auto *programStyle = qobject_cast<QProxyStyle *>(QApplication::style());
-    QVERIFY(programStyle);
-    QStyle *plainStyle = QStyleFactory::create(programStyle->baseStyle()->name());
-    QVERIFY(plainStyle);
-    Ground window;
-    window.setStyle(QApplication::style());
-    auto *lay = new QHBoxLayout(&window);
-    auto *plain = new QScrollBar(Qt::Vertical, &window);
-    auto *kept = new QScrollBar(Qt::Vertical, &window);
-    plain->setStyle(plainStyle);
-    for (QScrollBar *b : {plain, kept}) {
-        b->setFixedSize(16, 240);
-        b->setRange(0, 40);
-        b->setPageStep(12);
-        lay->addWidget(b);
-    }
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ThroughTheProgramStyle<QScrollBar> bars([](QWidget *parent) { return new QScrollBar(Qt::Vertical, parent); },
+                                            [](QScrollBar *b) {
+                                                b->setFixedSize(16, 240);
+                                                b->setRange(0, 40);
+                                                b->setPageStep(12);
+                                            });
+    QVERIFY(bars.ready());
     const std::vector<Step<QScrollBar>> steps{
         {"at the top", [](QScrollBar *) {}},
         {"moved", [](QScrollBar *b) { b->setValue(17); }},
@@ -216,42 +231,26 @@ void TstKeptDrawing::scrollBarsAsDrawnInPlace()
              b->setEnabled(true);
              b->setLayoutDirection(Qt::RightToLeft);
          }},
-        {"over another background", [&window](QScrollBar *) {
-             window.colour = QColor(255, 240, 200);
-             window.update();
-         }},
+        bars.otherBackground(),
         {"lying", [](QScrollBar *b) {
              b->setOrientation(Qt::Horizontal);
              b->setFixedSize(240, 16);
          }},
         {"back at the start", [](QScrollBar *b) { b->setValue(0); }},
     };
-    QVERIFY(sameThroughSteps<QScrollBar>(plain, kept, steps));
-    delete plainStyle;
+    QVERIFY(sameThroughSteps<QScrollBar>(bars.plain, bars.kept, steps));
 }
 
 // A label's caption through the program's style: as the platform's style draws it, in the ways
 // a form shows its captions.
 void TstKeptDrawing::labelsAsDrawnInPlace()
 {
-    useKeptDrawingStyle();
-    auto *programStyle = qobject_cast<QProxyStyle *>(QApplication::style());
-    QVERIFY(programStyle);
-    QStyle *plainStyle = QStyleFactory::create(programStyle->baseStyle()->name());
-    QVERIFY(plainStyle);
-    Ground window;
-    window.setStyle(QApplication::style());
-    auto *lay = new QHBoxLayout(&window);
-    auto *plain = new QLabel(QStringLiteral("客戶名稱"), &window);
-    auto *kept = new QLabel(QStringLiteral("客戶名稱"), &window);
-    plain->setStyle(plainStyle);
-    for (QLabel *l : {plain, kept}) {
-        l->setFixedSize(120, 40);
-        l->setTextFormat(Qt::PlainText);
-        lay->addWidget(l);
-    }
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ThroughTheProgramStyle<QLabel> labels([](QWidget *parent) { return new QLabel(QStringLiteral("客戶名稱"), parent); },
+                                          [](QLabel *l) {
+                                              l->setFixedSize(120, 40);
+                                              l->setTextFormat(Qt::PlainText);
+                                          });
+    QVERIFY(labels.ready());
     const std::vector<Step<QLabel>> steps{
         {"a caption", [](QLabel *) {}},
         {"disabled", [](QLabel *l) { l->setEnabled(false); }},
@@ -271,17 +270,13 @@ void TstKeptDrawing::labelsAsDrawnInPlace()
              f.setBold(true);
              l->setFont(f);
          }},
-        {"over another background", [&window](QLabel *) {
-             window.colour = QColor(255, 240, 200);
-             window.update();
-         }},
+        labels.otherBackground(),
         {"back to the first caption", [](QLabel *l) {
              l->setText(QStringLiteral("客戶名稱"));
              l->setWordWrap(false);
          }},
     };
-    QVERIFY(sameThroughSteps<QLabel>(plain, kept, steps));
-    delete plainStyle;
+    QVERIFY(sameThroughSteps<QLabel>(labels.plain, labels.kept, steps));
 }
 
 QTEST_MAIN(TstKeptDrawing)
