@@ -83,8 +83,8 @@ public:
     // The condition "room h is occupied" (parameters :first, :last, and :ifrom / :sfrom, the
     // first night less the longest line / stay span; stored dates), for the plan.
     static QString occupiedSql();
-    // The same, without the probes of lines or stays with no first night where the store holds
-    // none whose span is unknown (every such line or stay has one).
+    // The same, without the probes of lines or stays with no first night when the store holds no
+    // line or stay whose span is unknown (one with no first night has no span).
     static QString occupiedSql(bool undatedLines, bool undatedStays);
     // The statement of freeCounts (parameters as above, and :type and :persons as the search asks).
     static QString freeCountsSql(const RoomSearch &search);

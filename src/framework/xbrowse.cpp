@@ -184,7 +184,7 @@ public:
             if (!m_view || (role != Qt::DisplayRole && role != Qt::EditRole) || i.row() >= m_view->rowCount())
                 return {};
             const XColumn &c = m_grid->columns().at(i.column());
-            const QVariant v = worked(c, i.row(), i.column());
+            const QVariant v = worked(i.row(), i.column());
             if (c.decimals >= 0 && v.canConvert<text::Decimal>() && v.userType() == qMetaTypeId<text::Decimal>())
                 return v.value<text::Decimal>().toString(c.decimals);
             return role == Qt::DisplayRole ? FieldBinding::shown(v) : v;
@@ -273,7 +273,7 @@ private:
     //
     // One missing value is worked out with those of the rows shown after it, their reads made
     // together: a grid is drawn or measured a screenful of rows at a time.
-    QVariant worked(const XColumn &c, int row, int column) const
+    QVariant worked(int row, int column) const
     {
         const quint64 key = workedKey(row, column);
         if (const auto it = m_worked.constFind(key); it != m_worked.constEnd())
@@ -285,9 +285,7 @@ private:
             for (int x = 0; x < columns.size(); ++x)
                 if (columns.at(x).value && !m_worked.contains(workedKey(r, x)))
                     m_worked.insert(workedKey(r, x), columns.at(x).value(*m_view, r));
-        if (const auto it = m_worked.constFind(key); it != m_worked.constEnd())
-            return it.value();
-        return c.value(*m_view, row);
+        return m_worked.value(key);   // data() asks only for the view's rows
     }
     static quint64 workedKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
     static constexpr int kWorkedAhead = 24;
