@@ -15,6 +15,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QStyleOptionToolButton>
+#include <QStyleOptionViewItem>
 
 #include <cstring>
 #include <memory>
@@ -174,11 +175,24 @@ namespace {
 class KeptStyle : public QProxyStyle
 {
 public:
-    using QProxyStyle::QProxyStyle;
+    explicit KeptStyle(QStyle *base)
+        : QProxyStyle(base), m_rowPanelsCommon(baseStyle() && baseStyle()->inherits("QFusionStyle"))
+    {
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        // An item view asks for its row's panel under every cell it draws. The Fusion style
+        // leaves it to the common style, which fills it only for a selected or alternate row,
+        // but works out its frame colours first on every call. A panel that fills nothing is
+        // not asked for.
+        if (element == PE_PanelItemViewRow && m_rowPanelsCommon) {
+            const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            if (item && !(item->features & QStyleOptionViewItem::Alternate)
+                && !((item->state & State_Selected) && styleHint(SH_ItemView_ShowDecorationSelected, option, widget)))
+                return;
+        }
         const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
         // A line edit's own panel; one inside a spin box or combo box is drawn with its holder.
         if (element != PE_PanelLineEdit || !frame || !qobject_cast<const QLineEdit *>(widget)
@@ -257,6 +271,9 @@ public:
         if (!paintKept(painter, bar->rect, look, drawIt))
             drawIt(painter);
     }
+
+private:
+    const bool m_rowPanelsCommon;   // the base style draws an item view's row panel as the common one
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Kept drawings put the pixels that drawing in place gives: tool buttons in their states, over
 // backgrounds that change, drawn afresh and from what was kept; a heading of a grid; line-edit
-// panels, scroll bars and labels' captions through the program's style.
+// panels, scroll bars and labels' captions through the program's style; an item view's rows, whose
+// empty panels the program's style does not ask for.
 
 #include "framework/gridfit.h"
 #include "framework/keptdrawing.h"
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void lineEditPanelsAsDrawnInPlace();
     void scrollBarsAsDrawnInPlace();
     void labelsAsDrawnInPlace();
+    void rowPanelsAsDrawnInPlace();
 };
 
 namespace {
@@ -277,6 +280,42 @@ void TstKeptDrawing::labelsAsDrawnInPlace()
          }},
     };
     QVERIFY(sameThroughSteps<QLabel>(labels.plain, labels.kept, steps));
+}
+
+void TstKeptDrawing::rowPanelsAsDrawnInPlace()
+{
+    QStandardItemModel model(4, 3);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            model.setItem(r, c, new QStandardItem(QStringLiteral("R%1 房型%2").arg(r).arg(c)));
+    ThroughTheProgramStyle<QTableView> views([&model](QWidget *parent) { return new QTableView(parent); },
+                                             [&model](QTableView *v) {
+                                                 v->setFixedSize(260, 140);
+                                                 v->setFocusPolicy(Qt::NoFocus);   // neither shows a focus
+                                                 v->setModel(&model);
+                                             });
+    QVERIFY(views.ready());
+    const std::vector<Step<QTableView>> steps{
+        {"no row selected", [](QTableView *) {}},
+        {"a row selected", [](QTableView *v) { v->selectRow(1); }},
+        {"the selection shown on the whole row", [](QTableView *v) {
+             v->setSelectionBehavior(QAbstractItemView::SelectRows);
+             v->selectRow(2);
+         }},
+        {"alternate rows", [](QTableView *v) { v->setAlternatingRowColors(true); }},
+        {"another alternate colour", [](QTableView *v) {
+             QPalette p = v->palette();
+             p.setColor(QPalette::AlternateBase, QColor(200, 230, 255));
+             v->setPalette(p);
+         }},
+        {"disabled", [](QTableView *v) { v->setEnabled(false); }},
+        {"enabled, plain rows", [](QTableView *v) {
+             v->setEnabled(true);
+             v->setAlternatingRowColors(false);
+             v->clearSelection();
+         }},
+    };
+    QVERIFY(sameThroughSteps<QTableView>(views.plain, views.kept, steps));
 }
 
 QTEST_MAIN(TstKeptDrawing)
