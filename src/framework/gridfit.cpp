@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace vm {
@@ -169,11 +170,11 @@ private:
     QHash<QString, int> &m_widths;
 };
 
-int headingWidth(QTableView *grid, int c)
+int headingWidth(QTableView *grid, int c, TextWidths &widths)
 {
     QHeaderView *h = grid->horizontalHeader();
     const QString text = grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return TextWidths(h->font()).of(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
+    return widths.of(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 6;
 }
 
 // The widest of the first rows' texts in the column.
@@ -198,13 +199,14 @@ Widths widthsOf(QTableView *grid)
     const int n = m ? m->columnCount() : 0;
     const int floor = grid->horizontalHeader()->minimumSectionSize();
     TextWidths widths(grid->font());
+    TextWidths headings(grid->horizontalHeader()->font());
     for (int c = 0; c < n; ++c) {
         if (grid->isColumnHidden(c)) {
             w.wanted << 0;
             w.least << 0;
             continue;
         }
-        const int heading = headingWidth(grid, c);
+        const int heading = headingWidth(grid, c, headings);
         int wanted = c < set.size() && set.at(c) > 0 ? set.at(c) : 0;
         const int values = valuesWidth(grid, c, widths);
         if (wanted == 0)
@@ -233,6 +235,8 @@ void rememberSetWidths(QTableView *grid)
     grid->setProperty(kWanted, QVariant::fromValue(set));
 }
 
+void giveWidths(QTableView *grid, const Widths &w);
+
 class ColumnFitter : public QObject
 {
 public:
@@ -251,7 +255,20 @@ public:
             disconnect(m_model, nullptr, this, nullptr);
         m_model = m_grid->model();
         m_changedFrom = m_changedTo = -1;
+        m_measured.reset();
         if (QAbstractItemModel *m = m_model) {
+            // Whatever may change a text shown or a heading: the widths are measured again.
+            const auto changed = [this] { m_measured.reset(); };
+            connect(m, &QAbstractItemModel::modelReset, this, changed);
+            connect(m, &QAbstractItemModel::layoutChanged, this, changed);
+            connect(m, &QAbstractItemModel::rowsInserted, this, changed);
+            connect(m, &QAbstractItemModel::rowsRemoved, this, changed);
+            connect(m, &QAbstractItemModel::columnsInserted, this, changed);
+            connect(m, &QAbstractItemModel::columnsRemoved, this, changed);
+            connect(m, &QAbstractItemModel::rowsMoved, this, changed);
+            connect(m, &QAbstractItemModel::columnsMoved, this, changed);
+            connect(m, &QAbstractItemModel::dataChanged, this, changed);
+            connect(m, &QAbstractItemModel::headerDataChanged, this, changed);
             connect(m, &QAbstractItemModel::modelReset, this, [this] { later(); });
             connect(m, &QAbstractItemModel::rowsInserted, this, [this] { later(); });
             // Rows removed move the changed ones up: from the first of them on, every row is looked at.
@@ -284,7 +301,9 @@ protected:
         }
         // At once as the grid shows or changes size, so clicks land on the columns drawn.
         if ((e->type() == QEvent::Resize || e->type() == QEvent::Show) && m_grid && m_grid->isVisible())
-            fitColumns(m_grid);
+            fit();
+        else if (watched == m_grid && (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
+            m_measured.reset();
         return false;
     }
 
@@ -307,7 +326,25 @@ private:
         if (from < 0 || !m_grid || !m_grid->isVisible() || m_queued || !m_grid->model())
             return;
         if (cutValue(from, qMin(to, m_grid->model()->rowCount() - 1)))
-            fitColumns(m_grid);
+            fit();
+    }
+
+    // The columns fitted to the grid. A grid given rows often changes size at once (its scroll
+    // bar comes): the texts measured for the rows are used again while the rows, the headings,
+    // the columns shown and the widths the window set are as they were.
+    void fit()
+    {
+        rememberSetWidths(m_grid);
+        QList<bool> hidden;
+        const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
+        for (int c = 0; c < columns; ++c)
+            hidden << m_grid->isColumnHidden(c);
+        const QList<int> set = m_grid->property(kWanted).value<QList<int>>();
+        if (!m_measured || m_measured->model != m_grid->model() || m_measured->hidden != hidden || m_measured->set != set
+            || m_measured->font != m_grid->font() || m_measured->headings != m_grid->horizontalHeader()->font())
+            m_measured = Measured{m_grid->model(), hidden, set, m_grid->font(), m_grid->horizontalHeader()->font(),
+                                  widthsOf(m_grid)};
+        giveWidths(m_grid, m_measured->widths);
     }
 
     // Whether a shown value of the changed rows is wider than its column.
@@ -336,23 +373,29 @@ private:
             m_queued = false;
             m_changedFrom = m_changedTo = -1;
             if (m_grid && m_grid->isVisible())
-                fitColumns(m_grid);
+                fit();
         });
     }
+
+    struct Measured {
+        const QAbstractItemModel *model = nullptr;
+        QList<bool> hidden;
+        QList<int> set;
+        QFont font, headings;
+        Widths widths;
+    };
 
     QPointer<QTableView> m_grid;
     QPointer<QAbstractItemModel> m_model;
     QPointer<QWidget> m_window;   // watched for the moment before it is drawn
     bool m_queued = false;
     int m_changedFrom = -1, m_changedTo = -1;   // rows changed since the window was last drawn
+    std::optional<Measured> m_measured;   // the widths measured, until the rows change
 };
 
-} // namespace
-
-void fitColumns(QTableView *grid)
+// The columns given the widths they want, within the grid's room.
+void giveWidths(QTableView *grid, const Widths &w)
 {
-    rememberSetWidths(grid);
-    const Widths w = widthsOf(grid);
     int wanted = 0, least = 0;
     for (int c = 0; c < w.wanted.size(); ++c) {
         wanted += w.wanted.at(c);
@@ -379,6 +422,14 @@ void fitColumns(QTableView *grid)
     }
     if (spare > 0 && last >= 0 && given < room)
         h->resizeSection(last, h->sectionSize(last) + room - given);
+}
+
+} // namespace
+
+void fitColumns(QTableView *grid)
+{
+    rememberSetWidths(grid);
+    giveWidths(grid, widthsOf(grid));
 }
 
 int missingColumnWidth(QTableView *grid)

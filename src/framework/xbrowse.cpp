@@ -209,8 +209,9 @@ public:
         if (places >= 0 && numeric(m_view->column(vc)))
             return v.value<text::Decimal>().toString(places);
         // A line number is a whole number ("1", never "1.0"), whatever places its field has.
-        if (numeric(m_view->column(vc)) && m_view->column(vc).type == db::FieldType::Numeric
-            && m_view->column(vc).name.compare(m_grid->lineNumberField(), Qt::CaseInsensitive) == 0) {
+        const db::FieldDef &field = m_view->column(vc);
+        if (numeric(field) && field.type == db::FieldType::Numeric && isLineNumberName(field.name)
+            && field.name.compare(m_grid->lineNumberField(), Qt::CaseInsensitive) == 0) {
             const auto n = v.value<text::Decimal>();
             if (n.trunc() == n)
                 return n.toString(0);
@@ -266,6 +267,13 @@ public:
     }
 
 private:
+    // Whether a field may be the grid's line number (xbrowse::lineNumberField), by its name alone.
+    static bool isLineNumberName(const QString &name)
+    {
+        return name.compare(QLatin1String("line_no"), Qt::CaseInsensitive) == 0
+               || name.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
+    }
+
     // A worked-out column's value of a row. A cell is asked for its text many times over while
     // it is shown (drawn, measured, its editor opened) and the value may take a read of another
     // table (a room's name by its code), so it is kept until the row changes or the rows are

@@ -1,6 +1,7 @@
 // The columns of a grid sharing its width: what a grid still lacks for every heading, and the
-// columns fitted into the grid once it has that width. The grid drawing its own lines puts the
-// same pixels as the table view's.
+// columns fitted into the grid once it has that width; the columns fitted as a fresh measure
+// fits them after whatever changes the texts, the grid's size changing with it. The grid drawing
+// its own lines puts the same pixels as the table view's.
 
 #include "framework/gridfit.h"
 
@@ -20,6 +21,7 @@ class TstGridFit : public QObject
 private Q_SLOTS:
     void columnsFitOnceTheGridIsWideEnough_data();
     void columnsFitOnceTheGridIsWideEnough();
+    void columnsMeasuredAgainAfterAChange();
     void gridLinesAsTheTableViewDraws_data();
     void gridLinesAsTheTableViewDraws();
 };
@@ -57,6 +59,56 @@ void TstGridFit::columnsFitOnceTheGridIsWideEnough()
         width += grid.columnWidth(c);
     QVERIFY2(width <= grid.viewport()->width(),
              qPrintable(QStringLiteral("%1 px of columns in %2").arg(width).arg(grid.viewport()->width())));
+}
+
+void TstGridFit::columnsMeasuredAgainAfterAChange()
+{
+    QStandardItemModel model(3, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("序"), QStringLiteral("房型"), QStringLiteral("定價")});
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            model.setItem(r, c, new QStandardItem(QString::number(r + 1)));
+    QTableView grid;
+    grid.setModel(&model);
+    grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.resize(420, 160);
+    keepColumnsFitted(&grid);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const auto widths = [&grid] {
+        QList<int> w;
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            w << grid.columnWidth(c);
+        return w;
+    };
+    const QString wide = QStringLiteral("豪華家庭四人房（含早餐）");
+    const std::vector<std::pair<const char *, std::function<void()>>> changes{
+        {"a value widened", [&] { model.item(1, 1)->setText(wide); }},
+        {"a row added", [&] { model.appendRow({new QStandardItem(wide), new QStandardItem(), new QStandardItem()}); }},
+        {"the row taken away", [&] { model.removeRow(3); }},
+        {"a heading widened", [&] { model.setHeaderData(2, Qt::Horizontal, wide); }},
+        {"a column hidden", [&] { grid.setColumnHidden(1, true); }},
+        {"the column shown", [&] { grid.setColumnHidden(1, false); }},
+        {"a larger font", [&] {
+             QFont f = grid.font();
+             f.setPointSize(f.pointSize() + 4);
+             grid.setFont(f);
+         }},
+        {"other rows", [&] {
+             model.removeRows(0, model.rowCount());
+             model.appendRow({new QStandardItem(QStringLiteral("1")), new QStandardItem(wide), new QStandardItem()});
+         }},
+    };
+    int height = grid.height();
+    for (const auto &[what, change] : changes) {
+        change();
+        grid.resize(grid.width(), height += 10);   // at once, before the change is drawn
+        QCoreApplication::processEvents();
+        const QList<int> fitted = widths();
+        fitColumns(&grid);   // measured afresh
+        QVERIFY2(widths() == fitted, what);
+    }
 }
 
 void TstGridFit::gridLinesAsTheTableViewDraws_data()

@@ -417,7 +417,9 @@ int BufferedView::columnIndex(const QString &name) const
     // Most callers already give the stored spelling: found as given, nothing is copied.
     if (const auto it = m_columnIndex.constFind(name); it != m_columnIndex.cend())
         return it.value();
-    return m_columnIndex.value(name.trimmed().toLower(), -1);
+    // The stored spellings are trimmed and in lower case: a name already so is not there.
+    const bool stored = std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace() || c.toLower() != c; });
+    return stored ? -1 : m_columnIndex.value(name.trimmed().toLower(), -1);
 }
 
 void BufferedView::setParam(const QString &name, const QVariant &value)
