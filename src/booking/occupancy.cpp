@@ -322,18 +322,37 @@ QVector<int> Occupancy::freeCounts(const RoomSearch &s, QString *error) const
 QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) const
 {
     QList<QVariantHash> out;
+    QStringList fields;
+    QList<QVariantList> rows;
+    if (!freeRoomValues(s, &fields, &rows, error))
+        return out;
+    out.reserve(rows.size());
+    for (const QVariantList &values : std::as_const(rows)) {
+        QVariantHash row;
+        for (int c = 0; c < fields.size(); ++c)
+            row.insert(fields.at(c), values.at(c));
+        out << row;
+    }
+    return out;
+}
+
+bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<QVariantList> *out,
+                               QString *error) const
+{
+    fields->clear();
+    out->clear();
     if (!s.first.isValid() || !s.last.isValid() || s.first > s.last) {
         if (error)
             *error = rangeError();
-        return out;
+        return false;
     }
     const db::TableDef *house = db::SchemaRegistry::instance().table(L("house"));
     const db::TableDef *type = db::SchemaRegistry::instance().table(L("housetype"));
     if (!house || !type)
-        return out;
+        return true;
     Spans spans;
     if (!readSpans(&spans, error))
-        return out;
+        return false;
     const int shape = (s.roomType.trimmed().isEmpty() ? 0 : 1) | (s.persons > 0 ? 2 : 0) | (s.byNumber ? 4 : 0)
                       | (spans.undatedLines ? 8 : 0) | (spans.undatedStays ? 16 : 0);
     QString &sql = m_kept->freeRoomsSql[shape];
@@ -356,7 +375,7 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
     }
     QSqlQuery *q = prepared(sql, error);
     if (!q)
-        return out;
+        return false;
     bindSpan(*q, s.first, s.last, spans);
     if (!s.roomType.trimmed().isEmpty())
         q->bindValue(L(":type"), s.roomType.trimmed());
@@ -365,25 +384,29 @@ QList<QVariantHash> Occupancy::freeRooms(const RoomSearch &s, QString *error) co
     if (!q->exec()) {
         if (error)
             *error = q->lastError().text();
-        return out;
+        return false;
     }
     QList<const db::FieldDef *> defs;
     for (const db::FieldDef &f : house->fields)
         defs << &f;
     for (const char *f : kTypeFields)
         defs << type->field(L(f));
+    for (const db::FieldDef *f : std::as_const(defs))
+        *fields << f->name;
+    *fields << L("bedqty");
     while (q->next()) {
-        QVariantHash row;
+        QVariantList row;
+        row.reserve(fields->size());
         for (int c = 0; c < defs.size(); ++c) {
             const db::FieldDef &f = *defs.at(c);
             const QVariant v = q->value(c);
-            row.insert(f.name, v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
+            row << (v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
         }
-        row.insert(L("bedqty"), QVariant::fromValue(text::Decimal(0)));
-        out << row;
+        row << QVariant::fromValue(text::Decimal(0));
+        *out << row;
     }
     q->finish();
-    return out;
+    return true;
 }
 
 } // namespace vm::booking

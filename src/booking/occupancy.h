@@ -64,6 +64,10 @@ public:
     // addprice (blank and 0 when the type is missing); bedqty (the list's tick) 0.
     // An empty or reversed range gives no room and sets *error.
     QList<QVariantHash> freeRooms(const RoomSearch &search, QString *error = nullptr) const;
+    // The same rooms as rows of values in the order of *fields. False, with *error, when the
+    // range is refused or the read failed.
+    bool freeRoomValues(const RoomSearch &search, QStringList *fields, QList<QVariantList> *rows,
+                        QString *error = nullptr) const;
 
     // For each night from first to last, the number of rooms of the search (type, size) that are
     // free that night: one query over the span, the nights marked per room.

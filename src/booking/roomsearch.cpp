@@ -174,13 +174,15 @@ bool FreeRoomWindow::search()
     if (!m_occupancy)
         m_occupancy = std::make_unique<Occupancy>(session()->database());
     QString error;
-    const QList<QVariantHash> rows =
-        m_occupancy->freeRooms({first, last, keyValue(L("hstno")), numberValue(L("hsqty"))}, &error);
-    if (!error.isEmpty()) {
+    QStringList fields;
+    QList<QVariantList> rows;
+    if (!m_occupancy->freeRoomValues({first, last, keyValue(L("hstno")), numberValue(L("hsqty"))}, &fields, &rows,
+                                     &error)
+        || !error.isEmpty()) {
         msgbox(QStringLiteral("W") + error);
         return false;
     }
-    fillList(rows);
+    fillList(fields, rows);
     return true;
 }
 

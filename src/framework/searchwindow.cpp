@@ -334,6 +334,20 @@ void searchwindow::fillList(const QList<QVariantHash> &rows)
         return;
     m_list->clear();
     m_list->appendRows(rows);
+    showFirstRow();
+}
+
+void searchwindow::fillList(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    if (!m_list)
+        return;
+    m_list->clear();
+    m_list->appendRows(fields, rows);
+    showFirstRow();
+}
+
+void searchwindow::showFirstRow()
+{
     m_list->first();
     if (m_grid && m_grid->Grid1()->model()->rowCount() > 0)
         m_grid->Grid1()->setCurrentIndex(m_grid->Grid1()->model()->index(0, 0));

@@ -125,6 +125,8 @@ public:
 
     // The list: emptied and filled with the rows (columns by name); the first row current.
     void fillList(const QList<QVariantHash> &rows);
+    // The same with each row's values in the order of fields.
+    void fillList(const QStringList &fields, const QList<QVariantList> &rows);
     // Every tick set to on; the rows whose tick is set, in list order; the unticked rows dropped.
     void setAllTicks(bool on);
     QList<int> tickedRows() const;
@@ -146,6 +148,7 @@ protected:
 
 private:
     QString tickField() const;
+    void showFirstRow();   // the list on its first row, that row current in the grid
 
     SearchDecl m_decl;
     db::DataSession *m_session = nullptr;

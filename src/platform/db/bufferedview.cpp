@@ -1325,7 +1325,6 @@ int BufferedView::appendRows(const QList<QVariantHash> &rows)
 {
     if (rows.isEmpty() || !writePendingRow())
         return -1;
-    const int at = int(m_rows.size());
     QList<Row> added;
     added.reserve(rows.size());
     for (const QVariantHash &values : rows) {
@@ -1337,6 +1336,32 @@ int BufferedView::appendRows(const QList<QVariantHash> &rows)
         }
         added << std::move(r);
     }
+    return appendMade(std::move(added));
+}
+
+int BufferedView::appendRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty() || !writePendingRow())
+        return -1;
+    QList<int> columns;
+    columns.reserve(fields.size());
+    for (const QString &f : fields)
+        columns << columnIndex(f);
+    QList<Row> added;
+    added.reserve(rows.size());
+    for (const QVariantList &values : rows) {
+        Row r = blankRow();
+        for (int i = 0; i < values.size() && i < columns.size(); ++i)
+            if (const int c = columns.at(i); c >= 0)
+                r.cur[c] = keptValue(c, values.at(i));
+        added << std::move(r);
+    }
+    return appendMade(std::move(added));
+}
+
+int BufferedView::appendMade(QList<Row> added)
+{
+    const int at = int(m_rows.size());
     beginInsertRows({}, at, at + int(added.size()) - 1);
     m_rows << added;
     mayChangeFrom(at);

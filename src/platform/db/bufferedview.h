@@ -154,6 +154,8 @@ public:
     // Many such rows at once (a list filled from a search): one insertion for the views, the
     // pointer on the last new row. The index of the first new row, -1 when nothing was added.
     int appendRows(const QList<QVariantHash> &rows);
+    // The same with each row's values in the order of fields, the names looked up once.
+    int appendRows(const QStringList &fields, const QList<QVariantList> &rows);
     bool deleteRow();               // the current row; the pointer stays at its place
     bool deleteRowAt(int row);      // any row, without moving the pointer to it
     void deleteAll();
@@ -260,6 +262,8 @@ private:
     bool writeRow(const Row &row, WriteMode mode, qint64 *newId, class QSqlQuery *insert = nullptr);
     bool checkWidths(const Row &row);
     Row blankRow();
+    // Rows made for the end of the view put there: one insertion, the pointer on the last.
+    int appendMade(QList<Row> added);
     // The value kept for column c when v is set there (the field's C++ type, text untrimmed
     // on the left).
     QVariant keptValue(int column, const QVariant &v) const;
