@@ -161,10 +161,19 @@ private:
     static QHash<QString, int> &table(const QFont &font)
     {
         static std::unordered_map<QString, QHash<QString, int>> byFont;
+        // A font's key is written out afresh each time it is asked for: the last font's table is
+        // found by comparing the font itself.
+        // (Never destroyed: a font let go after the application has gone may reach its engines.)
+        static QFont *const lastFont = new QFont;
+        static QHash<QString, int> *last = nullptr;
+        if (last && font == *lastFont)
+            return *last;
         if (byFont.size() > 64)
             for (auto &[key, widths] : byFont)
                 widths.clear();
-        return byFont[font.key()];
+        *lastFont = font;
+        last = &byFont[font.key()];
+        return *last;
     }
     QFontMetrics m_metrics;
     QHash<QString, int> &m_widths;

@@ -175,6 +175,18 @@ public:
     }
     bool isTick(int c) const { return c >= 0 && c < m_grid->columns().size() && m_grid->columns().at(c).tick; }
     const XColumn *col(int c) const { return c >= 0 && c < m_grid->columns().size() ? &m_grid->columns().at(c) : nullptr; }
+    // A view asks for many roles of a cell at once (its font, colours, alignment, text, tick):
+    // data() answers only the shown, edited and tick ones.
+    void multiData(const QModelIndex &i, QModelRoleDataSpan roles) const override
+    {
+        for (QModelRoleData &r : roles) {
+            const int role = r.role();
+            if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::CheckStateRole)
+                r.setData(data(i, role));
+            else
+                r.clearData();
+        }
+    }
     QVariant data(const QModelIndex &i, int role) const override
     {
         const XColumn *xc = col(i.column());
