@@ -177,8 +177,7 @@ bool FreeRoomWindow::search()
     QStringList fields;
     QList<QVariantList> rows;
     if (!m_occupancy->freeRoomValues({first, last, keyValue(L("hstno")), numberValue(L("hsqty"))}, &fields, &rows,
-                                     &error)
-        || !error.isEmpty()) {
+                                     &error)) {
         msgbox(QStringLiteral("W") + error);
         return false;
     }

@@ -222,7 +222,7 @@ public:
             return v.value<text::Decimal>().toString(places);
         // A line number is a whole number ("1", never "1.0"), whatever places its field has.
         const db::FieldDef &field = m_view->column(vc);
-        if (numeric(field) && field.type == db::FieldType::Numeric && isLineNumberName(field.name)
+        if (numeric(field) && field.type == db::FieldType::Numeric
             && field.name.compare(m_grid->lineNumberField(), Qt::CaseInsensitive) == 0) {
             const auto n = v.value<text::Decimal>();
             if (n.trunc() == n)
@@ -279,13 +279,6 @@ public:
     }
 
 private:
-    // Whether a field may be the grid's line number (xbrowse::lineNumberField), by its name alone.
-    static bool isLineNumberName(const QString &name)
-    {
-        return name.compare(QLatin1String("line_no"), Qt::CaseInsensitive) == 0
-               || name.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0;
-    }
-
     // A worked-out column's value of a row. A cell is asked for its text many times over while
     // it is shown (drawn, measured, its editor opened) and the value may take a read of another
     // table (a room's name by its code), so it is kept until the row changes or the rows are
@@ -683,10 +676,11 @@ QString xbrowse::lineNumberField() const
     db::BufferedView *v = view();
     if (!v)
         return QString();
-    for (const char *name : {"line_no", "no"}) {
-        const int c = v->columnIndex(QString::fromLatin1(name));
+    // Asked for every numeric cell drawn: the names are not copied, and a missing one is told at once.
+    for (const QString &name : {QStringLiteral("line_no"), QStringLiteral("no")}) {
+        const int c = v->columnIndex(name);
         if (c >= 0 && numeric(v->column(c)))
-            return QString::fromLatin1(name);
+            return name;
     }
     return QString();
 }
