@@ -2,7 +2,9 @@
 
 #include "common/settings.h"
 #include "common/shorthand.h"
+#include "platform/db/directread.h"
 #include "platform/db/schema.h"
+#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/datefmt.h"
@@ -11,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <map>
 
@@ -36,6 +40,32 @@ const char *const kSpansSql = "SELECT (SELECT max(julianday(enddate) - julianday
                               " (SELECT max(julianday(enddate) - julianday(stdate)) FROM stay),"
                               " EXISTS (SELECT 1 FROM orsitem WHERE julianday(enddate) - julianday(stdate) IS NULL),"
                               " EXISTS (SELECT 1 FROM stay WHERE julianday(enddate) - julianday(stdate) IS NULL)";
+
+// Runs a statement straight on the SQLite connection, the statement kept for it, with its
+// :named values, and hands each row to `row`; false (nothing handed over that counts) when it is
+// left to QtSql: another engine, a name with no value, a value not bound here, or a failed step,
+// which QtSql then runs again and reports.
+template <typename RowFn>
+bool readDirect(const QSqlDatabase &db, const QString &sql, const QVariantHash &values, RowFn &&row)
+{
+    sqlite3 *h = db::sqliteConnection(db);
+    if (!h)
+        return false;
+    const db::UsedStatement used(db, h, sql);
+    if (!used.st)
+        return false;
+    const int params = sqlite3_bind_parameter_count(used.st);
+    for (int i = 1; i <= params; ++i) {
+        const char *name = sqlite3_bind_parameter_name(used.st, i);
+        const auto v = name ? values.constFind(QString::fromUtf8(name)) : values.cend();
+        if (v == values.cend() || !db::bindAsQtSql(used.st, i, *v))
+            return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(used.st)) == SQLITE_ROW)
+        row(used.st);
+    return rc == SQLITE_DONE;
+}
 
 QString rangeError()
 {
@@ -157,6 +187,16 @@ QString Occupancy::occupiedSql(bool undatedLines, bool undatedStays)
 
 bool Occupancy::readSpans(Spans *out, QString *error) const
 {
+    int rows = 0;
+    if (readDirect(m_db, L(kSpansSql), {}, [&](sqlite3_stmt *st) {
+            out->lines = qMax(0, int(sqlite3_column_double(st, 0)));
+            out->stays = qMax(0, int(sqlite3_column_double(st, 1)));
+            out->undatedLines = sqlite3_column_int(st, 2) != 0;
+            out->undatedStays = sqlite3_column_int(st, 3) != 0;
+            ++rows;
+        })
+        && rows == 1)
+        return true;
     QSqlQuery *spans = prepared(L(kSpansSql), error);
     if (!spans || !spans->exec() || !spans->next()) {
         if (error && spans)
@@ -373,19 +413,14 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
         sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id")
                    .arg(occupiedSql(spans.undatedLines, spans.undatedStays), (shape & 4) ? L("h.hsno, ") : QString());
     }
-    QSqlQuery *q = prepared(sql, error);
-    if (!q)
-        return false;
-    bindSpan(*q, s.first, s.last, spans);
-    if (!s.roomType.trimmed().isEmpty())
-        q->bindValue(L(":type"), s.roomType.trimmed());
-    if (s.persons > 0)
-        q->bindValue(L(":persons"), s.persons);
-    if (!q->exec()) {
-        if (error)
-            *error = q->lastError().text();
-        return false;
-    }
+    QVariantHash values{{L(":first"), stored(s.first)},
+                        {L(":last"), stored(s.last)},
+                        {L(":ifrom"), stored(s.first.addDays(-spans.lines))},
+                        {L(":sfrom"), stored(s.first.addDays(-spans.stays))}};
+    if (shape & 1)
+        values.insert(L(":type"), s.roomType.trimmed());
+    if (shape & 2)
+        values.insert(L(":persons"), s.persons);
     QList<const db::FieldDef *> defs;
     for (const db::FieldDef &f : house->fields)
         defs << &f;
@@ -394,6 +429,29 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
     for (const db::FieldDef *f : std::as_const(defs))
         *fields << f->name;
     *fields << L("bedqty");
+    const QVariant noBeds = QVariant::fromValue(text::Decimal(0));
+    if (readDirect(m_db, sql, values, [&](sqlite3_stmt *st) {
+            QVariantList row;
+            row.reserve(fields->size());
+            for (int c = 0; c < defs.size(); ++c) {
+                const db::FieldDef &f = *defs.at(c);
+                row << (sqlite3_column_type(st, c) == SQLITE_NULL ? db::emptyValue(f) : db::fieldValue(f, st, c));
+            }
+            row << noBeds;
+            *out << row;
+        }))
+        return true;
+    out->clear();
+    QSqlQuery *q = prepared(sql, error);
+    if (!q)
+        return false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q->bindValue(it.key(), it.value());
+    if (!q->exec()) {
+        if (error)
+            *error = q->lastError().text();
+        return false;
+    }
     while (q->next()) {
         QVariantList row;
         row.reserve(fields->size());
@@ -402,10 +460,18 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
             const QVariant v = q->value(c);
             row << (v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
         }
-        row << QVariant::fromValue(text::Decimal(0));
+        row << noBeds;
         *out << row;
     }
+    // A step that fails part-way is a failure, not the end of the rooms.
+    const QSqlError failed = q->lastError();
     q->finish();
+    if (failed.isValid()) {
+        out->clear();
+        if (error)
+            *error = failed.text();
+        return false;
+    }
     return true;
 }
 

@@ -118,6 +118,14 @@ private slots:
         const auto dayLines = [](const QSqlDatabase &db) { return failureOf(Occupancy(db).dayLines({kDay, kDay})); };
         QTest::newRow("calendar's day lines, lines") << "orsitem" << Read(dayLines) << false;
         QTest::newRow("calendar's day lines, bookings") << "orsalc" << Read(dayLines) << false;
+        // Nor are its free rooms none when the rooms, lines or stays cannot be read.
+        const auto freeRooms = [](const QSqlDatabase &db) {
+            QString error;
+            const bool none = Occupancy(db).freeRooms({kDay.addDays(30), kDay.addDays(31)}, &error).isEmpty();
+            return error.isEmpty() && none ? L("no free room") : error;
+        };
+        for (const char *t : {"house", "orsitem", "orsalc", "stay"})
+            QTest::addRow("free rooms, %s", t) << QString::fromLatin1(t) << Read(freeRooms) << false;
         QTest::newRow("calendar's rest-day notes")
             << "rstitem" << Read([](const QSqlDatabase &db) { return restNotes(db, kDay, 7).failure; }) << true;
         // A combo's code list that cannot be read is not an empty list.

@@ -1,5 +1,6 @@
 #include "bufferedview.h"
 
+#include "platform/db/directread.h"
 #include "platform/db/seekfetch.h"
 #include "platform/db/statementcache.h"
 #include "platform/db/store.h"
@@ -57,108 +58,11 @@ QStringList placeholders(const QString &sql)
     return out;
 }
 
-// ---- reading on the SQLite connection itself ----
-// Rows are read straight from SQLite when the connection is the QtSql SQLite driver's: the
-// values come as QtSql would give them (integers as qint64, text, doubles, blobs), without the
-// driver's per-row copy of every column through UTF-16. Whatever this path does not handle
-// (another driver, a bound type it does not bind, a failed step) goes the QtSql way instead,
-// which also gives the error texts.
+// ---- reading on the SQLite connection itself (see directread.h) ----
 
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     return sqliteConnection(db);
-}
-
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    Statement() = default;
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    ~Statement()
-    {
-        if (st)
-            sqlite3_finalize(st);
-    }
-};
-
-// The statement kept for the connection, or one of its own when that one is in use or none is
-// kept: `st` is null when it could not be prepared. A kept statement is reset when this goes, an
-// own one finalized.
-struct UsedStatement {
-    sqlite3_stmt *st = nullptr;
-    UsedStatement(const QSqlDatabase &db, sqlite3 *h, const QString &sql)
-    {
-        st = keptStatement(db, sql);
-        m_kept = st != nullptr;
-        if (!m_kept) {
-            const QByteArray text = sql.toUtf8();
-            if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &m_own.st, nullptr) == SQLITE_OK)
-                st = m_own.st;
-        }
-    }
-    UsedStatement(const UsedStatement &) = delete;
-    UsedStatement &operator=(const UsedStatement &) = delete;
-    ~UsedStatement()
-    {
-        if (m_kept)
-            sqlite3_reset(st);
-    }
-
-private:
-    Statement m_own;
-    bool m_kept = false;
-};
-
-QVariant columnValue(sqlite3_stmt *st, int c)
-{
-    switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return sqlite3_column_double(st, c);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                 sqlite3_column_bytes(st, c));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-    default: return QVariant();
-    }
-}
-
-// fromStorage(f, columnValue(st, c)) without the value in between, for the storage type each
-// field type has; any other stored type goes through fromStorage.
-QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
-{
-    const int type = sqlite3_column_type(st, c);
-    const auto text = [&] {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                 sqlite3_column_bytes(st, c));
-    };
-    switch (f.type) {
-    case FieldType::Char:
-        if (type == SQLITE_TEXT)
-            return text::trimRight(text());
-        break;
-    case FieldType::Memo:
-        if (type == SQLITE_TEXT)
-            return text();
-        break;
-    case FieldType::Date:
-        if (type == SQLITE_TEXT)
-            return vm::text::fromIso(text());
-        break;
-    case FieldType::Numeric:
-        if (type == SQLITE_INTEGER)
-            return QVariant::fromValue(vm::text::Decimal::fromScaled(sqlite3_column_int64(st, c), f.decimals));
-        break;
-    case FieldType::Integer:
-        if (type == SQLITE_INTEGER)
-            return int(sqlite3_column_int64(st, c));
-        break;
-    case FieldType::Logical:
-        if (type == SQLITE_INTEGER)
-            return sqlite3_column_int64(st, c) != 0;
-        break;
-    }
-    return fromStorage(f, columnValue(st, c));
 }
 
 // Whether the stored value reads as v (fieldValue() gives a value of v's type equal to it),
