@@ -7,8 +7,8 @@
 //                                 from its inputs until the filled list has been drawn
 //   BM_SearchShown_<part>         its parts against the same floor: the search alone, the
 //                                 repaint alone, the toolkit's round of that repaint with nothing
-//                                 drawn, and with the list's cells drawn by a delegate that draws
-//                                 nothing
+//                                 drawn, with the list's cells drawn by a delegate that draws
+//                                 nothing, and the shown texts alone drawn straight with a painter
 //   BM_Scale/<bookings>           the data step for 7 nights at the working date over 1,000,
 //                                 10,000 and 100,000 bookings of the same density
 //   BM_MonthCounts/<bookings>     the calendar's month of free counts (the 31 nights of the month
@@ -313,8 +313,11 @@ void searchShown(benchmark::State &state)
 // - `BM_SearchShown_QtRound`: the same with the paint events taken away, so that only the
 //   toolkit's round of the paint is left (the regions, the backgrounds, the backing store);
 // - `BM_SearchShown_ViewRound`: the same, but the list paints, its cells drawn by a delegate that
-//   draws nothing: the toolkit's round with the table view's own round of its cells.
-enum class SearchPart { SearchOnly, Repaint, QtRound, ViewRound };
+//   draws nothing: the toolkit's round with the table view's own round of its cells;
+// - `BM_SearchShown_TextsOnly`: what any list has to draw to show those rooms, on its own: the
+//   background and the texts of the cells shown, each laid out afresh as new rows' texts are,
+//   drawn straight with a painter into an image of the list's size; no view, no toolkit round.
+enum class SearchPart { SearchOnly, Repaint, QtRound, ViewRound, TextsOnly };
 
 void searchShownPart(benchmark::State &state, SearchPart part)
 {
@@ -371,6 +374,38 @@ void searchShownPart(benchmark::State &state, SearchPart part)
     painted.settle();
     if (!searched || w.list()->rowCount() == 0 || painted.recorded() == 0) {
         state.SkipWithError("the search failed or drew nothing");
+        w.release();
+        return;
+    }
+    if (part == SearchPart::TextsOnly) {
+        struct Cell {
+            QRect rect;
+            int align;
+            QString text;
+        };
+        QList<Cell> cells;
+        QAbstractItemModel *model = table->model();
+        const QRect shown = table->viewport()->rect();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex at = model->index(r, c);
+                const QRect rect = table->visualRect(at);
+                const QString text = at.data(Qt::DisplayRole).toString();
+                if (!table->isColumnHidden(c) && rect.intersects(shown) && !text.isEmpty())
+                    cells.push_back({rect.adjusted(3, 0, -3, 0), at.data(Qt::TextAlignmentRole).toInt(), text});
+            }
+        QImage image(shown.size() * table->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(table->devicePixelRatioF());
+        const QFont font = table->font();
+        for (auto _ : state) {
+            QPainter p(&image);
+            p.fillRect(shown, Qt::white);
+            p.setFont(font);
+            for (const Cell &c : std::as_const(cells))
+                p.drawText(c.rect, (c.align ? c.align : int(Qt::AlignLeft | Qt::AlignVCenter)) | Qt::TextSingleLine,
+                           c.text);
+        }
+        state.counters["cells"] = double(cells.size());
         w.release();
         return;
     }
@@ -647,6 +682,7 @@ void registerCases()
     add("BM_SearchShown_Repaint", [](benchmark::State &st) { searchShownPart(st, SearchPart::Repaint); });
     add("BM_SearchShown_QtRound", [](benchmark::State &st) { searchShownPart(st, SearchPart::QtRound); });
     add("BM_SearchShown_ViewRound", [](benchmark::State &st) { searchShownPart(st, SearchPart::ViewRound); });
+    add("BM_SearchShown_TextsOnly", [](benchmark::State &st) { searchShownPart(st, SearchPart::TextsOnly); });
     for (int n : {1000, 10000, 100000}) {
         if (smoke() && n > 10000)
             continue;
@@ -702,9 +738,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     vm::useKeptDrawingStyle();   // as the program's start does
     vm::schema::registerAll();
+    // Options first: --help ends the program there, before a site is made to be torn down.
+    benchmark::Initialize(&argc, argv);
     g_site = std::make_unique<vm::test::TempSite>();
     vm::app()._xtoday = kToday;
-    benchmark::Initialize(&argc, argv);
     registerCases();
     printPlan();
     vm::bench::FloorReporter reporter;
