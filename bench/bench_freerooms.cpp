@@ -285,8 +285,12 @@ void searchShown(benchmark::State &state)
     QTimer wake;
     wake.start(20);
     for (auto _ : state) {
+        // The dates typed and drawn as the clerk types them, before 查詢 is clicked.
+        state.PauseTiming();
         w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
         w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
         const int before = painted.paints;
         if (!w.search())
             state.SkipWithError("search refused");
@@ -331,9 +335,11 @@ void searchShownPart(benchmark::State &state, SearchPart part)
     const QString to = vm::text::formatDate(kAllFree.addDays(6), vm::app().dateFormatCode);
     QTimer wake;
     wake.start(20);
+    // The dates typed and drawn, as the clerk has them before 查詢 is clicked.
     const auto typeRange = [&] {
         w.range(QStringLiteral("pchoice1"))->xbeginno->setText(from);
         w.range(QStringLiteral("pchoice1"))->xendno->setText(to);
+        QCoreApplication::processEvents();
     };
     // Until the list is drawn, as the whole case waits: the turn of the loop that draws what the
     // search changed.
@@ -349,7 +355,9 @@ void searchShownPart(benchmark::State &state, SearchPart part)
     if (part == SearchPart::SearchOnly) {
         int rooms = 0;
         for (auto _ : state) {
+            state.PauseTiming();
             typeRange();
+            state.ResumeTiming();
             if (!w.search())
                 state.SkipWithError("search refused");
             state.PauseTiming();

@@ -1133,6 +1133,33 @@ QVariant BufferedView::keptValue(int column, const QVariant &v) const
         return text::trimRight(v.toString());
     if (f.type == FieldType::Memo)
         return v.toString();
+    // A value of the field's own type comes back from the store as it is (a number rounded to
+    // the field's places): told without writing it out and reading it again.
+    const QMetaType type = v.metaType();
+    switch (f.type) {
+    case FieldType::Numeric:
+        if (type == QMetaType::fromType<text::Decimal>()) {
+            const text::Decimal d = *static_cast<const text::Decimal *>(v.constData());
+            return QVariant::fromValue(text::Decimal::fromScaled(d.toScaled(f.decimals), f.decimals));
+        }
+        break;
+    case FieldType::Date:
+        if (type == QMetaType::fromType<QDate>()) {
+            const QDate d = *static_cast<const QDate *>(v.constData());
+            if (!d.isValid() || (d.year() >= 1 && d.year() <= 9999))
+                return d.isValid() ? v : QVariant(QDate());
+        }
+        break;
+    case FieldType::Integer:
+        if (type == QMetaType::fromType<int>())
+            return v;
+        break;
+    case FieldType::Logical:
+        if (type == QMetaType::fromType<bool>())
+            return v;
+        break;
+    default: break;
+    }
     return fromStorage(f, toStorage(f, v));
 }
 

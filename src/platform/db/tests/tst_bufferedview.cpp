@@ -223,6 +223,44 @@ private Q_SLOTS:
         QCOMPARE(v->data(v->index(1, 2)).toString(), QStringLiteral("2.0000"));
     }
 
+    // A value put into the buffer is the one the store gives back for it: of the field's type,
+    // a number rounded to the field's places, a date that cannot be written as none.
+    void valuesPutAsStoredGiveThem_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("put");
+        const auto number = [](const char *text) { return QVariant::fromValue(Decimal::fromString(QLatin1String(text))); };
+        QTest::newRow("number of more places") << "tstline_v" << "line_no" << number("1.25");
+        QTest::newRow("negative number rounded") << "tstline_v" << "qty" << number("-2.0005");
+        QTest::newRow("number of its places") << "tsthead_v" << "amount" << number("7.5");
+        QTest::newRow("number as an integer") << "tsthead_v" << "amount" << QVariant(12);
+        QTest::newRow("number as text") << "tstline_v" << "qty" << QVariant(QStringLiteral("3.14159"));
+        QTest::newRow("date") << "tsthead_v" << "ddate" << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("first year") << "tsthead_v" << "ddate" << QVariant(QDate(1, 1, 1));
+        QTest::newRow("no date") << "tsthead_v" << "ddate" << QVariant(QDate());
+        QTest::newRow("date past 9999") << "tsthead_v" << "ddate" << QVariant(QDate(10000, 1, 1));
+        QTest::newRow("date before the era") << "tsthead_v" << "ddate" << QVariant(QDate(-5, 3, 1));
+        QTest::newRow("date as text") << "tsthead_v" << "ddate" << QVariant(QStringLiteral("2024-05-01"));
+    }
+
+    void valuesPutAsStoredGiveThem()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, field);
+        QFETCH(QVariant, put);
+        auto v = openV(qPrintable(view), m_a);
+        QVERIFY(v);
+        const int row = v->append();
+        QVERIFY(row >= 0);
+        const FieldDef f = v->column(v->columnIndex(field));
+        const QVariant stored = fromStorage(f, toStorage(f, put));
+        QVERIFY(v->setValue(row, field, put));
+        const QVariant kept = v->value(row, field);
+        QCOMPARE(kept.metaType(), stored.metaType());
+        QCOMPARE(kept, stored);
+    }
+
     // Views opened again on a connection take their columns from the schema as it is now.
     void columnsFollowTheSchema()
     {
