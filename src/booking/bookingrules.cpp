@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 
 #include <optional>
+#include <unordered_map>
 
 namespace vm::booking {
 
@@ -243,10 +244,21 @@ db::QueryResult lookupRow(const QSqlDatabase &db, const QString &table, const QS
     const QString k = text::trimRight(key);
     if (k.isEmpty())
         return db::QueryResult::done();
-    return db::runKeptQuery(db,
-                            QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
-                                .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField)),
-                            {k});
+    // A grid asks this for every worked-out cell it shows: the statement's text is written once
+    // for each table, key and field.
+    struct Names {
+        QString table, keyField, field;
+        bool operator==(const Names &) const = default;
+    };
+    struct NamesHash {
+        size_t operator()(const Names &n) const noexcept { return qHashMulti(0, n.table, n.keyField, n.field); }
+    };
+    thread_local std::unordered_map<Names, QString, NamesHash> statements;
+    QString &sql = statements[Names{table, keyField, field}];
+    if (sql.isEmpty())
+        sql = QStringLiteral("SELECT %1 AS shown FROM %2 WHERE %3 = ? ORDER BY \"_id\" LIMIT 1")
+                  .arg(db::quoteName(field), db::quoteName(table), db::quoteName(keyField));
+    return db::runKeptQuery(db, sql, {k});
 }
 
 QString lookupText(const QSqlDatabase &db, const QString &table, const QString &keyField, const QString &key,

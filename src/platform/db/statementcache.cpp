@@ -1,6 +1,7 @@
 #include "statementcache.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -39,6 +40,20 @@ sqlite3_stmt *statementOf(const QSqlQuery &q)
     return *static_cast<sqlite3_stmt *const *>(v.data());
 }
 
+// The driver's cache, made on first use. The one asked for last is found again without looking
+// through the driver's children: a grid asks for a kept statement for every worked-out cell.
+StatementCache *cacheOf(QSqlDriver *driver)
+{
+    thread_local QPointer<StatementCache> last;   // null once its driver has gone
+    if (last && last->parent() == driver)
+        return last;
+    auto *cache = driver->findChild<StatementCache *>(QLatin1String(kCacheName), Qt::FindDirectChildrenOnly);
+    if (!cache)
+        cache = new StatementCache(driver);
+    last = cache;
+    return cache;
+}
+
 } // namespace
 
 sqlite3 *sqliteConnection(const QSqlDatabase &db)
@@ -56,10 +71,7 @@ QSqlQuery *keptQuery(const QSqlDatabase &db, const QString &sql)
     sqlite3 *h = sqliteConnection(db);
     if (!h)
         return nullptr;
-    QSqlDriver *driver = db.driver();
-    auto *cache = driver->findChild<StatementCache *>(QLatin1String(kCacheName), Qt::FindDirectChildrenOnly);
-    if (!cache)
-        cache = new StatementCache(driver);
+    StatementCache *cache = cacheOf(db.driver());
     auto it = cache->queries.find(sql);
     if (it != cache->queries.end()) {
         // Still the statement of this connection: not finalized by a close, not of a handle
