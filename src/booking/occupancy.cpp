@@ -4,7 +4,6 @@
 #include "common/shorthand.h"
 #include "platform/db/directread.h"
 #include "platform/db/schema.h"
-#include "platform/db/statementcache.h"
 #include "platform/db/store.h"
 #include "platform/db/values.h"
 #include "platform/text/datefmt.h"
@@ -40,32 +39,6 @@ const char *const kSpansSql = "SELECT (SELECT max(julianday(enddate) - julianday
                               " (SELECT max(julianday(enddate) - julianday(stdate)) FROM stay),"
                               " EXISTS (SELECT 1 FROM orsitem WHERE julianday(enddate) - julianday(stdate) IS NULL),"
                               " EXISTS (SELECT 1 FROM stay WHERE julianday(enddate) - julianday(stdate) IS NULL)";
-
-// Runs a statement straight on the SQLite connection, the statement kept for it, with its
-// :named values, and hands each row to `row`; false (nothing handed over that counts) when it is
-// left to QtSql: another engine, a name with no value, a value not bound here, or a failed step,
-// which QtSql then runs again and reports.
-template <typename RowFn>
-bool readDirect(const QSqlDatabase &db, const QString &sql, const QVariantHash &values, RowFn &&row)
-{
-    sqlite3 *h = db::sqliteConnection(db);
-    if (!h)
-        return false;
-    const db::UsedStatement used(db, h, sql);
-    if (!used.st)
-        return false;
-    const int params = sqlite3_bind_parameter_count(used.st);
-    for (int i = 1; i <= params; ++i) {
-        const char *name = sqlite3_bind_parameter_name(used.st, i);
-        const auto v = name ? values.constFind(QString::fromUtf8(name)) : values.cend();
-        if (v == values.cend() || !db::bindAsQtSql(used.st, i, *v))
-            return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(used.st)) == SQLITE_ROW)
-        row(used.st);
-    return rc == SQLITE_DONE;
-}
 
 QString rangeError()
 {
@@ -188,7 +161,7 @@ QString Occupancy::occupiedSql(bool undatedLines, bool undatedStays)
 bool Occupancy::readSpans(Spans *out, QString *error) const
 {
     int rows = 0;
-    if (readDirect(m_db, L(kSpansSql), {}, [&](sqlite3_stmt *st) {
+    if (db::readNamed(m_db, L(kSpansSql), {}, [&](sqlite3_stmt *st) {
             out->lines = qMax(0, int(sqlite3_column_double(st, 0)));
             out->stays = qMax(0, int(sqlite3_column_double(st, 1)));
             out->undatedLines = sqlite3_column_int(st, 2) != 0;
@@ -211,12 +184,19 @@ bool Occupancy::readSpans(Spans *out, QString *error) const
     return true;
 }
 
+QVariantHash Occupancy::spanValues(const QDate &first, const QDate &last, const Spans &spans)
+{
+    return {{L(":first"), stored(first)},
+            {L(":last"), stored(last)},
+            {L(":ifrom"), stored(first.addDays(-spans.lines))},
+            {L(":sfrom"), stored(first.addDays(-spans.stays))}};
+}
+
 void Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, const Spans &spans)
 {
-    q.bindValue(L(":first"), stored(first));
-    q.bindValue(L(":last"), stored(last));
-    q.bindValue(L(":ifrom"), stored(first.addDays(-spans.lines)));
-    q.bindValue(L(":sfrom"), stored(first.addDays(-spans.stays)));
+    const QVariantHash values = spanValues(first, last, spans);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        q.bindValue(it.key(), it.value());
 }
 
 bool Occupancy::bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const
@@ -413,10 +393,7 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
         sql += QStringLiteral(" AND NOT (%1) ORDER BY %2h._id")
                    .arg(occupiedSql(spans.undatedLines, spans.undatedStays), (shape & 4) ? L("h.hsno, ") : QString());
     }
-    QVariantHash values{{L(":first"), stored(s.first)},
-                        {L(":last"), stored(s.last)},
-                        {L(":ifrom"), stored(s.first.addDays(-spans.lines))},
-                        {L(":sfrom"), stored(s.first.addDays(-spans.stays))}};
+    QVariantHash values = spanValues(s.first, s.last, spans);
     if (shape & 1)
         values.insert(L(":type"), s.roomType.trimmed());
     if (shape & 2)
@@ -430,15 +407,19 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
         *fields << f->name;
     *fields << L("bedqty");
     const QVariant noBeds = QVariant::fromValue(text::Decimal(0));
-    if (readDirect(m_db, sql, values, [&](sqlite3_stmt *st) {
-            QVariantList row;
-            row.reserve(fields->size());
-            for (int c = 0; c < defs.size(); ++c) {
-                const db::FieldDef &f = *defs.at(c);
-                row << (sqlite3_column_type(st, c) == SQLITE_NULL ? db::emptyValue(f) : db::fieldValue(f, st, c));
-            }
-            row << noBeds;
-            *out << row;
+    // A room from its columns; valueOf(f, c) gives column c as field f's value, NULL as empty.
+    const auto addRoom = [&](const auto &valueOf) {
+        QVariantList row;
+        row.reserve(fields->size());
+        for (int c = 0; c < defs.size(); ++c)
+            row << valueOf(*defs.at(c), c);
+        row << noBeds;
+        *out << row;
+    };
+    if (db::readNamed(m_db, sql, values, [&](sqlite3_stmt *st) {
+            addRoom([st](const db::FieldDef &f, int c) {
+                return sqlite3_column_type(st, c) == SQLITE_NULL ? db::emptyValue(f) : db::fieldValue(f, st, c);
+            });
         }))
         return true;
     out->clear();
@@ -452,17 +433,11 @@ bool Occupancy::freeRoomValues(const RoomSearch &s, QStringList *fields, QList<Q
             *error = q->lastError().text();
         return false;
     }
-    while (q->next()) {
-        QVariantList row;
-        row.reserve(fields->size());
-        for (int c = 0; c < defs.size(); ++c) {
-            const db::FieldDef &f = *defs.at(c);
+    while (q->next())
+        addRoom([q](const db::FieldDef &f, int c) {
             const QVariant v = q->value(c);
-            row << (v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v));
-        }
-        row << noBeds;
-        *out << row;
-    }
+            return v.isNull() ? db::emptyValue(f) : db::fromStorage(f, v);
+        });
     // A step that fails part-way is a failure, not the end of the rooms.
     const QSqlError failed = q->lastError();
     q->finish();

@@ -106,6 +106,8 @@ private:
     bool readSpans(Spans *out, QString *error) const;
     bool bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, QString *error) const;
     static void bindSpan(QSqlQuery &q, const QDate &first, const QDate &last, const Spans &spans);
+    // The span's values by their placeholders (:first, :last, :ifrom, :sfrom).
+    static QVariantHash spanValues(const QDate &first, const QDate &last, const Spans &spans);
 
     QSqlDatabase m_db;
     std::unique_ptr<Kept> m_kept;

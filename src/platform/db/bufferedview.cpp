@@ -1147,7 +1147,7 @@ QVariant BufferedView::keptValue(int column, const QVariant &v) const
         if (type == QMetaType::fromType<QDate>()) {
             const QDate d = *static_cast<const QDate *>(v.constData());
             if (!d.isValid() || (d.year() >= 1 && d.year() <= 9999))
-                return d.isValid() ? v : QVariant(QDate());
+                return v;
         }
         break;
     case FieldType::Integer:

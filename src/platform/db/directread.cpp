@@ -83,4 +83,26 @@ QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c)
     return fromStorage(f, columnValue(st, c));
 }
 
+bool readNamed(const QSqlDatabase &db, const QString &sql, const QVariantHash &values,
+               const std::function<void(sqlite3_stmt *)> &row)
+{
+    sqlite3 *h = sqliteConnection(db);
+    if (!h)
+        return false;
+    const UsedStatement used(db, h, sql);
+    if (!used.st)
+        return false;
+    const int params = sqlite3_bind_parameter_count(used.st);
+    for (int i = 1; i <= params; ++i) {
+        const char *name = sqlite3_bind_parameter_name(used.st, i);
+        const auto v = name ? values.constFind(QString::fromUtf8(name)) : values.cend();
+        if (v == values.cend() || !bindAsQtSql(used.st, i, *v))
+            return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(used.st)) == SQLITE_ROW)
+        row(used.st);
+    return rc == SQLITE_DONE;
+}
+
 } // namespace vm::db

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -46,5 +48,13 @@ QVariant columnValue(sqlite3_stmt *st, int c);
 // fromStorage(f, columnValue(st, c)) without the value in between, for the storage type each
 // field type has; any other stored type goes through fromStorage.
 QVariant fieldValue(const FieldDef &f, sqlite3_stmt *st, int c);
+
+// Runs the statement kept for the text (or one of its own) straight on the SQLite connection,
+// each :name bound to values[":name"], and hands every row to `row`. False when it is left to
+// QtSql: another engine, a name with no value, a value not bound here, or a failed step (rows
+// may have been handed over before it: they do not count), which QtSql then runs again and
+// reports.
+bool readNamed(const QSqlDatabase &db, const QString &sql, const QVariantHash &values,
+               const std::function<void(sqlite3_stmt *)> &row);
 
 } // namespace vm::db
