@@ -351,10 +351,9 @@ public:
         if (ground.style() != Qt::SolidPattern || shown.backgroundBrush.style() > Qt::SolidPattern
             || option.rect.isEmpty() || option.rect.width() * option.rect.height() > 256 * 64)
             return false;
-        // Everything the drawing reads.
-        Key key;
-        key.text = shown.text;
-        key.font = shown.font;
+        // Everything the drawing reads. (Made with its font: a font made empty asks the application
+        // for its own, under a lock, for every cell drawn.)
+        Key key{shown.text, shown.font};
         key.palette = paletteNumber(shown.palette);   // another window's equal palette draws the same
         key.numbers = {option.rect.width(), option.rect.height(), qint64(shown.state), qint64(shown.features),
                        qint64(shown.displayAlignment), qint64(shown.checkState), qint64(shown.textElideMode),
@@ -429,8 +428,11 @@ public:
         }
         // The view drew the row's panel under the cell before asking for it: the kept image
         // holds both, over the viewport's background.
+        // The cell's look is worked out into an option kept for it: a new option starts as an empty
+        // one (its font the application's, asked for under a lock) before it takes the view's.
         const QWidget *view = m_grid->Grid1();
-        QStyleOptionViewItem shown = option;
+        QStyleOptionViewItem &shown = m_shown;
+        shown = option;
         initStyleOption(&shown, i);
         const bool kept = CellImages::paint(painter, option, shown, view, [this, view, &i](QPainter *p, const QStyleOptionViewItem &o) {
             view->style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &o, p, view);
@@ -580,6 +582,7 @@ protected:
 
 private:
     xbrowse *m_grid;
+    mutable QStyleOptionViewItem m_shown;   // paint(): the look of the cell being drawn
 };
 
 // ---- xbrowse -----------------------------------------------------------------------------------
