@@ -341,8 +341,7 @@ void searchwindow::fillList(const QStringList &fields, const QList<QVariantList>
 {
     if (!m_list)
         return;
-    m_list->clear();
-    m_list->appendRows(fields, rows);
+    m_list->fillRows(fields, rows);
     showFirstRow();
 }
 

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace vm;
@@ -127,6 +128,7 @@ private slots:
     void searchRefusesWrongDates_data();
     void searchRefusesWrongDates();
     void listShowsTypeColumnsAndPrices();
+    void newListShowsItsFirstRoom();
     void bookingTakeOver_data();
     void bookingTakeOver();
     void stayedLinesKept();
@@ -342,6 +344,37 @@ void TestRoomSearch::listShowsTypeColumnsAndPrices()
     table->setCurrentIndex(m->index(0, 0));
     QTest::keyClick(table, Qt::Key_Space);
     QCOMPARE(w->tickedRows(), QList<int>{0});
+}
+
+// A list scrolled down, a room far down current, ticks set: a new search shows the list from
+// its first room, that room current and nothing ticked.
+void TestRoomSearch::newListShowsItsFirstRoom()
+{
+    BookingSite s;
+    seedRooms(s);
+    for (int n = 1; n <= 40; ++n)
+        s.add(L("house"), {{L("hsno"), L("2%1").arg(n, 2, 10, QLatin1Char('0'))}, {L("hstno"), L("T1")},
+                           {L("hsqty"), QVariant::fromValue(Decimal(2))}});
+    auto session = staySession(s);
+    auto *w = openWindow<FreeRoomWindow>(L("avair"), session.get());
+    setRange(w, kFirst, kLast);
+    click(w->button(L("querybtn")));
+    QTableView *table = w->grid()->Grid1();
+    QAbstractItemModel *m = table->model();
+    QCOMPARE(m->rowCount(), 43);
+    table->setCurrentIndex(m->index(40, 3));
+    tick(w, 40);
+    table->scrollToBottom();
+    QVERIFY(table->verticalScrollBar()->value() > 0);
+    click(w->button(L("querybtn")));
+    QCOMPARE(m->rowCount(), 43);
+    QCOMPARE(w->list()->currentRow(), 0);
+    QCOMPARE(table->currentIndex(), m->index(0, 0));
+    QCOMPARE(table->verticalScrollBar()->value(), 0);
+    QCOMPARE(table->horizontalScrollBar()->value(), 0);
+    QVERIFY(w->tickedRows().isEmpty());
+    QCOMPARE(m->headerData(0, Qt::Vertical).toString(), L("\u25B8"));
+    QCOMPARE(m->headerData(40, Qt::Vertical).toString(), QString());
 }
 
 // ---- take-over --------------------------------------------------------------------------------

@@ -1274,6 +1274,26 @@ int BufferedView::appendRows(const QStringList &fields, const QList<QVariantList
 {
     if (rows.isEmpty() || !writePendingRow())
         return -1;
+    return appendMade(madeRows(fields, rows));
+}
+
+void BufferedView::fillRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    QList<Row> made = madeRows(fields, rows);
+    beginResetModel();
+    m_rows = std::move(made);
+    m_cleanBefore = m_rows.isEmpty() ? std::numeric_limits<int>::max() : 0;
+    m_deleted.clear();
+    m_staged.clear();
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_atBof = m_rows.isEmpty();
+    m_moreToFetch = false;
+    endResetModel();
+    emit currentRowChanged(m_current);
+}
+
+QList<BufferedView::Row> BufferedView::madeRows(const QStringList &fields, const QList<QVariantList> &rows)
+{
     QList<int> columns;
     columns.reserve(fields.size());
     for (const QString &f : fields)
@@ -1287,7 +1307,7 @@ int BufferedView::appendRows(const QStringList &fields, const QList<QVariantList
                 r.cur[c] = keptValue(c, values.at(i));
         added << std::move(r);
     }
-    return appendMade(std::move(added));
+    return added;
 }
 
 int BufferedView::appendMade(QList<Row> added)

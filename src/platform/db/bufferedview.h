@@ -156,6 +156,10 @@ public:
     int appendRows(const QList<QVariantHash> &rows);
     // The same with each row's values in the order of fields, the names looked up once.
     int appendRows(const QStringList &fields, const QList<QVariantList> &rows);
+    // Every row given up for such rows (a list filled afresh from a search), as clear() and then
+    // appendRows() leave it but with one reset for the views and the pointer on the first row:
+    // the views are not walked to the last row and back.
+    void fillRows(const QStringList &fields, const QList<QVariantList> &rows);
     bool deleteRow();               // the current row; the pointer stays at its place
     bool deleteRowAt(int row);      // any row, without moving the pointer to it
     void deleteAll();
@@ -264,6 +268,8 @@ private:
     Row blankRow();
     // Rows made for the end of the view put there: one insertion, the pointer on the last.
     int appendMade(QList<Row> added);
+    // New rows of values in the order of fields.
+    QList<Row> madeRows(const QStringList &fields, const QList<QVariantList> &rows);
     // The value kept for column c when v is set there (the field's C++ type, text untrimmed
     // on the left).
     QVariant keptValue(int column, const QVariant &v) const;

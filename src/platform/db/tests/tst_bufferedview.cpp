@@ -261,6 +261,47 @@ private Q_SLOTS:
         QCOMPARE(kept, stored);
     }
 
+    // A list filled afresh holds what clearing it and appending the rows leaves, row for row,
+    // with one reset for the views and the pointer on the first row.
+    void filledAfreshAsClearedAndAppended()
+    {
+        const QStringList fields{QStringLiteral("docno"), QStringLiteral("nosuchfield"), QStringLiteral("amount")};
+        const QList<QVariantList> rows{{QStringLiteral("N1"), 1, QVariant::fromValue(Decimal::fromString(QStringLiteral("1.005")))},
+                                       {QStringLiteral("N2")},
+                                       {QStringLiteral("N3"), 3, 12}};
+        auto filled = openV("tsthead_v", m_a), appended = openV("tsthead_v", m_a);
+        for (BufferedView *v : {filled.get(), appended.get()}) {
+            v->setBuffering(BufferedView::Buffering::Table);   // as a search window's list is
+            // Edits waiting in the view are given up with its rows.
+            QVERIFY(v->setValue(0, QStringLiteral("name"), QStringLiteral("edited")));
+            QVERIFY(v->deleteRowAt(1));
+        }
+        QSignalSpy resets(filled.get(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(filled.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(filled.get(), &BufferedView::currentRowChanged);
+        filled->fillRows(fields, rows);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(moved.size(), 1);
+        appended->clear();
+        appended->appendRows(fields, rows);
+        appended->first();
+        QCOMPARE(filled->rowCount(), 3);
+        QCOMPARE(filled->currentRow(), 0);
+        QCOMPARE(filled->deletedCount(), appended->deletedCount());
+        QVERIFY(filled->hasChanges());   // the rows are new
+        QCOMPARE(filled->hasChanges(), appended->hasChanges());
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(filled->rowState(r), appended->rowState(r));
+            for (const QString &c : filled->columnNames())
+                QCOMPARE(filled->value(r, c), appended->value(r, c));
+        }
+        filled->fillRows(fields, {});
+        QCOMPARE(filled->rowCount(), 0);
+        QVERIFY(filled->eof());
+        QCOMPARE(filled->hasChanges(), false);
+    }
+
     // Views opened again on a connection take their columns from the schema as it is now.
     void columnsFollowTheSchema()
     {
