@@ -863,13 +863,19 @@ std::optional<QSet<qint64>> BufferedView::storedMatches(const QList<QPair<int, Q
 
 void BufferedView::clear()
 {
+    replaceRows({});
+}
+
+void BufferedView::replaceRows(QList<Row> rows)
+{
     beginResetModel();
-    m_rows.clear();
-    m_cleanBefore = std::numeric_limits<int>::max();
+    m_rows = std::move(rows);
+    // New rows wait to be written; no row is left of those before.
+    m_cleanBefore = m_rows.isEmpty() ? std::numeric_limits<int>::max() : 0;
     m_deleted.clear();
     m_staged.clear();
-    m_current = -1;
-    m_atBof = true;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_atBof = m_rows.isEmpty();
     m_moreToFetch = false;
     endResetModel();
     emit currentRowChanged(m_current);
@@ -1279,17 +1285,7 @@ int BufferedView::appendRows(const QStringList &fields, const QList<QVariantList
 
 void BufferedView::fillRows(const QStringList &fields, const QList<QVariantList> &rows)
 {
-    QList<Row> made = madeRows(fields, rows);
-    beginResetModel();
-    m_rows = std::move(made);
-    m_cleanBefore = m_rows.isEmpty() ? std::numeric_limits<int>::max() : 0;
-    m_deleted.clear();
-    m_staged.clear();
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_atBof = m_rows.isEmpty();
-    m_moreToFetch = false;
-    endResetModel();
-    emit currentRowChanged(m_current);
+    replaceRows(madeRows(fields, rows));
 }
 
 QList<BufferedView::Row> BufferedView::madeRows(const QStringList &fields, const QList<QVariantList> &rows)

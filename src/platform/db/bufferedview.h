@@ -270,6 +270,9 @@ private:
     int appendMade(QList<Row> added);
     // New rows of values in the order of fields.
     QList<Row> madeRows(const QStringList &fields, const QList<QVariantList> &rows);
+    // Every row given up for new ones (none: the view emptied), in one reset, the pointer on the
+    // first.
+    void replaceRows(QList<Row> rows);
     // The value kept for column c when v is set there (the field's C++ type, text untrimmed
     // on the left).
     QVariant keptValue(int column, const QVariant &v) const;
